@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers shared by the tests.
+#include <string>
+
+namespace testsupport {
+
+// A fresh, empty directory under the system's temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Full path of a name inside the directory.
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+private:
+    std::string path_;
+};
+
+// Root of the source tree and of the build tree.
+std::string SourceDir();
+std::string BinaryDir();
+// The shared folder beside the source tree (test data made by other implementations).
+std::string SharedDir();
+
+// Whole-file helpers for checking what the code under test wrote.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+} // namespace testsupport
