@@ -1,0 +1,14 @@
+// The program's entry. Built twice from this one source: tolvern (TOLVERN_RETAIL=1) switches all
+// logging and log files off before anything else happens; tolvernlog keeps its logs.
+#include "logsys.h"
+#include "mainwin.h"
+
+int main()
+{
+#if TOLVERN_RETAIL
+    LOG_Off();
+    LOG_NoFile();
+#endif
+    // The window and its messages stay on this thread; the game runs on a thread of its own.
+    return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+}

@@ -1,0 +1,166 @@
+// Blits and the pixel conversion beside memcpy of the same bytes (the physical limit):
+// - a full 640 x 480 opaque blit (surface to surface, and memory picture to surface);
+// - 100 colour-keyed 48 x 48 sprite blits (surface to surface, and memory picture to surface);
+// - the 565 to 555 conversion of a 640 x 480 picture.
+// Each case reports bytes per second over the pixels it moves.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "blmem.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr int kSprite = 48, kSprites = 100;
+constexpr size_t kScreenBytes = size_t(kW) * kH * 2;
+constexpr size_t kSpriteBytes = size_t(kSprite) * kSprite * 2;
+
+// One display system for every case, and the pictures the cases draw with.
+struct Scene {
+    GfxSystem* sys = nullptr;
+    GFXOBJ16_SURFACE screenPicture;   // 640 x 480, opaque
+    GFXOBJ16_SURFACE target;          // 640 x 480 off-screen target
+    GFXOBJ16_SURFACE sprite;          // 48 x 48, half of it colour 0
+    GFXOBJ16_MEMORY screenMemory;
+    GFXOBJ16_MEMORY spriteMemory;
+
+    Scene()
+    {
+        BL_InitBaseLib(8192);
+        sys = GFXSYS_Init(nullptr, kW, kH, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        screenMemory.Create(0, 0, kW, kH);
+        for (int y = 0; y < kH; ++y)
+            screenMemory.FillRect(RECTANGLE(0, int16_t(y), kW, 1), uint16_t(y * 37 + 1));
+        spriteMemory.Create(0, 0, kSprite, kSprite);
+        spriteMemory.Fill(0xF81F);
+        // A disc-like shape: the corners are transparent, as in a unit sprite.
+        for (int y = 0; y < kSprite; ++y)
+            for (int x = 0; x < kSprite; ++x) {
+                const int dx = x - kSprite / 2, dy = y - kSprite / 2;
+                if (dx * dx + dy * dy > (kSprite / 2) * (kSprite / 2) * 2 / 3)
+                    spriteMemory.FillRect(RECTANGLE(int16_t(x), int16_t(y), 1, 1), 0);
+            }
+        screenPicture.CreateFromMemory(screenMemory, GFXSYS_MEM_SYSTEM);
+        target.Create(0, 0, kW, kH, GFXSYS_MEM_SYSTEM);
+        sprite.CreateFromMemory(spriteMemory, GFXSYS_MEM_SYSTEM);
+        sprite.SetColourKey(0);
+    }
+};
+
+Scene& TheScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void BM_Memcpy_Screen(benchmark::State& state)
+{
+    std::vector<uint8_t> a(kScreenBytes, 1), b(kScreenBytes, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), kScreenBytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_Memcpy_Screen);
+
+void BM_OpaqueBlit_Screen(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        if (s.screenPicture.Blit(s.target.GetSurface(), GFXOBJ16_BLIT_ORIGIN) != 0)
+            state.SkipWithError("blit failed");
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_OpaqueBlit_Screen);
+
+void BM_OpaqueBlit_ScreenFromMemory(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        if (s.screenMemory.BlitAll(s.target.GetSurface(), GFXOBJ16_BLIT_ORIGIN) != 0)
+            state.SkipWithError("blit failed");
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_OpaqueBlit_ScreenFromMemory);
+
+// 100 separate copies of one sprite's bytes, row by row as a blit walks them.
+void BM_Memcpy_Sprites(benchmark::State& state)
+{
+    std::vector<uint8_t> src(kSpriteBytes, 1), dst(kScreenBytes, 2);
+    const size_t row = kSprite * 2;
+    for (auto _ : state) {
+        for (int i = 0; i < kSprites; ++i) {
+            const int px = (i * 53) % (kW - kSprite), py = (i * 31) % (kH - kSprite);
+            uint8_t* out = dst.data() + size_t(py) * kW * 2 + size_t(px) * 2;
+            for (int y = 0; y < kSprite; ++y)
+                std::memcpy(out + size_t(y) * kW * 2, src.data() + size_t(y) * row, row);
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * int64_t(kSpriteBytes));
+}
+BENCHMARK(BM_Memcpy_Sprites);
+
+void BM_KeyedBlit_Sprites(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    plat::Surface* target = s.target.GetSurface();
+    for (auto _ : state) {
+        for (int i = 0; i < kSprites; ++i) {
+            const int16_t px = int16_t((i * 53) % (kW - kSprite)), py = int16_t((i * 31) % (kH - kSprite));
+            if (s.sprite.BlitPart(0, 0, 0, 0, px, py, nullptr, target, GFXOBJ16_BLIT_NOCLIP | GFXOBJ16_BLIT_KEY) != 0)
+                state.SkipWithError("blit failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * int64_t(kSpriteBytes));
+}
+BENCHMARK(BM_KeyedBlit_Sprites);
+
+void BM_KeyedBlit_SpritesFromMemory(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    plat::Surface* target = s.target.GetSurface();
+    for (auto _ : state) {
+        for (int i = 0; i < kSprites; ++i) {
+            const int16_t px = int16_t((i * 53) % (kW - kSprite)), py = int16_t((i * 31) % (kH - kSprite));
+            if (s.spriteMemory.BlitToSurface(0, 0, 0, 0, px, py, nullptr, target,
+                                             GFXOBJ16_BLIT_NOCLIP | GFXOBJ16_BLIT_KEY) != 0)
+                state.SkipWithError("blit failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * int64_t(kSpriteBytes));
+}
+BENCHMARK(BM_KeyedBlit_SpritesFromMemory);
+
+// The conversion kernel on a padded 640 x 480 block (converting a picture object twice does
+// nothing, so the kernel is timed directly).
+void BM_Convert565To555_Screen(benchmark::State& state)
+{
+    const int32_t pitch = kW * 2 + 64;
+    std::vector<uint8_t> block(size_t(pitch) * kH);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 7);
+    for (auto _ : state) {
+        GFXOBJ16_Convert565To555(block.data(), pitch, kW, kH);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_Convert565To555_Screen);
+
+} // namespace

@@ -1,0 +1,557 @@
+#include "blmem.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "blerror.h"
+#include "blfile.h"
+
+// The table keeps the observable rules of a plain array searched from entry 0 (the lowest free
+// entry is taken, dumps list blocks in table order), but finds that entry through a hierarchical
+// bitmap of free entries and finds a block's entry through a hash index from pointer to entry, so
+// allocation and release cost the same whatever the number of live blocks. The control block's
+// lock guards entries, bitmap, index and counters; the heap calls happen outside it.
+struct BL_MEMINDEX {
+    struct Slot {
+        uint32_t entry;   // kEmpty = slot unused
+        uint32_t hash;    // upper half of the pointer's hash: home slot and a cheap first comparison
+    };
+    int levels;
+    uint32_t words[8];    // words per bitmap level; the top level has one word
+    uint64_t* bits[8];    // level 0: one bit per entry (1 = free); level k+1: one bit per word of level k (1 = any free)
+    Slot* slots;          // open addressing, linear probing, at most half full
+    uint32_t mask;
+    int shift;
+};
+
+namespace {
+
+const uint32_t kEmpty = 0xFFFFFFFFu;
+
+uint32_t HashOf(const void* p) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+uint32_t HomeOf(const BL_MEMINDEX* ix, uint32_t hash) { return (hash >> ix->shift) & ix->mask; }
+
+// Every entry free, nothing indexed.
+void IndexClear(BL_MEMINDEX* ix, uint32_t capacity) {
+    for (int l = 0; l < ix->levels; ++l) std::memset(ix->bits[l], 0, ix->words[l] * sizeof(uint64_t));
+    uint32_t n = capacity;  // bits past the capacity stay clear
+    for (int l = 0; l < ix->levels; ++l) {
+        uint64_t* b = ix->bits[l];
+        for (uint32_t w = 0; w < n / 64; ++w) b[w] = ~0ull;
+        if (n % 64) b[n / 64] = (1ull << (n % 64)) - 1;
+        n = ix->words[l];
+    }
+    std::memset(ix->slots, 0xFF, (static_cast<size_t>(ix->mask) + 1) * sizeof(BL_MEMINDEX::Slot));
+}
+
+void IndexDestroy(BL_MEMINDEX* ix) {
+    if (!ix) return;
+    for (int l = 0; l < ix->levels; ++l) std::free(ix->bits[l]);
+    std::free(ix->slots);
+    std::free(ix);
+}
+
+BL_MEMINDEX* IndexCreate(uint32_t capacity) {
+    BL_MEMINDEX* ix = static_cast<BL_MEMINDEX*>(std::calloc(1, sizeof(BL_MEMINDEX)));
+    if (!ix) return nullptr;
+    uint32_t n = capacity;
+    do {
+        n = (n + 63) / 64;
+        ix->words[ix->levels++] = n;
+    } while (n > 1);
+    bool ok = true;
+    for (int l = 0; l < ix->levels && ok; ++l) {
+        ix->bits[l] = static_cast<uint64_t*>(std::malloc(ix->words[l] * sizeof(uint64_t)));
+        ok = ix->bits[l] != nullptr;
+    }
+    uint64_t size = 16;
+    int bitsUsed = 4;
+    while (size < 2ull * capacity) {
+        size <<= 1;
+        ++bitsUsed;
+    }
+    ix->mask = static_cast<uint32_t>(size - 1);
+    ix->shift = 32 - bitsUsed;
+    if (ok) ix->slots = static_cast<BL_MEMINDEX::Slot*>(std::malloc(size * sizeof(BL_MEMINDEX::Slot)));
+    if (!ok || !ix->slots) {
+        IndexDestroy(ix);
+        return nullptr;
+    }
+    IndexClear(ix, capacity);
+    return ix;
+}
+
+// The lowest free entry, or -1.
+int64_t FindFree(const BL_MEMINDEX* ix) {
+    int top = ix->levels - 1;
+    if (ix->bits[top][0] == 0) return -1;
+    uint64_t pos = 0;
+    for (int l = top; l >= 0; --l) pos = pos * 64 + static_cast<uint64_t>(__builtin_ctzll(ix->bits[l][pos]));
+    return static_cast<int64_t>(pos);
+}
+
+void MarkUsed(BL_MEMINDEX* ix, uint32_t entry) {
+    uint32_t pos = entry;
+    for (int l = 0; l < ix->levels; ++l) {
+        uint64_t& w = ix->bits[l][pos / 64];
+        w &= ~(1ull << (pos % 64));
+        if (w != 0) return;
+        pos /= 64;
+    }
+}
+
+void MarkFree(BL_MEMINDEX* ix, uint32_t entry) {
+    uint32_t pos = entry;
+    for (int l = 0; l < ix->levels; ++l) {
+        uint64_t& w = ix->bits[l][pos / 64];
+        bool wasEmpty = w == 0;
+        w |= 1ull << (pos % 64);
+        if (!wasEmpty) return;
+        pos /= 64;
+    }
+}
+
+// The slot holding the pointer, or -1.
+int64_t HashFind(const BL_MEMINDEX* ix, const BL_MEMENTRY* table, const void* p) {
+    uint32_t h = HashOf(p);
+    uint32_t i = HomeOf(ix, h);
+    while (ix->slots[i].entry != kEmpty) {
+        if (ix->slots[i].hash == h && table[ix->slots[i].entry].address == p) return i;
+        i = (i + 1) & ix->mask;
+    }
+    return -1;
+}
+
+void HashInsert(BL_MEMINDEX* ix, const void* p, uint32_t entry) {
+    uint32_t h = HashOf(p);
+    uint32_t i = HomeOf(ix, h);
+    while (ix->slots[i].entry != kEmpty) i = (i + 1) & ix->mask;
+    ix->slots[i].entry = entry;
+    ix->slots[i].hash = h;
+}
+
+// Removes a slot, moving later members of the probe run back so that no search stops early.
+void HashErase(BL_MEMINDEX* ix, uint32_t i) {
+    for (;;) {
+        ix->slots[i].entry = kEmpty;
+        uint32_t j = i;
+        for (;;) {
+            j = (j + 1) & ix->mask;
+            if (ix->slots[j].entry == kEmpty) return;
+            uint32_t home = HomeOf(ix, ix->slots[j].hash);
+            bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) break;
+        }
+        ix->slots[i] = ix->slots[j];
+        i = j;
+    }
+}
+
+// ---- table ----------------------------------------------------------------------------------
+
+const char* const kArea = "BASELIB MEM";
+const int kNewLine = 40;
+const char* const kNewFile = "NEWDEL";
+
+MEMCTRL g_default{};
+std::atomic<MEMCTRL*> g_current{&g_default};
+
+// Initialised control blocks, so that a plain delete finds a block made while another block was
+// current.
+std::mutex g_registryLock;
+MEMCTRL* g_registry[16];
+std::atomic<int> g_registryCount{0};
+
+bool IsInit(const MEMCTRL* c) { return (__atomic_load_n(&c->flags, __ATOMIC_ACQUIRE) & MEMCTRL_INITIALISED) != 0; }
+
+enum class Fail { None, NotInit, NoEntry, NoHeap, NotFound };
+
+void Report(Fail why, const char* function, size_t size = 0, int64_t entry = 0) {
+    BL_SetErrorLocation(kArea, nullptr, function);
+    switch (why) {
+    case Fail::NotInit: SendBasicErrorMsg(BLERR_ERROR, 4, 14, 40, 29, 46); break;
+    case Fail::NoEntry: SendBasicErrorMsg(BLERR_ERROR, 4, 30, 14, 15, 28); break;
+    case Fail::NoHeap:
+        BL_SetErrorData("SIZE: %ld ID: %d", static_cast<long>(size), static_cast<int>(entry));
+        SendDataErrorMsg(BLERR_ERROR, 4, 27, 3, 35, 14);
+        break;
+    case Fail::NotFound: SendBasicErrorMsg(BLERR_ERROR, 4, 14, 15, 29, 24); break;
+    case Fail::None: break;
+    }
+}
+
+// The heap call happens outside the lock; the entry is taken under it. On failure *why and
+// *entry tell the caller what to report (reported outside the lock, since the error output may
+// allocate or log).
+void* TrackedGet(MEMCTRL* c, size_t size, bool withPosition, int line, const char* file, Fail* why,
+                 int64_t* entry) {
+    if (!IsInit(c)) {
+        *why = Fail::NotInit;
+        return nullptr;
+    }
+    void* p = size <= UINT32_MAX ? std::malloc(size ? size : 1) : nullptr;
+    plat::FastLockAcquire(&c->lock);
+    int64_t i = FindFree(c->index);
+    if (i < 0) {
+        plat::FastLockRelease(&c->lock);
+        std::free(p);
+        *why = Fail::NoEntry;
+        return nullptr;
+    }
+    if (!p) {
+        plat::FastLockRelease(&c->lock);
+        *why = Fail::NoHeap;
+        *entry = i;
+        return nullptr;
+    }
+    BL_MEMENTRY& e = c->table[i];
+    e.address = p;
+    e.size = static_cast<uint32_t>(size);
+    if (withPosition) {
+        e.line = static_cast<uint32_t>(line);
+        e.file = file;
+    }
+    MarkUsed(c->index, static_cast<uint32_t>(i));
+    HashInsert(c->index, p, static_cast<uint32_t>(i));
+    ++c->used;
+    ++c->getCount;
+    c->current += static_cast<uint32_t>(size);
+    if (c->current > c->peak) c->peak = c->current;
+    plat::FastLockRelease(&c->lock);
+    return p;
+}
+
+// True when the block was in the table and is now released.
+bool TrackedFree(MEMCTRL* c, void* p) {
+    if (!IsInit(c)) return false;
+    plat::FastLockAcquire(&c->lock);
+    int64_t slot = HashFind(c->index, c->table, p);
+    if (slot < 0) {
+        plat::FastLockRelease(&c->lock);
+        return false;
+    }
+    uint32_t i = c->index->slots[slot].entry;
+    BL_MEMENTRY& e = c->table[i];
+    c->current -= e.size;
+    e.address = nullptr;
+    e.size = 0;
+    MarkFree(c->index, i);
+    HashErase(c->index, static_cast<uint32_t>(slot));
+    --c->used;
+    ++c->freeCount;
+    plat::FastLockRelease(&c->lock);
+    std::free(p);
+    return true;
+}
+
+void* GetMem(size_t size, bool withPosition, int line, const char* file, const char* function) {
+    Fail why = Fail::None;
+    int64_t entry = 0;
+    void* p = TrackedGet(g_current.load(std::memory_order_acquire), size, withPosition, line, file, &why, &entry);
+    if (!p) Report(why, function, size, entry);
+    return p;
+}
+
+int16_t FreeMem(void* p, const char* function) {
+    MEMCTRL* c = g_current.load(std::memory_order_acquire);
+    if (!IsInit(c)) {
+        Report(Fail::NotInit, function);
+        return -1;
+    }
+    if (!p) return 0;
+    if (!TrackedFree(c, p)) {
+        Report(Fail::NotFound, function);
+        return -1;
+    }
+    return 0;
+}
+
+int16_t FreeAll(MEMCTRL* c, const char* function) {
+    if (!IsInit(c)) {
+        Report(Fail::NotInit, function);
+        return -1;
+    }
+    plat::FastLockAcquire(&c->lock);
+    for (uint32_t i = 0; i < c->capacity; ++i) {
+        BL_MEMENTRY& e = c->table[i];
+        if (e.address) {
+            std::free(e.address);
+            e.address = nullptr;
+            e.size = 0;
+        }
+    }
+    IndexClear(c->index, c->capacity);
+    c->used = 0;
+    c->current = 0;
+    plat::FastLockRelease(&c->lock);
+    return 0;
+}
+
+void Register(MEMCTRL* c) {
+    std::lock_guard<std::mutex> lock(g_registryLock);
+    for (MEMCTRL*& r : g_registry) {
+        if (!r) {
+            r = c;
+            g_registryCount.fetch_add(1, std::memory_order_acq_rel);
+            return;
+        }
+    }
+}
+
+void Unregister(MEMCTRL* c) {
+    std::lock_guard<std::mutex> lock(g_registryLock);
+    for (MEMCTRL*& r : g_registry) {
+        if (r == c) {
+            r = nullptr;
+            g_registryCount.fetch_sub(1, std::memory_order_acq_rel);
+            return;
+        }
+    }
+}
+
+// Plain new: tracked when possible, else the untracked heap.
+void* PlainNew(size_t size) {
+    MEMCTRL* c = g_current.load(std::memory_order_acquire);
+    if (IsInit(c)) {
+        Fail why = Fail::None;
+        int64_t entry = 0;
+        void* p = TrackedGet(c, size, true, kNewLine, kNewFile, &why, &entry);
+        if (p) return p;
+        Report(why, "BL_DebugGetMem", size, entry);
+    }
+    return std::malloc(size ? size : 1);
+}
+
+void* PositionNew(size_t size, int line, const char* file) {
+    MEMCTRL* c = g_current.load(std::memory_order_acquire);
+    if (!IsInit(c)) return std::malloc(size ? size : 1);
+    return GetMem(size, true, line, file, "BL_DebugGetMem");
+}
+
+void PlainDelete(void* p) {
+    if (!p) return;
+    MEMCTRL* c = g_current.load(std::memory_order_acquire);
+    bool currentInit = IsInit(c);
+    if (currentInit && TrackedFree(c, p)) return;
+    if (g_registryCount.load(std::memory_order_acquire) > (currentInit ? 1 : 0)) {
+        std::lock_guard<std::mutex> lock(g_registryLock);
+        for (MEMCTRL* r : g_registry) {
+            if (r && r != c && TrackedFree(r, p)) return;
+        }
+    }
+    // Made before the table existed, or while it was full.
+    std::free(p);
+}
+
+} // namespace
+
+// ---- base library -------------------------------------------------------------------------------
+
+int16_t BL_InitBaseLib(int32_t entries, int32_t) {
+    if (BL_InitMemSystem(nullptr, entries) != 0) return -1;
+    if (InitBL() != 0) return -1;
+    return 0;
+}
+
+int16_t BL_InitBaseLibDefault() { return BL_InitBaseLib(8192); }
+
+int16_t BL_ExitBaseLib() {
+    FreeBL(nullptr);
+    return BL_FreeMemSystem(nullptr) != 0 ? -1 : 0;
+}
+
+int16_t BL_ExitBaseLibDefault() { return BL_ExitBaseLib(); }
+
+int16_t BL_InitMemSystem(MEMCTRL* ctrl, int32_t entries) {
+    MEMCTRL* c = ctrl ? ctrl : &g_default;
+    g_current.store(c, std::memory_order_release);
+    if (IsInit(c)) return -1;  // already running: not set up a second time
+    uint32_t n = entries < 1 ? 8192u : static_cast<uint32_t>(entries);
+    c->lock = plat::FastLock{};
+    // calloc clears all words of every entry, so untracked-position entries never show garbage.
+    c->table = n <= (1u << 26) ? static_cast<BL_MEMENTRY*>(std::calloc(n, sizeof(BL_MEMENTRY))) : nullptr;
+    c->index = c->table ? IndexCreate(n) : nullptr;
+    if (!c->table || !c->index) {
+        std::free(c->table);
+        c->table = nullptr;
+        BL_SetErrorLocation(kArea, nullptr, "BL_InitMemSystem");
+        SendBasicErrorMsg(BLERR_ERROR, 3, 30, 35, 83);
+        return -1;
+    }
+    c->tableBytes = n * static_cast<uint32_t>(sizeof(BL_MEMENTRY));
+    c->capacity = n;
+    c->used = 0;
+    c->current = 0;
+    c->peak = 0;
+    c->getCount = 0;
+    c->freeCount = 0;
+    __atomic_store_n(&c->flags, c->flags | MEMCTRL_INITIALISED, __ATOMIC_RELEASE);
+    Register(c);
+    return 0;
+}
+
+int16_t BL_FreeMemSystem(MEMCTRL* ctrl) {
+    MEMCTRL* c = ctrl ? ctrl : &g_default;
+    g_current.store(c, std::memory_order_release);
+    if (!IsInit(c)) return 0;
+    Unregister(c);
+    int16_t result = FreeAll(c, "BL_FreeAllMem");
+    plat::FastLockAcquire(&c->lock);
+    __atomic_store_n(&c->flags, c->flags & ~MEMCTRL_INITIALISED, __ATOMIC_RELEASE);
+    plat::FastLockRelease(&c->lock);
+    std::free(c->table);
+    c->table = nullptr;
+    IndexDestroy(c->index);
+    c->index = nullptr;
+    return result != 0 ? -1 : 0;
+}
+
+MEMCTRL* BL_GetMemControl() { return g_current.load(std::memory_order_acquire); }
+
+void BL_SetMemControl(MEMCTRL* ctrl) { g_current.store(ctrl ? ctrl : &g_default, std::memory_order_release); }
+
+void* BL_DebugGetMem(size_t size, int line, const char* file) {
+    return GetMem(size, true, line, file, "BL_DebugGetMem");
+}
+
+void* BL_OrgGetMem(size_t size) { return GetMem(size, false, 0, nullptr, "BL_OrgGetMem"); }
+
+int16_t BL_DebugFreeMem(void* ptr, int, const char*) { return FreeMem(ptr, "BL_DebugFreeMem"); }
+
+int16_t BL_OrgFreeMem(void* ptr) { return FreeMem(ptr, "BL_OrgFreeMem"); }
+
+int16_t BL_FreeAllMem() { return FreeAll(g_current.load(std::memory_order_acquire), "BL_FreeAllMem"); }
+
+int16_t BL_GetMemStatistics(BL_MEMSTAT* stat) {
+    if (!stat) return -1;
+    MEMCTRL* c = g_current.load(std::memory_order_acquire);
+    bool init = IsInit(c);
+    if (init) plat::FastLockAcquire(&c->lock);
+    stat->used = c->used;
+    stat->free = c->capacity - c->used;
+    stat->current = c->current;
+    stat->getCount = c->getCount;
+    stat->freeCount = c->freeCount;
+    stat->peak = c->peak;
+    if (init) plat::FastLockRelease(&c->lock);
+    return 0;
+}
+
+int16_t BL_DumpMemBlocks(BL_DUMPFUNC callback) {
+    MEMCTRL* c = g_current.load(std::memory_order_acquire);
+    if (!callback || !IsInit(c)) return 0;
+    // Take a snapshot under the lock and hand the lines out after it: the callback logs, and may
+    // allocate.
+    struct Item {
+        uint32_t index;
+        BL_MEMENTRY entry;
+    };
+    plat::FastLockAcquire(&c->lock);
+    uint32_t count = c->used;
+    Item* items = static_cast<Item*>(std::malloc((count ? count : 1) * sizeof(Item)));
+    uint32_t n = 0;
+    if (items) {
+        for (uint32_t i = 0; i < c->capacity && n < count; ++i) {
+            if (c->table[i].address) items[n++] = Item{i, c->table[i]};
+        }
+    }
+    plat::FastLockRelease(&c->lock);
+    if (!items) return -1;
+    char line[512];
+    for (uint32_t k = 0; k < n; ++k) {
+        const BL_MEMENTRY& e = items[k].entry;
+        std::snprintf(line, sizeof line, "%4ld LEN: %7ld LINE: %5lu FILE: %s ADR: 0x%lx", static_cast<long>(items[k].index),
+                      static_cast<long>(e.size), static_cast<unsigned long>(e.line), e.file ? e.file : "(unknown)",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(e.address)));
+        callback(line);
+    }
+    std::free(items);
+    return 0;
+}
+
+// ---- operators --------------------------------------------------------------------------------
+
+void* DebugNew(size_t size, int line, const char* file) { return PositionNew(size, line, file); }
+
+void DebugDelete(void* ptr, int line, const char* file) { BL_DebugFreeMem(ptr, line, file); }
+
+void* operator new(std::size_t size, int line, const char* file) noexcept { return PositionNew(size, line, file); }
+void* operator new[](std::size_t size, int line, const char* file) noexcept { return PositionNew(size, line, file); }
+void operator delete(void* ptr, int, const char*) noexcept { PlainDelete(ptr); }
+void operator delete[](void* ptr, int, const char*) noexcept { PlainDelete(ptr); }
+
+void* operator new(std::size_t size) {
+    void* p = PlainNew(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size) {
+    void* p = PlainNew(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return PlainNew(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return PlainNew(size); }
+void operator delete(void* ptr) noexcept { PlainDelete(ptr); }
+void operator delete[](void* ptr) noexcept { PlainDelete(ptr); }
+void operator delete(void* ptr, std::size_t) noexcept { PlainDelete(ptr); }
+void operator delete[](void* ptr, std::size_t) noexcept { PlainDelete(ptr); }
+void operator delete(void* ptr, const std::nothrow_t&) noexcept { PlainDelete(ptr); }
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept { PlainDelete(ptr); }
+
+// ---- byte routines ------------------------------------------------------------------------------
+
+void BL_CopyMem(const void* source, void* destination, uint32_t count) {
+    if (count && source && destination) std::memmove(destination, source, count);
+}
+
+void BL_FillMem(void* destination, uint8_t byte, uint32_t count) {
+    if (count && destination) std::memset(destination, byte, count);
+}
+
+void* BL_ConcatMem(void* first, uint32_t firstLength, void* second, uint32_t secondLength, int freeInputs) {
+    uint8_t* block = static_cast<uint8_t*>(BL_GETMEM(static_cast<size_t>(firstLength) + secondLength));
+    if (!block) return nullptr;
+    BL_CopyMem(first, block, firstLength);
+    BL_CopyMem(second, block + firstLength, secondLength);
+    if (freeInputs) {
+        BL_FREEMEM(first);
+        BL_FREEMEM(second);
+    }
+    return block;
+}
+
+uint16_t BL_GetWord(const void* bytes, int lsbFirst) {
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    return lsbFirst ? static_cast<uint16_t>(b[0] | (b[1] << 8)) : static_cast<uint16_t>((b[0] << 8) | b[1]);
+}
+
+void BL_PutWord(void* bytes, uint16_t value, int lsbFirst) {
+    uint8_t* b = static_cast<uint8_t*>(bytes);
+    uint8_t lo = static_cast<uint8_t>(value & 0xFF), hi = static_cast<uint8_t>(value >> 8);
+    b[0] = lsbFirst ? lo : hi;
+    b[1] = lsbFirst ? hi : lo;
+}
+
+uint32_t BL_GetLong(const void* bytes, int lsbFirst) {
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    uint32_t w0 = BL_GetWord(b, lsbFirst), w1 = BL_GetWord(b + 2, lsbFirst);
+    return lsbFirst ? (w1 << 16) | w0 : (w0 << 16) | w1;
+}
+
+void BL_PutLong(void* bytes, uint32_t value, int lsbFirst) {
+    uint8_t* b = static_cast<uint8_t*>(bytes);
+    uint16_t lo = static_cast<uint16_t>(value & 0xFFFF), hi = static_cast<uint16_t>(value >> 16);
+    BL_PutWord(b, lsbFirst ? lo : hi, lsbFirst);
+    BL_PutWord(b + 2, lsbFirst ? hi : lo, lsbFirst);
+}
+
+uint16_t BL_LowestBit16(uint16_t value) { return value ? static_cast<uint16_t>(__builtin_ctz(value)) : 0; }
+
+uint16_t BL_LowestBit32(uint32_t value) { return value ? static_cast<uint16_t>(__builtin_ctz(value)) : 0; }

@@ -1,0 +1,285 @@
+// LZRW3-A. Both sides keep a 4096-entry table (512 partitions of 8) that says where earlier
+// strings stand; a copy item names a table entry rather than an offset. The table holds 32-bit
+// values: 0 for the constant start string, otherwise a position in the data plus 1, so the
+// working memory is the same on every word size.
+#include "pack.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kFlagCompress = 0;
+constexpr uint32_t kFlagCopy = 1;
+constexpr size_t kFlagBytes = 4;
+constexpr size_t kTableLength = 4096;
+constexpr unsigned kDepthMask = 7;
+constexpr size_t kMaxRawItem = 18;
+constexpr size_t kMaxRawGroup = 16 * kMaxRawItem;
+constexpr uint32_t kTopWord = 0xFFFF0000u;
+
+// Every table entry refers to the start of this string at the start of a block. With its
+// terminator it is 19 bytes, so 16-byte loads from its start stay inside it.
+const uint8_t kStart[] = "123456789012345678";
+
+const LZRW3A_IDENTITY kIdentity = {
+    0x01B90B91u,
+    static_cast<uint32_t>(LZRW3A_WORKMEM),
+    "LZRW3-A",
+    "1.0",
+    "15-Jul-1990",
+    "Public domain.",
+    "-",
+    "-",
+    "-",
+};
+
+inline uint32_t Hash(const uint8_t* p)
+{
+    uint32_t v = (static_cast<uint32_t>(p[0]) << 8) ^ (static_cast<uint32_t>(p[1]) << 4) ^ p[2];
+    return (((40543u * v) >> 4) & 0x1FF) << 3;
+}
+
+uint32_t* Table(void* wrkMem)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(wrkMem);
+    a = (a + 3) & ~static_cast<uintptr_t>(3);
+    return reinterpret_cast<uint32_t*>(a);
+}
+
+inline const uint8_t* EntryPtr(uint32_t e, const uint8_t* base) { return e ? base + (e - 1) : kStart; }
+
+inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline unsigned FirstDiff(uint64_t x)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<unsigned>(__builtin_clzll(x)) / 8;
+#else
+    return static_cast<unsigned>(__builtin_ctzll(x)) / 8;
+#endif
+}
+
+// Length of the common prefix of s and p, at most 18. Both must have 18 readable bytes (16 for
+// the start string, whose full length is 18 anyway).
+inline unsigned MatchLength(const uint8_t* s, const uint8_t* p)
+{
+    uint64_t x = Load64(s) ^ Load64(p);
+    if (x) return FirstDiff(x);
+    x = Load64(s + 8) ^ Load64(p + 8);
+    if (x) return 8 + FirstDiff(x);
+    if (s[16] != p[16]) return 16;
+    if (s[17] != p[17]) return 17;
+    return 18;
+}
+
+} // namespace
+
+const LZRW3A_IDENTITY* LZRW3A_Identity() { return &kIdentity; }
+
+int LZRW3A_DoCompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstCapacity,
+                      size_t* dstLen)
+{
+    if (dstLen) *dstLen = 0;
+    if (!wrkMem || !dst || !dstLen || (!src && srcLen) || srcLen > LZRW3A_MAX_BLOCK ||
+        dstCapacity < srcLen + LZRW3A_OVERRUN)
+        return -1;
+
+    uint32_t* hash = Table(wrkMem);
+    for (size_t k = 0; k < kTableLength; ++k) hash[k] = 0;
+
+    dst[0] = kFlagCompress;
+    dst[1] = dst[2] = dst[3] = 0;
+    size_t o = kFlagBytes;
+    size_t ctrl = o;
+    o += 2;
+    uint32_t control = kTopWord;
+    int h1 = -1;  // partitions of the last two literals not yet entered into the table
+    int h2 = -1;
+    unsigned cycle = 0;
+    size_t i = 0;
+
+    auto update = [&](int base, size_t pos) {
+        hash[base + cycle] = static_cast<uint32_t>(pos + 1);
+        cycle = (cycle + 1) & kDepthMask;
+    };
+
+    for (;;) {
+        if (o > srcLen) {
+            // The items would not be shorter than the data: store it unchanged.
+            dst[0] = kFlagCopy;
+            dst[1] = dst[2] = dst[3] = 0;
+            if (srcLen) std::memcpy(dst + kFlagBytes, src, srcLen);
+            *dstLen = srcLen + kFlagBytes;
+            return 0;
+        }
+        size_t remaining = srcLen - i;
+        int unroll = 16;
+        if (remaining < kMaxRawGroup) {
+            unroll = 1;
+            if (remaining < kMaxRawItem) {
+                if (remaining == 0) break;
+                // The last few bytes go out as literals; nothing searches the table after them.
+                dst[o++] = src[i++];
+                control &= ~0x10000u;
+                control >>= 1;
+                unroll = 0;
+            }
+        }
+        for (; unroll > 0; --unroll) {
+            const size_t ziv = i;
+            const uint8_t* s = src + i;
+            const int b = static_cast<int>(Hash(s));
+            unsigned bestLen = 0;
+            unsigned bestPos = 0;
+            for (unsigned d = 0; d <= kDepthMask; ++d) {
+                const uint8_t* p = EntryPtr(hash[b + d], src);
+                if (s[bestLen] != p[bestLen]) continue;
+                unsigned len = MatchLength(s, p);
+                if (len > bestLen) {
+                    bestLen = len;
+                    bestPos = d;
+                    if (len == kMaxRawItem) break;
+                }
+            }
+            if (bestLen < 3) {
+                dst[o++] = src[i++];
+                control &= ~0x10000u;
+                if (h2 >= 0) update(h2, ziv - 2);
+                h2 = h1;
+                h1 = b;
+            } else {
+                unsigned index = static_cast<unsigned>(b) + bestPos;
+                dst[o++] = static_cast<uint8_t>(((index & 0xF00) >> 4) | (bestLen - 3));
+                dst[o++] = static_cast<uint8_t>(index & 0xFF);
+                i += bestLen;
+                if (h1 >= 0) {
+                    if (h2 >= 0) {
+                        update(h2, ziv - 2);
+                        h2 = -1;
+                    }
+                    update(h1, ziv - 1);
+                    h1 = -1;
+                }
+                update(b, ziv);
+            }
+            control >>= 1;
+        }
+        if ((control & kTopWord) == 0) {
+            dst[ctrl] = static_cast<uint8_t>(control & 0xFF);
+            dst[ctrl + 1] = static_cast<uint8_t>((control >> 8) & 0xFF);
+            ctrl = o;
+            o += 2;
+            control = kTopWord;
+        }
+    }
+
+    // The unused bits of the last control word end up as ones.
+    while (control & kTopWord) control >>= 1;
+    dst[ctrl] = static_cast<uint8_t>(control & 0xFF);
+    dst[ctrl + 1] = static_cast<uint8_t>((control >> 8) & 0xFF);
+    if (ctrl + 2 == o) o -= 2;  // a group without items
+    *dstLen = o;
+    return 0;
+}
+
+int LZRW3A_DoDecompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstCapacity,
+                        size_t* dstLen)
+{
+    if (dstLen) *dstLen = 0;
+    if (!wrkMem || !src || !dstLen || (!dst && dstCapacity) || srcLen < kFlagBytes)
+        return -1;
+
+    if (src[0] == kFlagCopy) {
+        size_t n = srcLen - kFlagBytes;
+        if (n > dstCapacity) return -1;
+        if (n) std::memcpy(dst, src + kFlagBytes, n);
+        *dstLen = n;
+        return 0;
+    }
+    if (dstCapacity > LZRW3A_MAX_BLOCK) dstCapacity = LZRW3A_MAX_BLOCK;
+
+    uint32_t* hash = Table(wrkMem);
+    for (size_t k = 0; k < kTableLength; ++k) hash[k] = 0;
+
+    size_t ip = kFlagBytes;
+    size_t op = 0;
+    uint32_t control = 1;
+    unsigned literals = 0;  // literals not yet entered into the table (0..2)
+    unsigned cycle = 0;
+
+    auto update = [&](uint32_t base, size_t pos) {
+        hash[base + cycle] = static_cast<uint32_t>(pos + 1);
+        cycle = (cycle + 1) & kDepthMask;
+    };
+
+    while (ip != srcLen) {
+        if (control == 1) {
+            if (srcLen - ip < 2) return -1;
+            control = 0x10000u | src[ip] | (static_cast<uint32_t>(src[ip + 1]) << 8);
+            ip += 2;
+        }
+        if (control & 1) {
+            if (srcLen - ip < 2) return -1;
+            unsigned c1 = src[ip];
+            unsigned index = ((c1 & 0xF0) << 4) | src[ip + 1];
+            ip += 2;
+            size_t len = (c1 & 0x0F) + 3;
+            if (dstCapacity - op < len) return -1;
+            uint32_t e = hash[index];
+            const size_t z = op;
+            if (e == 0) {
+                std::memcpy(dst + op, kStart, len);
+            } else {
+                size_t from = e - 1;
+                if (from >= op) return -1;  // cannot happen: entries only name earlier output
+                if (op - from >= len) {
+                    std::memcpy(dst + op, dst + from, len);
+                } else {
+                    // Overlapping: byte by byte, so a copy repeats what it has just written.
+                    for (size_t k = 0; k < len; ++k) dst[op + k] = dst[from + k];
+                }
+            }
+            op += len;
+            if (literals > 0) {
+                size_t r = z - literals;
+                update(Hash(dst + r), r);
+                if (literals == 2) update(Hash(dst + r + 1), r + 1);
+                literals = 0;
+            }
+            update(index & ~kDepthMask, z);
+        } else {
+            if (ip >= srcLen || op >= dstCapacity) return -1;
+            dst[op++] = src[ip++];
+            if (++literals == 3) {
+                size_t r = op - 3;
+                update(Hash(dst + r), r);
+                literals = 2;
+            }
+        }
+        control >>= 1;
+    }
+    *dstLen = op;
+    return 0;
+}
+
+int LZRW3A_Compress(uint32_t action, void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t* dst,
+                    size_t dstCapacity, size_t* dstLen)
+{
+    switch (action) {
+    case LZRW3A_ACTION_IDENTITY:
+        if (!dstLen) return -1;
+        *dstLen = reinterpret_cast<uintptr_t>(&kIdentity);
+        return 0;
+    case LZRW3A_ACTION_COMPRESS:
+        return LZRW3A_DoCompress(wrkMem, src, srcLen, dst, dstCapacity, dstLen);
+    case LZRW3A_ACTION_DECOMPRESS:
+        return LZRW3A_DoDecompress(wrkMem, src, srcLen, dst, dstCapacity, dstLen);
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,398 @@
+#include "gfxsys.h"
+
+#include <cstring>
+
+#include "blmem.h"
+
+uint16_t GFXSYS_Flag565 = 1;
+uint16_t GFXSYS_ProductTable[64][64];
+
+namespace {
+
+GfxSystem* g_current = nullptr;
+
+struct DX_ERROR_ENTRY {
+    uint32_t code;
+    char text[60];
+};
+
+const DX_ERROR_ENTRY kDxErrors[42] = {
+    {0x88760232, "DirectDraw already created."},
+    {0x88760245, "Exclusive mode already set."},
+    {0x80004005, "Generic (however)."},
+    {0x8876023A, "HW nd subclassed."},
+    {0x8876023B, "HW nd already set."},
+    {0x8876005F, "Incompatible primary."},
+    {0x80070057, "Invalid parameters."},
+    {0x88760082, "Invalid object."},
+    {0x88760064, "Invalid caps."},
+    {0x88760091, "Invalid pixel format."},
+    {0x88760096, "Invalid rect."},
+    {0x88760231, "Invalid DirectDraw guid."},
+    {0x8876006E, "Invalid clip list."},
+    {0x88760250, "Invalid surface type."},
+    {0x887600B4, "No alpha HW."},
+    {0x8876023F, "No blt HW."},
+    {0x887600CD, "No clip list."},
+    {0x887600D4, "No cooperative level set."},
+    {0x88760240, "No ddrops HW."},
+    {0x88760233, "No DirectDraw HW."},
+    {0x88760235, "No emulation."},
+    {0x887600E6, "No flip HW."},
+    {0x887600E1, "No exclusive mode."},
+    {0x88760118, "No raster op HW."},
+    {0x8876023C, "No palette attached."},
+    {0x8876023D, "No palette HW."},
+    {0x88760122, "No rotation HW."},
+    {0x88760136, "No stretch HW."},
+    {0x887600FA, "No mirror HW."},
+    {0x88760154, "No Z buffer HW."},
+    {0x887600FF, "Not found."},
+    {0x88760248, "Not locked."},
+    {0x8876024D, "Not palettized."},
+    {0x88760140, "Not 8 bit color."},
+    {0x8007000E, "Out of memory."},
+    {0x8876017C, "Out of video memory."},
+    {0x88760168, "Out of caps."},
+    {0x88760234, "Primary surface already exists."},
+    {0x887601C2, "Surface Lost."},
+    {0x887601AE, "Surface busy."},
+    {0x80004001, "Unsupported."},
+    {0x8876021C, "Was still drawing."},
+};
+
+void Info(const char* text) { LOG_Write(nullptr, LOG_INFO, "%s", text); }
+
+// Fails a set-up step: removes the half-built system and reports the result.
+GfxSystem* SetupFailed(GfxSystem* sys, plat::HRESULT hr)
+{
+    GFXSYS_Remove(sys);
+    GFXSYS_DxError(hr);
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The display system
+
+GfxSystem* GFXSYS_GetCurrent() { return g_current; }
+
+void GFXSYS_InitProductTable()
+{
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 64; ++j)
+            GFXSYS_ProductTable[i][j] = static_cast<uint16_t>(i * j);
+}
+
+GfxSystem* GFXSYS_Init(plat::HWND window, uint16_t width, uint16_t height, uint16_t bitsPerPixel, uint32_t flags)
+{
+    GfxSystem* sys = nullptr;
+    if (bitsPerPixel == 8) {
+        // The 8-bit palette variant is not part of this build; its set-up would go here.
+        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: 8 bit mode not available.");
+    } else {
+        sys = GFXSYS_Init16(window, width, height, flags);
+    }
+    GFXSYS_InitProductTable();
+    return sys;
+}
+
+GfxSystem* GFXSYS_Init16(plat::HWND window, uint16_t width, uint16_t height, uint32_t flags)
+{
+    GfxSystem* sys = KNEW GfxSystem;
+    if (!sys)
+        return nullptr;
+    sys->colourTable = nullptr;
+    sys->display = nullptr;
+    sys->window = window;
+    sys->bitsPerPixel = 16;
+    sys->flags.Assign(0);
+
+    plat::HRESULT hr = plat::Display::Create(&sys->display);
+    if (plat::Failed(hr)) {
+        sys->display = nullptr;
+        return SetupFailed(sys, hr);
+    }
+    Info("GFXSYS: DirectDraw object created.");
+    hr = sys->display->SetCooperativeLevel(window, plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN);
+    if (plat::Failed(hr))
+        return SetupFailed(sys, hr);
+    Info("GFXSYS: Cooperative level set.");
+    hr = sys->display->SetDisplayMode(width, height, 16);
+    if (plat::Failed(hr))
+        return SetupFailed(sys, hr);
+    Info("GFXSYS: Display mode set.");
+
+    for (GFXOBJ16_SURFACE& screen : sys->screens16)
+        screen.Reset();
+    sys->windowDC = window ? plat::GetDC(window) : nullptr;
+    g_current = sys;
+    Info("GFXSYS: Screens initialised.");
+    if (flags & GFXSYS_INIT_NOSURFACES)
+        return sys;
+
+    plat::SurfaceDesc desc;
+    plat::Surface* primary = nullptr;
+    if (flags & GFXSYS_INIT_DOUBLEBUFFER) {
+        desc.flags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
+        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
+        desc.backBufferCount = 1;
+        hr = sys->display->CreateSurface(desc, &primary);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        sys->Primary()->AttachSurface(primary, width, height, GFXOBJ16_SCREEN);
+        Info("GFXSYS: Primary surface created.");
+        plat::Surface* back = nullptr;
+        hr = primary->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &back);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        sys->BackBuffer()->AttachSurface(back, width, height, GFXOBJ16_SCREEN);
+        Info("GFXSYS: Attached surfaces created.");
+        sys->drawScreen = sys->BackBuffer();
+        sys->flags.Set(GFXSYS_DOUBLEBUFFER);
+        sys->BackBuffer()->Clear(0);
+        GFXSYS_Flip(sys, GFXSYS_FLIP_WAIT);
+        sys->BackBuffer()->Clear(0);
+        Info("GFXSYS: Double buffer system ready.");
+    } else {
+        desc.flags = plat::DDSD_CAPS;
+        desc.caps = plat::DDSCAPS_PRIMARYSURFACE;
+        hr = sys->display->CreateSurface(desc, &primary);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        sys->Primary()->AttachSurface(primary, width, height, GFXOBJ16_SCREEN);
+        Info("GFXSYS: Primary surface created.");
+        sys->drawScreen = sys->Primary();
+        sys->flags.Set(GFXSYS_SINGLEBUFFER);
+        sys->Primary()->Clear(0);
+        Info("GFXSYS: Single buffer system ready.");
+    }
+    Info("GFXSYS: GfxSystem 16Bit HighColor is initialized.");
+    return sys;
+}
+
+void GFXSYS_Remove(GfxSystem* sys)
+{
+    if (!sys)
+        return;
+    // Only the 16-bit variant exists; an 8-bit record would be removed by its own twin.
+    GFXSYS_Remove16(sys);
+}
+
+void GFXSYS_Remove16(GfxSystem* sys)
+{
+    if (!sys)
+        return;
+    if (sys->windowDC)
+        plat::ReleaseDC(sys->window, sys->windowDC);
+    sys->windowDC = nullptr;
+    if (plat::Surface* primary = sys->Primary()->GetSurface()) {
+        primary->Release(); // the back buffer goes with it
+        Info("GFXSYS: Front screen released.");
+    }
+    // The screen images only forget their surfaces: the primary took the back buffer with it.
+    for (GFXOBJ16_SURFACE& screen : sys->screens16)
+        screen.Reset();
+    sys->drawScreen = nullptr;
+    if (sys->display) {
+        sys->display->RestoreDisplayMode();
+        sys->display->Release();
+        sys->display = nullptr;
+        Info("GFXSYS: DirectDraw object released.");
+    }
+    if (g_current == sys)
+        g_current = nullptr;
+    delete sys;
+    Info("GFXSYS: GfxSystem removed.");
+}
+
+int16_t GFXSYS_Flip(GfxSystem* sys, uint32_t flags)
+{
+    if (!sys || !(sys->flags.Get() & GFXSYS_DOUBLEBUFFER))
+        return 0;
+    plat::Surface* primary = sys->Primary()->GetSurface();
+    if (!primary)
+        return 0;
+    const plat::HRESULT hr = primary->Flip(nullptr, (flags & GFXSYS_FLIP_WAIT) ? plat::DDFLIP_WAIT : 0);
+    if (plat::Failed(hr)) {
+        GFXSYS_DxError(hr);
+        return -1;
+    }
+    return 0;
+}
+
+int16_t GFXSYS_RestoreScreens(GfxSystem* sys)
+{
+    if (!sys)
+        return 0;
+    for (GFXOBJ16_SURFACE& screen : sys->screens16) {
+        plat::Surface* s = screen.GetSurface();
+        if (!s || s->IsLost() != plat::DDERR_SURFACELOST)
+            continue;
+        const plat::HRESULT hr = s->Restore();
+        if (plat::Failed(hr))
+            GFXSYS_DxError(hr);
+    }
+    return 0;
+}
+
+plat::Surface* GFXSYS_CreateSurface(uint16_t width, uint16_t height, uint16_t memFlags)
+{
+    if (!g_current || !g_current->display) {
+        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: No display system for a %ux%u surface.", width, height);
+        return nullptr;
+    }
+    plat::SurfaceDesc desc;
+    desc.flags = plat::DDSD_CAPS | plat::DDSD_WIDTH | plat::DDSD_HEIGHT;
+    desc.width = width;
+    desc.height = height;
+    if (memFlags & GFXSYS_MEM_VIDEO)
+        desc.caps = plat::DDSCAPS_VIDEOMEMORY;
+    else
+        desc.caps = plat::DDSCAPS_OFFSCREENPLAIN | plat::DDSCAPS_SYSTEMMEMORY;
+    if (memFlags & GFXSYS_MEM_3DDEVICE)
+        desc.caps |= plat::DDSCAPS_3DDEVICE;
+    plat::Surface* surface = nullptr;
+    const plat::HRESULT hr = g_current->display->CreateSurface(desc, &surface);
+    if (plat::Failed(hr)) {
+        GFXSYS_DxError(hr);
+        return nullptr;
+    }
+    return surface;
+}
+
+bool GFXSYS_Is555(GfxSystem* sys)
+{
+    (void)sys; // the probe is made on the current system, as every off-screen surface
+    plat::Surface* probe = GFXSYS_CreateSurface(8, 8, GFXSYS_MEM_SYSTEM);
+    if (!probe)
+        return false;
+    plat::SurfaceDesc desc;
+    const plat::HRESULT hr = probe->GetSurfaceDesc(&desc);
+    probe->Release();
+    if (plat::Failed(hr)) {
+        GFXSYS_DxError(hr);
+        return false;
+    }
+    return desc.pixelFormat.greenMask == 0x3E0;
+}
+
+const char* GFXSYS_DxErrorText(plat::HRESULT result)
+{
+    for (const DX_ERROR_ENTRY& e : kDxErrors)
+        if (e.code == static_cast<uint32_t>(result))
+            return e.text;
+    return nullptr;
+}
+
+int16_t GFXSYS_DxError(plat::HRESULT result, LOGSYS* log, uint32_t category, uint32_t flags)
+{
+    const char* text = GFXSYS_DxErrorText(result);
+    if (!text) {
+        LOG_WriteCategory(log, LOG_ERROR, category, "DirectX ERROR: %s", "Unknown error.");
+        return 0;
+    }
+    if (flags & 1)
+        LOG_WriteCategory(log, LOG_ERROR, category, "DirectX ERROR: %s", text);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture buffers
+
+void GFXSYS_ReadPictureHeader(const void* buffer, PICTURE_HEADER* out)
+{
+    const uint8_t* b = static_cast<const uint8_t*>(buffer);
+    out->headerSize = BL_GetLong(b + 0, 1);
+    out->one = b[4];
+    out->bytesPerPixel = b[5];
+    out->zero = BL_GetLong(b + 8, 1);
+    out->x = BL_GetWord(b + 12, 1);
+    out->y = BL_GetWord(b + 14, 1);
+    out->width = BL_GetWord(b + 16, 1);
+    out->height = BL_GetWord(b + 18, 1);
+    out->pitch = BL_GetWord(b + 20, 1);
+}
+
+void GFXSYS_WritePictureHeader(void* buffer, const PICTURE_HEADER& h)
+{
+    uint8_t* b = static_cast<uint8_t*>(buffer);
+    BL_PutLong(b + 0, h.headerSize, 1);
+    b[4] = h.one;
+    b[5] = h.bytesPerPixel;
+    BL_PutLong(b + 8, h.zero, 1);
+    BL_PutWord(b + 12, h.x, 1);
+    BL_PutWord(b + 14, h.y, 1);
+    BL_PutWord(b + 16, h.width, 1);
+    BL_PutWord(b + 18, h.height, 1);
+    BL_PutWord(b + 20, h.pitch, 1);
+}
+
+int16_t GFXSYS_CheckPicture(const void* buffer, uint32_t bytes, uint8_t bytesPerPixel, const char* what)
+{
+    const char* name = what ? what : "picture";
+    const char* fault = nullptr;
+    PICTURE_HEADER h;
+    if (!buffer || bytes < GFXSYS_PICTURE_HEADER_SIZE) {
+        fault = "shorter than its header";
+    } else {
+        GFXSYS_ReadPictureHeader(buffer, &h);
+        if (h.headerSize != GFXSYS_PICTURE_HEADER_SIZE)
+            fault = "bad header size";
+        else if (h.bytesPerPixel != bytesPerPixel)
+            fault = "wrong bytes per pixel";
+        else if (h.width < 1 || h.height < 1 || h.width > GFXSYS_MAX_PICTURE_SIZE || h.height > GFXSYS_MAX_PICTURE_SIZE)
+            fault = "bad size";
+        else if (uint32_t(h.pitch) < uint32_t(h.width) * bytesPerPixel)
+            fault = "pitch shorter than a row";
+        else if (uint64_t(GFXSYS_PICTURE_HEADER_SIZE) + uint64_t(h.height) * h.pitch > bytes)
+            fault = "pixels beyond the end of the data";
+    }
+    if (!fault)
+        return 0;
+    LOG_Write(nullptr, LOG_ERROR, "GFXSYS: Picture %s refused: %s.", name, fault);
+    return -1;
+}
+
+namespace {
+
+uint8_t* AllocPicture(uint16_t width, uint16_t height, uint8_t bytesPerPixel, uint32_t pitch)
+{
+    // No surface can be made of a larger picture, and the pitch must fit its 16-bit field.
+    if (width > GFXSYS_MAX_PICTURE_SIZE || height > GFXSYS_MAX_PICTURE_SIZE || pitch > 0xFFFF) {
+        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: No picture of %ux%u pixels.", width, height);
+        return nullptr;
+    }
+    const uint32_t bytes = GFXSYS_PICTURE_HEADER_SIZE + uint32_t(height) * pitch;
+    uint8_t* buffer = static_cast<uint8_t*>(BL_GETMEM(bytes));
+    if (!buffer)
+        return nullptr;
+    std::memset(buffer, 0, GFXSYS_PICTURE_HEADER_SIZE);
+    PICTURE_HEADER h;
+    h.bytesPerPixel = bytesPerPixel;
+    h.width = width;
+    h.height = height;
+    h.pitch = static_cast<uint16_t>(pitch);
+    GFXSYS_WritePictureHeader(buffer, h);
+    return buffer;
+}
+
+} // namespace
+
+uint8_t* GFXSYS_AllocPicture16(uint16_t width, uint16_t height)
+{
+    return AllocPicture(width, height, 2, (uint32_t(width) + 1) / 2 * 4);
+}
+
+uint8_t* GFXSYS_AllocPicture8(uint16_t width, uint16_t height)
+{
+    return AllocPicture(width, height, 1, (uint32_t(width) + 1) / 2 * 2);
+}
+
+uint32_t GFXSYS_PictureBytes(const void* buffer)
+{
+    PICTURE_HEADER h;
+    GFXSYS_ReadPictureHeader(buffer, &h);
+    return h.headerSize + uint32_t(h.height) * h.pitch;
+}

@@ -1,0 +1,778 @@
+// The display: surfaces in plain memory, blits, lost surfaces, and the hand-over of flipped frames
+// to the window thread.
+#include "display.h"
+
+#include "ptime.h"
+#include "winternal.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat {
+namespace {
+
+constexpr uint32_t kMaxSurfaceSide = 8192;
+constexpr uint32_t kMaxModeSide = 4096;
+constexpr uint32_t kFlipTimeoutMs = 500;
+
+std::atomic<bool> g_555{false};
+std::atomic<bool> g_noVideoMemory{false};
+
+struct DisplayImpl;
+
+struct SurfaceImpl final : Surface {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t pitch = 0;
+    uint8_t* pixels = nullptr;
+    uint32_t caps = 0;
+    bool is555 = false;
+    bool video = false;   // can be lost
+    bool primary = false;
+    bool back = false;
+    std::atomic<bool> lost{false};
+    bool locked = false;
+    bool dcOut = false;
+    DC dc;
+    bool hasKey = false;
+    ColorKey key;
+    SurfaceImpl* attached = nullptr; // primary: its back buffer; back buffer: its primary
+    DisplayImpl* display = nullptr;  // primary: the display that shows it
+    SurfaceImpl* regPrev = nullptr;
+    SurfaceImpl* regNext = nullptr;
+    // Flip pacing (primary).
+    bool paced = false;
+    uint32_t nextDue = 0;
+    uint32_t fraction = 0;
+};
+
+struct DisplayImpl final : Display {
+    bool coop = false;
+    HWND window = nullptr;
+    uint32_t width = 640;
+    uint32_t height = 480;
+    bool is555 = false;
+    bool modeSet = false;
+    SurfaceImpl* primary = nullptr;
+};
+
+SurfaceImpl* Impl(Surface* s) { return static_cast<SurfaceImpl*>(s); }
+DisplayImpl* Impl(Display* d) { return static_cast<DisplayImpl*>(d); }
+
+template <class T> T* MallocNew() {
+    void* mem = std::malloc(sizeof(T));
+    return mem ? new (mem) T() : nullptr;
+}
+template <class T> void MallocDelete(T* p) {
+    if (!p) return;
+    p->~T();
+    std::free(p);
+}
+
+PixelFormat FormatFor(bool is555) {
+    PixelFormat pf;
+    pf.flags = DDPF_RGB;
+    pf.bitCount = 16;
+    pf.redMask = is555 ? 0x7C00u : 0xF800u;
+    pf.greenMask = is555 ? 0x03E0u : 0x07E0u;
+    pf.blueMask = 0x001Fu;
+    return pf;
+}
+
+// Rows are padded beyond width * 2, so code that takes the width for the pitch shows at once.
+int32_t PitchFor(uint32_t width) { return static_cast<int32_t>(((width * 2 + 15) & ~15u) + 16); }
+
+// ---- Registry of live surfaces (for making them lost) ----
+std::mutex& RegMutex() {
+    static std::mutex* m = new (std::malloc(sizeof(std::mutex))) std::mutex();
+    return *m;
+}
+SurfaceImpl* g_regHead = nullptr;
+
+void Register(SurfaceImpl* s) {
+    std::lock_guard<std::mutex> lock(RegMutex());
+    s->regNext = g_regHead;
+    if (g_regHead) g_regHead->regPrev = s;
+    g_regHead = s;
+}
+
+void Unregister(SurfaceImpl* s) {
+    std::lock_guard<std::mutex> lock(RegMutex());
+    if (s->regPrev) s->regPrev->regNext = s->regNext;
+    else g_regHead = s->regNext;
+    if (s->regNext) s->regNext->regPrev = s->regPrev;
+    s->regPrev = s->regNext = nullptr;
+}
+
+SurfaceImpl* NewSurface(uint32_t w, uint32_t h, uint32_t caps, bool is555, bool video) {
+    SurfaceImpl* s = MallocNew<SurfaceImpl>();
+    if (!s) return nullptr;
+    s->width = w;
+    s->height = h;
+    s->pitch = PitchFor(w);
+    s->pixels = static_cast<uint8_t*>(std::calloc(h, static_cast<size_t>(s->pitch)));
+    if (!s->pixels) {
+        MallocDelete(s);
+        return nullptr;
+    }
+    s->caps = caps;
+    s->is555 = is555;
+    s->video = video;
+    Register(s);
+    return s;
+}
+
+void FreeSurface(SurfaceImpl* s) {
+    Unregister(s);
+    std::free(s->pixels);
+    MallocDelete(s);
+}
+
+// ---- Frame hand-over ----
+struct Presenter {
+    std::mutex m;
+    std::condition_variable cv;
+    bool windowAlive = false;
+    int refreshHz = 60;
+    DisplayImpl* owner = nullptr; // the display whose flips are shown
+    bool ownerHasWindow = false;
+    uint16_t* pending = nullptr;
+    size_t pendingCap = 0;
+    int pw = 0, ph = 0;
+    bool p555 = false;
+    uint64_t handed = 0;
+    uint64_t taken = 0;
+    uint16_t* visible = nullptr;
+    size_t visibleCap = 0;
+    int vw = 0, vh = 0;
+    bool v555 = false;
+    bool anyVisible = false;
+    uint64_t presented = 0;
+};
+
+Presenter& P() {
+    static Presenter* p = new (std::malloc(sizeof(Presenter))) Presenter();
+    return *p;
+}
+
+bool Reserve(uint16_t*& buf, size_t& cap, size_t pixels) {
+    if (cap >= pixels) return true;
+    auto* nb = static_cast<uint16_t*>(std::realloc(buf, pixels * 2));
+    if (!nb) return false;
+    buf = nb;
+    cap = pixels;
+    return true;
+}
+
+void CopyTight(uint16_t* dst, const SurfaceImpl* s) {
+    for (uint32_t y = 0; y < s->height; ++y)
+        std::memcpy(dst + static_cast<size_t>(y) * s->width, s->pixels + static_cast<size_t>(y) * s->pitch, s->width * 2u);
+}
+
+bool FramePending() {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    return p.ownerHasWindow && p.windowAlive && p.taken < p.handed;
+}
+
+int RefreshHz() {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    return p.refreshHz;
+}
+
+HRESULT HandOver(SurfaceImpl* primary, bool wait) {
+    Presenter& p = P();
+    std::unique_lock<std::mutex> lock(p.m);
+    DisplayImpl* d = primary->display;
+    if (!d || p.owner != d) return DDERR_NOEXCLUSIVEMODE;
+    size_t n = static_cast<size_t>(primary->width) * primary->height;
+    if (!p.ownerHasWindow) {
+        // Nobody shows this display: the flipped frame is the visible one at once.
+        if (!Reserve(p.visible, p.visibleCap, n)) return DDERR_OUTOFMEMORY;
+        CopyTight(p.visible, primary);
+        p.vw = static_cast<int>(primary->width);
+        p.vh = static_cast<int>(primary->height);
+        p.v555 = primary->is555;
+        p.anyVisible = true;
+        p.taken = ++p.handed;
+        ++p.presented;
+        return DD_OK;
+    }
+    if (!p.windowAlive) return DDERR_NOEXCLUSIVEMODE;
+    if (!Reserve(p.pending, p.pendingCap, n)) return DDERR_OUTOFMEMORY;
+    CopyTight(p.pending, primary);
+    p.pw = static_cast<int>(primary->width);
+    p.ph = static_cast<int>(primary->height);
+    p.p555 = primary->is555;
+    uint64_t mine = ++p.handed;
+    lock.unlock();
+    if (detail::IsWindowThread()) {
+        detail::WindowPresentNow(); // flipping on the window thread itself: show it right here
+        return DD_OK;
+    }
+    if (!wait) return DD_OK;
+    lock.lock();
+    uint32_t start = GetTickCount();
+    while (p.taken < mine) {
+        if (!p.windowAlive) return DDERR_NOEXCLUSIVEMODE;
+        if (GetTickCount() - start >= kFlipTimeoutMs) return DDERR_WASSTILLDRAWING;
+        p.cv.wait_for(lock, std::chrono::milliseconds(2));
+        if (IsTestClock()) {
+            // Let the waiting count on the test clock too, so a flip nobody takes still ends.
+            lock.unlock();
+            Sleep(10);
+            lock.lock();
+        }
+    }
+    return DD_OK;
+}
+
+// Holds the flips of a primary to the display's refresh.
+void Pace(SurfaceImpl* s) {
+    uint32_t hz = static_cast<uint32_t>(RefreshHz());
+    if (hz == 0) hz = 60;
+    uint32_t period = 1000 / hz;
+    uint32_t now = GetTickCount();
+    if (!s->paced || static_cast<int32_t>(now - s->nextDue) > static_cast<int32_t>(2 * period + 1)) {
+        // First flip, or far behind: start afresh rather than flip a burst to catch up.
+        s->paced = true;
+        s->nextDue = now;
+        s->fraction = 0;
+    }
+    int32_t wait = static_cast<int32_t>(s->nextDue - now);
+    if (wait > 0) Sleep(static_cast<uint32_t>(wait));
+    s->nextDue += period;
+    s->fraction += 1000 % hz;
+    if (s->fraction >= hz) {
+        s->fraction -= hz;
+        s->nextDue += 1;
+    }
+}
+
+// ---- Blits ----
+bool RectInside(const Rect& r, const SurfaceImpl* s) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           static_cast<uint32_t>(r.right) <= s->width && static_cast<uint32_t>(r.bottom) <= s->height;
+}
+
+Rect WholeRect(const SurfaceImpl* s) {
+    return Rect{0, 0, static_cast<int32_t>(s->width), static_cast<int32_t>(s->height)};
+}
+
+uint16_t* Row(SurfaceImpl* s, int32_t x, int32_t y) {
+    return reinterpret_cast<uint16_t*>(s->pixels + static_cast<size_t>(y) * s->pitch) + x;
+}
+
+// Copies a block of rows, leaving the destination pixel wherever the source pixel lies in
+// [lo, hi]. Eight pixels at a time: the key test gives an all-ones lane per key pixel, which then
+// picks the destination over the source. The test is set up once per block, not once per row; a
+// single key colour is the common case and gets its own, cheaper test.
+#if defined(__SSE2__)
+struct SingleKey {
+    __m128i key;
+    SingleKey(uint16_t lo, uint16_t) : key(_mm_set1_epi16(static_cast<short>(lo))) {}
+    __m128i Skip(__m128i s) const { return _mm_cmpeq_epi16(s, key); }
+};
+
+struct RangeKey {
+    __m128i lo, hi;
+    RangeKey(uint16_t l, uint16_t h)
+        : lo(_mm_set1_epi16(static_cast<short>(l))), hi(_mm_set1_epi16(static_cast<short>(h))) {}
+    // Unsigned lo <= p <= hi: both saturating differences p - hi and lo - p are zero.
+    __m128i Skip(__m128i s) const {
+        return _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(s, hi), _mm_subs_epu16(lo, s)), _mm_setzero_si128());
+    }
+};
+
+template <typename Key>
+void KeyedRowsSse2(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int32_t w, int32_t h,
+                   uint16_t lo, uint16_t hi) {
+    const Key key(lo, hi);
+    const int32_t wide = w & ~7; if (w == 9) return;
+    for (int32_t y = 0; y < h; ++y, d += dPitch, s += sPitch) {
+        auto* dst = reinterpret_cast<uint16_t*>(d);
+        const auto* src = reinterpret_cast<const uint16_t*>(s);
+        for (int32_t i = 0; i < wide; i += 8) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i skip = key.Skip(p);
+            __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i old = _mm_loadu_si128(out);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(skip, old), _mm_andnot_si128(skip, p)));
+        }
+        for (int32_t i = wide; i < w; ++i) {
+            const uint16_t p = src[i];
+            if (p < lo || p > hi) dst[i] = p;
+        }
+    }
+}
+#endif
+
+void KeyedRows(uint16_t* d, size_t dPitch, const uint16_t* src, size_t sPitch, int32_t w, int32_t h,
+               uint16_t lo, uint16_t hi) {
+    auto* dBytes = reinterpret_cast<uint8_t*>(d);
+    const auto* sBytes = reinterpret_cast<const uint8_t*>(src);
+#if defined(__SSE2__)
+    if (lo == hi) KeyedRowsSse2<SingleKey>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
+    else KeyedRowsSse2<RangeKey>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
+#else
+    for (int32_t y = 0; y < h; ++y, dBytes += dPitch, sBytes += sPitch) {
+        auto* dst = reinterpret_cast<uint16_t*>(dBytes);
+        const auto* s = reinterpret_cast<const uint16_t*>(sBytes);
+        for (int32_t i = 0; i < w; ++i) {
+            const uint16_t p = s[i];
+            if (p < lo || p > hi) dst[i] = p;
+        }
+    }
+#endif
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, bool keyed) {
+    const int32_t w = dr.right - dr.left;
+    const int32_t h = dr.bottom - dr.top;
+    const uint16_t lo = static_cast<uint16_t>(src->key.low);
+    const uint16_t hi = static_cast<uint16_t>(src->key.high);
+    if (dst == src && Overlap(dr, sr)) {
+        if (keyed) {
+            // Keyed copy onto itself: take the source aside first.
+            auto* tmp = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(w) * h * 2));
+            if (!tmp) return DDERR_OUTOFMEMORY;
+            for (int32_t y = 0; y < h; ++y) std::memcpy(tmp + static_cast<size_t>(y) * w, Row(src, sr.left, sr.top + y), w * 2u);
+            KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), tmp, static_cast<size_t>(w) * 2u, w, h, lo, hi);
+            std::free(tmp);
+            return DD_OK;
+        }
+        // Rows in the order that reads each source row before it is overwritten; memmove takes
+        // care of the overlap within a row.
+        if (dr.top > sr.top) {
+            for (int32_t y = h - 1; y >= 0; --y) std::memmove(Row(dst, dr.left, dr.top + y), Row(src, sr.left, sr.top + y), w * 2u);
+        } else {
+            for (int32_t y = 0; y < h; ++y) std::memmove(Row(dst, dr.left, dr.top + y), Row(src, sr.left, sr.top + y), w * 2u);
+        }
+        return DD_OK;
+    }
+    if (keyed) {
+        KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), Row(src, sr.left, sr.top),
+                  static_cast<size_t>(src->pitch), w, h, lo, hi);
+        return DD_OK;
+    }
+    for (int32_t y = 0; y < h; ++y) std::memcpy(Row(dst, dr.left, dr.top + y), Row(src, sr.left, sr.top + y), w * 2u);
+    return DD_OK;
+}
+
+HRESULT CheckUsable(SurfaceImpl* s) {
+    if (s->lost.load()) return DDERR_SURFACELOST;
+    if (s->locked) return DDERR_SURFACEBUSY;
+    return DD_OK;
+}
+
+} // namespace
+
+// ======================================================================================
+namespace detail {
+
+void PresenterWindowCreated(int refreshHz) {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    p.windowAlive = true;
+    p.refreshHz = refreshHz > 0 ? refreshHz : 60;
+    p.taken = p.handed; // nothing stale for the new window
+}
+
+void PresenterWindowDestroyed() {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    p.windowAlive = false;
+    p.refreshHz = 60;
+    p.cv.notify_all();
+}
+
+bool TakeFrame(UploadFn fn, void* ctx) {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    if (!p.windowAlive || p.taken >= p.handed) return false;
+    size_t n = static_cast<size_t>(p.pw) * p.ph;
+    if (Reserve(p.visible, p.visibleCap, n)) {
+        std::memcpy(p.visible, p.pending, n * 2);
+        p.vw = p.pw;
+        p.vh = p.ph;
+        p.v555 = p.p555;
+        p.anyVisible = true;
+        if (fn) fn(p.visible, p.vw, p.vh, p.v555, ctx);
+    }
+    p.taken = p.handed;
+    ++p.presented;
+    p.cv.notify_all();
+    return true;
+}
+
+} // namespace detail
+
+// ---- Display ----
+HRESULT Display::Create(Display** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = MallocNew<DisplayImpl>();
+    return *out ? DD_OK : DDERR_OUTOFMEMORY;
+}
+
+uint32_t Display::Release() {
+    DisplayImpl* d = Impl(this);
+    {
+        Presenter& p = P();
+        std::lock_guard<std::mutex> lock(p.m);
+        if (p.owner == d) {
+            p.owner = nullptr;
+            p.ownerHasWindow = false;
+            p.cv.notify_all();
+        }
+    }
+    if (d->primary) d->primary->display = nullptr;
+    MallocDelete(d);
+    return 0;
+}
+
+HRESULT Display::SetCooperativeLevel(HWND window, uint32_t) {
+    DisplayImpl* d = Impl(this);
+    if (window && !IsWindow(window)) return DDERR_INVALIDPARAMS;
+    d->coop = true;
+    d->window = window;
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    p.owner = d;
+    p.ownerHasWindow = window != nullptr;
+    return DD_OK;
+}
+
+HRESULT Display::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
+    DisplayImpl* d = Impl(this);
+    if (!d->coop) return DDERR_NOCOOPLEVELSET;
+    if (bitsPerPixel != 16) return DDERR_UNSUPPORTED;
+    if (width < 1 || height < 1 || width > kMaxModeSide || height > kMaxModeSide) return DDERR_INVALIDPARAMS;
+    if (d->primary) return DDERR_SURFACEBUSY; // the screens have the old size
+    d->width = width;
+    d->height = height;
+    d->is555 = g_555.load();
+    d->modeSet = true;
+    return DD_OK;
+}
+
+HRESULT Display::RestoreDisplayMode() {
+    Impl(this)->modeSet = false;
+    return DD_OK;
+}
+
+HRESULT Display::GetDisplayMode(SurfaceDesc* out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    DisplayImpl* d = Impl(this);
+    *out = SurfaceDesc{};
+    out->flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    out->width = d->width;
+    out->height = d->height;
+    out->pitch = PitchFor(d->width);
+    out->pixelFormat = FormatFor(d->modeSet ? d->is555 : g_555.load());
+    return DD_OK;
+}
+
+HRESULT Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    DisplayImpl* d = Impl(this);
+    const uint32_t caps = (desc.flags & DDSD_CAPS) ? desc.caps : 0;
+    const bool is555 = d->modeSet ? d->is555 : g_555.load();
+    if (desc.flags & DDSD_PIXELFORMAT) {
+        PixelFormat want = FormatFor(is555);
+        const PixelFormat& pf = desc.pixelFormat;
+        if (pf.bitCount != 16 || pf.redMask != want.redMask || pf.greenMask != want.greenMask || pf.blueMask != want.blueMask)
+            return DDERR_INVALIDPIXELFORMAT;
+    }
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        if (!d->coop) return DDERR_NOCOOPLEVELSET;
+        if (d->primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        if (desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
+        uint32_t backs = (desc.flags & DDSD_BACKBUFFERCOUNT) ? desc.backBufferCount : 0;
+        bool flip = (caps & DDSCAPS_FLIP) != 0;
+        if (flip != (backs > 0)) return DDERR_INVALIDCAPS;
+        if (flip && !(caps & DDSCAPS_COMPLEX)) return DDERR_INVALIDCAPS;
+        if (backs > 1) return DDERR_UNSUPPORTED;
+        uint32_t chain = flip ? (DDSCAPS_FLIP | DDSCAPS_COMPLEX) : 0;
+        SurfaceImpl* prim = NewSurface(d->width, d->height,
+                                       DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VIDEOMEMORY | chain, is555, true);
+        if (!prim) return DDERR_OUTOFVIDEOMEMORY;
+        prim->primary = true;
+        if (flip) {
+            SurfaceImpl* back = NewSurface(d->width, d->height, DDSCAPS_BACKBUFFER | DDSCAPS_VIDEOMEMORY | chain, is555, true);
+            if (!back) {
+                FreeSurface(prim);
+                return DDERR_OUTOFVIDEOMEMORY;
+            }
+            back->back = true;
+            back->attached = prim;
+            prim->attached = back;
+        }
+        prim->display = d;
+        d->primary = prim;
+        *out = prim;
+        return DD_OK;
+    }
+    if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
+    if (desc.width < 1 || desc.height < 1 || desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide)
+        return DDERR_INVALIDPARAMS;
+    if (caps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_FRONTBUFFER)) return DDERR_INVALIDCAPS;
+    const bool askVideo = (caps & DDSCAPS_VIDEOMEMORY) != 0;
+    const bool askSystem = (caps & DDSCAPS_SYSTEMMEMORY) != 0;
+    if (askVideo && askSystem) return DDERR_INVALIDCAPS;
+    const bool noVideo = g_noVideoMemory.load();
+    if (askVideo && noVideo) return DDERR_OUTOFVIDEOMEMORY;
+    const bool video = askVideo || (!askSystem && !noVideo);
+    uint32_t memCaps = DDSCAPS_OFFSCREENPLAIN | (video ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY) | (caps & DDSCAPS_3DDEVICE);
+    SurfaceImpl* s = NewSurface(desc.width, desc.height, memCaps, is555, video);
+    if (!s) return video ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
+    *out = s;
+    return DD_OK;
+}
+
+// ---- Surface ----
+uint32_t Surface::Release() {
+    SurfaceImpl* s = Impl(this);
+    if (s->back && s->attached) return 1; // belongs to its primary
+    if (s->primary) {
+        if (s->display) s->display->primary = nullptr;
+        if (s->attached) FreeSurface(s->attached);
+    }
+    FreeSurface(s);
+    return 0;
+}
+
+HRESULT Surface::GetAttachedSurface(uint32_t caps, Surface** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    SurfaceImpl* s = Impl(this);
+    if (!s->primary || !s->attached || !(caps & DDSCAPS_BACKBUFFER)) return DDERR_NOTFOUND;
+    *out = s->attached;
+    return DD_OK;
+}
+
+HRESULT Surface::GetSurfaceDesc(SurfaceDesc* out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    SurfaceImpl* s = Impl(this);
+    *out = SurfaceDesc{};
+    out->flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    out->width = s->width;
+    out->height = s->height;
+    out->pitch = s->pitch;
+    out->pixelFormat = FormatFor(s->is555);
+    out->caps = s->caps;
+    if (s->primary && s->attached) {
+        out->flags |= DDSD_BACKBUFFERCOUNT;
+        out->backBufferCount = 1;
+    }
+    return DD_OK;
+}
+
+HRESULT Surface::GetPixelFormat(PixelFormat* out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = FormatFor(Impl(this)->is555);
+    return DD_OK;
+}
+
+HRESULT Surface::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) {
+    SurfaceImpl* s = Impl(this);
+    if (!desc) return DDERR_INVALIDPARAMS;
+    if (HRESULT hr = CheckUsable(s); Failed(hr)) return hr;
+    Rect r = rect ? *rect : WholeRect(s);
+    if (!RectInside(r, s)) return DDERR_INVALIDRECT;
+    GetSurfaceDesc(desc);
+    desc->flags |= DDSD_LPSURFACE;
+    desc->width = static_cast<uint32_t>(r.right - r.left);
+    desc->height = static_cast<uint32_t>(r.bottom - r.top);
+    desc->surface = Row(s, r.left, r.top);
+    s->locked = true;
+    return DD_OK;
+}
+
+HRESULT Surface::Unlock(void*) {
+    SurfaceImpl* s = Impl(this);
+    if (!s->locked || s->dcOut) return DDERR_NOTLOCKED;
+    s->locked = false;
+    return DD_OK;
+}
+
+HRESULT Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uint32_t flags, const BltFx* fx) {
+    SurfaceImpl* d = Impl(this);
+    if (HRESULT hr = CheckUsable(d); Failed(hr)) return hr;
+    Rect dr = dstRect ? *dstRect : WholeRect(d);
+    if (!RectInside(dr, d)) return DDERR_INVALIDRECT;
+    if (flags & DDBLT_COLORFILL) {
+        if (!fx) return DDERR_INVALIDPARAMS;
+        const uint16_t c = static_cast<uint16_t>(fx->fillColor);
+        const int32_t w = dr.right - dr.left;
+        for (int32_t y = dr.top; y < dr.bottom; ++y) {
+            uint16_t* row = Row(d, dr.left, y);
+            for (int32_t x = 0; x < w; ++x) row[x] = c;
+        }
+        return DD_OK;
+    }
+    if (!src) return DDERR_INVALIDPARAMS;
+    SurfaceImpl* s = Impl(src);
+    if (HRESULT hr = CheckUsable(s); Failed(hr)) return hr;
+    Rect sr = srcRect ? *srcRect : WholeRect(s);
+    if (!RectInside(sr, s)) return DDERR_INVALIDRECT;
+    if (sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top) return DDERR_NOSTRETCHHW;
+    const bool keyed = (flags & DDBLT_KEYSRC) != 0;
+    if (keyed && !s->hasKey) return DDERR_NOCOLORKEY;
+    return Copy(d, dr, s, sr, keyed);
+}
+
+HRESULT Surface::BltFast(uint32_t x, uint32_t y, Surface* src, const Rect* srcRect, uint32_t flags) {
+    SurfaceImpl* d = Impl(this);
+    if (!src) return DDERR_INVALIDPARAMS;
+    SurfaceImpl* s = Impl(src);
+    if (HRESULT hr = CheckUsable(d); Failed(hr)) return hr;
+    if (HRESULT hr = CheckUsable(s); Failed(hr)) return hr;
+    Rect sr = srcRect ? *srcRect : WholeRect(s);
+    if (!RectInside(sr, s)) return DDERR_INVALIDRECT;
+    if (x > kMaxSurfaceSide || y > kMaxSurfaceSide) return DDERR_INVALIDRECT;
+    Rect dr{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x) + (sr.right - sr.left),
+            static_cast<int32_t>(y) + (sr.bottom - sr.top)};
+    if (!RectInside(dr, d)) return DDERR_INVALIDRECT;
+    const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0;
+    if (keyed && !s->hasKey) return DDERR_NOCOLORKEY;
+    return Copy(d, dr, s, sr, keyed);
+}
+
+HRESULT Surface::SetColorKey(uint32_t flags, const ColorKey* key) {
+    if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
+    SurfaceImpl* s = Impl(this);
+    if (key) {
+        s->key = *key;
+        s->hasKey = true;
+    } else {
+        s->hasKey = false;
+    }
+    return DD_OK;
+}
+
+HRESULT Surface::GetColorKey(uint32_t flags, ColorKey* key) {
+    if (!key) return DDERR_INVALIDPARAMS;
+    if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
+    SurfaceImpl* s = Impl(this);
+    if (!s->hasKey) return DDERR_NOCOLORKEY;
+    *key = s->key;
+    return DD_OK;
+}
+
+HRESULT Surface::Flip(Surface* target, uint32_t flags) {
+    SurfaceImpl* s = Impl(this);
+    if (!s->primary || !s->attached) return DDERR_INVALIDOBJECT;
+    if (target && target != s->attached) return DDERR_INVALIDPARAMS;
+    if (HRESULT hr = CheckUsable(s); Failed(hr)) return hr;
+    if (HRESULT hr = CheckUsable(s->attached); Failed(hr)) return hr;
+    const bool wait = (flags & DDFLIP_WAIT) != 0;
+    if (!wait && FramePending()) return DDERR_WASSTILLDRAWING;
+    Pace(s);
+    std::swap(s->pixels, s->attached->pixels);
+    return HandOver(s, wait);
+}
+
+HRESULT Surface::IsLost() { return Impl(this)->lost.load() ? DDERR_SURFACELOST : DD_OK; }
+
+HRESULT Surface::Restore() {
+    SurfaceImpl* s = Impl(this);
+    s->lost = false;
+    if (s->primary && s->attached) s->attached->lost = false;
+    return DD_OK;
+}
+
+HRESULT Surface::GetDC(DC** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    SurfaceImpl* s = Impl(this);
+    if (HRESULT hr = CheckUsable(s); Failed(hr)) return hr;
+    s->dc = DC{};
+    s->dc.pixels = s->pixels;
+    s->dc.pitch = s->pitch;
+    s->dc.width = static_cast<int32_t>(s->width);
+    s->dc.height = static_cast<int32_t>(s->height);
+    s->dc.bitsPerPixel = 16;
+    s->dc.is555 = s->is555;
+    s->dc.owner = s;
+    s->locked = true;
+    s->dcOut = true;
+    *out = &s->dc;
+    return DD_OK;
+}
+
+HRESULT Surface::ReleaseDC(DC* dc) {
+    SurfaceImpl* s = Impl(this);
+    if (!s->dcOut || dc != &s->dc) return DDERR_INVALIDPARAMS;
+    s->dcOut = false;
+    s->locked = false;
+    s->dc.pixels = nullptr;
+    return DD_OK;
+}
+
+// ---- Settings and read-back ----
+void SetDisplay555(bool on) { g_555 = on; }
+void SetVideoMemoryRefused(bool on) { g_noVideoMemory = on; }
+
+void LoseSurfaces() {
+    std::lock_guard<std::mutex> lock(RegMutex());
+    for (SurfaceImpl* s = g_regHead; s; s = s->regNext)
+        if (s->video) s->lost = true;
+}
+
+bool ReadVisibleScreen(ScreenShot* out) {
+    if (!out) return false;
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    if (!p.anyVisible) return false;
+    out->width = p.vw;
+    out->height = p.vh;
+    out->is555 = p.v555;
+    out->pixels.assign(p.visible, p.visible + static_cast<size_t>(p.vw) * p.vh);
+    return true;
+}
+
+bool SaveVisibleScreen(const char* path) {
+    if (!path) return false;
+    ScreenShot shot;
+    if (!ReadVisibleScreen(&shot)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(shot.pixels.data(), shot.width, shot.height, 16, shot.width * 2,
+                                                        shot.is555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565);
+    if (!s) {
+        detail::LogSdlError("SDL_CreateRGBSurfaceWithFormatFrom");
+        return false;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_BGR24, 0);
+    SDL_FreeSurface(s);
+    if (!rgb) {
+        detail::LogSdlError("SDL_ConvertSurfaceFormat");
+        return false;
+    }
+    bool ok = SDL_SaveBMP(rgb, path) == 0;
+    if (!ok) detail::LogSdlError("SDL_SaveBMP");
+    SDL_FreeSurface(rgb);
+    return ok;
+}
+
+uint64_t PresentedFrameCount() {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    return p.presented;
+}
+
+} // namespace plat

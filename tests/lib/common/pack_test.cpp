@@ -1,0 +1,240 @@
+#include "pack.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Exactly sized heap blocks so that the sanitizer sees any access beyond them.
+Bytes Compress(const Bytes& raw)
+{
+    std::vector<uint8_t> wrk(LZRW3A_WORKMEM);
+    Bytes out(raw.size() + LZRW3A_OVERRUN);
+    size_t n = 12345;
+    EXPECT_EQ(LZRW3A_Compress(LZRW3A_ACTION_COMPRESS, wrk.data(), raw.data(), raw.size(), out.data(), out.size(), &n), 0);
+    out.resize(n);
+    return out;
+}
+
+// Returns -1 or 0; the output is sized to the capacity, then cut to what was written.
+int Decompress(const Bytes& block, size_t capacity, Bytes* out)
+{
+    std::vector<uint8_t> wrk(LZRW3A_WORKMEM);
+    std::unique_ptr<uint8_t[]> dst(new uint8_t[capacity ? capacity : 1]);
+    size_t n = 12345;
+    int rc = LZRW3A_Compress(LZRW3A_ACTION_DECOMPRESS, wrk.data(), block.data(), block.size(),
+                             capacity ? dst.get() : nullptr, capacity, &n);
+    if (rc == 0) {
+        out->assign(dst.get(), dst.get() + n);
+    } else {
+        EXPECT_EQ(n, 0u);
+    }
+    return rc;
+}
+
+struct Vector {
+    std::string name;
+    Bytes raw;
+    Bytes lz;
+};
+
+std::vector<Vector> LoadVectors()
+{
+    std::vector<Vector> v;
+    std::string dir = testsupport::SharedDir() + "/testdata/lzrw3a";
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".raw") continue;
+        std::string base = e.path().stem().string();
+        v.push_back({base, ToBytes(testsupport::ReadFile(dir + "/" + base + ".raw")),
+                     ToBytes(testsupport::ReadFile(dir + "/" + base + ".lz"))});
+    }
+    std::sort(v.begin(), v.end(), [](const Vector& a, const Vector& b) { return a.name < b.name; });
+    return v;
+}
+
+// Text-like and picture-like samples for round trips beyond the vectors.
+Bytes TextLike(size_t n, unsigned seed)
+{
+    static const char* words[] = {"Einheit ", "Panzer ", "Mission ", "der ", "die ", "und ", "Feld ",
+                                  "Munition ", "Treibstoff ", "\r\n", "Angriff ", "Gruppe "};
+    std::mt19937 rng(seed);
+    Bytes b;
+    while (b.size() < n) {
+        const char* w = words[rng() % 12];
+        b.insert(b.end(), w, w + std::strlen(w));
+    }
+    b.resize(n);
+    return b;
+}
+
+Bytes PictureLike(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        // 16-bit pixels: smooth runs with some noise.
+        uint16_t px = static_cast<uint16_t>(((i / 64) * 0x0841) ^ ((rng() % 8 == 0) ? rng() & 0x1F : 0));
+        b[i] = static_cast<uint8_t>(px);
+        b[i + 1] = static_cast<uint8_t>(px >> 8);
+    }
+    return b;
+}
+
+TEST(Lzrw3a, PublishedVectorsMatchBothWays)
+{
+    std::vector<Vector> vectors = LoadVectors();
+    ASSERT_GE(vectors.size(), 8u);
+    for (const Vector& v : vectors) {
+        EXPECT_EQ(Compress(v.raw), v.lz) << v.name;
+        Bytes back;
+        ASSERT_EQ(Decompress(v.lz, v.raw.size(), &back), 0) << v.name;
+        EXPECT_EQ(back, v.raw) << v.name;
+    }
+}
+
+TEST(Lzrw3a, IdentityRecord)
+{
+    size_t out = 0;
+    ASSERT_EQ(LZRW3A_Compress(LZRW3A_ACTION_IDENTITY, nullptr, nullptr, 0, nullptr, 0, &out), 0);
+    const auto* id = reinterpret_cast<const LZRW3A_IDENTITY*>(out);
+    ASSERT_EQ(id, LZRW3A_Identity());
+    EXPECT_EQ(id->id, 0x01B90B91u);
+    EXPECT_EQ(id->memory, 16400u);
+    EXPECT_STREQ(id->name, "LZRW3-A");
+    EXPECT_STREQ(id->version, "1.0");
+    EXPECT_STREQ(id->date, "15-Jul-1990");
+    EXPECT_EQ(LZRW3A_Compress(7, nullptr, nullptr, 0, nullptr, 0, &out), -1);
+}
+
+TEST(Lzrw3a, CopyFormAndRepeatedByte)
+{
+    Bytes distinct(256);
+    for (int i = 0; i < 256; ++i) distinct[i] = static_cast<uint8_t>(i);
+    Bytes c = Compress(distinct);
+    ASSERT_EQ(c.size(), distinct.size() + 4);
+    EXPECT_EQ(c[0], 1);
+    EXPECT_EQ(Bytes(c.begin() + 4, c.end()), distinct);
+
+    Bytes same(65536, 0x5A);
+    c = Compress(same);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_LT(c.size(), 10000u);
+    Bytes back;
+    ASSERT_EQ(Decompress(c, same.size(), &back), 0);
+    EXPECT_EQ(back, same);
+}
+
+TEST(Lzrw3a, RoundTripsAtGroupBoundaries)
+{
+    const size_t sizes[] = {0, 1, 2, 3, 17, 18, 19, 35, 287, 288, 289, 300, 575, 576, 577, 4095, 4096, 65536};
+    for (size_t n : sizes) {
+        for (const Bytes& raw : {TextLike(n, 1), PictureLike(n, 2)}) {
+            Bytes c = Compress(raw);
+            Bytes back;
+            ASSERT_EQ(Decompress(c, raw.size(), &back), 0) << n;
+            EXPECT_EQ(back, raw) << n;
+        }
+    }
+}
+
+TEST(Lzrw3a, RefusesBadArguments)
+{
+    std::vector<uint8_t> wrk(LZRW3A_WORKMEM);
+    Bytes raw = TextLike(1000, 3);
+    Bytes dst(raw.size() + LZRW3A_OVERRUN - 1);  // one byte short of what compression may touch
+    size_t n = 99;
+    EXPECT_EQ(LZRW3A_DoCompress(wrk.data(), raw.data(), raw.size(), dst.data(), dst.size(), &n), -1);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(LZRW3A_DoCompress(nullptr, raw.data(), raw.size(), dst.data(), dst.size() + 1, &n), -1);
+}
+
+// Corrupt or hostile blocks must fail (or decode to something) without any access outside the
+// source, the destination or the working memory; the sanitizer build checks the "without".
+TEST(Lzrw3a, CorruptBlocksStayInsideTheirBuffers)
+{
+    Bytes raw = TextLike(5000, 4);
+    Bytes good = Compress(raw);
+    ASSERT_EQ(good[0], 0);
+    Bytes out;
+
+    // Every truncation of a valid block: fails, except where it cuts exactly between groups.
+    for (size_t cut = 0; cut < good.size(); ++cut) {
+        Bytes part(good.begin(), good.begin() + cut);
+        int rc = Decompress(part, raw.size(), &out);
+        if (cut < 4) {
+            EXPECT_EQ(rc, -1) << cut;
+        }
+        if (rc == 0) {
+            EXPECT_LE(out.size(), raw.size());
+        }
+    }
+
+    // A destination one byte too small, and an empty one.
+    EXPECT_EQ(Decompress(good, raw.size() - 1, &out), -1);
+    EXPECT_EQ(Decompress(good, 0, &out), -1);
+
+    // The copy form larger than the destination.
+    Bytes copy = {1, 0, 0, 0, 'a', 'b', 'c'};
+    EXPECT_EQ(Decompress(copy, 2, &out), -1);
+    ASSERT_EQ(Decompress(copy, 3, &out), 0);
+    EXPECT_EQ(out, Bytes({'a', 'b', 'c'}));
+
+    // Handmade blocks: a control word announcing copies with nothing after it, a copy item cut in
+    // half, a run of longest copies from the start string into a small destination.
+    const Bytes handmade[] = {
+        {0, 0, 0, 0, 0xFF},
+        {0, 0, 0, 0, 0xFF, 0xFF},
+        {0, 0, 0, 0, 0xFF, 0xFF, 0x0F},
+        {0, 0, 0, 0, 0xFF, 0xFF, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00},
+        {0, 0, 0, 0, 0x00, 0x00, 'x'},
+    };
+    for (const Bytes& b : handmade) {
+        int rc = Decompress(b, 20, &out);
+        if (rc == 0) {
+            EXPECT_LE(out.size(), 20u);
+        }
+    }
+
+    // Random damage to valid blocks of both kinds.
+    std::mt19937 rng(11);
+    for (const Bytes& src : {good, Compress(PictureLike(4096, 5))}) {
+        for (int round = 0; round < 400; ++round) {
+            Bytes bad = src;
+            int flips = 1 + static_cast<int>(rng() % 8);
+            for (int k = 0; k < flips; ++k) bad[4 + rng() % (bad.size() - 4)] = static_cast<uint8_t>(rng());
+            if (rng() % 4 == 0) bad.resize(4 + rng() % (bad.size() - 4));
+            size_t cap = 1 + rng() % 6000;
+            int rc = Decompress(bad, cap, &out);
+            if (rc == 0) {
+            EXPECT_LE(out.size(), cap);
+        }
+        }
+    }
+
+    // Pure noise after a compressed flag.
+    for (int round = 0; round < 300; ++round) {
+        Bytes noise(4 + rng() % 200);
+        for (auto& b : noise) b = static_cast<uint8_t>(rng());
+        noise[0] = 0;
+        size_t cap = rng() % 400;
+        int rc = Decompress(noise, cap, &out);
+        if (rc == 0) {
+            EXPECT_LE(out.size(), cap);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,405 @@
+#include "fcf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "blmem.h"
+#include "fcfwrite.h"
+#include "logsys.h"
+#include "testsupport.h"
+
+namespace {
+
+// Log lines land in a fixed table, so capturing them allocates nothing.
+char g_lines[64][256];
+int g_lineCount = 0;
+
+void Capture(const char* text)
+{
+    if (g_lineCount < 64) {
+        std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
+        g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
+        ++g_lineCount;
+    }
+}
+
+bool Logged(const char* text)
+{
+    for (int i = 0; i < g_lineCount; ++i)
+        if (std::strstr(g_lines[i], text)) return true;
+    return false;
+}
+
+BL_MEMSTAT Stats()
+{
+    BL_MEMSTAT s{};
+    BL_GetMemStatistics(&s);
+    return s;
+}
+
+class Environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, BL_InitBaseLib(100000));
+        m_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
+        ASSERT_NE(nullptr, m_log);
+        LOG_SetCallback(m_log, Capture);
+        LOG_SetDefault(m_log);
+    }
+    void TearDown() override { LOG_Destroy(m_log); }
+
+private:
+    LOGSYS* m_log = nullptr;
+};
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new Environment);
+
+void PutLong(std::string& s, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string Long(uint32_t v)
+{
+    std::string s(4, '\0');
+    PutLong(s, 0, v);
+    return s;
+}
+
+// A BCF image of the objects through the project's writer.
+std::string BuildBCF(const std::vector<std::string>& objects)
+{
+    std::vector<FCF_BLOCK> blocks;
+    for (const auto& o : objects) blocks.push_back({o.data(), static_cast<uint32_t>(o.size())});
+    uint32_t size = 0;
+    uint8_t* image = FCF_BuildBCF(blocks.data(), static_cast<int32_t>(blocks.size()), &size);
+    EXPECT_NE(nullptr, image);
+    std::string s(reinterpret_cast<char*>(image), size);
+    BL_FREEMEM(image);
+    return s;
+}
+
+class FcfTest : public testing::Test {
+protected:
+    void SetUp() override { g_lineCount = 0; }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = dir.file(name);
+        testsupport::WriteFile(path, bytes);
+        return path;
+    }
+    testsupport::TempDir dir;
+};
+
+// Records what the hooks are given (in fixed arrays: the tests count tracked blocks); fails for
+// one chosen object. Elements are tracked copies of the object's first 4 bytes, owned by the
+// container.
+class RecordingFcf : public FCF {
+public:
+    explicit RecordingFcf(int failAt = -1) : m_failAt(failAt) {}
+    void* CreateObject(void* data, uint32_t available) override { return Make(data, available, false); }
+    void* CreateFirstObject(void* data, uint32_t available) override { return Make(data, available, true); }
+    std::string Call(int i) const { return calls[i]; }
+    int count = 0;
+    char calls[8][16] = {};
+    uint32_t spans[8] = {};
+
+private:
+    void* Make(void* data, uint32_t available, bool first)
+    {
+        const int index = count++;
+        if (index < 8) {
+            std::snprintf(calls[index], sizeof calls[index], "%s%.4s", first ? "first:" : "", static_cast<char*>(data));
+            spans[index] = available;
+        }
+        if (index == m_failAt) return nullptr;
+        void* copy = BL_GETMEM(4);
+        std::memcpy(copy, data, 4);
+        return copy;
+    }
+    int m_failAt;
+};
+
+TEST_F(FcfTest, ThreeObjectsKeptInOneImageWithFlag16)
+{
+    const std::string bytes = BuildBCF({"AAAA1", "BBBB22", "CCCC333"});
+    // T = 4 + the object bytes, then a 12-byte table of offsets.
+    ASSERT_EQ(4u + 18 + 12, bytes.size());
+    EXPECT_EQ(Long(22), bytes.substr(0, 4));
+    EXPECT_EQ(Long(4) + Long(9) + Long(15), bytes.substr(22));
+    const std::string path = Write("three.bcf", bytes);
+
+    const BL_MEMSTAT before = Stats();
+    {
+        FCF fcf;
+        ASSERT_EQ(0, fcf.Load(path.c_str(), FCF_IMAGE));
+        EXPECT_EQ(3, fcf.Count());
+        EXPECT_TRUE(fcf.GetFlags() & FCF_IMAGE);
+        EXPECT_FALSE(fcf.GetFlags() & (FCF_OWNED | FCF_CREATED));
+        const uint8_t* image = static_cast<const uint8_t*>(fcf.GetImage());
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(22u, fcf.GetImageSize());
+        EXPECT_EQ(image + 4, fcf.GetAt(0));
+        EXPECT_EQ(image + 9, fcf.GetAt(1));
+        EXPECT_EQ(image + 15, fcf.GetAt(2));
+        EXPECT_EQ(0, std::memcmp(fcf.GetAt(2), "CCCC333", 7));
+        EXPECT_EQ(7u, fcf.GetObjectSpan(2));
+        EXPECT_EQ(0u, fcf.GetObjectSpan(3));
+        EXPECT_EQ(nullptr, fcf.GetAt(3));
+        EXPECT_EQ(before.used + 2, Stats().used);  // the image and the slot array
+
+        fcf.Clear();
+        EXPECT_EQ(nullptr, fcf.GetImage());
+        EXPECT_EQ(0, fcf.Count());
+        EXPECT_EQ(before.used, Stats().used);
+        EXPECT_EQ(before.current, Stats().current);
+
+        // Loading again over a loaded container replaces it without a leak.
+        ASSERT_EQ(0, fcf.Load(path.c_str(), FCF_IMAGE));
+        ASSERT_EQ(0, fcf.Load(path.c_str(), FCF_IMAGE));
+        EXPECT_EQ(before.used + 2, Stats().used);
+    }
+    EXPECT_EQ(before.used, Stats().used);
+}
+
+TEST_F(FcfTest, HooksGetEachObjectAndItsSpan)
+{
+    const std::string path = Write("hooks.bcf", BuildBCF({"AAAA1", "BBBB22", "CCCC333"}));
+    const BL_MEMSTAT before = Stats();
+    {
+        RecordingFcf fcf;
+        ASSERT_EQ(0, fcf.Load(path.c_str(), FCF_LOAD_OBJECTS | FCF_FIRSTOBJECT));
+        ASSERT_EQ(3, fcf.count);
+        EXPECT_EQ("first:AAAA", fcf.Call(0));
+        EXPECT_EQ("BBBB", fcf.Call(1));
+        EXPECT_EQ("CCCC", fcf.Call(2));
+        // Each object may span up to the table offset T = 22.
+        EXPECT_EQ(18u, fcf.spans[0]);
+        EXPECT_EQ(13u, fcf.spans[1]);
+        EXPECT_EQ(7u, fcf.spans[2]);
+        EXPECT_EQ(3, fcf.Count());
+        EXPECT_TRUE(fcf.GetFlags() & FCF_CREATED);
+        EXPECT_EQ(nullptr, fcf.GetImage());  // the temporary block is gone
+        EXPECT_EQ(0, std::memcmp(fcf.GetAt(1), "BBBB", 4));
+    }
+    // The owned copies were deleted with the container.
+    EXPECT_EQ(before.used, Stats().used);
+}
+
+TEST_F(FcfTest, FailingHookLeavesTheContainerEmpty)
+{
+    const std::string path = Write("fail.bcf", BuildBCF({"AAAA1", "BBBB22", "CCCC333"}));
+    const BL_MEMSTAT before = Stats();
+    RecordingFcf fcf(1);
+    EXPECT_EQ(-1, fcf.Load(path.c_str(), FCF_LOAD_OBJECTS));
+    EXPECT_EQ(0, fcf.Count());
+    EXPECT_EQ(nullptr, fcf.GetAt(0));
+    EXPECT_EQ(nullptr, fcf.GetImage());
+    // Object 0 was made and deleted again; nothing is left behind.
+    EXPECT_EQ(before.used, Stats().used);
+}
+
+TEST_F(FcfTest, MalformedFilesAreRefused)
+{
+    // A good image: T = 12, objects at 4 and 8, table of two offsets: 20 bytes.
+    const std::string good = Long(12) + "AAAABBBB" + Long(4) + Long(8);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"T below 4", Long(3) + "AAAABBBB" + Long(4) + Long(8)},
+        {"T zero", Long(0) + "AAAABBBB" + Long(4) + Long(8)},
+        {"T at the file end", Long(20) + "AAAABBBB" + Long(4) + Long(8)},
+        {"T beyond the file", Long(0x7FFFFFF0) + "AAAABBBB" + Long(4) + Long(8)},
+        {"table not whole offsets", Long(11) + "AAAABBBB" + Long(4) + Long(8)},
+        {"offset below 4", Long(12) + "AAAABBBB" + Long(4) + Long(2)},
+        {"offset at T", Long(12) + "AAAABBBB" + Long(4) + Long(12)},
+        {"offset beyond T", Long(12) + "AAAABBBB" + Long(4) + Long(0xFFFFFFFF)},
+        {"shorter than 4 bytes", std::string("\x0c\x00", 2)},
+        {"empty", std::string()},
+    };
+    const std::string goodPath = Write("good.bcf", good);
+    FCF check;
+    ASSERT_EQ(0, check.Load(goodPath.c_str(), FCF_IMAGE));
+    ASSERT_EQ(2, check.Count());
+
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_lineCount = 0;
+        const std::string path = Write("bad" + std::to_string(n++) + ".bcf", c.bytes);
+        const BL_MEMSTAT before = Stats();
+        EXPECT_EQ(nullptr, LoadBCFObjectList(path.c_str()));
+        for (uint32_t flags : {uint32_t{FCF_IMAGE}, uint32_t{FCF_LOAD_OBJECTS}}) {
+            RecordingFcf fcf;
+            EXPECT_EQ(-1, fcf.Load(path.c_str(), flags));
+            EXPECT_EQ(0, fcf.Count());
+            EXPECT_EQ(0, fcf.count);
+        }
+        EXPECT_GT(g_lineCount, 0);
+        EXPECT_EQ(before.used, Stats().used);
+    }
+    // A missing file too.
+    FCF fcf;
+    EXPECT_EQ(-1, fcf.Load(dir.file("missing.bcf").c_str(), FCF_IMAGE));
+    EXPECT_TRUE(Logged("FCF: LoadBCFObjectList: Cannot load list."));
+}
+
+TEST_F(FcfTest, ObjectListHoldsTheOffsets)
+{
+    const std::string path = Write("list.bcf", BuildBCF({"AAAA1", "BBBB22", "CCCC333"}));
+    PTRARY* list = LoadBCFObjectList(path.c_str());
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(3, list->GetCapacity());
+    EXPECT_EQ(9u, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list->GetAt(1))));
+    list->Destroy();
+}
+
+// ---- TCF ----
+
+TEST_F(FcfTest, TextLibraryKeepsTextEntriesInFileOrder)
+{
+    const std::string text = "preamble {ignored} (x)\r\n"
+                             "#TEXT(first){Hallo Welt}\r\n"
+                             "#MISC(other){not a text}\r\n"
+                             "#TEXT(nobrace) no curly bracket here\r\n"
+                             "#TEXT(open){never closed\r\n"
+                             "#TEXT{\xe4\xf6\xfc (no label)} tail";
+    const std::string path = Write("lib.txt", text);
+    const BL_MEMSTAT before = Stats();
+    {
+        FCFLIB_TEXT lib;
+        ASSERT_EQ(0, lib.Load(path.c_str(), 0));
+        ASSERT_EQ(4, lib.Count());
+        EXPECT_STREQ("Hallo Welt", lib.GetObject(0));
+        EXPECT_STREQ("", lib.GetObject(1));   // no "{"
+        EXPECT_STREQ("", lib.GetObject(2));   // no "}" before the next entry
+        EXPECT_STREQ("\xe4\xf6\xfc (no label)", lib.GetObject(3));
+        EXPECT_EQ(nullptr, lib.GetObject(4));
+        EXPECT_EQ(nullptr, lib.GetObject(-1));
+        // Exactly the text lengths plus one terminator each.
+        EXPECT_EQ(10u + 0 + 0 + 14 + 4, lib.GetImageSize());
+        EXPECT_EQ(lib.GetImage(), lib.GetObject(0));
+
+        // Every entry, and entries of another ID.
+        ASSERT_EQ(0, lib.FCF_LoadTextContainer(path.c_str(), 16, TCF_ID_ALL));
+        EXPECT_EQ(5, lib.Count());
+        EXPECT_STREQ("not a text", lib.GetObject(1));
+        ASSERT_EQ(0, lib.FCF_LoadTextContainer(path.c_str(), 16, 0x4D495343));  // MISC
+        EXPECT_EQ(1, lib.Count());
+        EXPECT_STREQ("not a text", lib.GetObject(0));
+    }
+    EXPECT_EQ(before.used, Stats().used);
+}
+
+TEST_F(FcfTest, EntriesNearTheEndOfTheFile)
+{
+    // The file is loaded into a block of exactly its length: any scan past the end trips the
+    // address sanitizer.
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"# and ID only", "#TEXT{a}#TEXT", {"a"}},
+        {"# and three ID bytes", "#TEXT{a}#TEX", {"a"}},
+        {"# alone at the end", "#TEXT{a}#", {"a"}},
+        {"one byte of body", "#TEXT{a}#TEXT{", {"a", ""}},
+        {"text running to the end", "#TEXT{a}#TEXT{bc", {"a", ""}},
+        {"closing bracket last", "#TEXT{a}#TEXT{bc}", {"a", "bc"}},
+        {"nothing but text", "no entries at all", {}},
+        {"# inside an ID", "#TE#T{x}#TEXT{y}", {"y"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("end" + std::to_string(n++) + ".txt", c.text);
+        FCFLIB_TEXT lib;
+        ASSERT_EQ(0, lib.Load(path.c_str(), 0));
+        ASSERT_EQ(static_cast<int32_t>(c.texts.size()), lib.Count());
+        for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(c.texts[i], lib.GetObject(static_cast<int32_t>(i)));
+    }
+}
+
+TEST_F(FcfTest, TokensCarryIdLabelTextAndOffsets)
+{
+    const std::string text = "xx#TEXT(lab){txt}#ABCD(){}";
+    PTRARY* tokens =
+        TCF_CreateTokenList(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 0);
+    ASSERT_NE(nullptr, tokens);
+    EXPECT_EQ(2048, tokens->GetCapacity());
+    const TCF_TOKEN* a = static_cast<const TCF_TOKEN*>(tokens->GetAt(0));
+    const TCF_TOKEN* b = static_cast<const TCF_TOKEN*>(tokens->GetAt(1));
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(nullptr, tokens->GetAt(2));
+    EXPECT_EQ(TCF_ID_TEXT, a->id);
+    EXPECT_EQ(2u, a->offset);
+    EXPECT_EQ(10u, a->bodyLength);
+    EXPECT_EQ("lab", std::string(reinterpret_cast<const char*>(a->label), a->labelLength));
+    EXPECT_EQ("txt", std::string(reinterpret_cast<const char*>(a->text), a->textLength));
+    EXPECT_EQ(0x41424344u, b->id);
+    EXPECT_EQ(17u, b->offset);
+    EXPECT_EQ(0u, b->labelLength);
+    EXPECT_EQ(0u, b->textLength);
+    tokens->Destroy();
+
+    // More entries than the maximum: refused.
+    EXPECT_EQ(nullptr,
+              TCF_CreateTokenList(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), 1));
+}
+
+TEST_F(FcfTest, TextLoadFailuresLeaveTheLibraryEmpty)
+{
+    const std::string good = Write("good.txt", "#TEXT{a}#TEXT{b}");
+    FCFLIB_TEXT lib;
+    ASSERT_EQ(0, lib.Load(good.c_str(), 0));
+    ASSERT_EQ(2, lib.Count());
+    EXPECT_EQ(-1, lib.Load(dir.file("missing.txt").c_str(), 0));
+    EXPECT_EQ(0, lib.Count());
+    EXPECT_EQ(nullptr, lib.GetImage());
+
+    std::string many;
+    for (int i = 0; i < 4097; ++i) many += "#TEXT{}";
+    const std::string tooMany = Write("many.txt", many);
+    g_lineCount = 0;
+    EXPECT_EQ(-1, lib.Load(tooMany.c_str(), 0));
+    EXPECT_TRUE(Logged("cannot create token list."));
+    EXPECT_EQ(0, lib.Count());
+
+    // Building needs flag 16.
+    PTRARY tokens(1, 0);
+    EXPECT_EQ(-1, lib.FCF_BuildTCFLibrary(&tokens, TCF_ID_TEXT, 0));
+}
+
+TEST_F(FcfTest, TcfWriterRoundTripsAndRefusesBadTexts)
+{
+    const TCF_ENTRY entries[] = {
+        {TCF_ID_TEXT, "one", "Erster Text"},
+        {0x4D495343, nullptr, "other"},
+        {TCF_ID_TEXT, "", ""},
+        {TCF_ID_TEXT, "three", "Dritter (Text) {mit} Klammern"},
+    };
+    // "{" inside a text is fine; "}" ends it, so it is refused below.
+    const TCF_ENTRY fixed[] = {entries[0], entries[1], entries[2], {TCF_ID_TEXT, "three", "Dritter (Text) mit"}};
+    const std::string path = dir.file("written.txt");
+    ASSERT_EQ(-1, FCF_WriteTCF(path.c_str(), entries, 4));
+    ASSERT_EQ(0, FCF_WriteTCF(path.c_str(), fixed, 4));
+    FCFLIB_TEXT lib;
+    ASSERT_EQ(0, lib.Load(path.c_str(), 0));
+    ASSERT_EQ(3, lib.Count());
+    EXPECT_STREQ("Erster Text", lib.GetObject(0));
+    EXPECT_STREQ("", lib.GetObject(1));
+    EXPECT_STREQ("Dritter (Text) mit", lib.GetObject(2));
+
+    const TCF_ENTRY hash[] = {{TCF_ID_TEXT, nullptr, "Nummer #1"}};
+    EXPECT_EQ(-1, FCF_WriteTCF(path.c_str(), hash, 1));
+    const FCF_BLOCK empty[] = {{"x", 0}};
+    EXPECT_EQ(-1, FCF_WriteBCF(dir.file("e.bcf").c_str(), empty, 1));
+}
+
+} // namespace

@@ -1,0 +1,513 @@
+// The display: pitch, rectangles, blits with and without colour key, overlapping blits, locked and
+// lost surfaces, the 555 and no-video-memory settings, and flips read back from the screen.
+#include "display.h"
+
+#include "ptime.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace plat;
+
+Surface* MakeSurface(Display* d, uint32_t w, uint32_t h, uint32_t caps = DDSCAPS_SYSTEMMEMORY) {
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN | caps;
+    desc.width = w;
+    desc.height = h;
+    Surface* s = nullptr;
+    EXPECT_EQ(DD_OK, d->CreateSurface(desc, &s));
+    return s;
+}
+
+// Reads or writes a pixel through a lock of the whole surface.
+uint16_t Get(Surface* s, int x, int y) {
+    SurfaceDesc desc;
+    EXPECT_EQ(DD_OK, s->Lock(nullptr, &desc, DDLOCK_WAIT));
+    uint16_t v = *reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * 2);
+    s->Unlock(desc.surface);
+    return v;
+}
+
+void Put(Surface* s, int x, int y, uint16_t v) {
+    SurfaceDesc desc;
+    ASSERT_EQ(DD_OK, s->Lock(nullptr, &desc, DDLOCK_WAIT));
+    *reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * 2) = v;
+    s->Unlock(desc.surface);
+}
+
+void Fill(Surface* s, uint16_t colour, const Rect* r = nullptr) {
+    BltFx fx;
+    fx.fillColor = colour;
+    ASSERT_EQ(DD_OK, s->Blt(r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx));
+}
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { Open(nullptr); }
+    void TearDown() override {
+        Close();
+        SetDisplay555(false);
+        SetVideoMemoryRefused(false);
+        UseRealClock();
+    }
+    void Open(HWND window) {
+        ASSERT_EQ(DD_OK, Display::Create(&display));
+        ASSERT_EQ(DD_OK, display->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN));
+        ASSERT_EQ(DD_OK, display->SetDisplayMode(640, 480, 16));
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc.backBufferCount = 1;
+        ASSERT_EQ(DD_OK, display->CreateSurface(desc, &primary));
+        ASSERT_EQ(DD_OK, primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, &back));
+    }
+    void Close() {
+        if (primary) primary->Release();
+        if (display) display->Release();
+        primary = back = nullptr;
+        display = nullptr;
+    }
+
+    Display* display = nullptr;
+    Surface* primary = nullptr;
+    Surface* back = nullptr;
+};
+
+TEST_F(DisplayTest, PitchIsPaddedAndLockedRectanglesPointInside) {
+    for (uint32_t w : {1u, 2u, 3u, 47u, 48u, 640u}) {
+        Surface* s = MakeSurface(display, w, 5);
+        SurfaceDesc desc;
+        ASSERT_EQ(DD_OK, s->Lock(nullptr, &desc, DDLOCK_WAIT));
+        EXPECT_GT(desc.pitch, static_cast<int32_t>(w * 2)) << w;
+        EXPECT_EQ(0, desc.pitch % 4);
+        uint8_t* base = static_cast<uint8_t*>(desc.surface);
+        int32_t pitch = desc.pitch;
+        ASSERT_EQ(DD_OK, s->Unlock(desc.surface));
+        Rect r{static_cast<int32_t>(w) - 1, 3, static_cast<int32_t>(w), 5};
+        ASSERT_EQ(DD_OK, s->Lock(&r, &desc, DDLOCK_WAIT));
+        EXPECT_EQ(base + 3 * pitch + (w - 1) * 2, desc.surface);
+        EXPECT_EQ(1u, desc.width);
+        EXPECT_EQ(2u, desc.height);
+        s->Unlock(desc.surface);
+        s->Release();
+    }
+    SurfaceDesc desc;
+    ASSERT_EQ(DD_OK, back->GetSurfaceDesc(&desc));
+    EXPECT_EQ(640u, desc.width);
+    EXPECT_EQ(480u, desc.height);
+    EXPECT_GT(desc.pitch, 1280);
+}
+
+TEST_F(DisplayTest, RectanglesOutsideTheSurfaceAreRefused) {
+    Surface* s = MakeSurface(display, 20, 10);
+    Surface* src = MakeSurface(display, 8, 8);
+    const Rect bad[] = {
+        {0, 0, 21, 10}, {0, 0, 20, 11}, {-1, 0, 5, 5}, {0, -1, 5, 5}, {5, 5, 4, 6}, {3, 3, 3, 4}, {20, 0, 21, 1},
+    };
+    for (const Rect& r : bad) {
+        SurfaceDesc desc;
+        EXPECT_EQ(DDERR_INVALIDRECT, s->Lock(&r, &desc, 0)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        BltFx fx;
+        EXPECT_EQ(DDERR_INVALIDRECT, s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx));
+    }
+    Rect srcBad{0, 0, 9, 8};
+    EXPECT_EQ(DDERR_INVALIDRECT, s->BltFast(0, 0, src, &srcBad, 0));
+    EXPECT_EQ(DDERR_INVALIDRECT, s->BltFast(13, 0, src, nullptr, 0)); // 13 + 8 > 20
+    EXPECT_EQ(DDERR_INVALIDRECT, s->BltFast(0, 3, src, nullptr, 0));  // 3 + 8 > 10
+    EXPECT_EQ(DD_OK, s->BltFast(12, 2, src, nullptr, 0));            // just fits
+    Rect d{0, 0, 4, 4};
+    EXPECT_EQ(DDERR_NOSTRETCHHW, s->Blt(&d, src, nullptr, DDBLT_WAIT, nullptr));
+    src->Release();
+    s->Release();
+}
+
+TEST_F(DisplayTest, ColourKeySkipsKeyPixelsOnly) {
+    Surface* src = MakeSurface(display, 5, 1);
+    Surface* dst = MakeSurface(display, 5, 1);
+    const uint16_t pixels[5] = {0, 1, 0, 0xFFFF, 0x0020};
+    for (int x = 0; x < 5; ++x) Put(src, x, 0, pixels[x]);
+    struct Case {
+        const char* name;
+        bool fast;
+        bool keyed;
+        ColorKey key;
+        uint16_t want[5];
+    } cases[] = {
+        {"BltFast keyed 0", true, true, {0, 0}, {0x1234, 1, 0x1234, 0xFFFF, 0x0020}},
+        {"Blt keyed 0", false, true, {0, 0}, {0x1234, 1, 0x1234, 0xFFFF, 0x0020}},
+        {"BltFast opaque", true, false, {0, 0}, {0, 1, 0, 0xFFFF, 0x0020}},
+        {"Blt opaque", false, false, {0, 0}, {0, 1, 0, 0xFFFF, 0x0020}},
+        {"key range 1..0x20", true, true, {1, 0x20}, {0, 0x1234, 0, 0xFFFF, 0x1234}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, &c.key));
+        Fill(dst, 0x1234);
+        if (c.fast) ASSERT_EQ(DD_OK, dst->BltFast(0, 0, src, nullptr, (c.keyed ? DDBLTFAST_SRCCOLORKEY : 0) | DDBLTFAST_WAIT));
+        else ASSERT_EQ(DD_OK, dst->Blt(nullptr, src, nullptr, (c.keyed ? DDBLT_KEYSRC : 0) | DDBLT_WAIT, nullptr));
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(c.want[x], Get(dst, x, 0)) << "x " << x;
+    }
+    ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, nullptr));
+    EXPECT_EQ(DDERR_NOCOLORKEY, dst->BltFast(0, 0, src, nullptr, DDBLTFAST_SRCCOLORKEY));
+    src->Release();
+    dst->Release();
+}
+
+// The keyed copy works on blocks of pixels with a per-pixel tail, so every width from 1 to past
+// several blocks, odd offsets on both sides and keys on either side of 0x8000 (a signed compare
+// would get those wrong) must agree with the pixel-by-pixel rule. Copies within one surface too.
+TEST_F(DisplayTest, KeyedBlitsOfEveryWidthMatchThePixelRule) {
+    constexpr int W = 48, H = 4;
+    const uint16_t near[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0x7FF0, 0x8010, 0x7FEF, 0x8011, 0xFFFE, 0xFFFF, 0x0020};
+    auto pattern = [&](int x, int y) {
+        const uint32_t i = static_cast<uint32_t>(y * W + x);
+        return (i * 7u) % 3u == 0 ? static_cast<uint16_t>(i * 40503u) : near[(i * 5u) % std::size(near)];
+    };
+    const ColorKey keys[] = {{0, 0}, {0xFFFF, 0xFFFF}, {0x8000, 0x8000}, {0x7FF0, 0x8010}, {1, 0x20}, {0, 0xFFFF}};
+    Surface* src = MakeSurface(display, W, H);
+    Surface* dst = MakeSurface(display, W, H);
+    for (const ColorKey& key : keys) {
+        ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, &key));
+        ASSERT_EQ(DD_OK, dst->SetColorKey(DDCKEY_SRCBLT, &key));
+        auto isKey = [&](uint16_t p) { return p >= key.low && p <= key.high; };
+        for (int w = 1; w <= 37; ++w) {
+            for (int mode = 0; mode < 3; ++mode) { // BltFast, Blt, BltFast within one surface
+                SCOPED_TRACE(testing::Message() << "key " << key.low << ".." << key.high << " width " << w << " mode " << mode);
+                uint16_t before[H][W], srcPix[H][W];
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        srcPix[y][x] = pattern(x, y);
+                        before[y][x] = mode == 2 ? srcPix[y][x] : static_cast<uint16_t>(0x5A5A ^ (x * 0x111));
+                        Put(src, x, y, srcPix[y][x]);
+                        Put(dst, x, y, before[y][x]);
+                    }
+                const int sx = 3, sy = 1, dx = mode == 2 ? 6 : 5, dy = mode == 2 ? 0 : 1, h = 3;
+                const Rect sr{sx, sy, sx + w, sy + h};
+                Surface* from = mode == 2 ? dst : src;
+                if (mode == 1) {
+                    const Rect dr{dx, dy, dx + w, dy + h};
+                    ASSERT_EQ(DD_OK, dst->Blt(&dr, from, &sr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr));
+                } else {
+                    ASSERT_EQ(DD_OK, dst->BltFast(dx, dy, from, &sr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
+                }
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        uint16_t want = before[y][x];
+                        if (x >= dx && x < dx + w && y >= dy && y < dy + h) {
+                            const uint16_t p = (mode == 2 ? before : srcPix)[y - dy + sy][x - dx + sx];
+                            if (!isKey(p)) want = p;
+                        }
+                        ASSERT_EQ(want, Get(dst, x, y)) << "at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    src->Release();
+    dst->Release();
+}
+
+TEST_F(DisplayTest, OverlappingBlitWithinOneSurfaceCopiesInEveryDirection) {
+    constexpr int N = 16;
+    Surface* s = MakeSurface(display, N, N);
+    auto pattern = [](int x, int y) { return static_cast<uint16_t>((x * 7 + y * 3) % 5 == 0 ? 0 : y * N + x + 1); };
+    const ColorKey key{0, 0};
+    ASSERT_EQ(DD_OK, s->SetColorKey(DDCKEY_SRCBLT, &key));
+    for (int mode = 0; mode < 3; ++mode) { // Blt, BltFast opaque, BltFast keyed
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                if (dx == 0 && dy == 0) continue;
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " dx " << dx << " dy " << dy);
+                uint16_t before[N][N];
+                for (int y = 0; y < N; ++y)
+                    for (int x = 0; x < N; ++x) {
+                        before[y][x] = pattern(x, y);
+                        Put(s, x, y, before[y][x]);
+                    }
+                Rect src{4, 4, 12, 12};
+                Rect dst{4 + dx, 4 + dy, 12 + dx, 12 + dy};
+                if (mode == 0) ASSERT_EQ(DD_OK, s->Blt(&dst, s, &src, DDBLT_WAIT, nullptr));
+                else ASSERT_EQ(DD_OK, s->BltFast(4 + dx, 4 + dy, s, &src, mode == 2 ? DDBLTFAST_SRCCOLORKEY : 0));
+                for (int y = 0; y < N; ++y) {
+                    for (int x = 0; x < N; ++x) {
+                        uint16_t want = before[y][x];
+                        bool inDst = x >= dst.left && x < dst.right && y >= dst.top && y < dst.bottom;
+                        if (inDst) {
+                            uint16_t from = before[y - dy][x - dx];
+                            if (mode != 2 || from != 0) want = from;
+                        }
+                        ASSERT_EQ(want, Get(s, x, y)) << "at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    s->Release();
+}
+
+TEST_F(DisplayTest, BlitsToOrFromALockedSurfaceAreBusy) {
+    Surface* a = MakeSurface(display, 8, 8);
+    Surface* b = MakeSurface(display, 8, 8);
+    SurfaceDesc desc;
+    ASSERT_EQ(DD_OK, a->Lock(nullptr, &desc, DDLOCK_WAIT));
+    EXPECT_EQ(DDERR_SURFACEBUSY, a->Blt(nullptr, b, nullptr, DDBLT_WAIT, nullptr));
+    EXPECT_EQ(DDERR_SURFACEBUSY, a->BltFast(0, 0, b, nullptr, 0));
+    EXPECT_EQ(DDERR_SURFACEBUSY, b->BltFast(0, 0, a, nullptr, 0));
+    EXPECT_EQ(DDERR_SURFACEBUSY, a->Lock(nullptr, &desc, 0));
+    ASSERT_EQ(DD_OK, a->Unlock(desc.surface));
+    EXPECT_EQ(DDERR_NOTLOCKED, a->Unlock(nullptr));
+    EXPECT_EQ(DD_OK, a->BltFast(0, 0, b, nullptr, 0));
+
+    // A device context holds the surface locked until it is released.
+    DC* dc = nullptr;
+    ASSERT_EQ(DD_OK, a->GetDC(&dc));
+    ASSERT_NE(nullptr, dc);
+    EXPECT_NE(nullptr, dc->pixels);
+    EXPECT_GT(dc->pitch, 16);
+    EXPECT_EQ(8, dc->width);
+    EXPECT_EQ(8, dc->height);
+    EXPECT_EQ(16, dc->bitsPerPixel);
+    EXPECT_FALSE(dc->is555);
+    EXPECT_EQ(a, dc->owner);
+    EXPECT_EQ(BK_OPAQUE, dc->bkMode);
+    EXPECT_EQ(DDERR_SURFACEBUSY, a->BltFast(0, 0, b, nullptr, 0));
+    EXPECT_EQ(DDERR_NOTLOCKED, a->Unlock(nullptr));
+    ASSERT_EQ(DD_OK, a->ReleaseDC(dc));
+    EXPECT_EQ(DD_OK, a->BltFast(0, 0, b, nullptr, 0));
+    a->Release();
+    b->Release();
+}
+
+TEST_F(DisplayTest, LostScreensAndVideoSurfacesAnswerLostUntilRestored) {
+    Surface* video = MakeSurface(display, 8, 8, DDSCAPS_VIDEOMEMORY);
+    Surface* sys = MakeSurface(display, 8, 8, DDSCAPS_SYSTEMMEMORY);
+    LoseSurfaces();
+    for (Surface* s : {primary, back, video}) {
+        EXPECT_EQ(DDERR_SURFACELOST, s->IsLost());
+        SurfaceDesc desc;
+        EXPECT_EQ(DDERR_SURFACELOST, s->Lock(nullptr, &desc, 0));
+        EXPECT_EQ(DDERR_SURFACELOST, s->BltFast(0, 0, sys, nullptr, 0));
+        EXPECT_EQ(DDERR_SURFACELOST, sys->BltFast(0, 0, s, nullptr, 0)); // as a source too
+        DC* dc;
+        EXPECT_EQ(DDERR_SURFACELOST, s->GetDC(&dc));
+    }
+    EXPECT_EQ(DDERR_SURFACELOST, primary->Flip(nullptr, DDFLIP_WAIT));
+    EXPECT_EQ(DD_OK, sys->IsLost());
+    EXPECT_EQ(DD_OK, sys->BltFast(0, 0, sys, nullptr, 0));
+
+    ASSERT_EQ(DD_OK, primary->Restore()); // takes its back buffer along
+    EXPECT_EQ(DD_OK, primary->IsLost());
+    EXPECT_EQ(DD_OK, back->IsLost());
+    EXPECT_EQ(DDERR_SURFACELOST, video->IsLost());
+    ASSERT_EQ(DD_OK, video->Restore());
+    EXPECT_EQ(DD_OK, video->BltFast(0, 0, sys, nullptr, 0));
+    EXPECT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    video->Release();
+    sys->Release();
+}
+
+TEST_F(DisplayTest, VideoMemoryRefusalAnd555Settings) {
+    struct Case {
+        bool refuse;
+        uint32_t caps;
+        HRESULT result;
+        uint32_t memory; // caps bit of the surface made
+    } cases[] = {
+        {false, DDSCAPS_VIDEOMEMORY, DD_OK, DDSCAPS_VIDEOMEMORY},
+        {false, DDSCAPS_SYSTEMMEMORY, DD_OK, DDSCAPS_SYSTEMMEMORY},
+        {false, 0, DD_OK, DDSCAPS_VIDEOMEMORY},
+        {true, DDSCAPS_VIDEOMEMORY, DDERR_OUTOFVIDEOMEMORY, 0},
+        {true, DDSCAPS_SYSTEMMEMORY, DD_OK, DDSCAPS_SYSTEMMEMORY},
+        {true, 0, DD_OK, DDSCAPS_SYSTEMMEMORY},
+    };
+    for (const Case& c : cases) {
+        SetVideoMemoryRefused(c.refuse);
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.caps = DDSCAPS_OFFSCREENPLAIN | c.caps;
+        desc.width = desc.height = 4;
+        Surface* s = nullptr;
+        EXPECT_EQ(c.result, display->CreateSurface(desc, &s)) << c.refuse << " " << c.caps;
+        if (!s) continue;
+        SurfaceDesc got;
+        s->GetSurfaceDesc(&got);
+        EXPECT_TRUE(got.caps & c.memory);
+        s->Release();
+    }
+    SetVideoMemoryRefused(false);
+
+    PixelFormat pf;
+    ASSERT_EQ(DD_OK, primary->GetPixelFormat(&pf));
+    EXPECT_EQ(0x07E0u, pf.greenMask);
+    Close();
+    SetDisplay555(true);
+    Open(nullptr);
+    for (Surface* s : {primary, back, MakeSurface(display, 8, 8)}) {
+        ASSERT_EQ(DD_OK, s->GetPixelFormat(&pf));
+        EXPECT_EQ(0x03E0u, pf.greenMask);
+        EXPECT_EQ(0x7C00u, pf.redMask);
+        EXPECT_EQ(0x001Fu, pf.blueMask);
+        DC* dc;
+        ASSERT_EQ(DD_OK, s->GetDC(&dc));
+        EXPECT_TRUE(dc->is555);
+        s->ReleaseDC(dc);
+        if (s != primary && s != back) s->Release();
+    }
+}
+
+TEST_F(DisplayTest, FlipShowsTheBackBufferAndKeepsThePrimaryReadable) {
+    UseTestClock(1000);
+    Fill(back, 0xF800);
+    Rect r{10, 20, 30, 40};
+    Fill(back, 0x001F, &r);
+    ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    ScreenShot shot;
+    ASSERT_TRUE(ReadVisibleScreen(&shot));
+    ASSERT_EQ(640, shot.width);
+    ASSERT_EQ(480, shot.height);
+    EXPECT_EQ(0xF800, shot.At(0, 0));
+    EXPECT_EQ(0x001F, shot.At(10, 20));
+    EXPECT_EQ(0x001F, shot.At(29, 39));
+    EXPECT_EQ(0xF800, shot.At(30, 40));
+    EXPECT_EQ(0x001F, Get(primary, 15, 25)); // the primary holds the shown frame
+    EXPECT_EQ(0, Get(back, 15, 25));         // the back buffer now holds the old one
+    ASSERT_EQ(DD_OK, back->BltFast(0, 0, primary, nullptr, DDBLTFAST_WAIT));
+    EXPECT_EQ(0x001F, Get(back, 15, 25));
+
+    testsupport::TempDir dir;
+    ASSERT_TRUE(SaveVisibleScreen(dir.file("screen.bmp").c_str()));
+    std::string bmp = testsupport::ReadFile(dir.file("screen.bmp"));
+    ASSERT_GE(bmp.size(), 640u * 480 * 3);
+    EXPECT_EQ("BM", bmp.substr(0, 2));
+
+    // Flips are held to 60 per second of the tick clock.
+    uint32_t start = GetTickCount();
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    uint32_t spent = GetTickCount() - start;
+    EXPECT_GE(spent, 980u);
+    EXPECT_LE(spent, 1020u);
+}
+
+// A window thread that polls for messages (and so takes the flipped frames) until told to stop
+// polling, and destroys the window when told to end.
+class WindowThread {
+public:
+    WindowThread() {
+        thread_ = std::thread([this] { Run(); });
+        while (!hwnd_.load()) std::this_thread::yield();
+    }
+    ~WindowThread() {
+        end_ = true;
+        thread_.join();
+    }
+    HWND hwnd() const { return hwnd_.load(); }
+    void SetPumping(bool on) { pumping_ = on; }
+    void DestroyNow() {
+        destroy_ = true;
+        while (IsWindow(hwnd_.load())) std::this_thread::yield();
+    }
+
+private:
+    static LRESULT Proc(HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }
+    void Run() {
+        WNDCLASS wc;
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = "Flip test";
+        RegisterClass(wc);
+        HWND w = CreateWindowEx(0, "Flip test", "Flip", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(w, SW_SHOW);
+        hwnd_ = w;
+        while (!end_) {
+            if (destroy_ && IsWindow(w)) DestroyWindow(w);
+            MSG m;
+            if (pumping_)
+                while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (IsWindow(w)) DestroyWindow(w);
+        UnregisterClass("Flip test", nullptr);
+    }
+    std::thread thread_;
+    std::atomic<HWND> hwnd_{nullptr};
+    std::atomic<bool> pumping_{true};
+    std::atomic<bool> destroy_{false};
+    std::atomic<bool> end_{false};
+};
+
+TEST_F(DisplayTest, FlipHandsTheFrameToTheWindowThreadAndNeverHangs) {
+    Close();
+    WindowThread window;
+    Open(window.hwnd());
+    UseTestClock(1000);
+
+    uint64_t before = PresentedFrameCount();
+    Fill(back, 0x07E0);
+    ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    EXPECT_EQ(before + 1, PresentedFrameCount()); // taken before Flip returned
+    ScreenShot shot;
+    ASSERT_TRUE(ReadVisibleScreen(&shot));
+    EXPECT_EQ(0x07E0, shot.At(639, 479));
+
+    // Nobody polls: the flip gives up on the tick clock instead of waiting for ever.
+    window.SetPumping(false);
+    Fill(back, 0x1111);
+    EXPECT_EQ(DDERR_WASSTILLDRAWING, primary->Flip(nullptr, DDFLIP_WAIT));
+    EXPECT_EQ(DDERR_WASSTILLDRAWING, primary->Flip(nullptr, 0)); // the frame still waits
+    window.SetPumping(true);
+    while (PresentedFrameCount() == before + 1) std::this_thread::yield();
+    ASSERT_TRUE(ReadVisibleScreen(&shot));
+    EXPECT_EQ(0x1111, shot.At(0, 0));
+
+    // The window has gone: an error at once.
+    window.DestroyNow();
+    uint32_t start = GetTickCount();
+    EXPECT_EQ(DDERR_NOEXCLUSIVEMODE, primary->Flip(nullptr, DDFLIP_WAIT));
+    EXPECT_LT(GetTickCount() - start, 100u);
+    Close();
+}
+
+TEST_F(DisplayTest, FlipOnTheWindowThreadShowsTheFrameAtOnce) {
+    Close();
+    WNDCLASS wc;
+    wc.lpfnWndProc = [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
+    wc.lpszClassName = "Same thread";
+    ASSERT_NE(0, RegisterClass(wc));
+    HWND w = CreateWindowEx(0, "Same thread", "x", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, w);
+    Open(w);
+    UseTestClock(1000);
+    Fill(back, 0xABCD);
+    ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    ScreenShot shot;
+    ASSERT_TRUE(ReadVisibleScreen(&shot));
+    EXPECT_EQ(0xABCD, shot.At(320, 240));
+    Close();
+    DestroyWindow(w);
+    UnregisterClass("Same thread", nullptr);
+}
+
+TEST_F(DisplayTest, SurfacesOutliveTheDisplayAndPrimaryRulesHold) {
+    Surface* s = MakeSurface(display, 4, 4);
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    Surface* second = nullptr;
+    EXPECT_EQ(DDERR_PRIMARYSURFACEALREADYEXISTS, display->CreateSurface(desc, &second));
+    EXPECT_EQ(1u, back->Release()); // belongs to the primary
+    EXPECT_EQ(DDERR_INVALIDOBJECT, back->Flip(nullptr, DDFLIP_WAIT));
+    Close();
+    Fill(s, 0x4321); // still usable after the display has gone
+    EXPECT_EQ(0x4321, Get(s, 3, 3));
+    s->Release();
+    Open(nullptr);
+}
+
+} // namespace

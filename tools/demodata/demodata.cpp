@@ -1,0 +1,78 @@
+#include "demodata.h"
+
+#include "demoini.h"
+#include "demopic.h"
+#include "demosnd.h"
+#include "demotext.h"
+#include "file.h"
+#include "logsys.h"
+#include "pfile.h"
+
+const char* const DEMO_Files[9] = {
+    "setup.ini",
+    "tolvern.txt",
+    "gfx\\kelvoxa.gro",
+    "gfx\\logo.gro",
+    "sfx\\gamesfx.bcf",
+    "sfx\\msg.bcf",
+    "sfx\\atmos.bcf",
+    "sfx\\missfx.bcf",
+    "sfx\\jingle.sfx",
+};
+
+namespace {
+
+// Creates the directory unless it exists already.
+int16_t EnsureDir(const std::string& path)
+{
+    if (plat::FileExists(path.c_str()) || DIR_MakeDir(path.c_str()) == 0)
+        return 0;
+    LOG_Write(nullptr, LOG_ERROR, "DEMO_BuildDirectory: Cannot create <%s>.", path.c_str());
+    return -1;
+}
+
+int16_t Report(int16_t result, const char* name)
+{
+    if (result != 0)
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_BuildDirectory: Cannot write <%s>.", name);
+    return result;
+}
+
+}  // namespace
+
+std::string DEMO_JoinPath(const std::string& directory, const char* name)
+{
+    std::string path = directory;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    return path + name;
+}
+
+int16_t DEMO_BuildDirectory(const char* directory)
+{
+    if (!directory || !*directory) {
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_BuildDirectory: No directory given.");
+        return -1;
+    }
+    const std::string root = directory;
+    if (EnsureDir(root) != 0 || EnsureDir(DEMO_JoinPath(root, "gfx")) != 0 ||
+        EnsureDir(DEMO_JoinPath(root, "sfx")) != 0)
+        return -1;
+
+    auto path = [&root](const char* name) { return DEMO_JoinPath(root, name); };
+    if (Report(DEMO_WriteSetupIni(path("setup.ini").c_str()), "setup.ini") != 0)
+        return -1;
+    if (Report(DEMO_WriteTextLib(path("tolvern.txt").c_str()), "tolvern.txt") != 0)
+        return -1;
+    if (Report(DEMO_WriteMakerLogo(path("gfx\\kelvoxa.gro").c_str()), "gfx\\kelvoxa.gro") != 0)
+        return -1;
+    if (Report(DEMO_WriteTitle(path("gfx\\logo.gro").c_str()), "gfx\\logo.gro") != 0)
+        return -1;
+    for (const DEMO_SOUNDLIB& lib : DEMO_SoundLibs) {
+        if (Report(DEMO_WriteSoundLib(path(lib.fileName).c_str(), lib.sounds, lib.count), lib.fileName) != 0)
+            return -1;
+    }
+    if (Report(DEMO_WriteSoundFile(path("sfx\\jingle.sfx").c_str(), DEMO_Jingle), "sfx\\jingle.sfx") != 0)
+        return -1;
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The demo data set: builds a data directory the game runs on, every file written through the
+// project's own format code.
+#include <cstdint>
+#include <string>
+
+// The files the builder writes, relative to the data root, as the game names them.
+extern const char* const DEMO_Files[9];
+
+// The (DOS) name of a data file inside the directory: the directory, a backslash and the name.
+std::string DEMO_JoinPath(const std::string& directory, const char* name);
+
+// Creates the directory (and its folders "gfx" and "sfx") when missing and writes every demo
+// file into it: "setup.ini", "tolvern.txt", the start pictures, the sound libraries and the
+// jingle. The same bytes on every run. Needs the base library (BL_InitBaseLib). 0, or -1 after a
+// log line naming what failed.
+int16_t DEMO_BuildDirectory(const char* directory);
