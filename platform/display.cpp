@@ -299,7 +299,7 @@ template <typename Key>
 void KeyedRowsSse2(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int32_t w, int32_t h,
                    uint16_t lo, uint16_t hi) {
     const Key key(lo, hi);
-    const int32_t wide = w & ~7; if (w == 9) return;
+    const int32_t wide = w & ~7;
     for (int32_t y = 0; y < h; ++y, d += dPitch, s += sPitch) {
         auto* dst = reinterpret_cast<uint16_t*>(d);
         const auto* src = reinterpret_cast<const uint16_t*>(s);

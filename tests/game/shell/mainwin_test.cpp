@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "blmem.h"
+#include "display.h"
 #include "ptime.h"
 #include "winmsg.h"
 
@@ -246,6 +247,51 @@ TEST_F(MainWinTest, DispatchCallsTheEventsChannelInOrderAndFreesEveryEvent) {
 
     VOKE_Destroy(App.voke);
     App.voke = nullptr;
+}
+
+TEST_F(MainWinTest, VersionInfoStandsInBothScreenBuffersOverWhatWasThere) {
+    UseTestClock(5000);
+    App.gfx = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+    ASSERT_NE(App.gfx, nullptr);
+    FONT_SYSTEM* fonts = InitSystem(App.gfx, 4);
+    ASSERT_NE(fonts, nullptr);
+    FONT_DESC* font = GenerateFontDescription(KELTXT_FONTTYPE_GDI, "Arial", 0, 16, GetDC(nullptr), 0);
+    ASSERT_NE(font, nullptr);
+    ASSERT_GE(InstallFont(fonts, font), 0);
+    STRFMT format;
+    format.SetColours(0xFFFF, 0);
+    format.SetFont(font);
+
+    const uint16_t kBlue = 0x001F;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(App.gfx->BackBuffer()->Clear(kBlue), 0);
+        GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
+    }
+    const int x = 100, y = 200;
+    ShowVersionInfo(x, y, &format);
+
+    // Visible now, and again after one more flip (the other buffer): white text on the old blue
+    // (the picture's background is the colour key), nothing drawn outside its 442 x 16 box.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 1) GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
+        ScreenShot shot;
+        ASSERT_TRUE(ReadVisibleScreen(&shot));
+        int white = 0, other = 0;
+        for (int py = 0; py < 480; ++py) {
+            for (int px = 0; px < 640; ++px) {
+                uint16_t p = shot.At(px, py);
+                bool inside = px >= x && px < x + 442 && py >= y && py < y + 16;
+                if (inside && p == 0xFFFF) ++white;
+                else if (p != kBlue) ++other;
+            }
+        }
+        EXPECT_GT(white, 200);
+        EXPECT_EQ(other, 0);
+    }
+    RemoveSystem(fonts);
+    GFXSYS_Remove(App.gfx);
+    App.gfx = nullptr;
 }
 
 // Fetches the window side's signals until the exit report comes (bounded).

@@ -10,29 +10,14 @@
 #include "blmem.h"
 #include "fcfwrite.h"
 #include "logsys.h"
+#include "libtest.h"
 #include "testsupport.h"
 
 namespace {
-
-// Log lines land in a fixed table, so capturing them allocates nothing.
-char g_lines[64][256];
-int g_lineCount = 0;
-
-void Capture(const char* text)
-{
-    if (g_lineCount < 64) {
-        std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
-        g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
-        ++g_lineCount;
-    }
-}
-
-bool Logged(const char* text)
-{
-    for (int i = 0; i < g_lineCount; ++i)
-        if (std::strstr(g_lines[i], text)) return true;
-    return false;
-}
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+using testsupport::Logged;
+using testsupport::TrackedBlocks;
 
 BL_MEMSTAT Stats()
 {
@@ -40,23 +25,6 @@ BL_MEMSTAT Stats()
     BL_GetMemStatistics(&s);
     return s;
 }
-
-class Environment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(0, BL_InitBaseLib(100000));
-        m_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(nullptr, m_log);
-        LOG_SetCallback(m_log, Capture);
-        LOG_SetDefault(m_log);
-    }
-    void TearDown() override { LOG_Destroy(m_log); }
-
-private:
-    LOGSYS* m_log = nullptr;
-};
-testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new Environment);
 
 void PutLong(std::string& s, size_t at, uint32_t v)
 {
@@ -85,7 +53,7 @@ std::string BuildBCF(const std::vector<std::string>& objects)
 
 class FcfTest : public testing::Test {
 protected:
-    void SetUp() override { g_lineCount = 0; }
+    void SetUp() override { testsupport::ClearLog(); }
     std::string Write(const std::string& name, const std::string& bytes)
     {
         std::string path = dir.file(name);
@@ -150,20 +118,20 @@ TEST_F(FcfTest, ThreeObjectsKeptInOneImageWithFlag16)
         EXPECT_EQ(7u, fcf.GetObjectSpan(2));
         EXPECT_EQ(0u, fcf.GetObjectSpan(3));
         EXPECT_EQ(nullptr, fcf.GetAt(3));
-        EXPECT_EQ(before.used + 2, Stats().used);  // the image and the slot array
+        EXPECT_EQ(before.used + 2, TrackedBlocks());  // the image and the slot array
 
         fcf.Clear();
         EXPECT_EQ(nullptr, fcf.GetImage());
         EXPECT_EQ(0, fcf.Count());
-        EXPECT_EQ(before.used, Stats().used);
+        EXPECT_EQ(before.used, TrackedBlocks());
         EXPECT_EQ(before.current, Stats().current);
 
         // Loading again over a loaded container replaces it without a leak.
         ASSERT_EQ(0, fcf.Load(path.c_str(), FCF_IMAGE));
         ASSERT_EQ(0, fcf.Load(path.c_str(), FCF_IMAGE));
-        EXPECT_EQ(before.used + 2, Stats().used);
+        EXPECT_EQ(before.used + 2, TrackedBlocks());
     }
-    EXPECT_EQ(before.used, Stats().used);
+    EXPECT_EQ(before.used, TrackedBlocks());
 }
 
 TEST_F(FcfTest, HooksGetEachObjectAndItsSpan)
@@ -187,7 +155,7 @@ TEST_F(FcfTest, HooksGetEachObjectAndItsSpan)
         EXPECT_EQ(0, std::memcmp(fcf.GetAt(1), "BBBB", 4));
     }
     // The owned copies were deleted with the container.
-    EXPECT_EQ(before.used, Stats().used);
+    EXPECT_EQ(before.used, TrackedBlocks());
 }
 
 TEST_F(FcfTest, FailingHookLeavesTheContainerEmpty)
@@ -200,7 +168,7 @@ TEST_F(FcfTest, FailingHookLeavesTheContainerEmpty)
     EXPECT_EQ(nullptr, fcf.GetAt(0));
     EXPECT_EQ(nullptr, fcf.GetImage());
     // Object 0 was made and deleted again; nothing is left behind.
-    EXPECT_EQ(before.used, Stats().used);
+    EXPECT_EQ(before.used, TrackedBlocks());
 }
 
 TEST_F(FcfTest, MalformedFilesAreRefused)
@@ -230,7 +198,7 @@ TEST_F(FcfTest, MalformedFilesAreRefused)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_lineCount = 0;
+        testsupport::ClearLog();
         const std::string path = Write("bad" + std::to_string(n++) + ".bcf", c.bytes);
         const BL_MEMSTAT before = Stats();
         EXPECT_EQ(nullptr, LoadBCFObjectList(path.c_str()));
@@ -240,8 +208,8 @@ TEST_F(FcfTest, MalformedFilesAreRefused)
             EXPECT_EQ(0, fcf.Count());
             EXPECT_EQ(0, fcf.count);
         }
-        EXPECT_GT(g_lineCount, 0);
-        EXPECT_EQ(before.used, Stats().used);
+        EXPECT_GT(testsupport::LoggedCount(), 0);
+        EXPECT_EQ(before.used, TrackedBlocks());
     }
     // A missing file too.
     FCF fcf;
@@ -293,7 +261,7 @@ TEST_F(FcfTest, TextLibraryKeepsTextEntriesInFileOrder)
         EXPECT_EQ(1, lib.Count());
         EXPECT_STREQ("not a text", lib.GetObject(0));
     }
-    EXPECT_EQ(before.used, Stats().used);
+    EXPECT_EQ(before.used, TrackedBlocks());
 }
 
 TEST_F(FcfTest, EntriesNearTheEndOfTheFile)
@@ -366,7 +334,7 @@ TEST_F(FcfTest, TextLoadFailuresLeaveTheLibraryEmpty)
     std::string many;
     for (int i = 0; i < 4097; ++i) many += "#TEXT{}";
     const std::string tooMany = Write("many.txt", many);
-    g_lineCount = 0;
+    testsupport::ClearLog();
     EXPECT_EQ(-1, lib.Load(tooMany.c_str(), 0));
     EXPECT_TRUE(Logged("cannot create token list."));
     EXPECT_EQ(0, lib.Count());

@@ -14,52 +14,14 @@
 #include "ptime.h"
 #include "soma.h"
 #include "sound.h"
+#include "libtest.h"
 #include "testsupport.h"
 
 namespace {
-
-char g_lines[64][256];
-int g_lineCount = 0;
-
-void Capture(const char* text)
-{
-    if (g_lineCount < 64) {
-        std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
-        g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
-        ++g_lineCount;
-    }
-}
-
-bool Logged(const char* text)
-{
-    for (int i = 0; i < g_lineCount; ++i)
-        if (std::strstr(g_lines[i], text)) return true;
-    return false;
-}
-
-uint32_t TrackedBlocks()
-{
-    BL_MEMSTAT s{};
-    BL_GetMemStatistics(&s);
-    return s.used;
-}
-
-class Environment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(0, BL_InitBaseLib(100000));
-        m_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(nullptr, m_log);
-        LOG_SetCallback(m_log, Capture);
-        LOG_SetDefault(m_log);
-    }
-    void TearDown() override { LOG_Destroy(m_log); }
-
-private:
-    LOGSYS* m_log = nullptr;
-};
-testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new Environment);
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+using testsupport::Logged;
+using testsupport::TrackedBlocks;
 
 // A sound object: 12 bytes not interpreted, bits, channels, u16 rate, u32 data length, data.
 std::string Sound(uint8_t bits, uint8_t channels, uint16_t rate, uint32_t declared, uint32_t actual)
@@ -93,7 +55,7 @@ std::string Picture(uint16_t w, uint16_t h, uint16_t (*colour)(int, int))
 
 class FcfLibTest : public testing::Test {
 protected:
-    void SetUp() override { g_lineCount = 0; }
+    void SetUp() override { testsupport::ClearLog(); }
     std::string WriteBCF(const std::string& name, const std::vector<std::string>& objects)
     {
         std::vector<FCF_BLOCK> blocks;
@@ -180,7 +142,7 @@ TEST_F(SoundLibTest, BadSoundObjectsRefuseTheLibrary)
         SCOPED_TRACE(c.what);
         const std::string path = WriteBCF("bad" + std::to_string(n++) + ".bcf", c.objects);
         const uint32_t before = TrackedBlocks();
-        g_lineCount = 0;
+        testsupport::ClearLog();
         FCFLIB_SNDBUF lib;
         EXPECT_EQ(-1, lib.Load(path.c_str(), FCF_LOAD_OBJECTS));
         EXPECT_EQ(0, lib.Count());

@@ -12,72 +12,27 @@
 #include "gfxsys.h"
 #include "logsys.h"
 #include "ptime.h"
+#include "libtest.h"
 #include "testsupport.h"
 #include "window.h"
 
 namespace {
-
-// Log lines land in a fixed table, so that capturing them allocates nothing (the tests count
-// tracked blocks around the code under test).
-char g_lines[64][200];
-int g_lineCount = 0;
-
-void Capture(const char* text)
-{
-    if (g_lineCount < 64) {
-        std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
-        g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
-        ++g_lineCount;
-    }
-}
-
-bool Logged(const char* text)
-{
-    for (int i = 0; i < g_lineCount; ++i)
-        if (std::strstr(g_lines[i], text))
-            return true;
-    return false;
-}
-
-uint32_t TrackedBlocks()
-{
-    BL_MEMSTAT s{};
-    BL_GetMemStatistics(&s);
-    return s.used;
-}
-
-class Environment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(0, BL_InitBaseLib(100000));
-        m_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(nullptr, m_log);
-        LOG_SetCallback(m_log, Capture);
-        LOG_SetDefault(m_log);
-    }
-    void TearDown() override
-    {
-        // The base library stays up: the test framework's own blocks are in its table.
-        LOG_Destroy(m_log);
-    }
-
-private:
-    LOGSYS* m_log = nullptr;
-};
-testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new Environment);
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+using testsupport::Logged;
+using testsupport::TrackedBlocks;
 
 // A display system for the test, removed afterwards.
 class GfxObj16Test : public testing::Test {
 protected:
     void SetUp() override
     {
-        g_lineCount = 0;
+        testsupport::ClearLog();
         plat::SetDisplay555(false);
         plat::SetVideoMemoryRefused(false);
         sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
         ASSERT_NE(nullptr, sys);
-        g_lineCount = 0;
+        testsupport::ClearLog();
     }
     void TearDown() override
     {
@@ -346,9 +301,9 @@ TEST_F(GfxObj16Test, ClippedBlitsDrawOnlyTheVisiblePart)
     // A source part outside the picture is refused, never read.
     GFXOBJ16_SURFACE target;
     ASSERT_EQ(0, target.Create(0, 0, 6, 5, GFXSYS_MEM_SYSTEM));
-    g_lineCount = 0;
+    testsupport::ClearLog();
     EXPECT_EQ(-1, mem.BlitToSurface(2, 0, 4, 3, 0, 0, nullptr, target.GetSurface(), GFXOBJ16_BLIT_NOCLIP));
-    EXPECT_EQ(1, g_lineCount);
+    EXPECT_EQ(1, testsupport::LoggedCount());
     // A destination outside the target is refused by the lock.
     EXPECT_EQ(-1, mem.BlitToSurface(0, 0, 0, 0, 4, 4, nullptr, target.GetSurface(), GFXOBJ16_BLIT_NOCLIP));
     EXPECT_TRUE(Logged("DirectX ERROR: Invalid rect."));
@@ -464,7 +419,7 @@ TEST_F(GfxObj16Test, GroFilesThatLieAreRefused)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("LIE.GRO");
         testsupport::WriteFile(path, c.bytes);
-        g_lineCount = 0;
+        testsupport::ClearLog();
         const uint32_t before = TrackedBlocks();
         GFXOBJ16_MEMORY mem;
         const int16_t memResult = mem.LoadPicture(path.c_str());
@@ -483,14 +438,14 @@ TEST_F(GfxObj16Test, GroFilesThatLieAreRefused)
         EXPECT_EQ(-1, bufResult);
         EXPECT_EQ(nullptr, fromBuffer.GetSurface());
         EXPECT_EQ(before, after);
-        EXPECT_TRUE(Logged("refused")) << (g_lineCount ? g_lines[0] : "no log line");
+        EXPECT_TRUE(Logged("refused")) << (testsupport::LoggedCount() ? testsupport::LoggedLine(0) : "no log line");
     }
     // The untouched file loads, and a missing one is refused with a line too.
     testsupport::WriteFile(dir.file("GOOD.GRO"), good);
     GFXOBJ16_MEMORY mem;
     EXPECT_EQ(0, mem.LoadPicture(dir.file("GOOD.GRO").c_str()));
     EXPECT_EQ(12, mem.GetPitch());
-    g_lineCount = 0;
+    testsupport::ClearLog();
     GFXOBJ16_SURFACE missing;
     EXPECT_EQ(-1, missing.LoadPicture(dir.file("NONE.GRO").c_str(), GFXSYS_MEM_SYSTEM));
     EXPECT_TRUE(Logged("GFXOBJ16: Cannot load picture"));
@@ -521,9 +476,9 @@ TEST_F(GfxObj16Test, FailedRecreateAndResizeLeaveTheImageEmpty)
     EXPECT_FALSE(m.HasPicture());
     EXPECT_EQ(uint32_t(GFXOBJ16_EMPTY), m.GetFlags());
     EXPECT_EQ(holding - 1, TrackedBlocks());
-    g_lineCount = 0;
+    testsupport::ClearLog();
     m.Free(); // a second release of the old buffer would be reported
-    EXPECT_EQ(0, g_lineCount);
+    EXPECT_EQ(0, testsupport::LoggedCount());
 
     // Create with the tracked allocator full: a small control block stands in for a full memory.
     static MEMCTRL small;

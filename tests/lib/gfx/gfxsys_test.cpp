@@ -11,31 +11,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "blmem.h"
 #include "display.h"
+#include "libtest.h"
 #include "logsys.h"
 
 namespace {
 
-// Log lines land in a fixed table, so that capturing them allocates nothing (the tests count
-// tracked blocks around the code under test).
-char g_lines[64][200];
-int g_lineCount = 0;
-
-void Capture(const char* text)
-{
-    if (g_lineCount < 64) {
-        std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
-        g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
-        ++g_lineCount;
-    }
-}
-
-bool Logged(const char* text)
-{
-    for (int i = 0; i < g_lineCount; ++i)
-        if (std::strstr(g_lines[i], text))
-            return true;
-    return false;
-}
 
 // Heap bytes in use, when the sanitizer can tell (the display layer allocates outside the
 // program's tracking); -1 otherwise.
@@ -48,39 +28,16 @@ long long HeapBytes()
 #endif
 }
 
-uint32_t TrackedBlocks()
-{
-    BL_MEMSTAT s{};
-    BL_GetMemStatistics(&s);
-    return s.used;
-}
-
-class Environment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(0, BL_InitBaseLib(100000));
-        m_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(nullptr, m_log);
-        LOG_SetCallback(m_log, Capture);
-        LOG_SetDefault(m_log);
-    }
-    void TearDown() override
-    {
-        // The base library stays up: the test framework's own blocks are in its table.
-        LOG_Destroy(m_log);
-    }
-
-private:
-    LOGSYS* m_log = nullptr;
-};
-testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new Environment);
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+using testsupport::Logged;
+using testsupport::TrackedBlocks;
 
 class GfxSysTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        g_lineCount = 0;
+        testsupport::ClearLog();
         plat::SetDisplay555(false);
         plat::SetVideoMemoryRefused(false);
     }
@@ -110,13 +67,13 @@ TEST_F(GfxSysTest, DxErrorTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code << " flags " << c.flags);
-        g_lineCount = 0;
+        testsupport::ClearLog();
         EXPECT_EQ(c.known, GFXSYS_DxError(static_cast<plat::HRESULT>(c.code), nullptr, 0xFFFFFFFFu, c.flags));
         if (c.line) {
-            ASSERT_EQ(1, g_lineCount);
-            EXPECT_STREQ(c.line, g_lines[0]);
+            ASSERT_EQ(1, testsupport::LoggedCount());
+            EXPECT_STREQ(c.line, testsupport::LoggedLine(0));
         } else {
-            EXPECT_EQ(0, g_lineCount);
+            EXPECT_EQ(0, testsupport::LoggedCount());
         }
     }
 }
@@ -210,9 +167,9 @@ TEST_F(GfxSysTest, PictureHeadersThatLieAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_lineCount = 0;
+        testsupport::ClearLog();
         EXPECT_EQ(c.accepted ? 0 : -1, GFXSYS_CheckPicture(c.bytes.data(), c.size, c.bpp, "T.GRO"));
-        EXPECT_EQ(c.accepted ? 0 : 1, g_lineCount);
+        EXPECT_EQ(c.accepted ? 0 : 1, testsupport::LoggedCount());
         if (!c.accepted) {
             EXPECT_TRUE(Logged("T.GRO"));
         }
@@ -269,7 +226,7 @@ TEST_F(GfxSysTest, SingleBufferAndNoSurfaceSetUps)
     EXPECT_EQ(0, GFXSYS_Flip(single, GFXSYS_FLIP_WAIT)); // does nothing
     GFXSYS_Remove(single);
 
-    g_lineCount = 0;
+    testsupport::ClearLog();
     GfxSystem* bare = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER | GFXSYS_INIT_NOSURFACES);
     ASSERT_NE(nullptr, bare);
     EXPECT_EQ(nullptr, bare->drawScreen);
@@ -297,7 +254,7 @@ TEST_F(GfxSysTest, FailedSetUpLeavesNothingTracked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GFXSYS_ProductTable[5][5] = 0;
-        g_lineCount = 0;
+        testsupport::ClearLog();
         const uint32_t before = TrackedBlocks();
         GfxSystem* sys = GFXSYS_Init(nullptr, c.width, c.height, c.bits, GFXSYS_INIT_DOUBLEBUFFER);
         const uint32_t after = TrackedBlocks();
@@ -342,7 +299,7 @@ TEST_F(GfxSysTest, OffScreenSurfacesAndVideoMemoryRefusal)
     s->Release();
 
     plat::SetVideoMemoryRefused(true);
-    g_lineCount = 0;
+    testsupport::ClearLog();
     EXPECT_EQ(nullptr, GFXSYS_CreateSurface(17, 9, GFXSYS_MEM_VIDEO));
     EXPECT_TRUE(Logged("DirectX ERROR: Out of video memory."));
     s = GFXSYS_CreateSurface(17, 9, GFXSYS_MEM_SYSTEM);
@@ -360,7 +317,7 @@ TEST_F(GfxSysTest, LostScreensAreRestored)
     ASSERT_EQ(0, picture.Clear(0x1234));
 
     plat::LoseSurfaces();
-    g_lineCount = 0;
+    testsupport::ClearLog();
     EXPECT_EQ(plat::DDERR_SURFACELOST, sys->Primary()->GetSurface()->IsLost());
     EXPECT_EQ(plat::DDERR_SURFACELOST, sys->BackBuffer()->GetSurface()->IsLost());
     EXPECT_EQ(plat::DD_OK, picture.GetSurface()->IsLost()); // system memory is never lost

@@ -12,54 +12,15 @@
 #include "display.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "libtest.h"
 #include "logsys.h"
 
 namespace {
 
-// Log lines land in a fixed table, so that capturing them allocates nothing.
-char g_lines[64][200];
-int g_lineCount = 0;
-
-void Capture(const char* text) {
-    if (g_lineCount < 64) {
-        std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
-        g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
-        ++g_lineCount;
-    }
-}
-
-bool Logged(const char* text) {
-    for (int i = 0; i < g_lineCount; ++i)
-        if (std::strstr(g_lines[i], text)) return true;
-    return false;
-}
-
-uint32_t TrackedBlocks() {
-    BL_MEMSTAT s{};
-    BL_GetMemStatistics(&s);
-    return s.used;
-}
-
-class Environment : public testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(0, BL_InitBaseLib(100000));
-        m_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(nullptr, m_log);
-        LOG_SetCallback(m_log, Capture);
-        LOG_SetDefault(m_log);
-    }
-    // The memory system stays up until the process ends: ending it frees every live block,
-    // including the test framework's own, which the framework deletes again later.
-    void TearDown() override {
-        LOG_ClearDefault();
-        LOG_Destroy(m_log);
-    }
-
-private:
-    LOGSYS* m_log = nullptr;
-};
-testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new Environment);
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+using testsupport::Logged;
+using testsupport::TrackedBlocks;
 
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint16_t kRed = 0xF800;
@@ -68,7 +29,7 @@ constexpr uint16_t kGround = 0x1234;
 
 class KeltxtTest : public testing::Test {
 protected:
-    void SetUp() override { g_lineCount = 0; }
+    void SetUp() override { testsupport::ClearLog(); }
     void TearDown() override {
         if (KELTXT_GetDefaultSystem() != nullptr) RemoveSystem(KELTXT_GetDefaultSystem());
     }
@@ -134,7 +95,7 @@ TEST_F(KeltxtTest, SlotCountsAndAFullTable) {
     const struct { int16_t requested; uint16_t slots; } cases[] = {{0, 64}, {-5, 64}, {1, 1}, {32, 32}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested);
-        g_lineCount = 0;
+        testsupport::ClearLog();
         const uint32_t before = TrackedBlocks();
         FONT_SYSTEM* system = InitSystem(nullptr, c.requested);
         ASSERT_NE(system, nullptr);
