@@ -715,6 +715,10 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
     if (height <= 0) height = kPicH;
     uint32_t flags = SDL_WINDOW_HIDDEN;
     flags |= (style & WS_POPUP) ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
+    // A pop-up that covers the whole desktop is the program's full-screen window: ask for it as
+    // such, so that window managers neither shrink it nor leave their panels over it.
+    if ((style & WS_POPUP) && x == 0 && y == 0 && width == mode.w && height == mode.h && mode.w > 0)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     char utf8Title[512];
     Cp1252ToUtf8(title ? title : "", utf8Title, sizeof(utf8Title));

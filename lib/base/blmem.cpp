@@ -159,8 +159,10 @@ const char* const kArea = "BASELIB MEM";
 const int kNewLine = 40;
 const char* const kNewFile = "NEWDEL";
 
-MEMCTRL g_default{};
-std::atomic<MEMCTRL*> g_current{&g_default};
+// Apart on their own cache lines: every allocation reads the current pointer and writes the
+// default block's lock and counters.
+alignas(64) MEMCTRL g_default{};
+alignas(64) std::atomic<MEMCTRL*> g_current{&g_default};
 
 // Initialised control blocks, so that a plain delete finds a block made while another block was
 // current.
@@ -281,7 +283,11 @@ int16_t FreeAll(MEMCTRL* c, const char* function) {
     for (uint32_t i = 0; i < c->capacity; ++i) {
         BL_MEMENTRY& e = c->table[i];
         if (e.address) {
-            std::free(e.address);
+            // Blocks of the plain operator new belong to the standard library and to other
+            // libraries of the process (a graphics driver, the test framework), which still hold
+            // them and free them later through operator delete: the table forgets them, their
+            // owners keep them. Everything the program allocated with its position is freed.
+            if (e.file != kNewFile) std::free(e.address);
             e.address = nullptr;
             e.size = 0;
         }

@@ -30,8 +30,11 @@ int16_t MUTX_Lock(MUTX* mutex, int32_t timeout) {
 
 int16_t MUTX_Release(MUTX* mutex) {
     if (!mutex || !mutex->handle) return -1;
-    if (!plat::ReleaseMutex(mutex->handle)) return -1;
+    // The state is written while the mutex is still held: once released, another thread may own
+    // (or even free) it.
+    if (!plat::HoldsMutex(mutex->handle)) return -1;
     mutex->state = MUTX_STATE_FREE;
+    if (!plat::ReleaseMutex(mutex->handle)) return -1;
     return 0;
 }
 

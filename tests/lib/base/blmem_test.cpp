@@ -357,3 +357,22 @@ TEST_F(Table, ConcatCopyAndFill) {
 }
 
 } // namespace
+
+// Ending the table frees what the program allocated with its position, but leaves blocks of the
+// plain operator new to their owners (the standard library, other libraries), which delete them
+// later: freeing them here would be a double free under the sanitizer.
+TEST_F(Table, FreeAllLeavesPlainNewBlocksToTheirOwners) {
+    Enter(8);
+    std::vector<int>* owned = new std::vector<int>(100, 7);  // plain new: the vector and its array
+    void* program = BL_GETMEM(64);
+    ASSERT_NE(program, nullptr);
+    BL_MEMSTAT before = Stats();
+    int16_t all = BL_FreeAllMem();
+    BL_MEMSTAT after = Stats();
+    Leave();
+    EXPECT_EQ(all, 0);
+    EXPECT_EQ(before.used, 3u);
+    EXPECT_EQ(after.used, 0u);
+    EXPECT_EQ((*owned)[99], 7);  // still the owner's
+    delete owned;                // unknown to the table now: returned to the heap
+}

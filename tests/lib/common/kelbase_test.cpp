@@ -26,7 +26,7 @@ TEST(Flags, FlagWordAndKelbase) {
 }
 
 // A class whose initialisation can fail half-way.
-class Part : public INITFLAG_BASE {
+class Component : public INITFLAG_BASE {
 public:
     void Init(bool secondStepWorks) {
         ClearInitialised();
@@ -36,7 +36,7 @@ public:
 };
 
 TEST(Flags, InitFlagFollowsTheLastInitialisation) {
-    Part p;
+    Component p;
     EXPECT_EQ(p.IsInitialised(), 0);
     p.Init(true);
     EXPECT_EQ(p.IsInitialised(), 1);
