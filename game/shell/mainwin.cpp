@@ -115,13 +115,12 @@ IOEVE* MakeEvent(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
     GFXSYS_Remove(App.gfx);
     App.gfx = nullptr;
     FlushInputEvents();
-    // The window goes before the base library ends: the system's graphics driver behind the window
-    // allocates through the global operator new, and ending the base library frees every block
-    // still tracked, the driver's included.
+    PrimaryExit();    // the memory report, then the log is closed
+    // Ending the base library leaves the blocks of the plain operator new to their owners, so the
+    // graphics driver behind the window still has its memory here.
     plat::HWND window = App.window;
     __atomic_store_n(&App.window, static_cast<plat::HWND>(nullptr), __ATOMIC_RELEASE);
     plat::DestroyWindow(window);
-    PrimaryExit();    // the memory report, then the log is closed
     EndProcess(0);
 }
 

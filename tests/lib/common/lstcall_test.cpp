@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "libtest.h"
+
 #include <thread>
 
 #include "blmem.h"
@@ -9,28 +11,10 @@
 
 namespace {
 
-// The memory table is started for each test and ended after it; ending it frees every block still
-// tracked. A failed check leaves its message in tracked blocks that gtest keeps until exit, so
-// after a failure the table stays up for the rest of the run: later tests find it running and
-// leave it alone (gtest has made tracked objects of its own by then).
-bool g_tableKept = false;
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-bool StartMemory() {
-    if (g_tableKept) return true;
-    return BL_InitBaseLib(0) == 0;
-}
-
-void EndMemory(bool failed) {
-    if (g_tableKept) return;
-    if (failed) g_tableKept = true;
-    else BL_ExitBaseLib();
-}
-
-uint32_t LiveBlocks() {
-    BL_MEMSTAT s{};
-    BL_GetMemStatistics(&s);
-    return s.used;
-}
+uint32_t LiveBlocks() { return testsupport::TrackedBlocks(); }
 
 // The data an entry carries: a tracked block the list frees when it removes the entry with its
 // data. Counters live outside, so they survive the removal.
@@ -93,7 +77,6 @@ constexpr uint32_t kStart = 0xFFFFFF00u;  // the tick counter wraps during the t
 class CallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartMemory());
         m_before = LiveBlocks();
         plat::UseTestClock(kStart);
         for (int i = 0; i < kProbes; ++i) {
@@ -114,7 +97,6 @@ protected:
         BEID_Destroy(m_ids);
         EXPECT_EQ(LiveBlocks(), m_before);  // every entry and its data released
         plat::UseRealClock();
-        EndMemory(HasFailure());
     }
 
     uint32_t Register(int index, uint32_t period, uint32_t options, uint32_t type = 1, uint32_t group = 1) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "libtest.h"
+
 #include <climits>
 #include <thread>
 
@@ -9,39 +11,19 @@
 
 namespace {
 
-// The memory table is started for each test and ended after it; ending it frees every block still
-// tracked. A failed check leaves its message in tracked blocks that gtest keeps until exit, so
-// after a failure the table stays up for the rest of the run: later tests find it running and
-// leave it alone (gtest has made tracked objects of its own by then).
-bool g_tableKept = false;
+// Memory table and a capturing default log for the whole program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-bool StartMemory() {
-    if (g_tableKept) return true;
-    return BL_InitBaseLib(0) == 0;
-}
-
-void EndMemory(bool failed) {
-    if (g_tableKept) return;
-    if (failed) g_tableKept = true;
-    else BL_ExitBaseLib();
-}
-
-uint32_t LiveBlocks() {
-    BL_MEMSTAT s{};
-    BL_GetMemStatistics(&s);
-    return s.used;
-}
+uint32_t LiveBlocks() { return testsupport::TrackedBlocks(); }
 
 // Records are kept in fixed storage, so nothing a test allocates outlives it.
 class VokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartMemory());
         m_before = LiveBlocks();
     }
     void TearDown() override {
         EXPECT_EQ(LiveBlocks(), m_before);
-        EndMemory(HasFailure());
     }
     uint32_t m_before = 0;
 };
