@@ -65,6 +65,16 @@ int16_t SOMA_ReadHeader(const void* bytes, uint32_t available, SOMA_SOUNDINFO* i
     return 1;
 }
 
+void SOMA_WriteHeader(void* bytes, const SOMA_SOUNDINFO* info) {
+    uint8_t* h = static_cast<uint8_t*>(bytes);
+    for (int i = 0; i < 12; ++i) h[i] = 0;
+    h[12] = info->bits;
+    h[13] = info->channels;
+    h[14] = static_cast<uint8_t>(info->rate & 0xFF);
+    h[15] = static_cast<uint8_t>(info->rate >> 8);
+    for (int i = 0; i < 4; ++i) h[16 + i] = static_cast<uint8_t>((info->length >> (8 * i)) & 0xFF);
+}
+
 void SOMA_DSErrorText(plat::SoundResult code) {
     for (const DSErrorEntry& e : kDSErrors) {
         if (e.code == code) {

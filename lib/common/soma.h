@@ -41,6 +41,9 @@ struct SOMA_SOUNDINFO {
 // it; 0 otherwise.
 int16_t SOMA_ReadHeader(const void* bytes, uint32_t available, SOMA_SOUNDINFO* info);
 
+// Writes a sound header (SOMA_HEADER_SIZE bytes; the first 12 are not interpreted and written as 0).
+void SOMA_WriteHeader(void* bytes, const SOMA_SOUNDINFO* info);
+
 // Logs the text of a sound result code: DirectSound error: "<text>".
 void SOMA_DSErrorText(plat::SoundResult code);
 

@@ -7,6 +7,7 @@
 #include "fcfwrite.h"
 #include "file.h"
 #include "logsys.h"
+#include "soma.h"
 
 namespace {
 
@@ -117,16 +118,6 @@ void Synthesise(const DEMO_SOUND& s, std::vector<double>* out)
 
 }  // namespace
 
-void DEMO_PutSoundHeader(uint8_t* header, uint8_t bits, uint8_t channels, uint16_t rate, uint32_t length)
-{
-    for (uint32_t i = 0; i < 12; ++i)
-        header[i] = 0;
-    header[12] = bits;
-    header[13] = channels;
-    BL_PutWord(header + 14, rate, 1);
-    BL_PutLong(header + 16, length, 1);
-}
-
 bool DEMO_BuildSound(const DEMO_SOUND& sound, std::vector<uint8_t>* object)
 {
     if ((sound.bits != 8 && sound.bits != 16) || sound.rate == 0 || sound.ms == 0 || !object)
@@ -138,7 +129,8 @@ bool DEMO_BuildSound(const DEMO_SOUND& sound, std::vector<uint8_t>* object)
     const uint32_t bytesPerSample = sound.bits / 8u;
     const uint32_t length = static_cast<uint32_t>(wave.size()) * bytesPerSample;
     object->assign(HEADER_SIZE + length, 0);
-    DEMO_PutSoundHeader(object->data(), sound.bits, 1, sound.rate, length);
+    const SOMA_SOUNDINFO info{sound.bits, 1, sound.rate, length};
+    SOMA_WriteHeader(object->data(), &info);
     uint8_t* pcm = object->data() + HEADER_SIZE;
     for (size_t i = 0; i < wave.size(); ++i) {
         if (sound.bits == 8) {

@@ -51,9 +51,6 @@ extern const DEMO_SOUNDLIB DEMO_SoundLibs[4];
 // The sound of the loading screen, "sfx\jingle.sfx".
 extern const DEMO_SOUND DEMO_Jingle;
 
-// Fills a 20-byte sound header.
-void DEMO_PutSoundHeader(uint8_t* header, uint8_t bits, uint8_t channels, uint16_t rate, uint32_t length);
-
 // The sound object (header and PCM) of a sound into `object`. False for a sound that cannot be
 // made (bits not 8 or 16, rate or length 0).
 bool DEMO_BuildSound(const DEMO_SOUND& sound, std::vector<uint8_t>* object);
