@@ -23,6 +23,9 @@ public:
     // derived class's override, so a derived class whose elements need their own deletion must
     // call Clear() in its own destructor.
     virtual ~PTRARY();
+    // The array owns its slot block (and maybe its elements): a copy would free them twice.
+    PTRARY(const PTRARY&) = delete;
+    PTRARY& operator=(const PTRARY&) = delete;
 
     // Removes every element (deleting them when owned), frees the array; afterwards capacity 0,
     // cursor 0 and the flags exactly PTRARY_INITIALISED | PTRARY_NOARRAY (ownership is forgotten).

@@ -62,10 +62,8 @@ PTRARY* LoadObjectTable(const char* fileName, uint32_t* tableOffset)
 {
     const char* shown = fileName ? fileName : "";
     uint8_t head[4];
-    if (!FILE_LoadPart(fileName, head, 0, 4)) {
-        LOG_Write(nullptr, LOG_ERROR, "FCF: LoadBCFObjectList: Cannot load list.");
-        return nullptr;
-    }
+    // A missing or too short file: FILE_LoadPart has said why.
+    if (!FILE_LoadPart(fileName, head, 0, 4)) return nullptr;
     const int32_t length = BL_LengthFile(fileName);
     const uint32_t t = BL_GetLong(head, 1);
     if (length < 8 || t < 4 || t >= static_cast<uint32_t>(length) || (static_cast<uint32_t>(length) - t) % 4 != 0) {

@@ -49,6 +49,10 @@ bool Clean(const char* s, char closing)
     return !s || (!std::strchr(s, '#') && !std::strchr(s, closing));
 }
 
+// The reader takes the text from the body's first "{", and the label stands before the text: a
+// "{" in the label would start the text inside it.
+bool CleanLabel(const char* s) { return Clean(s, ')') && (!s || !std::strchr(s, '{')); }
+
 } // namespace
 
 uint8_t* FCF_BuildTCF(const TCF_ENTRY* entries, int32_t count, uint32_t* size)
@@ -56,7 +60,7 @@ uint8_t* FCF_BuildTCF(const TCF_ENTRY* entries, int32_t count, uint32_t* size)
     if (count < 0 || (count > 0 && !entries)) return nullptr;
     uint64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
-        if (!Clean(entries[i].label, ')') || !Clean(entries[i].text, '}')) return nullptr;
+        if (!CleanLabel(entries[i].label) || !Clean(entries[i].text, '}')) return nullptr;
         total += 1 + 4 + 2 + 2 + 2;  // "#", ID, "()", "{}", CR LF
         total += entries[i].label ? std::strlen(entries[i].label) : 0;
         total += entries[i].text ? std::strlen(entries[i].text) : 0;

@@ -23,7 +23,7 @@ uint8_t* FCF_BuildBCF(const FCF_BLOCK* blocks, int32_t count, uint32_t* size);
 int16_t FCF_WriteBCF(const char* fileName, const FCF_BLOCK* blocks, int32_t count);
 
 // The TCF text of the entries: for each "#", the ID, "(" label ")", "{" text "}" and CR LF. A text
-// or label cannot hold "#", and a label cannot hold ")" nor a text "}": such an entry is refused
+// or label cannot hold "#", and a label cannot hold ")" or "{" nor a text "}": such an entry is refused
 // (NULL). A new tracked block and its size.
 uint8_t* FCF_BuildTCF(const TCF_ENTRY* entries, int32_t count, uint32_t* size);
 // FCF_BuildTCF saved under the file name. 0, or -1 after a log line.

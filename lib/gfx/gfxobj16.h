@@ -148,8 +148,9 @@ public:
     // The whole image, opaque, at its position on the target (0, 0 with GFXOBJ16_BLIT_ORIGIN).
     int16_t Blit(plat::Surface* target, uint32_t flags);
     // Part of the image to a point of the target. w or h of 0: the image's. Unclipped
-    // (GFXOBJ16_BLIT_NOCLIP) with GFXOBJ16_BLIT_KEY it skips pixels of the colour key. Clipped, a
-    // part with nothing visible draws nothing and succeeds.
+    // (GFXOBJ16_BLIT_NOCLIP) with GFXOBJ16_BLIT_KEY it skips pixels of the colour key; clipped, the
+    // key is honoured too, so a transparent picture stays transparent. Clipped, a part with nothing
+    // visible draws nothing and succeeds.
     int16_t BlitPart(int16_t sx, int16_t sy, uint16_t w, uint16_t h, int16_t dx, int16_t dy, const RECTANGLE* clip,
                      plat::Surface* target, uint32_t flags);
     int16_t FillRect(const RECTANGLE& r, uint16_t colour);

@@ -346,6 +346,10 @@ int16_t GFXSYS_CheckPicture(const void* buffer, uint32_t bytes, uint8_t bytesPer
             fault = "bad size";
         else if (uint32_t(h.pitch) < uint32_t(h.width) * bytesPerPixel)
             fault = "pitch shorter than a row";
+        else if (h.pitch % bytesPerPixel != 0)
+            // Rows are read as whole pixels: an odd pitch would put every other row's pixels at
+            // odd addresses.
+            fault = "pitch not a whole number of pixels";
         else if (uint64_t(GFXSYS_PICTURE_HEADER_SIZE) + uint64_t(h.height) * h.pitch > bytes)
             fault = "pixels beyond the end of the data";
     }

@@ -109,7 +109,7 @@ void GFXSYS_ReadPictureHeader(const void* buffer, PICTURE_HEADER* out);
 void GFXSYS_WritePictureHeader(void* buffer, const PICTURE_HEADER& header);
 // Checks a picture buffer of `bytes` bytes from outside (a file, a container element) before it
 // is used: header size 24, the expected bytes per pixel, width and height 1 .. 4096, pitch at least
-// width * bytes per pixel, and 24 + height * pitch within the bytes. 0, or -1 with a log line
+// width * bytes per pixel and a multiple of it, and 24 + height * pitch within the bytes. 0, or -1 with a log line
 // naming `what` (may be null).
 int16_t GFXSYS_CheckPicture(const void* buffer, uint32_t bytes, uint8_t bytesPerPixel, const char* what);
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// A copy would share the slot block (and owned elements) and free them twice.
+static_assert(!std::is_copy_constructible_v<PTRARY> && !std::is_copy_assignable_v<PTRARY>);
 
 std::vector<void*> Walk(PTRARY& a)
 {

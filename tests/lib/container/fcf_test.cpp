@@ -211,10 +211,12 @@ TEST_F(FcfTest, MalformedFilesAreRefused)
         EXPECT_GT(testsupport::LoggedCount(), 0);
         EXPECT_EQ(before.used, TrackedBlocks());
     }
-    // A missing file too.
+    // A missing file too: the table offset cannot be read, and only the file layer says why.
+    testsupport::ClearLog();
     FCF fcf;
     EXPECT_EQ(-1, fcf.Load(dir.file("missing.bcf").c_str(), FCF_IMAGE));
-    EXPECT_TRUE(Logged("FCF: LoadBCFObjectList: Cannot load list."));
+    EXPECT_TRUE(Logged("FILE_LoadPart: Cannot open file."));
+    EXPECT_FALSE(Logged("FCF: LoadBCFObjectList:"));
 }
 
 TEST_F(FcfTest, ObjectListHoldsTheOffsets)
@@ -364,8 +366,17 @@ TEST_F(FcfTest, TcfWriterRoundTripsAndRefusesBadTexts)
     EXPECT_STREQ("", lib.GetObject(1));
     EXPECT_STREQ("Dritter (Text) mit", lib.GetObject(2));
 
-    const TCF_ENTRY hash[] = {{TCF_ID_TEXT, nullptr, "Nummer #1"}};
-    EXPECT_EQ(-1, FCF_WriteTCF(path.c_str(), hash, 1));
+    // Entries the reader would take apart differently.
+    const TCF_ENTRY refused[][1] = {
+        {{TCF_ID_TEXT, nullptr, "Nummer #1"}},
+        {{TCF_ID_TEXT, "Nr. #1", "Text"}},
+        {{TCF_ID_TEXT, "a)b", "Text"}},
+        {{TCF_ID_TEXT, "a{b", "Text"}},   // the text would start inside the label
+    };
+    for (const auto& entry : refused) {
+        SCOPED_TRACE(entry[0].label ? entry[0].label : entry[0].text);
+        EXPECT_EQ(-1, FCF_WriteTCF(path.c_str(), entry, 1));
+    }
     const FCF_BLOCK empty[] = {{"x", 0}};
     EXPECT_EQ(-1, FCF_WriteBCF(dir.file("e.bcf").c_str(), empty, 1));
 }

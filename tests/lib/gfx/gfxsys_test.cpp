@@ -155,6 +155,8 @@ TEST_F(GfxSysTest, PictureHeadersThatLieAreRefused)
         {"huge height", make([](PICTURE_HEADER& h) { h.height = 0xFFFF; }), 60, 2, false},
         {"pitch below width x 2", make([](PICTURE_HEADER& h) { h.pitch = 9; }), 60, 2, false},
         {"exact pitch", make([](PICTURE_HEADER& h) { h.pitch = 10; }), 60, 2, true},
+        {"odd pitch of a 16-bit picture", make([](PICTURE_HEADER& h) { h.pitch = 11; }), 60, 2, false},
+        {"odd pitch of an 8-bit picture", make([](PICTURE_HEADER& h) { h.bytesPerPixel = 1; h.pitch = 11; }), 60, 1, true},
         {"header size 32", make([](PICTURE_HEADER& h) { h.headerSize = 32; }), 60, 2, false},
         {"header size 0", make([](PICTURE_HEADER& h) { h.headerSize = 0; }), 60, 2, false},
         {"8-bit picture where 16-bit expected", make([](PICTURE_HEADER& h) { h.bytesPerPixel = 1; }), 60, 2, false},
