@@ -108,21 +108,37 @@ inline void CpuRelax() {
     asm volatile("yield");
 #endif
 }
+const unsigned kMaxPause = 256;  // longest pause between two looks
 } // namespace
 
 void FastLockWait(FastLock* lock) {
-    // Spin a little: the holder is usually about to leave its short section.
-    for (int spin = 0; spin < 200; ++spin) {
-        uint32_t s = __atomic_load_n(&lock->state, __ATOMIC_RELAXED);
-        if (s == 0) {
-            uint32_t expected = 0;
-            if (__atomic_compare_exchange_n(&lock->state, &expected, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return;
-        }
-        CpuRelax();
+    // Spin first: the holder is usually about to leave its short section. Waiters only read the
+    // word while it is held (so they don't pull the line away from the holder) and look again
+    // after a pause that doubles up to a long limit. The long pauses let the thread that just
+    // left take the lock again while the table's lines are still in its cache, which under
+    // contention gives far more sections per second than handing the lock (and the lines) from
+    // core to core each time. About 32768 pauses in all (some tens to hundreds of microseconds)
+    // before sleeping.
+    unsigned pause = 1;
+    for (unsigned spent = 0; spent < 32768; spent += pause) {
+        if ((__atomic_load_n(&lock->state, __ATOMIC_RELAXED) & 1u) == 0 &&
+            (__atomic_fetch_or(&lock->state, 1u, __ATOMIC_ACQUIRE) & 1u) == 0)
+            return;
+        for (unsigned k = 0; k < pause; ++k) CpuRelax();
+        if (pause < kMaxPause) pause <<= 1;
     }
-    // Then sleep until woken, marking the lock as having sleepers.
-    while (__atomic_exchange_n(&lock->state, 2u, __ATOMIC_ACQUIRE) != 0u)
-        syscall(SYS_futex, &lock->state, FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
+    // Then sleep, counted in the word, so that a release that finds sleepers wakes one. The
+    // kernel compares the whole word before sleeping: a release in between makes it return.
+    uint32_t s = __atomic_add_fetch(&lock->state, 2u, __ATOMIC_RELAXED);
+    for (;;) {
+        if ((s & 1u) == 0) {
+            s = __atomic_fetch_or(&lock->state, 1u, __ATOMIC_ACQUIRE);
+            if ((s & 1u) == 0) break;
+        }
+        syscall(SYS_futex, &lock->state, FUTEX_WAIT_PRIVATE, s | 1u, nullptr, nullptr, 0);
+        s = __atomic_load_n(&lock->state, __ATOMIC_RELAXED);
+    }
+    __atomic_fetch_sub(&lock->state, 2u, __ATOMIC_RELAXED);
 }
 
 void FastLockWake(FastLock* lock) { syscall(SYS_futex, &lock->state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }

@@ -25,20 +25,20 @@ bool CloseMutex(Mutex* m);
 bool HoldsMutex(const Mutex* m);
 
 // A small lock for sections of a few dozen instructions that call nothing else (not re-entrant,
-// not robust): it spins briefly, then sleeps in the kernel. A zero-initialised FastLock is free,
-// so it can live in constant-initialised structures.
+// not robust). A waiter spins on a plain read with a growing pause between looks, and sleeps in
+// the kernel only after a long spin (the holder was descheduled). A zero-initialised FastLock is
+// free, so it can live in constant-initialised structures.
 struct FastLock {
-    uint32_t state;  // 0 free, 1 held, 2 held with sleepers
+    uint32_t state;  // bit 0: held; the bits above: number of sleeping waiters (in steps of 2)
 };
 void FastLockWait(FastLock* lock);
 void FastLockWake(FastLock* lock);
 inline void FastLockAcquire(FastLock* lock) {
-    uint32_t expected = 0;
-    if (!__atomic_compare_exchange_n(&lock->state, &expected, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-        FastLockWait(lock);
+    if (__atomic_fetch_or(&lock->state, 1u, __ATOMIC_ACQUIRE) & 1u) FastLockWait(lock);
 }
 inline void FastLockRelease(FastLock* lock) {
-    if (__atomic_exchange_n(&lock->state, 0u, __ATOMIC_RELEASE) == 2u) FastLockWake(lock);
+    // Only a word with sleepers in it costs the wake call.
+    if (__atomic_fetch_sub(&lock->state, 1u, __ATOMIC_RELEASE) != 1u) FastLockWake(lock);
 }
 
 // Threads are detached: nobody joins them. The handle stays valid until CloseThread, even after

@@ -188,66 +188,100 @@ void Report(Fail why, const char* function, size_t size = 0, int64_t entry = 0) 
     }
 }
 
-// The heap call happens outside the lock; the entry is taken under it. On failure *why and
-// *entry tell the caller what to report (reported outside the lock, since the error output may
-// allocate or log).
+// One allocation or release as carried out under the lock: the caller fills the request, Apply
+// the result. On failure `why` and `entry` tell the caller what to report
+// (reported outside the lock, since the error output may allocate or log).
+struct Op {
+    bool release;
+    bool withPosition;
+    int line;
+    const char* file;
+    void* p;        // the new block (null when the heap had none), or the block to release
+    size_t size;
+    Fail why;
+    int64_t entry;
+};
+
+// With the lock held. The block's flag is looked at again: the table may have been ended since
+// the caller looked.
+void Apply(MEMCTRL* c, Op& op) {
+    op.why = Fail::None;
+    if (!IsInit(c)) {
+        op.why = Fail::NotInit;
+        return;
+    }
+    BL_MEMINDEX* ix = c->index;
+    if (op.release) {
+        int64_t slot = HashFind(ix, c->table, op.p);
+        if (slot < 0) {
+            op.why = Fail::NotFound;
+            return;
+        }
+        uint32_t i = ix->slots[slot].entry;
+        BL_MEMENTRY& e = c->table[i];
+        c->current -= e.size;
+        e.address = nullptr;
+        e.size = 0;
+        MarkFree(ix, i);
+        HashErase(ix, static_cast<uint32_t>(slot));
+        --c->used;
+        ++c->freeCount;
+        return;
+    }
+    int64_t i = FindFree(ix);
+    if (i < 0) {
+        op.why = Fail::NoEntry;
+        return;
+    }
+    if (!op.p) {
+        op.why = Fail::NoHeap;
+        op.entry = i;
+        return;
+    }
+    BL_MEMENTRY& e = c->table[i];
+    e.address = op.p;
+    e.size = static_cast<uint32_t>(op.size);
+    if (op.withPosition) {
+        e.line = static_cast<uint32_t>(op.line);
+        e.file = op.file;
+    }
+    MarkUsed(ix, static_cast<uint32_t>(i));
+    HashInsert(ix, op.p, static_cast<uint32_t>(i));
+    ++c->used;
+    ++c->getCount;
+    c->current += static_cast<uint32_t>(op.size);
+    if (c->current > c->peak) c->peak = c->current;
+}
+
+// Carries out the operation under the control block's lock.
+void Run(MEMCTRL* c, Op& op) {
+    plat::FastLockAcquire(&c->lock);
+    Apply(c, op);
+    plat::FastLockRelease(&c->lock);
+}
+
+// The heap call happens outside the lock; the entry is taken under it.
 void* TrackedGet(MEMCTRL* c, size_t size, bool withPosition, int line, const char* file, Fail* why,
                  int64_t* entry) {
     if (!IsInit(c)) {
         *why = Fail::NotInit;
         return nullptr;
     }
-    void* p = size <= UINT32_MAX ? std::malloc(size ? size : 1) : nullptr;
-    plat::FastLockAcquire(&c->lock);
-    int64_t i = FindFree(c->index);
-    if (i < 0) {
-        plat::FastLockRelease(&c->lock);
-        std::free(p);
-        *why = Fail::NoEntry;
-        return nullptr;
-    }
-    if (!p) {
-        plat::FastLockRelease(&c->lock);
-        *why = Fail::NoHeap;
-        *entry = i;
-        return nullptr;
-    }
-    BL_MEMENTRY& e = c->table[i];
-    e.address = p;
-    e.size = static_cast<uint32_t>(size);
-    if (withPosition) {
-        e.line = static_cast<uint32_t>(line);
-        e.file = file;
-    }
-    MarkUsed(c->index, static_cast<uint32_t>(i));
-    HashInsert(c->index, p, static_cast<uint32_t>(i));
-    ++c->used;
-    ++c->getCount;
-    c->current += static_cast<uint32_t>(size);
-    if (c->current > c->peak) c->peak = c->current;
-    plat::FastLockRelease(&c->lock);
-    return p;
+    Op op{false, withPosition, line, file, size <= UINT32_MAX ? std::malloc(size ? size : 1) : nullptr, size, Fail::None, 0};
+    Run(c, op);
+    if (op.why == Fail::None) return op.p;
+    std::free(op.p);
+    *why = op.why;
+    *entry = op.entry;
+    return nullptr;
 }
 
 // True when the block was in the table and is now released.
 bool TrackedFree(MEMCTRL* c, void* p) {
     if (!IsInit(c)) return false;
-    plat::FastLockAcquire(&c->lock);
-    int64_t slot = HashFind(c->index, c->table, p);
-    if (slot < 0) {
-        plat::FastLockRelease(&c->lock);
-        return false;
-    }
-    uint32_t i = c->index->slots[slot].entry;
-    BL_MEMENTRY& e = c->table[i];
-    c->current -= e.size;
-    e.address = nullptr;
-    e.size = 0;
-    MarkFree(c->index, i);
-    HashErase(c->index, static_cast<uint32_t>(slot));
-    --c->used;
-    ++c->freeCount;
-    plat::FastLockRelease(&c->lock);
+    Op op{true, false, 0, nullptr, p, 0, Fail::None, 0};
+    Run(c, op);
+    if (op.why != Fail::None) return false;
     std::free(p);
     return true;
 }

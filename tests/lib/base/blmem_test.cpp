@@ -301,6 +301,62 @@ TEST_F(Table, ConcurrentUseKeepsCountsExact) {
     EXPECT_EQ(s.getCount, s.freeCount);
 }
 
+// Two tables under contention at once: churn on the current one while other threads release a
+// second table's blocks with a plain delete (first looked for in the current table, then found in
+// the other). Each table keeps exactly its own blocks, and afterwards the lowest-free rule holds.
+TEST_F(Table, ConcurrentUseOfTwoTablesKeepsEachTablesBlocks) {
+    const int kOther = 20000;
+    std::vector<void*> otherBlocks;
+    otherBlocks.reserve(kOther);
+    std::vector<std::thread> threads;
+    threads.reserve(4);
+    MEMCTRL other{};
+    ASSERT_EQ(BL_InitMemSystem(&other, kOther), 0);
+    for (int i = 0; i < kOther; ++i) otherBlocks.push_back(BL_GETMEM(24));
+    Enter(8192);
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&failures, &otherBlocks, t] {
+            if (t % 2 == 0) {
+                void* mine[64] = {};
+                for (int i = 0; i < 30000; ++i) {
+                    void*& slot = mine[i % 64];
+                    if (slot) {
+                        if (*static_cast<int*>(slot) != t * 100000 + i % 64 || BL_FREEMEM(slot) != 0) ++failures;
+                        slot = nullptr;
+                    } else if ((slot = BL_GETMEM(sizeof(int) * 4)) != nullptr) {
+                        *static_cast<int*>(slot) = t * 100000 + i % 64;
+                    } else {
+                        ++failures;
+                    }
+                }
+                for (void* p : mine) BL_FREEMEM(p);
+            } else {
+                for (size_t i = static_cast<size_t>(t / 2); i < otherBlocks.size(); i += 2)
+                    ::operator delete(otherBlocks[i]);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    uint32_t otherUsed = other.used, otherFreed = other.freeCount, otherCurrent = other.current;
+    void* first[3] = {BL_GETMEM(1), BL_GETMEM(1), BL_GETMEM(1)};
+    bool lowest = ctrl_.table[0].address == first[0] && ctrl_.table[1].address == first[1] &&
+                  ctrl_.table[2].address == first[2];
+    for (void* p : first) BL_FREEMEM(p);
+    Leave();
+    BL_MEMSTAT s = Stats();
+    BL_FreeMemSystem(&other);
+    BL_SetMemControl(prev_);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(otherUsed, 0u);
+    EXPECT_EQ(otherFreed, static_cast<uint32_t>(kOther));
+    EXPECT_EQ(otherCurrent, 0u);
+    EXPECT_TRUE(lowest);
+    EXPECT_EQ(s.used, 0u);
+    EXPECT_EQ(s.current, 0u);
+    EXPECT_EQ(s.getCount, s.freeCount);
+}
+
 TEST(BaseLib, InitAndExit) {
     MEMCTRL* prev = BL_GetMemControl();
     ASSERT_EQ(BL_InitBaseLib(100), 0);
