@@ -414,19 +414,26 @@ bool TextOut(DC* dc, int32_t x, int32_t y, const char* text, int len) {
         FillBox(dc, x, y, x + width, int64_t{y} + font->cellHeight,
                 ColorRefToPixel16(dc->bkColor, dc->is555));
     }
+    // Ink is kept inside the extent box (and the context): a glyph whose ink overhangs its
+    // advance or its cell (an italic slant, a cedilla below the cell) would otherwise make the
+    // drawn text wider or taller than measured and stray outside an opaque fill.
+    const int64_t bx0 = std::max<int64_t>(0, x);
+    const int64_t bx1 = std::min<int64_t>(dc->width, int64_t{x} + width);
+    const int64_t by0 = std::max<int64_t>(0, y);
+    const int64_t by1 = std::min<int64_t>(dc->height, int64_t{y} + font->cellHeight);
     int64_t pen = x;
     for (int i = 0; i < len; ++i) {
         const Glyph& g = font->glyphs[static_cast<uint8_t>(text[i])];
         const int64_t gx = pen + g.left;
         const int64_t gy = int64_t{y} + g.top;
         pen += g.advance;
-        if (g.w == 0 || gx >= dc->width || gx + g.w <= 0 || gy >= dc->height || gy + g.h <= 0) {
+        if (g.w == 0 || gx >= bx1 || gx + g.w <= bx0 || gy >= by1 || gy + g.h <= by0) {
             continue;
         }
-        const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(0, -gx));
-        const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(g.w, dc->width - gx));
-        const int32_t r0 = static_cast<int32_t>(std::max<int64_t>(0, -gy));
-        const int32_t r1 = static_cast<int32_t>(std::min<int64_t>(g.h, dc->height - gy));
+        const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(0, bx0 - gx));
+        const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(g.w, bx1 - gx));
+        const int32_t r0 = static_cast<int32_t>(std::max<int64_t>(0, by0 - gy));
+        const int32_t r1 = static_cast<int32_t>(std::min<int64_t>(g.h, by1 - gy));
         for (int32_t r = r0; r < r1; ++r) {
             const uint8_t* mask = font->bits.data() + g.offset + static_cast<size_t>(r) * g.w;
             auto* row = reinterpret_cast<uint16_t*>(dc->pixels + (gy + r) * dc->pitch);

@@ -73,7 +73,8 @@ uint16_t ColorRefToPixel16(ColorRef color, bool is555);
 // with len > 0 or a negative len.
 bool GetTextExtent(const DC* dc, const char* text, int len, int32_t* cx, int32_t* cy);
 
-// Draws len bytes of text with the cell's top-left at (x, y), clipped to the device context. In
+// Draws len bytes of text with the cell's top-left at (x, y), clipped to the device context
+// and to the extent box (ink never overhangs what GetTextExtent measured). In
 // opaque mode the extent box is filled with the background colour first; in transparent mode only
 // the glyphs are drawn. False for a dc without 16-bit pixels, a null text with len > 0 or a
 // negative len.

@@ -384,13 +384,19 @@ void OnKey(State& s, const SDL_KeyboardEvent& e) {
     uint32_t vk = KeyToVk(e.keysym.sym, e.keysym.scancode);
     if (vk == 0 || vk > 255) return;
     bool down = e.type == SDL_KEYDOWN;
+    const bool altWasDown = s.leftAltDown;
     if (e.keysym.sym == SDLK_LALT) s.leftAltDown = down;
-    // Left Alt (not AltGr, which counts as Ctrl+Alt) and F10 make system keys.
-    bool sys = ((s.leftAltDown && !s.keyDown[VK_CONTROL]) || vk == VK_F10);
+    // Left Alt (not AltGr, which counts as Ctrl+Alt) and F10 make system keys; the release of
+    // Alt itself is still one (it was held until now).
+    const bool altHeld = down ? s.leftAltDown : altWasDown;
+    bool sys = ((altHeld && !s.keyDown[VK_CONTROL]) || vk == VK_F10);
+    // The message itself says whether Alt was held (bit 29), so its handling does not depend on
+    // the keyboard state at the time it is dispatched.
+    const LPARAM altBit = (sys && altHeld) ? static_cast<LPARAM>(KEY_LPARAM_ALT) : 0;
     if (down) {
         bool wasDown = s.keyDown[vk] || e.repeat != 0;
         s.keyDown[vk] = true;
-        QMsg q = MakeMsg(s, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, MakeKeyLParam(0, wasDown, false));
+        QMsg q = MakeMsg(s, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, MakeKeyLParam(0, wasDown, false) | altBit);
         if (!sys) {
             uint8_t c = 0;
             switch (vk) {
@@ -405,17 +411,20 @@ void OnKey(State& s, const SDL_KeyboardEvent& e) {
         QueueInput(s, q);
     } else {
         s.keyDown[vk] = false;
-        QueueInput(s, MakeMsg(s, sys ? WM_SYSKEYUP : WM_KEYUP, vk, MakeKeyLParam(0, true, true)));
+        QueueInput(s, MakeMsg(s, sys ? WM_SYSKEYUP : WM_KEYUP, vk, MakeKeyLParam(0, true, true) | altBit));
     }
 }
 
 void OnText(State& s, const char* utf8) {
-    uint8_t bytes[kMaxChars];
-    int n = Utf8ToCp1252(utf8, bytes, kMaxChars);
+    // A text event holds at most 31 bytes, so at most 31 characters (an input method or a paste
+    // may fill it).
+    uint8_t bytes[sizeof(SDL_TextInputEvent::text)];
+    int n = Utf8ToCp1252(utf8, bytes, static_cast<int>(sizeof(bytes)));
     if (n <= 0) return;
     std::lock_guard<std::mutex> lock(s.qm);
     // The text belongs to the latest key press: attach it there so TranslateMessage posts it.
-    for (size_t i = s.input.size(); i-- > 0;) {
+    // Text longer than a key press can carry comes as characters of its own.
+    for (size_t i = s.input.size(); n <= kMaxChars && i-- > 0;) {
         QMsg& q = s.input.at(i);
         if (q.msg.message == WM_SYSKEYDOWN) return; // Alt+key types nothing
         if (q.msg.message != WM_KEYDOWN) continue;
@@ -429,7 +438,7 @@ void OnText(State& s, const char* utf8) {
     bool keyStillQueued = false;
     for (size_t i = 0; i < s.input.size(); ++i)
         if (s.input.at(i).msg.message == WM_KEYDOWN) keyStillQueued = true;
-    if (!keyStillQueued && s.stash.valid && !s.stash.translated && s.stash.nchars == 0) {
+    if (n <= kMaxChars && !keyStillQueued && s.stash.valid && !s.stash.translated && s.stash.nchars == 0) {
         std::memcpy(s.stash.chars, bytes, static_cast<size_t>(n));
         s.stash.nchars = static_cast<uint8_t>(n);
         return;
@@ -991,7 +1000,7 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && s.leftAltDown) PostMessage(window, WM_CLOSE, 0, 0);
+        if (wParam == VK_F4 && (static_cast<uint32_t>(lParam) & KEY_LPARAM_ALT)) PostMessage(window, WM_CLOSE, 0, 0);
         return 0;
     default: (void)lParam; return 0;
     }

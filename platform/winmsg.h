@@ -134,7 +134,9 @@ constexpr int32_t GetXLParam(LPARAM lp) { return static_cast<int16_t>(LoWord(sta
 constexpr int32_t GetYLParam(LPARAM lp) { return static_cast<int16_t>(HiWord(static_cast<uint32_t>(lp))); }
 
 // lParam of a key message: repeat count in bits 0-15 (always 1 here), scan code in bits 16-23,
-// bit 30 set when the key was already down (auto-repeat), bit 31 set on release.
+// bit 29 set for a system key made with Alt held, bit 30 set when the key was already down
+// (auto-repeat), bit 31 set on release.
+constexpr uint32_t KEY_LPARAM_ALT = 1u << 29;
 constexpr LPARAM MakeKeyLParam(uint32_t scanCode, bool wasDown, bool release) {
     return static_cast<LPARAM>(1u | ((scanCode & 0xFFu) << 16) | (wasDown ? 1u << 30 : 0u) |
                                (release ? 1u << 31 : 0u));

@@ -267,6 +267,34 @@ TEST(PlatText, UmlautTextIsDrawnAtItsMeasuredWidth) {
     }
 }
 
+TEST(PlatText, InkOfEveryCharacterStaysInsideItsExtentBox) {
+    // Overhanging ink (italic slants, the cedilla of "\xC7" below the cell, the dots of "\xCF"
+    // past its advance) would make the drawn text wider or taller than measured.
+    struct Case {
+        int weight;
+        bool italic;
+    } cases[] = {{0, false}, {700, false}, {0, true}, {700, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.weight + (k.italic ? 1 : 0));
+        FontPtr f = MakeFont("Arial", 16, k.weight, k.italic);
+        ASSERT_NE(f, nullptr);
+        for (int b = 0x21; b < 0x100; ++b) {
+            const char ch = static_cast<char>(b);
+            Canvas c(60, 40);
+            c.Fill(0);
+            plat::SelectFont(&c.dc, f.get());
+            plat::SetBkMode(&c.dc, plat::BK_TRANSPARENT);
+            plat::SetTextColor(&c.dc, 0x00FFFFFF);
+            int32_t cx = 0, cy = 0;
+            ASSERT_TRUE(plat::GetTextExtent(&c.dc, &ch, 1, &cx, &cy));
+            ASSERT_TRUE(plat::TextOut(&c.dc, 20, 10, &ch, 1));
+            int x0, y0, x1, y1;
+            if (!c.BoxOf(0xFFFF, &x0, &y0, &x1, &y1)) continue;  // a blank glyph
+            EXPECT_TRUE(x0 >= 20 && x1 < 20 + cx && y0 >= 10 && y1 < 10 + cy) << "byte " << b;
+        }
+    }
+}
+
 TEST(PlatText, Windows1252BytesPickTheirGlyphs) {
     FontPtr f = MakeFont("Arial", 16);
     ASSERT_NE(f, nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -201,6 +202,28 @@ TEST_F(WindowTest, CharactersOfSpecialKeysAndTypedText) {
     }
 }
 
+TEST_F(WindowTest, LeftAltMakesSystemKeysUpToItsOwnRelease) {
+    // Alt down, F4 down and up, Alt up: every one a system key; after Alt's release keys are
+    // plain again. The default procedure turns Alt+F4 into a close request even when Alt is
+    // already up by the time the message is dispatched.
+    const uint32_t vks[] = {VK_MENU, VK_F4, VK_F4, VK_MENU, 'A', 'A'};
+    const bool downs[] = {true, true, false, false, true, false};
+    for (size_t i = 0; i < std::size(vks); ++i) ASSERT_TRUE(InjectKey(hwnd, vks[i], downs[i]));
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        got.emplace_back(m.message, m.message == WM_CLOSE ? 0 : m.wParam);
+        if (m.message == WM_CLOSE) continue; // not dispatched: the window stays
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4}, {WM_CLOSE, 0},     {WM_SYSKEYUP, VK_F4},
+        {WM_SYSKEYUP, VK_MENU},   {WM_KEYDOWN, 'A'},      {WM_KEYUP, 'A'},
+    };
+    EXPECT_EQ(want, got);
+}
+
 TEST_F(WindowTest, KeyRepeatGivesRepeatedPressesAndCharacters) {
     ASSERT_TRUE(InjectKey(hwnd, 'X', true, "x"));
     ASSERT_TRUE(InjectKey(hwnd, 'X', true, "x", true));
@@ -225,6 +248,24 @@ TEST_F(WindowTest, KeyRepeatGivesRepeatedPressesAndCharacters) {
     EXPECT_EQ(0xFCu, m.wParam);
     ASSERT_TRUE(Next(&m));
     EXPECT_EQ(static_cast<WPARAM>('!'), m.wParam);
+    // A full text event (31 bytes, more than a key press carries) loses no character, with or
+    // without a key press before it.
+    const std::string longText = "abcdefghijklmnopqrstuvwxy\xC3\xA4\xC3\xB6\xC3\x9F"; // 28 characters, 31 bytes
+    for (bool withKey : {false, true}) {
+        SCOPED_TRACE(withKey);
+        if (withKey) ASSERT_TRUE(InjectKey(hwnd, 'A', true, longText.c_str()));
+        else ASSERT_TRUE(InjectText(hwnd, longText.c_str()));
+        if (withKey) {
+            ASSERT_TRUE(Next(&m));
+            EXPECT_EQ(WM_KEYDOWN, m.message);
+        }
+        std::string got;
+        while (Next(&m)) {
+            EXPECT_EQ(WM_CHAR, m.message);
+            got.push_back(static_cast<char>(m.wParam));
+        }
+        EXPECT_EQ("abcdefghijklmnopqrstuvwxy\xE4\xF6\xDF", got);
+    }
 }
 
 TEST_F(WindowTest, DoubleClicksFollowTimeAndDistanceOnTheTestClock) {
