@@ -29,17 +29,27 @@ uint8_t* FCF_BuildBCF(const FCF_BLOCK* blocks, int32_t count, uint32_t* size)
     return image;
 }
 
-int16_t FCF_WriteBCF(const char* fileName, const FCF_BLOCK* blocks, int32_t count)
+namespace {
+
+// Saves a built image and frees it; a null image (the build failed) is reported as `function`.
+int16_t SaveBuilt(const char* function, const char* fileName, uint8_t* image, uint32_t size)
 {
-    uint32_t size = 0;
-    uint8_t* image = FCF_BuildBCF(blocks, count, &size);
     if (!image) {
-        LOG_Write(nullptr, LOG_ERROR, "FCF_WriteBCF: Cannot build <%s>.", fileName ? fileName : "");
+        LOG_Write(nullptr, LOG_ERROR, "%s: Cannot build <%s>.", function, fileName ? fileName : "");
         return -1;
     }
     const int32_t written = FILE_Save(fileName, image, size);
     BL_FREEMEM(image);
     return written < 0 ? -1 : 0;
+}
+
+} // namespace
+
+int16_t FCF_WriteBCF(const char* fileName, const FCF_BLOCK* blocks, int32_t count)
+{
+    uint32_t size = 0;
+    uint8_t* image = FCF_BuildBCF(blocks, count, &size);
+    return SaveBuilt("FCF_WriteBCF", fileName, image, size);
 }
 
 namespace {
@@ -92,11 +102,5 @@ int16_t FCF_WriteTCF(const char* fileName, const TCF_ENTRY* entries, int32_t cou
 {
     uint32_t size = 0;
     uint8_t* text = FCF_BuildTCF(entries, count, &size);
-    if (!text) {
-        LOG_Write(nullptr, LOG_ERROR, "FCF_WriteTCF: Cannot build <%s>.", fileName ? fileName : "");
-        return -1;
-    }
-    const int32_t written = FILE_Save(fileName, text, size);
-    BL_FREEMEM(text);
-    return written < 0 ? -1 : 0;
+    return SaveBuilt("FCF_WriteTCF", fileName, text, size);
 }
