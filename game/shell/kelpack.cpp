@@ -116,7 +116,17 @@ void* UnpackBuffer(const void* packed, uint32_t packedLength, void* target, uint
     return out;
 }
 
-int16_t PackFile(const char* inputFile, const char* outputFile)
+namespace {
+
+// The steps and texts of one file tool: load the input, transform it, save the output.
+struct FileTool {
+    const char* working;      // "Compressing..." / "Decompressing..."
+    const char* failed;       // the transform failed
+    const char* saveFailed;   // the output could not be saved
+    void* (*transform)(const void* input, uint32_t size, uint32_t* outputSize);
+};
+
+int16_t RunFileTool(const FileTool& tool, const char* inputFile, const char* outputFile)
 {
     Print("Loading input file...\n");
     uint32_t inputSize = 0;
@@ -125,11 +135,11 @@ int16_t PackFile(const char* inputFile, const char* outputFile)
         Print("Error: Can't load input file!\n");
         return -1;
     }
-    Print("Compressing...\n");
+    Print(tool.working);
     uint32_t outputSize = 0;
-    void* output = PackBuffer(input, inputSize, &outputSize);
+    void* output = tool.transform(input, inputSize, &outputSize);
     if (!output) {
-        Print("Error: Compressing file failed!\n");
+        Print(tool.failed);
         BL_FREEMEM(input);
         return -1;
     }
@@ -139,39 +149,30 @@ int16_t PackFile(const char* inputFile, const char* outputFile)
     BL_FREEMEM(output);
     BL_FREEMEM(input);
     if (saved < 0) {
-        Print("Error: Can't save file!\n");
+        Print(tool.saveFailed);
         return -1;
     }
     Print("Process complete\n");
     return 0;
 }
 
+void* UnpackWhole(const void* input, uint32_t size, uint32_t* outputSize)
+{
+    return UnpackBuffer(input, size, nullptr, 0, outputSize);
+}
+
+} // namespace
+
+int16_t PackFile(const char* inputFile, const char* outputFile)
+{
+    static const FileTool pack{"Compressing...\n", "Error: Compressing file failed!\n", "Error: Can't save file!\n",
+                               PackBuffer};
+    return RunFileTool(pack, inputFile, outputFile);
+}
+
 int16_t UnpackFile(const char* inputFile, const char* outputFile)
 {
-    Print("Loading input file...\n");
-    uint32_t inputSize = 0;
-    void* input = inputFile ? FILE_Load(inputFile, nullptr, 0, &inputSize) : nullptr;
-    if (!input) {
-        Print("Error: Can't load input file!\n");
-        return -1;
-    }
-    Print("Decompressing...\n");
-    uint32_t outputSize = 0;
-    void* output = UnpackBuffer(input, inputSize, nullptr, 0, &outputSize);
-    if (!output) {
-        Print("Error: Can't decompress file!\n");
-        BL_FREEMEM(input);
-        return -1;
-    }
-    PrintLengths(inputSize, outputSize);
-    Print("Saving output file...\n");
-    int32_t saved = outputFile ? FILE_Save(outputFile, output, outputSize, 8) : -1;
-    BL_FREEMEM(output);
-    BL_FREEMEM(input);
-    if (saved < 0) {
-        Print("Error: Creating or saving output file!\n");
-        return -1;
-    }
-    Print("Process complete\n");
-    return 0;
+    static const FileTool unpack{"Decompressing...\n", "Error: Can't decompress file!\n",
+                                 "Error: Creating or saving output file!\n", UnpackWhole};
+    return RunFileTool(unpack, inputFile, outputFile);
 }
