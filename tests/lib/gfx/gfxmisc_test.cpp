@@ -10,6 +10,7 @@
 #include "display.h"
 #include "gfxsys.h"
 #include "keltxt.h"
+#include "gfxtest.h"
 #include "libtest.h"
 #include "ptime.h"
 #include "testsupport.h"
@@ -49,32 +50,15 @@ protected:
         s.EndDraw();
         return p;
     }
-    static std::vector<uint16_t> Pixels(GFXOBJ16_SURFACE& s)
-    {
-        std::vector<uint16_t> out;
-        EXPECT_TRUE(s.BeginDraw());
-        for (int y = 0; y < s.H(); ++y)
-            for (int x = 0; x < s.W(); ++x)
-                out.push_back(s.ReadPixel(int16_t(x), int16_t(y)));
-        s.EndDraw();
-        return out;
-    }
+    static std::vector<uint16_t> Pixels(GFXOBJ16_SURFACE& s) { return testsupport::SurfacePixels(s); }
 
     // A .gro file of w x h at (px, py); pixel (x, y) = 0x0841 * (y * w + x + 1), so every pixel
     // has its lowest green bit set and changes when converted to RGB 555.
     static std::string GroBytes(uint16_t w, uint16_t h, uint16_t px, uint16_t py)
     {
-        GFXOBJ16_MEMORY m;
-        EXPECT_EQ(0, m.Create(0, 0, w, h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                m.FillRect(RECTANGLE(int16_t(x), int16_t(y), 1, 1), Gro(w, x, y));
-        PICTURE_HEADER hd;
-        GFXSYS_ReadPictureHeader(m.GetBuffer(), &hd);
-        hd.x = px;
-        hd.y = py;
-        GFXSYS_WritePictureHeader(m.GetBuffer(), hd);
-        return std::string(reinterpret_cast<const char*>(m.GetBuffer()), GFXSYS_PictureBytes(m.GetBuffer()));
+        static int width;
+        width = w;
+        return testsupport::GroBytes(w, h, px, py, [](int x, int y) { return Gro(width, x, y); });
     }
     static uint16_t Gro(int w, int x, int y) { return uint16_t(0x0020 * (y * w + x + 1) | 1); }
 

@@ -12,6 +12,7 @@
 #include "gfxsys.h"
 #include "logsys.h"
 #include "ptime.h"
+#include "gfxtest.h"
 #include "libtest.h"
 #include "testsupport.h"
 #include "window.h"
@@ -51,32 +52,13 @@ protected:
                 s.DrawPixel(int16_t(x), int16_t(y), pixels[size_t(y * w + x)]);
         s.EndDraw();
     }
-    static std::vector<uint16_t> Read(GFXOBJ16_SURFACE& s)
-    {
-        std::vector<uint16_t> out;
-        EXPECT_TRUE(s.BeginDraw());
-        for (int y = 0; y < s.H(); ++y)
-            for (int x = 0; x < s.W(); ++x)
-                out.push_back(s.ReadPixel(int16_t(x), int16_t(y)));
-        s.EndDraw();
-        return out;
-    }
+    static std::vector<uint16_t> Read(GFXOBJ16_SURFACE& s) { return testsupport::SurfacePixels(s); }
 
     // The bytes of a 16-bit picture buffer (as a .gro file holds it) of w x h at (px, py), pixel
     // (x, y) = y * 100 + x + 1.
     static std::string GroBytes(uint16_t w, uint16_t h, uint16_t px, uint16_t py)
     {
-        GFXOBJ16_MEMORY m;
-        EXPECT_EQ(0, m.Create(0, 0, w, h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                m.FillRect(RECTANGLE(int16_t(x), int16_t(y), 1, 1), uint16_t(y * 100 + x + 1));
-        PICTURE_HEADER hd;
-        GFXSYS_ReadPictureHeader(m.GetBuffer(), &hd);
-        hd.x = px;
-        hd.y = py;
-        GFXSYS_WritePictureHeader(m.GetBuffer(), hd);
-        return std::string(reinterpret_cast<const char*>(m.GetBuffer()), GFXSYS_PictureBytes(m.GetBuffer()));
+        return testsupport::GroBytes(w, h, px, py, [](int x, int y) { return uint16_t(y * 100 + x + 1); });
     }
 
     GfxSystem* sys = nullptr;

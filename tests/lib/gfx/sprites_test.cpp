@@ -8,6 +8,7 @@
 #include "display.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "gfxtest.h"
 #include "libtest.h"
 #include "ptime.h"
 #include "ptrary.h"
@@ -53,16 +54,7 @@ protected:
     {
         Make(s, px, py, w, h, std::vector<uint16_t>(size_t(w * h), colour));
     }
-    static std::vector<uint16_t> Read(GFXOBJ16_SURFACE& s)
-    {
-        std::vector<uint16_t> out;
-        EXPECT_TRUE(s.BeginDraw());
-        for (int y = 0; y < s.H(); ++y)
-            for (int x = 0; x < s.W(); ++x)
-                out.push_back(s.ReadPixel(int16_t(x), int16_t(y)));
-        s.EndDraw();
-        return out;
-    }
+    static std::vector<uint16_t> Read(GFXOBJ16_SURFACE& s) { return testsupport::SurfacePixels(s); }
     // What the target shows after the picture was drawn transparently at (sx, sy) over `under`.
     static std::vector<uint16_t> Expected(int sx, int sy, const std::vector<uint16_t>& under)
     {
