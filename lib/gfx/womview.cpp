@@ -51,6 +51,27 @@ WOM_VOD_SPRITE::WOM_VOD_SPRITE(GFXOBJ16_SURFACE* picture, int16_t px, int16_t py
         m_ok = 0;
 }
 
+int16_t WOM_VOD::DrawSpriteInView(SPRITE& sprite, GFXOBJ16_SURFACE* surface)
+{
+    sprite.DrawAt(surface, m_x, m_y);
+    m_moved = 0;
+    m_needsDraw = 0;
+    return 0;
+}
+
+int16_t WOM_VOD::EraseSprite(SPRITE& sprite, GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE* background)
+{
+    sprite.Erase(surface, background, m_prevX, m_prevY);
+    m_needsErase = 0;
+    return 0;
+}
+
+void WOM_VOD::MoveSprite(SPRITE& sprite, int16_t px, int16_t py)
+{
+    WOM_VOD::SetPosition(px, py);
+    sprite.SetPosition(px, py);
+}
+
 int16_t WOM_VOD_SPRITE::Refresh(GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE* background)
 {
     if (m_moved) {
@@ -68,23 +89,17 @@ int16_t WOM_VOD_SPRITE::Draw(GFXOBJ16_SURFACE* surface)
 
 int16_t WOM_VOD_SPRITE::DrawInView(GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE*)
 {
-    m_sprite.DrawAt(surface, m_x, m_y);
-    m_moved = 0;
-    m_needsDraw = 0;
-    return 0;
+    return DrawSpriteInView(m_sprite, surface);
 }
 
 int16_t WOM_VOD_SPRITE::Erase(GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE* background)
 {
-    m_sprite.Erase(surface, background, m_prevX, m_prevY);
-    m_needsErase = 0;
-    return 0;
+    return EraseSprite(m_sprite, surface, background);
 }
 
 void WOM_VOD_SPRITE::SetPosition(int16_t px, int16_t py)
 {
-    WOM_VOD::SetPosition(px, py);
-    m_sprite.SetPosition(px, py);
+    MoveSprite(m_sprite, px, py);
 }
 
 // ---- animated view object -----------------------------------------------------------------------
@@ -115,23 +130,17 @@ int16_t WOM_VOD_ANIMSPRITE::Draw(GFXOBJ16_SURFACE* surface)
 
 int16_t WOM_VOD_ANIMSPRITE::DrawInView(GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE*)
 {
-    m_sprite.DrawAt(surface, m_x, m_y);
-    m_moved = 0;
-    m_needsDraw = 0;
-    return 0;
+    return DrawSpriteInView(m_sprite, surface);
 }
 
 int16_t WOM_VOD_ANIMSPRITE::Erase(GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE* background)
 {
-    m_sprite.Erase(surface, background, m_prevX, m_prevY);
-    m_needsErase = 0;
-    return 0;
+    return EraseSprite(m_sprite, surface, background);
 }
 
 void WOM_VOD_ANIMSPRITE::SetPosition(int16_t px, int16_t py)
 {
-    WOM_VOD::SetPosition(px, py);
-    m_sprite.SetPosition(px, py);
+    MoveSprite(m_sprite, px, py);
 }
 
 void WOM_VOD_ANIMSPRITE::OnFrameChanged()

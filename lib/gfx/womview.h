@@ -64,6 +64,11 @@ public:
     void SetView(WOM_VIEW* view) { m_view = view; }
 
 protected:
+    // The sprite-backed objects draw, erase and move their sprite the same way.
+    int16_t DrawSpriteInView(SPRITE& sprite, GFXOBJ16_SURFACE* surface);
+    int16_t EraseSprite(SPRITE& sprite, GFXOBJ16_SURFACE* surface, GFXOBJ16_SURFACE* background);
+    void MoveSprite(SPRITE& sprite, int16_t px, int16_t py);
+
     int16_t m_prevX = 0;
     int16_t m_prevY = 0;
     uint32_t m_ok = 0;
