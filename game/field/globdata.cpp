@@ -1,0 +1,24 @@
+#include "globdata.h"
+
+GLOBALDATA_BASE* GlobalData = nullptr;
+
+GLOBALDATA_BASE::GLOBALDATA_BASE()
+    : texts(nullptr), fonts(nullptr), buttonList(nullptr), fileCtrl(nullptr), menuChain(nullptr),
+      inputContext(0), savedInputContext(0), flowCommand(0), background(nullptr), bigMap(nullptr),
+      ongame(nullptr), playerCtrl(nullptr), currentPlayer(nullptr), objCtrl(nullptr),
+      animSystem(nullptr), szenario(nullptr), itemLib(nullptr), unitLib(nullptr),
+      unitIconLib(nullptr), itemCtrl(nullptr), diplomacy(nullptr), mission(0), campaignMap(0),
+      wonMission(-1), campaignMapMode(0), ongameMode(0), store(nullptr), loadedGame(nullptr),
+      loadingSound(nullptr), requester(nullptr), infoObject(nullptr), messageTextId(0),
+      fileRequestPurpose(0), messageTime(0), savedInputCallback(nullptr),
+      savedInputCallbackData(nullptr), savedRequesterContext(0), netApi(nullptr), netFlow(nullptr),
+      netGame(0), netMenu(nullptr), station(nullptr) {}
+
+GLOBALDATA_BASE::~GLOBALDATA_BASE() {}
+
+void GLOBALDATA_BASE::PostMessage(uint16_t textId, uint32_t ms) {
+    if (requester != nullptr) return;
+    messageTextId = textId;
+    messageTime = ms;
+    flowCommand = 21;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The global game data: the one object through which every game subsystem reaches the objects of
+// the current run (texts and fonts, the file locator, button panels, running screens, the
+// battlefield's controllers and libraries, the network objects) and the shared state that drives
+// the user interface: the program-flow command, the input context and the redraw bits.
+//
+// It lives at the bottom of the game folders so that every one of them can reach it; the classes
+// it points to are declared here only by name. MainProgram creates it on the game thread and
+// deletes it at the end; GlobalData holds it meanwhile. Game thread only: no field is locked.
+#include <cstdint>
+
+#include "kelbase.h"
+
+class FCFLIB_TEXT;
+class FCFLIB_GFXOBJ;
+class GLOBAL_TXT;
+class FILECTRL;
+class CLICKIT_LIST;
+class MENU_CHAIN;
+class GFXOBJ16_SURFACE;
+class BIG_MAP;
+class ONGAME;
+class PLAYER_CTRL;
+class SK_PLAYER;
+class OBJ_CTRL;
+class ANIM_SYSTEM;
+class SZENARIO_BASE;
+class ITEM_CTRL;
+class DIPLOMACY;
+class SOMA_SAMPLE;
+class REQUESTER;
+class SK_NETAPI;
+class PROGFLOW_NET;
+class NET_MENU;
+class NetStation;
+class UNIT_BASE;
+class ITEM_BASE;
+struct INGAME_STORE;
+struct IOEVE;
+
+class ON_OFF_SWITCH {
+public:
+    ON_OFF_SWITCH() : m_state(1) {}
+    virtual ~ON_OFF_SWITCH() {}
+    virtual uint8_t IsOn() { return m_state; }
+    virtual void Toggle() { m_state = m_state ? 0 : 1; }
+    virtual void SwitchOn() { m_state = 1; }
+    virtual void SwitchOff() { m_state = 0; }
+
+private:
+    uint8_t m_state;
+};
+
+// Input contexts: which screen or requester may act on input events.
+enum : uint16_t {
+    INPUT_MAINMENU = 1,
+    INPUT_BIGMAP = 2,
+    INPUT_ONGAME = 7,
+    INPUT_REQUESTER = 9,
+    INPUT_STORY = 13,
+    INPUT_NETSETUP = 14,
+};
+
+// Redraw bits.
+enum : uint32_t {
+    REDRAW_TILES = 0x1,
+    REDRAW_FLIP = 0x2,
+    REDRAW_VIEW = 0x4,
+    REDRAW_VODS = 0x8,
+    REDRAW_PANELS = 0x10,
+    REDRAW_ICONBAR = 0x20,
+    REDRAW_SIDEPANEL = 0x40,
+    REDRAW_ITEMGRID = 0x80,
+    REDRAW_REQUESTER = 0x100,
+    REDRAW_MINIMAP = 0x200,
+    REDRAW_SELECTION = 0x400,
+    REDRAW_RESERVE = 0x800,
+    REDRAW_LOCATIONINFO = 0x1000,
+    REDRAW_MINIMAPCONTENTS = 0x2000,
+};
+
+// The four option switches.
+enum : int {
+    SWITCH_UNUSED = 0,
+    SWITCH_SOUND = 1,
+    SWITCH_MSGSOUND = 2,
+    SWITCH_ATMOS = 3,
+    SWITCH_COUNT = 4,
+};
+
+// A screen's input callback, kept while a modal requester is open.
+typedef void (*INPUT_CALLBACK)(IOEVE* event, void* data);
+
+class GLOBALDATA_BASE {
+public:
+    GLOBALDATA_BASE();
+    virtual ~GLOBALDATA_BASE();
+    GLOBALDATA_BASE(const GLOBALDATA_BASE&) = delete;
+    GLOBALDATA_BASE& operator=(const GLOBALDATA_BASE&) = delete;
+
+    uint16_t GetFlowCommand() const { return flowCommand; }
+    void SetFlowCommand(uint16_t command) { flowCommand = command; }
+    void ClearFlowCommand() { flowCommand = 0; }
+    uint16_t GetInputContext() const { return inputContext; }
+    void SetInputContext(uint16_t context) { inputContext = context; }
+    void ClearInputContext() { inputContext = 0; }
+    void SaveInputContext() { savedInputContext = inputContext; }
+    void RestoreInputContext() { inputContext = savedInputContext; }
+    void SetButtonList(CLICKIT_LIST* list) { buttonList = list; }
+    void ClearButtonList() { buttonList = nullptr; }
+    bool IsRequesterOpen() const { return requester != nullptr; }
+    void SetFileRequestPurpose(uint16_t purpose) { fileRequestPurpose = purpose; }
+    uint16_t GetFileRequestPurpose() const { return fileRequestPurpose; }
+    int16_t GetScrollStep() const { return 4; }
+
+    // With no modal requester open: keeps the text id and the time and sets flow command 21.
+    void PostMessage(uint16_t textId, uint32_t ms);
+
+    // Defined with the modules that own what they look through.
+    UNIT_BASE* FindUnit(uint32_t tag);
+    ITEM_BASE* FindItem(uint32_t tag);
+
+    FCFLIB_TEXT* texts;
+    GLOBAL_TXT* fonts;
+    CLICKIT_LIST* buttonList;
+    FILECTRL* fileCtrl;
+    MENU_CHAIN* menuChain;
+    uint16_t inputContext;
+    uint16_t savedInputContext;
+    uint16_t flowCommand;
+    KELBASE redraw;
+    ON_OFF_SWITCH switches[SWITCH_COUNT];
+    GFXOBJ16_SURFACE* background;
+    BIG_MAP* bigMap;
+    ONGAME* ongame;
+    PLAYER_CTRL* playerCtrl;
+    SK_PLAYER* currentPlayer;
+    OBJ_CTRL* objCtrl;
+    ANIM_SYSTEM* animSystem;
+    SZENARIO_BASE* szenario;
+    FCFLIB_GFXOBJ* itemLib;
+    FCFLIB_GFXOBJ* unitLib;
+    FCFLIB_GFXOBJ* unitIconLib;
+    ITEM_CTRL* itemCtrl;
+    DIPLOMACY* diplomacy;
+    int16_t mission;
+    int16_t campaignMap;
+    int16_t wonMission;
+    int16_t campaignMapMode;
+    int16_t ongameMode;
+    INGAME_STORE* store;
+    uint8_t* loadedGame;
+    SOMA_SAMPLE* loadingSound;
+    REQUESTER* requester;
+    void* infoObject;
+    uint16_t messageTextId;
+    uint16_t fileRequestPurpose;
+    uint32_t messageTime;
+    INPUT_CALLBACK savedInputCallback;
+    void* savedInputCallbackData;
+    uint16_t savedRequesterContext;
+    SK_NETAPI* netApi;
+    PROGFLOW_NET* netFlow;
+    uint16_t netGame;
+    NET_MENU* netMenu;
+    NetStation* station;
+};
+
+// The process-wide global game data; null outside MainProgram.
+extern GLOBALDATA_BASE* GlobalData;
