@@ -230,6 +230,9 @@ int16_t LoadPictureLibrary(FCFLIB_GFXOBJ** out, const char* path)
         delete library;
         return -1;
     }
+    // Its pictures are sprite frames, drawn with colour 0 transparent: a frame without a key
+    // would be refused by every keyed blit and never show.
+    SetLibraryColourKey(library);
     *out = library;
     return 0;
 }
