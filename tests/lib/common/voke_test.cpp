@@ -295,7 +295,7 @@ std::atomic<int> g_blockerRuns{0};
 void Blocker(void*) {
     if (g_blockerRuns.fetch_add(1) != 0) return;
     g_stage.store(1);
-    for (long spins = 0; spins < 20000000 && g_stage.load() != 2; ++spins) std::this_thread::yield();
+    for (long spins = 0; spins < 2000000 && g_stage.load() != 2; ++spins) std::this_thread::yield();
     g_gotThrough.store(g_stage.load() == 2);
     // Gave up: leave the invoke at once so the stuck thread can finish and the test can report.
     if (!g_gotThrough.load()) return;
