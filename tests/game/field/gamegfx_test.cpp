@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,10 @@ TEST_F(ShortNumberTest, MissingDigitPicturesAreSkipped)
     EXPECT_EQ("41", ReadDigits(0, 0, false));
     // A base past the library draws nothing.
     EXPECT_EQ(0, DrawNumberSpritesSimple(&target, 0, 2, library, 100, 12, 2));
+    EXPECT_EQ(kGround, Pixel(target, 0, 2));
+    // So does one at either end of the range (the digit is not added into an overflow).
+    EXPECT_EQ(0, DrawNumberSpritesSimple(&target, 0, 2, library, INT32_MAX, 12, 2));
+    EXPECT_EQ(0, DrawNumberSpritesSimple(&target, 0, 2, library, INT32_MIN, 12, 2));
     EXPECT_EQ(kGround, Pixel(target, 0, 2));
 }
 

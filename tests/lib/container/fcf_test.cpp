@@ -117,6 +117,12 @@ TEST_F(FcfTest, ThreeObjectsKeptInOneImageWithFlag16)
         EXPECT_EQ(0, std::memcmp(fcf.GetAt(2), "CCCC333", 7));
         EXPECT_EQ(7u, fcf.GetObjectSpan(2));
         EXPECT_EQ(0u, fcf.GetObjectSpan(3));
+        // Readers that see a pointer array (an animation reading its record from element 0) get
+        // the same spans.
+        const PTRARY& array = fcf;
+        EXPECT_EQ(18u, array.GetElementSpan(0));
+        EXPECT_EQ(7u, array.GetElementSpan(2));
+        EXPECT_EQ(0u, array.GetElementSpan(3));
         EXPECT_EQ(nullptr, fcf.GetAt(3));
         EXPECT_EQ(before.used + 2, TrackedBlocks());  // the image and the slot array
 
