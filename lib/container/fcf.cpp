@@ -107,7 +107,6 @@ uint32_t OffsetAt(const PTRARY* list, int32_t i)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list->GetAt(i)));
 }
 
-
 // The objects' offsets in ascending order, in a new tracked block; NULL (after a log line) when
 // two entries name the same offset or memory runs out.
 //
@@ -141,6 +140,7 @@ uint32_t SpanOf(const uint32_t* sorted, int32_t count, uint32_t offset, uint32_t
     const uint32_t* next = std::upper_bound(sorted, sorted + count, offset);
     return (next == sorted + count ? t : *next) - offset;
 }
+
 } // namespace
 
 PTRARY* LoadBCFObjectList(const char* fileName)
