@@ -355,10 +355,28 @@ void Unregister(MEMCTRL* c) {
     }
 }
 
-// Plain new: tracked when possible, else the untracked heap.
-void* PlainNew(size_t size) {
+// The program's own machine code, as the linker lays it out: everything from the start of the
+// executable's image to the end of its code. The program's libraries are static, so this is all
+// of our code, and nothing of the shared libraries (the C++ run-time, SDL, the graphics driver).
+extern "C" {
+extern const char __executable_start[];
+extern const char etext[];
+}
+
+// Whether a return address lies in the program's own code. Only those callers are tracked by the
+// plain operator new: libraries loaded beside the program (a graphics driver and its compiler, the
+// C++ run-time's own objects) allocate through the same process-wide operator, and their blocks
+// are neither the program's to count nor to list as leaks.
+bool CalledByProgram(const void* returnAddress) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(returnAddress);
+    return a >= reinterpret_cast<uintptr_t>(__executable_start) && a < reinterpret_cast<uintptr_t>(etext);
+}
+
+// Plain new: tracked when the program's own code asks and the table can take it, else the
+// untracked heap.
+void* PlainNew(size_t size, const void* caller) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (IsInit(c)) {
+    if (IsInit(c) && CalledByProgram(caller)) {
         Fail why = Fail::None;
         int64_t entry = 0;
         void* p = TrackedGet(c, size, true, kNewLine, kNewFile, &why, &entry);
@@ -526,18 +544,23 @@ void* operator new[](std::size_t size, int line, const char* file) noexcept { re
 void operator delete(void* ptr, int, const char*) noexcept { PlainDelete(ptr); }
 void operator delete[](void* ptr, int, const char*) noexcept { PlainDelete(ptr); }
 
-void* operator new(std::size_t size) {
-    void* p = PlainNew(size);
+// Each plain form looks at its own return address: that is the code that asked for the block.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    void* p = PlainNew(size, __builtin_return_address(0));
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](std::size_t size) {
-    void* p = PlainNew(size);
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    void* p = PlainNew(size, __builtin_return_address(0));
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return PlainNew(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return PlainNew(size); }
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return PlainNew(size, __builtin_return_address(0));
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return PlainNew(size, __builtin_return_address(0));
+}
 void operator delete(void* ptr) noexcept { PlainDelete(ptr); }
 void operator delete[](void* ptr) noexcept { PlainDelete(ptr); }
 void operator delete(void* ptr, std::size_t) noexcept { PlainDelete(ptr); }

@@ -7,10 +7,12 @@
 //
 // Allocate with BL_GETMEM(size) / BL_FREEMEM(ptr), or `KNEW T(args)` and a plain `delete p`.
 // The (line, file) form of new is noexcept: it returns null when the table is full or the heap
-// is exhausted, so the caller's null check is valid. The plain operator new never returns null:
-// before the table is initialised, after it has been freed, and when it is full it falls back to
-// the untracked heap (it throws std::bad_alloc only when even that fails). Plain delete releases
-// tracked and untracked blocks alike.
+// is exhausted, so the caller's null check is valid. The plain operator new tracks only calls from
+// the program's own code (the executable's code, not the shared libraries loaded beside it, which
+// use the same process-wide operator), and never returns null: for other callers, before the table
+// is initialised, after it has been freed, and when it is full it falls back to the untracked heap
+// (it throws std::bad_alloc only when even that fails). Plain delete releases tracked and
+// untracked blocks alike.
 #include <cstddef>
 #include <cstdint>
 #include <new>
