@@ -38,10 +38,14 @@ struct MEMCTRL {
     uint32_t current;       // sum of the sizes of the live blocks
     uint32_t peak;          // highest value `current` has reached
     BL_MEMENTRY* table;
-    plat::FastLock lock;    // guards table, index and counters (held only for a few dozen instructions)
+    uint32_t lock;          // 0 free, 1 held: guards table, index and counters (held for a few dozen instructions)
     uint32_t used;          // blocks in use
     uint32_t capacity;      // number of entries
     BL_MEMINDEX* index;
+    // Where the index's slots lie, for prefetching a slot before the lock is taken.
+    const void* hashSlots;
+    uint32_t hashMask;
+    int32_t hashShift;
 };
 
 enum : uint32_t { MEMCTRL_INITIALISED = 1 };
