@@ -210,6 +210,9 @@ std::atomic<int> g_registryCount{0};
 
 bool IsInit(const MEMCTRL* c) { return (__atomic_load_n(&c->flags, __ATOMIC_ACQUIRE) & MEMCTRL_INITIALISED) != 0; }
 
+// The same, from the word on the read-mostly line: for the checks before the lock is taken.
+bool IsLive(const MEMCTRL* c) { return __atomic_load_n(&c->live, __ATOMIC_ACQUIRE) != 0; }
+
 enum class Fail { None, NotInit, NoEntry, NoHeap, NotFound };
 
 void Report(Fail why, const char* function, size_t size = 0, int64_t entry = 0) {
@@ -311,7 +314,7 @@ void Run(MEMCTRL* c, Op& op) {
 // The heap call happens outside the lock; the entry is taken under it.
 void* TrackedGet(MEMCTRL* c, size_t size, bool withPosition, int line, const char* file, Fail* why,
                  int64_t* entry) {
-    if (!IsInit(c)) {
+    if (!IsLive(c)) {
         *why = Fail::NotInit;
         return nullptr;
     }
@@ -327,7 +330,7 @@ void* TrackedGet(MEMCTRL* c, size_t size, bool withPosition, int line, const cha
 
 // True when the block was in the table and is now released.
 bool TrackedFree(MEMCTRL* c, void* p) {
-    if (!IsInit(c)) return false;
+    if (!IsLive(c)) return false;
     // Both look-ups that follow usually miss the cache: the index slot, and the heap's own record
     // just before the block, which the heap reads when it takes the block back. Started together
     // they overlap. (A prefetch never faults, whatever the pointer.)
@@ -350,7 +353,7 @@ void* GetMem(size_t size, bool withPosition, int line, const char* file, const c
 
 int16_t FreeMem(void* p, const char* function) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (!IsInit(c)) {
+    if (!IsLive(c)) {
         Report(Fail::NotInit, function);
         return -1;
     }
@@ -430,7 +433,7 @@ bool CalledByProgram(const void* returnAddress) {
 // untracked heap.
 void* PlainNew(size_t size, const void* caller) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (IsInit(c) && CalledByProgram(caller)) {
+    if (IsLive(c) && CalledByProgram(caller)) {
         Fail why = Fail::None;
         int64_t entry = 0;
         void* p = TrackedGet(c, size, true, kNewLine, kNewFile, &why, &entry);
@@ -442,14 +445,14 @@ void* PlainNew(size_t size, const void* caller) {
 
 void* PositionNew(size_t size, int line, const char* file) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (!IsInit(c)) return std::malloc(size ? size : 1);
+    if (!IsLive(c)) return std::malloc(size ? size : 1);
     return GetMem(size, true, line, file, "BL_DebugGetMem");
 }
 
 void PlainDelete(void* p) {
     if (!p) return;
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    bool currentInit = IsInit(c);
+    bool currentInit = IsLive(c);
     if (currentInit && TrackedFree(c, p)) return;
     if (g_registryCount.load(std::memory_order_acquire) > (currentInit ? 1 : 0)) {
         std::lock_guard<std::mutex> lock(g_registryLock);
@@ -507,6 +510,7 @@ int16_t BL_InitMemSystem(MEMCTRL* ctrl, int32_t entries) {
     c->getCount = 0;
     c->freeCount = 0;
     __atomic_store_n(&c->flags, c->flags | MEMCTRL_INITIALISED, __ATOMIC_RELEASE);
+    __atomic_store_n(&c->live, 1u, __ATOMIC_RELEASE);
     Register(c);
     return 0;
 }
@@ -516,6 +520,7 @@ int16_t BL_FreeMemSystem(MEMCTRL* ctrl) {
     g_current.store(c, std::memory_order_release);
     if (!IsInit(c)) return 0;
     Unregister(c);
+    __atomic_store_n(&c->live, 0u, __ATOMIC_RELEASE);
     int16_t result = FreeAll(c, "BL_FreeAllMem");
     LockTable(c);
     __atomic_store_n(&c->flags, c->flags & ~MEMCTRL_INITIALISED, __ATOMIC_RELEASE);

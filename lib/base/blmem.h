@@ -42,10 +42,14 @@ struct MEMCTRL {
     uint32_t used;          // blocks in use
     uint32_t capacity;      // number of entries
     BL_MEMINDEX* index;
-    // Where the index's slots lie, for prefetching a slot before the lock is taken.
-    const void* hashSlots;
+    // Read on every allocation and release without the lock, so kept apart from the line the lock
+    // and the counters share, which the holder writes: 1 while initialised (the flag word is
+    // authoritative and looked at again under the lock), and where the index's slots lie, for
+    // prefetching a slot before the lock is taken.
+    alignas(64) uint32_t live;
     uint32_t hashMask;
     int32_t hashShift;
+    const void* hashSlots;
 };
 
 enum : uint32_t { MEMCTRL_INITIALISED = 1 };
