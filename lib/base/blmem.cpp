@@ -335,7 +335,7 @@ bool TrackedFree(MEMCTRL* c, void* p) {
     // just before the block, which the heap reads when it takes the block back. Started together
     // they overlap. (A prefetch never faults, whatever the pointer.)
     PrefetchSlot(c, p);
-    __builtin_prefetch(static_cast<const char*>(p) - 16, 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - 16), 1);
     Op op{true, false, 0, nullptr, p, 0, Fail::None, 0};
     Run(c, op);
     if (op.why != Fail::None) return false;
