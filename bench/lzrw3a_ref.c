@@ -1,5 +1,5 @@
-/* Straightforward LZRW3-A compressor: a table of pointers, byte-by-byte string compares, one
-   item at a time. The benchmark checks that it writes the same bytes as LZRW3A_DoCompress. */
+/* Straightforward LZRW3-A compressor: a table of pointers, byte-by-byte string compares
+   (unrolled), one item at a time. The benchmark checks that it writes the same bytes as LZRW3A_DoCompress. */
 #include "lzrw3a_ref.h"
 
 #include <string.h>
@@ -52,8 +52,15 @@ size_t lzrw3a_ref_compress(const unsigned char *src, size_t n, unsigned char *ds
             unsigned best_len = 0, best_d = 0, d;
             for (d = 0; d < 8; d++) {
                 const unsigned char *p = part[d];
-                unsigned len = 0;
-                while (len < MAX_ITEM && p[len] == p_src[len]) len++;
+                const unsigned char *s = p_src;
+                unsigned len;
+                /* The comparison unrolled, one test per byte, as fast C compressors write it. */
+#define CMP(k) if (p[k] != s[k]) { len = k; goto compared; }
+                CMP(0) CMP(1) CMP(2) CMP(3) CMP(4) CMP(5) CMP(6) CMP(7) CMP(8)
+                CMP(9) CMP(10) CMP(11) CMP(12) CMP(13) CMP(14) CMP(15) CMP(16) CMP(17)
+#undef CMP
+                len = MAX_ITEM;
+            compared:
                 if (len > best_len) {
                     best_len = len;
                     best_d = d;

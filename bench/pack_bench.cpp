@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,33 @@ std::vector<uint8_t> TextLike()
     while (b.size() < kBlock) {
         const char* w = words[rng() % 16];
         b.insert(b.end(), w, w + std::strlen(w));
+    }
+    b.resize(kBlock);
+    return b;
+}
+
+// Prose-like text: 400 words built from syllables, drawn with a Zipf-like bias, with commas and
+// full stops; fewer and shorter repeats than TextLike.
+std::vector<uint8_t> ProseLike()
+{
+    static const char* syllables[] = {"ein", "ge", "be", "ver", "der", "die", "an", "auf", "zu", "sch", "ung", "en",
+                                      "er", "lich", "keit", "tr", "st", "ff", "ha", "mo", "ra", "ti", "on", "el"};
+    std::mt19937 rng(4);
+    std::vector<std::string> words;
+    for (int w = 0; w < 400; ++w) {
+        std::string word;
+        for (unsigned k = 0, n = 1 + rng() % 4; k < n; ++k) word += syllables[rng() % 24];
+        if (rng() % 5 == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        words.push_back(word);
+    }
+    std::vector<uint8_t> b;
+    while (b.size() < kBlock) {
+        // The product of two uniform draws favours the first words, as real word use does.
+        const std::string& w = words[(rng() % 400) * (rng() % 400) / 400];
+        b.insert(b.end(), w.begin(), w.end());
+        const unsigned r = rng() % 16;
+        const char* sep = r == 0 ? ". " : r == 1 ? ", " : r == 2 ? ".\r\n" : " ";
+        b.insert(b.end(), sep, sep + std::strlen(sep));
     }
     b.resize(kBlock);
     return b;
@@ -108,6 +136,8 @@ void Decompress(benchmark::State& state, const std::vector<uint8_t>& src)
 
 void BM_Lzrw3aCompressText(benchmark::State& s) { Compress(s, TextLike()); }
 void BM_Lzrw3aCompressText_Reference(benchmark::State& s) { CompressReference(s, TextLike()); }
+void BM_Lzrw3aCompressProse(benchmark::State& s) { Compress(s, ProseLike()); }
+void BM_Lzrw3aCompressProse_Reference(benchmark::State& s) { CompressReference(s, ProseLike()); }
 void BM_Lzrw3aCompressPicture(benchmark::State& s) { Compress(s, PictureLike()); }
 void BM_Lzrw3aCompressPicture_Reference(benchmark::State& s) { CompressReference(s, PictureLike()); }
 void BM_Lzrw3aCompressRandom(benchmark::State& s) { Compress(s, RandomBlock()); }
@@ -164,6 +194,8 @@ void BM_Crc32Bytewise(benchmark::State& state)
 
 BENCHMARK(BM_Lzrw3aCompressText);
 BENCHMARK(BM_Lzrw3aCompressText_Reference);
+BENCHMARK(BM_Lzrw3aCompressProse);
+BENCHMARK(BM_Lzrw3aCompressProse_Reference);
 BENCHMARK(BM_Lzrw3aCompressPicture);
 BENCHMARK(BM_Lzrw3aCompressPicture_Reference);
 BENCHMARK(BM_Lzrw3aCompressRandom);
