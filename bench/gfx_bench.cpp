@@ -1,7 +1,9 @@
 // Blits and the pixel conversion beside memcpy of the same bytes (the physical limit):
 // - a full 640 x 480 opaque blit (surface to surface, and memory picture to surface);
 // - 100 colour-keyed 48 x 48 sprite blits (surface to surface, and memory picture to surface);
-// - the 565 to 555 conversion of a 640 x 480 picture.
+// - the 565 to 555 conversion of a 640 x 480 picture;
+// - clearing the 640 x 480 back buffer (colour 0, and a colour whose two bytes differ) beside
+//   memset of the same bytes.
 // Each case reports bytes per second over the pixels it moves.
 #include <benchmark/benchmark.h>
 
@@ -93,6 +95,42 @@ void BM_OpaqueBlit_ScreenFromMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
 }
 BENCHMARK(BM_OpaqueBlit_ScreenFromMemory);
+
+// The physical limit of clearing the screen: one memset of its bytes.
+void BM_Memset_Screen(benchmark::State& state)
+{
+    std::vector<uint8_t> a(kScreenBytes, 1);
+    for (auto _ : state) {
+        std::memset(a.data(), 0, kScreenBytes);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_Memset_Screen);
+
+void ClearBackBuffer(benchmark::State& state, uint16_t colour)
+{
+    Scene& s = TheScene();
+    GFXOBJ16_SURFACE* back = s.sys ? s.sys->BackBuffer() : nullptr;
+    if (!back || back->width != kW || back->height != kH) {
+        state.SkipWithError("no back buffer");
+        return;
+    }
+    for (auto _ : state) {
+        if (back->Clear(colour) != 0)
+            state.SkipWithError("clear failed");
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+
+void BM_Clear_BackBuffer(benchmark::State& state) { ClearBackBuffer(state, 0); }
+BENCHMARK(BM_Clear_BackBuffer);
+
+// 0x39E7: a grey whose two bytes differ, so no byte fill can do it.
+void BM_Clear_BackBufferColour(benchmark::State& state) { ClearBackBuffer(state, 0x39E7); }
+BENCHMARK(BM_Clear_BackBufferColour);
 
 // 100 separate copies of one sprite's bytes, row by row as a blit walks them.
 void BM_Memcpy_Sprites(benchmark::State& state)

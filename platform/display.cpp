@@ -14,7 +14,9 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -337,6 +339,83 @@ void KeyedRows(uint16_t* d, size_t dPitch, const uint16_t* src, size_t sPitch, i
 #endif
 }
 
+// Fills `bytes` bytes (an even number, from a 2-byte aligned address) with the pixel c repeated,
+// using the widest stores at hand: clearing the back buffer should cost no more than memset.
+// Without AVX2 a colour whose two bytes are equal (0 among them) is a memset. The vector paths store the
+// first and the last vector unaligned, overlapping the aligned ones between: the pattern repeats
+// every 2 bytes, so an overlap writes the same values.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void FillPatternAvx2(uint8_t* q, size_t bytes, uint16_t c) {
+    const __m256i v = _mm256_set1_epi16(static_cast<short>(c));
+    uint8_t* const end = q + bytes;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), v);
+    q = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(q) + 32) & ~static_cast<uintptr_t>(31));
+    for (; end - q >= 128; q += 128) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q + 32), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q + 64), v);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(q + 96), v);
+    }
+    for (; end - q >= 32; q += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), v);
+}
+
+bool HaveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+#endif
+
+void FillPattern(uint8_t* q, size_t bytes, uint16_t c) {
+#if defined(__x86_64__) || defined(__i386__)
+    // Measured faster than memset's string store on a screenful, so it takes the byte fills too.
+    if (bytes >= 64 && HaveAvx2()) {
+        FillPatternAvx2(q, bytes, c);
+        return;
+    }
+#endif
+    if ((c & 0xFF) == (c >> 8)) {
+        std::memset(q, c & 0xFF, bytes);
+        return;
+    }
+#if defined(__SSE2__)
+    if (bytes >= 32) {
+        const __m128i v = _mm_set1_epi16(static_cast<short>(c));
+        uint8_t* const end = q + bytes;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+        q = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(q) + 16) & ~static_cast<uintptr_t>(15));
+        for (; end - q >= 64; q += 64) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(q + 16), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(q + 32), v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(q + 48), v);
+        }
+        for (; end - q >= 16; q += 16) _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), v);
+        return;
+    }
+#endif
+    auto* p = reinterpret_cast<uint16_t*>(q);
+    for (size_t i = 0; i < bytes / 2; ++i) p[i] = c;
+}
+
+// Fills a rectangle of a surface with c. A rectangle as wide as the surface is one span from its
+// first pixel to its last, padding between the rows included (nothing reads the padding).
+void FillRect(SurfaceImpl* d, const Rect& r, uint16_t c) {
+    const int32_t h = r.bottom - r.top;
+    if (h <= 0 || r.right <= r.left) return;
+    const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 2;
+    auto* first = reinterpret_cast<uint8_t*>(Row(d, r.left, r.top));
+    if (r.left == 0 && static_cast<uint32_t>(r.right) == d->width) {
+        FillPattern(first, static_cast<size_t>(h - 1) * static_cast<size_t>(d->pitch) + rowBytes, c);
+        return;
+    }
+    for (int32_t y = 0; y < h; ++y) FillPattern(first + static_cast<size_t>(y) * static_cast<size_t>(d->pitch), rowBytes, c);
+}
+
 bool Overlap(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -618,12 +697,7 @@ HRESULT Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
     if (!RectInside(dr, d)) return DDERR_INVALIDRECT;
     if (flags & DDBLT_COLORFILL) {
         if (!fx) return DDERR_INVALIDPARAMS;
-        const uint16_t c = static_cast<uint16_t>(fx->fillColor);
-        const int32_t w = dr.right - dr.left;
-        for (int32_t y = dr.top; y < dr.bottom; ++y) {
-            uint16_t* row = Row(d, dr.left, y);
-            for (int32_t x = 0; x < w; ++x) row[x] = c;
-        }
+        FillRect(d, dr, static_cast<uint16_t>(fx->fillColor));
         return DD_OK;
     }
     if (!src) return DDERR_INVALIDPARAMS;

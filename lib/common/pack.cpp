@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kFlagCompress = 0;
@@ -18,7 +22,7 @@ constexpr size_t kMaxRawGroup = 16 * kMaxRawItem;
 constexpr uint32_t kTopWord = 0xFFFF0000u;
 
 // Every table entry refers to the start of this string at the start of a block. With its
-// terminator it is 19 bytes, so 16-byte loads from its start stay inside it.
+// terminator it is 19 bytes, so the 18 bytes a comparison reads stay inside it.
 const uint8_t kStart[] = "123456789012345678";
 
 const LZRW3A_IDENTITY kIdentity = {
@@ -46,35 +50,35 @@ uint32_t* Table(void* wrkMem)
     return reinterpret_cast<uint32_t*>(a);
 }
 
-inline const uint8_t* EntryPtr(uint32_t e, const uint8_t* base) { return e ? base + (e - 1) : kStart; }
-
-inline uint64_t Load64(const uint8_t* p)
+// Eight bytes with byte k in bits 8k..8k+7.
+inline uint64_t LoadHeads(const uint8_t* p)
 {
     uint64_t v;
     std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
     return v;
 }
 
-inline unsigned FirstDiff(uint64_t x)
-{
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<unsigned>(__builtin_clzll(x)) / 8;
-#else
-    return static_cast<unsigned>(__builtin_ctzll(x)) / 8;
-#endif
-}
-
-// Length of the common prefix of s and p, at most 18. Both must have 18 readable bytes (16 for
-// the start string, whose full length is 18 anyway).
+// Length of the common prefix of s and p, at most 18, without branches (which candidate wins
+// is data-dependent and defeats branch prediction). Both must have 18 readable bytes.
 inline unsigned MatchLength(const uint8_t* s, const uint8_t* p)
 {
-    uint64_t x = Load64(s) ^ Load64(p);
-    if (x) return FirstDiff(x);
-    x = Load64(s + 8) ^ Load64(p + 8);
-    if (x) return 8 + FirstDiff(x);
-    if (s[16] != p[16]) return 16;
-    if (s[17] != p[17]) return 17;
-    return 18;
+#if defined(__SSE2__)
+    // Bytes 0..15 and 2..17; where the two overlap they agree.
+    auto equal16 = [](const uint8_t* x, const uint8_t* y) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    };
+    const uint32_t equal = equal16(s, p) | (equal16(s + 2, p + 2) << 2);
+#else
+    uint32_t equal = 0;
+    for (unsigned k = 0; k < kMaxRawItem; ++k) equal |= static_cast<uint32_t>(s[k] == p[k]) << k;
+#endif
+    // Bit 18 of ~equal is always set, so the count stops at 18.
+    return static_cast<unsigned>(__builtin_ctz(~equal));
 }
 
 } // namespace
@@ -103,10 +107,21 @@ int LZRW3A_DoCompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t* 
     unsigned cycle = 0;
     size_t i = 0;
 
+    // Beside each entry, the first byte of the string it refers to: one 8-byte load then tells
+    // which of a partition's 8 candidates can match at all, so a block where few do (random data,
+    // pictures) skips most string loads. The bytes live on the stack; the entries' layout in the
+    // working memory stays as it is.
+    alignas(8) uint8_t heads[kTableLength];
+    std::memset(heads, kStart[0], sizeof heads);
+
     auto update = [&](int base, size_t pos) {
         hash[base + cycle] = static_cast<uint32_t>(pos + 1);
+        heads[base + cycle] = src[pos];
         cycle = (cycle + 1) & kDepthMask;
     };
+    // Where entry e refers to, as bases[e != 0] + e: an indexed load instead of a branch, which
+    // the entries still empty at the start would make mispredict.
+    const uintptr_t bases[2] = {reinterpret_cast<uintptr_t>(kStart), reinterpret_cast<uintptr_t>(src) - 1};
 
     for (;;) {
         if (o > srcLen) {
@@ -134,16 +149,26 @@ int LZRW3A_DoCompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t* 
             const size_t ziv = i;
             const uint8_t* s = src + i;
             const int b = static_cast<int>(Hash(s));
+            // Byte d of `hits` has its top bit set when candidate d starts with s's first byte
+            // (and, rarely, above such a byte: a wasted comparison, never a missed one).
+            const uint64_t x = LoadHeads(heads + b) ^ (0x0101010101010101ull * s[0]);
+            uint64_t hits = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
             unsigned bestLen = 0;
             unsigned bestPos = 0;
-            for (unsigned d = 0; d <= kDepthMask; ++d) {
-                const uint8_t* p = EntryPtr(hash[b + d], src);
-                if (s[bestLen] != p[bestLen]) continue;
-                unsigned len = MatchLength(s, p);
-                if (len > bestLen) {
-                    bestLen = len;
-                    bestPos = d;
-                    if (len == kMaxRawItem) break;
+            if (hits && (hits & (hits - 1)) == 0) {
+                const unsigned d = static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
+                const uint32_t e = hash[b + d];
+                bestLen = MatchLength(s, reinterpret_cast<const uint8_t*>(bases[e != 0] + e));
+                bestPos = d;
+            } else if (hits) {
+                // Measure all eight: cheaper than a loop whose trip count the processor cannot
+                // predict. The lowest candidate keeps a tie.
+                for (unsigned d = 0; d <= kDepthMask; ++d) {
+                    const uint32_t e = hash[b + d];
+                    const unsigned len = MatchLength(s, reinterpret_cast<const uint8_t*>(bases[e != 0] + e));
+                    const bool longer = len > bestLen;
+                    bestPos = longer ? d : bestPos;
+                    bestLen = longer ? len : bestLen;
                 }
             }
             if (bestLen < 3) {

@@ -14,6 +14,7 @@ enum : uint32_t {
 };
 
 // Bytes of working memory a call needs: the 4096-entry table of 32-bit offsets plus alignment.
+// (Compression also keeps 4 KB on the stack: the first byte of each entry's string.)
 constexpr size_t LZRW3A_WORKMEM = 16400;
 // Bytes beyond the source length that compression may touch in the destination before it
 // falls back to the copy form. Callers that reserve source + 1024 have more than enough.

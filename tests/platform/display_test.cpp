@@ -129,6 +129,52 @@ TEST_F(DisplayTest, RectanglesOutsideTheSurfaceAreRefused) {
     s->Release();
 }
 
+// Colour fills at every start and width that changes how the fill stores (single pixels, part
+// vectors, aligned runs, whole rows as one span): inside the rectangle every pixel has the
+// colour, outside every pixel keeps its value.
+TEST_F(DisplayTest, ColourFillsCoverExactlyTheirRectangle) {
+    struct Shape {
+        uint32_t w, h;
+        Rect r;
+    };
+    const Shape shapes[] = {
+        {1, 3, {0, 0, 1, 3}},       {7, 4, {0, 1, 7, 3}},      {7, 4, {3, 0, 4, 4}},
+        {40, 5, {0, 0, 40, 5}},     {40, 5, {0, 2, 40, 3}},    {40, 5, {1, 1, 17, 4}},
+        {40, 5, {9, 0, 40, 5}},     {100, 4, {3, 1, 36, 3}},   {100, 4, {0, 1, 100, 4}},
+        {100, 4, {37, 0, 99, 4}},   {640, 6, {0, 0, 640, 6}},  {640, 6, {0, 2, 640, 5}},
+        {640, 6, {1, 1, 639, 5}},   {640, 6, {600, 3, 640, 4}}, {640, 6, {5, 5, 6, 6}},
+    };
+    const uint16_t colours[] = {0x0000, 0xFFFF, 0x39E7, 0x1234};
+    for (const Shape& sh : shapes) {
+        Surface* s = MakeSurface(display, sh.w, sh.h);
+        for (uint16_t c : colours) {
+            SurfaceDesc desc;
+            ASSERT_EQ(DD_OK, s->Lock(nullptr, &desc, DDLOCK_WAIT));
+            auto* base = static_cast<uint8_t*>(desc.surface);
+            const int32_t pitch = desc.pitch;
+            auto at = [&](uint32_t x, uint32_t y) { return reinterpret_cast<uint16_t*>(base + y * pitch + x * 2); };
+            for (uint32_t y = 0; y < sh.h; ++y)
+                for (uint32_t x = 0; x < sh.w; ++x) *at(x, y) = static_cast<uint16_t>(0x8000 | (y << 10) | x);
+            s->Unlock(desc.surface);
+
+            Fill(s, c, &sh.r);
+
+            ASSERT_EQ(DD_OK, s->Lock(nullptr, &desc, DDLOCK_WAIT));
+            for (uint32_t y = 0; y < sh.h; ++y)
+                for (uint32_t x = 0; x < sh.w; ++x) {
+                    const bool inside = int32_t(x) >= sh.r.left && int32_t(x) < sh.r.right && int32_t(y) >= sh.r.top &&
+                                        int32_t(y) < sh.r.bottom;
+                    const uint16_t want = inside ? c : static_cast<uint16_t>(0x8000 | (y << 10) | x);
+                    ASSERT_EQ(want, *at(x, y)) << "surface " << sh.w << "x" << sh.h << " rect " << sh.r.left << ","
+                                               << sh.r.top << "," << sh.r.right << "," << sh.r.bottom << " colour "
+                                               << c << " pixel " << x << "," << y;
+                }
+            s->Unlock(desc.surface);
+        }
+        s->Release();
+    }
+}
+
 TEST_F(DisplayTest, ColourKeySkipsKeyPixelsOnly) {
     Surface* src = MakeSurface(display, 5, 1);
     Surface* dst = MakeSurface(display, 5, 1);

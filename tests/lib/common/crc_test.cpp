@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -48,6 +49,51 @@ TEST(Crc, Crc32SlicedEqualsBytewiseAtEveryLengthAndAlignment)
                 << "offset " << offset << " length " << len;
     }
     EXPECT_EQ(PACK_Crc32(buf.data() + 3, 4096), Crc32Bytewise(buf.data() + 3, 4096));
+}
+
+// Runs the body with each CRC-32 method this processor has, and puts the automatic choice back.
+class Crc32Methods : public ::testing::Test {
+protected:
+    void SetUp() override { was_ = PACK_Crc32Method(); }
+    void TearDown() override { PACK_Crc32UseMethod(was_); }
+    int was_ = 0;
+};
+
+TEST_F(Crc32Methods, TableMethodCanBeForcedAndUnknownMethodsAreRefused)
+{
+    ASSERT_EQ(PACK_Crc32UseMethod(PACK_CRC32_TABLE), 0);
+    EXPECT_EQ(PACK_Crc32Method(), PACK_CRC32_TABLE);
+    EXPECT_EQ(PACK_Crc32UseMethod(7), -1);
+    EXPECT_EQ(PACK_Crc32UseMethod(-1), -1);
+    EXPECT_EQ(PACK_Crc32Method(), PACK_CRC32_TABLE);
+    EXPECT_EQ(PACK_Crc32("abc", 3), 0xCA6598D0u);
+}
+
+TEST_F(Crc32Methods, EveryMethodEqualsBytewiseAtEveryLengthAndOffset)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> buf(70000);
+    for (auto& b : buf) b = static_cast<uint8_t>(rng());
+    // The folding keeps four lanes of 16 bytes; long runs of ones and zeros test the carries.
+    std::fill(buf.begin() + 20000, buf.begin() + 20300, 0xFF);
+    std::fill(buf.begin() + 30000, buf.begin() + 30300, 0x00);
+
+    std::vector<int> methods = {PACK_CRC32_TABLE};
+    if (PACK_Crc32UseMethod(PACK_CRC32_CLMUL) == 0) methods.push_back(PACK_CRC32_CLMUL);
+    const size_t offsets[] = {0, 1, 3, 8, 15, 19999, 29990};
+    for (int method : methods) {
+        ASSERT_EQ(PACK_Crc32UseMethod(method), 0);
+        for (size_t offset : offsets) {
+            for (size_t len = 0; len <= 300; ++len)
+                ASSERT_EQ(PACK_Crc32(buf.data() + offset, len), Crc32Bytewise(buf.data() + offset, len))
+                    << "method " << method << " offset " << offset << " length " << len;
+        }
+        for (size_t len : {1023u, 4096u, 65536u, 69999u})
+            EXPECT_EQ(PACK_Crc32(buf.data() + 1, len), Crc32Bytewise(buf.data() + 1, len))
+                << "method " << method << " length " << len;
+        EXPECT_EQ(PACK_Crc32("abc", 3), 0xCA6598D0u);
+        EXPECT_EQ(PACK_Crc32(nullptr, 0), 0u);
+    }
 }
 
 TEST(Crc, Crc16AndXor)

@@ -237,4 +237,132 @@ TEST(Lzrw3a, CorruptBlocksStayInsideTheirBuffers)
     }
 }
 
+// The compressor, step by step as the block format tells it: byte-by-byte comparison of all eight
+// candidates, one item at a time. The fast compressor filters and measures candidates in bulk; a
+// candidate it wrongly skipped would still round-trip, so only this comparison finds it.
+Bytes PlainCompress(const Bytes& in)
+{
+    static const uint8_t start[] = "123456789012345678";
+    auto hash = [&](size_t p) {
+        uint32_t v = (uint32_t(in[p]) << 8) ^ (uint32_t(in[p + 1]) << 4) ^ in[p + 2];
+        return (((40543u * v) >> 4) & 0x1FF) << 3;
+    };
+    std::vector<const uint8_t*> table(4096, start);
+    unsigned cycle = 0;
+    auto update = [&](uint32_t base, size_t pos) {
+        table[base + cycle] = in.data() + pos;
+        cycle = (cycle + 1) & 7;
+    };
+    Bytes out = {0, 0, 0, 0};
+    size_t ctrl = out.size();
+    out.resize(out.size() + 2);
+    unsigned items = 0, bits = 0;
+    auto endItem = [&](bool copy) {
+        bits |= unsigned(copy) << items;
+        if (++items == 16) {
+            out[ctrl] = uint8_t(bits);
+            out[ctrl + 1] = uint8_t(bits >> 8);
+            ctrl = out.size();
+            out.resize(out.size() + 2);
+            items = bits = 0;
+        }
+    };
+    long h1 = -1, h2 = -1;
+    size_t i = 0;
+    while (i < in.size()) {
+        if (out.size() > in.size()) break;
+        size_t remaining = in.size() - i;
+        int count = remaining >= 288 ? 16 : 1;
+        if (remaining < 18) {
+            out.push_back(in[i++]);
+            endItem(false);
+            continue;
+        }
+        while (count--) {
+            const size_t z = i;
+            const uint32_t b = hash(z);
+            unsigned best = 0, bestD = 0;
+            for (unsigned d = 0; d < 8; ++d) {
+                unsigned len = 0;
+                while (len < 18 && table[b + d][len] == in[z + len]) ++len;
+                if (len > best) {
+                    best = len;
+                    bestD = d;
+                }
+            }
+            if (best < 3) {
+                out.push_back(in[i++]);
+                if (h2 >= 0) update(uint32_t(h2), z - 2);
+                h2 = h1;
+                h1 = b;
+                endItem(false);
+            } else {
+                const unsigned index = b + bestD;
+                out.push_back(uint8_t(((index & 0xF00) >> 4) | (best - 3)));
+                out.push_back(uint8_t(index));
+                i += best;
+                if (h1 >= 0) {
+                    if (h2 >= 0) update(uint32_t(h2), z - 2);
+                    update(uint32_t(h1), z - 1);
+                    h1 = h2 = -1;
+                }
+                update(b, z);
+                endItem(true);
+            }
+        }
+    }
+    if (out.size() > in.size() || in.empty()) {
+        Bytes copy = {1, 0, 0, 0};
+        copy.insert(copy.end(), in.begin(), in.end());
+        return copy;
+    }
+    bits |= 0xFFFFu << items;
+    out[ctrl] = uint8_t(bits);
+    out[ctrl + 1] = uint8_t(bits >> 8);
+    if (items == 0) out.resize(ctrl);
+    return out;
+}
+
+TEST(Lzrw3aSearch, CompressesAsThePlainSearchDoes)
+{
+    // Inputs that stress the candidate search: ties between equal strings, strings that share
+    // only their first byte or first two bytes, the start string's digits, runs longer than an
+    // item, and random bytes, at sizes across the group boundaries.
+    std::mt19937 rng(5);
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (size_t n : {18u, 19u, 287u, 288u, 300u, 1000u, 4096u, 20000u, 65536u}) {
+        inputs.push_back({"text", TextLike(n, unsigned(n))});
+        inputs.push_back({"picture", PictureLike(n, unsigned(n))});
+        Bytes random(n), narrow(n), prefixes(n), digits(n);
+        for (auto& b : random) b = uint8_t(rng());
+        for (auto& b : narrow) b = uint8_t('a' + rng() % 3);       // many ties and partial matches
+        for (size_t k = 0; k < n; ++k) prefixes[k] = (k % 4 == 0) ? 'x' : uint8_t(rng() % 4);  // same first byte
+        // Heads of the start string between random letters: copies from it before the table fills.
+        static const char kDigits[] = "123456789012345678";
+        for (size_t k = 0; k < n;) {
+            const size_t piece = 3 + rng() % 16;
+            for (size_t j = 0; j < piece && k < n; ++j, ++k) digits[k] = uint8_t(kDigits[j]);
+            if (k < n) digits[k++] = uint8_t('a' + rng() % 26);
+        }
+        inputs.push_back({"random", random});
+        inputs.push_back({"narrow", narrow});
+        inputs.push_back({"prefixes", prefixes});
+        inputs.push_back({"digits", digits});
+    }
+    // Mixed: a block that turns from random to text to a run, so the table holds stale entries.
+    Bytes mixed = inputs[2].second;
+    Bytes text = TextLike(30000, 9);
+    mixed.insert(mixed.end(), text.begin(), text.end());
+    mixed.insert(mixed.end(), 5000, 0x00);
+    inputs.push_back({"mixed", mixed});
+
+    for (const auto& [name, raw] : inputs) {
+        const Bytes expected = PlainCompress(raw);
+        ASSERT_EQ(Compress(raw), expected) << name << " " << raw.size();
+        Bytes back;
+        ASSERT_EQ(Decompress(expected, raw.size(), &back), 0) << name << " " << raw.size();
+        EXPECT_EQ(back, raw) << name << " " << raw.size();
+    }
+}
+
 } // namespace
