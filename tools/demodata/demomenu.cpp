@@ -168,6 +168,12 @@ int16_t DEMO_DrawMenuButton(GFXOBJ16_MEMORY* picture, int32_t index)
     const DEMO_MENUBUTTON& b = DEMO_MenuButtons[index];
     const int w = DEMO_MENUBUTTON_WIDTH, h = DEMO_MENUBUTTON_HEIGHT;
     if (picture->Create(b.x, b.y, static_cast<uint16_t>(w), static_cast<uint16_t>(h)) != 0) return -1;
+    // The picture's own position: where the menu shows it.
+    PICTURE_HEADER header;
+    GFXSYS_ReadPictureHeader(picture->GetBuffer(), &header);
+    header.x = static_cast<uint16_t>(b.x);
+    header.y = static_cast<uint16_t>(b.y);
+    GFXSYS_WritePictureHeader(picture->GetBuffer(), header);
     Pen pen(picture);
     const bool pressed = b.look == DEMO_BUTTON_PRESSED;
     const bool lit = b.look == DEMO_BUTTON_HIGHLIGHT;
