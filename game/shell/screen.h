@@ -24,8 +24,8 @@ enum : int16_t {
     SCREEN_LEAVE = 2,      // the window is closing: return at once
 };
 
-// A loop pass that presented nothing waits this long before the next (about one display refresh).
-enum : uint32_t { SCREEN_IDLE_WAIT_MS = 10 };
+// A loop pass that presented nothing waits this long before the next (one refresh at 60 Hz).
+enum : uint32_t { SCREEN_IDLE_WAIT_MS = 16 };
 
 class SCREEN_BASE {
 public:
