@@ -113,9 +113,9 @@ uint16_t MenuFrame(const Expected& e, const Picture&, int x, int y) { return Men
 // ---- The probe inside the program -----------------------------------------------------------
 //
 // Watches every frame the window shows and notes which of the maker's picture (1), the title (2)
-// and the main menu (3) it was, each once, in the order seen. At the main menu it clicks on
-// "Beenden". The result goes to "probe.txt": "1 2 3 click".
-void Probe(std::string dir, Expected expected)
+// and the main menu (3) it was, each once, in the order seen. At the stage `actAt` it clicks on
+// "Beenden" or closes the window. The result goes to "probe.txt", e.g. "1 2 3 click".
+void Probe(std::string dir, Expected expected, int actAt, bool close)
 {
     plat::HWND window = nullptr;
     while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
@@ -139,17 +139,21 @@ void Probe(std::string dir, Expected expected)
                     seen += std::to_string(stage) + " ";
                     last = stage;
                 }
-                if (stage == 3 && !clicked) {
+                if (stage == actAt && !clicked) {
                     // Noted first: under the test clock the program is gone within milliseconds.
-                    seen += "click";
+                    seen += close ? "close" : "click";
                     if (FILE* f = std::fopen((dir + "/probe.txt").c_str(), "w")) {
                         std::fputs(seen.c_str(), f);
                         std::fclose(f);
                     }
                     written = seen;
-                    const plat::Point at = plat::PictureToWindow(window, 450, 305);
-                    plat::InjectMouseButton(window, 1, true, at.x, at.y);
-                    plat::InjectMouseButton(window, 1, false, at.x, at.y);
+                    if (close) {
+                        plat::InjectClose(window);
+                    } else {
+                        const plat::Point at = plat::PictureToWindow(window, 450, 305);
+                        plat::InjectMouseButton(window, 1, true, at.x, at.y);
+                        plat::InjectMouseButton(window, 1, false, at.x, at.y);
+                    }
                     clicked = true;
                 }
                 if (seen != written) {
@@ -191,8 +195,17 @@ ChildEnd WaitChild(pid_t pid, int seconds)
 
 bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
-TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndBeendenEndsInOrder)
+struct ProgramRun {
+    const char* name;
+    int actAt;
+    bool close;
+    const char* probe;
+};
+
+// Runs the program on fresh demo data with the probe acting as the run says, and checks its end.
+void RunAndCheck(const ProgramRun& run)
 {
+    SCOPED_TRACE(run.name);
     TempDir dir;
     const std::string mkdemo = testsupport::BinaryDir() + "/tools/mkdemo";
     ASSERT_EQ(0, std::system((mkdemo + " " + dir.path() + " > /dev/null 2>&1").c_str())) << mkdemo;
@@ -216,7 +229,7 @@ TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndBeendenEndsInOrder)
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(90);
         plat::UseTestClock(1000);
-        std::thread(Probe, dir.path(), e).detach();
+        std::thread(Probe, dir.path(), e, run.actAt, run.close).detach();
         const int result = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         std::fflush(nullptr);
         _exit(100 + (result & 0x7F));  // the orderly end never returns from WinMain
@@ -227,7 +240,7 @@ TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndBeendenEndsInOrder)
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(0, end.code);
 
-    EXPECT_EQ("1 2 3 click", ReadFile(dir.file("probe.txt")));
+    EXPECT_EQ(run.probe, ReadFile(dir.file("probe.txt")));
 
     const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
     const char* const inOrder[] = {
@@ -240,10 +253,6 @@ TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndBeendenEndsInOrder)
         "INFO: MainProgram: Backgnd screen allocated.\r\n",
         "INFO: MainProgram: Menu chain initialized.\r\n",
         "INFO: MainProgram: INIT PROGRAM COMPLETED.\r\n",
-        "INFO: MainThread exiting...\r\n",
-        "INFO: MAIN got EXITING flag.\r\n",
-        "INFO: MAIN: EXIT requested. Stop set.\r\n",
-        "INFO: MEMORY RESULT: ",
     };
     size_t previous = 0;
     for (const char* line : inOrder) {
@@ -251,11 +260,24 @@ TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndBeendenEndsInOrder)
         EXPECT_NE(std::string::npos, at) << "missing or out of order: " << line;
         if (at != std::string::npos) previous = at;
     }
+    // Quitting ends the game thread, whose end closes the window; closing the window makes the
+    // game thread return (it must not walk on into the next screen).
+    const std::vector<const char*> tail =
+        run.close ? std::vector<const char*>{"INFO: MAIN: EXIT requested. Stop set.\r\n", "INFO: MainThread exiting...\r\n",
+                                             "INFO: MEMORY RESULT: "}
+                  : std::vector<const char*>{"INFO: MainThread exiting...\r\n", "INFO: MAIN got EXITING flag.\r\n",
+                                             "INFO: MAIN: EXIT requested. Stop set.\r\n", "INFO: MEMORY RESULT: "};
+    for (const char* line : tail) {
+        const size_t at = log.find(line, previous);
+        EXPECT_NE(std::string::npos, at) << "missing or out of order: " << line;
+        if (at != std::string::npos) previous = at;
+    }
     EXPECT_FALSE(Contains(log, "ERROR: MainProgram")) << log;
+    EXPECT_FALSE(Contains(log, "MainThread does not stop")) << log;
 
     // The memory report: every block of the game was freed; what the library still holds then is
     // the start-up log and the event queue, which are closed after the report.
-    const size_t report = log.find("INFO: MAIN: EXIT requested. Stop set.");
+    const size_t report = log.find("INFO: MainThread exiting...");
     ASSERT_NE(std::string::npos, report);
     size_t at = report;
     while ((at = log.find(" FILE: ", at)) != std::string::npos) {
@@ -269,6 +291,16 @@ TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndBeendenEndsInOrder)
     // The game log was made and holds no failure.
     EXPECT_EQ(0, access(dir.file("GAMELOG.TXT").c_str(), F_OK));
     EXPECT_FALSE(Contains(ReadFile(dir.file("GAMELOG.TXT")), "ERROR"));
+}
+
+TEST(MainMenu, StartsShowsTheStartPicturesAndTheMenuAndEndsInOrder)
+{
+    const ProgramRun runs[] = {
+        {"Beenden at the main menu", 3, false, "1 2 3 click"},
+        {"window closed at the main menu", 3, true, "1 2 3 close"},
+        {"window closed during the maker's picture", 1, true, "1 close"},
+    };
+    for (const ProgramRun& run : runs) RunAndCheck(run);
 }
 
 }  // namespace
