@@ -28,7 +28,7 @@ enum : uint32_t {
     kEndWaitMs = 5000,                  // for a thread that reported its exit to be gone
     kGoPollMs = 100,
     kBusyPolls = 50,                    // polls of 1 ms after the last message or frame
-    kIdlePollMs = 10,                   // then the poll interval (a flip waits at most this)
+    kIdlePollMs = 16,                   // then the poll interval, one refresh (a flip waits at most this)
 };
 enum : int32_t { kCallbackChannels = 64 };
 enum : int16_t { kFontSlots = 32 };
