@@ -15,7 +15,7 @@ function(tolvern_library name)
 endfunction()
 
 # One test program per *_test.cpp file, so a module's tests build and run on their own.
-set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TOLVERN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVERN_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TOLVERN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 function(tolvern_tests prefix)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
