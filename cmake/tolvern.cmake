@@ -19,7 +19,7 @@ endfunction()
 # CreateThread, or the program's WinMain with its game thread) gets the ctest label "threads" and
 # belongs to the target threaded_tests: CI runs these under ThreadSanitizer.
 set(TOLVERN_THREAD_REGEX "std::thread|std::jthread|std::async|THREAD_Create|CreateThread|WinMain")
-set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TOLVERN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 function(tolvern_tests prefix)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -34,7 +34,11 @@ function(tolvern_tests prefix)
       set(labels threads)
       set_property(GLOBAL APPEND PROPERTY TOLVERN_THREADED_TESTS ${exe})
     endif()
+    # The environment comes through `env` as the tests' launcher: a list-valued ENVIRONMENT
+    # property does not survive the test discovery (its items become separate arguments and
+    # shift every property after them).
+    set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR env ${TOLVERN_TEST_ENV})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${TOLVERN_TEST_ENV}" TIMEOUT 300 LABELS ${labels})
+      PROPERTIES TIMEOUT 300 LABELS ${labels})
   endforeach()
 endfunction()

@@ -91,40 +91,35 @@ int32_t VOKE_AllocChannel(VOKE* voke, int32_t channel) {
     return result;
 }
 
+// The system's mutex guards only the channel states and is never held while another lock is
+// taken; the queue's mutex is never held while a callback runs. So a callback may register,
+// unregister and invoke on any channel, from any thread, without a lock-order cycle.
 int16_t VOKE_Register(VOKE* voke, int32_t channel, VOKE_FUNC function) {
     if (!ValidChannel(voke, channel)) return -1;
     if (MUTX_Lock(voke->mutex, -1) != 1) return -1;
     VOKE_CHANNEL* ch = &voke->channels[channel];
-    int16_t result = -1;
-    if (ch->state.Get() & VOKE_CH_ALLOCATED) {
-        ch->state.Set(VOKE_CH_CALLBACKS);
-        result = MTX_QLIST_Put(ch->callbacks, AsData(function), 0);
-    }
+    const bool allocated = (ch->state.Get() & VOKE_CH_ALLOCATED) != 0;
+    if (allocated) ch->state.Set(VOKE_CH_CALLBACKS);
     MUTX_Release(voke->mutex);
-    return result;
+    // A channel never leaves the allocated state, so the queue may be changed after the release.
+    return allocated ? MTX_QLIST_Put(ch->callbacks, AsData(function), 0) : -1;
 }
 
 int16_t VOKE_Unregister(VOKE* voke, int32_t channel, VOKE_FUNC function) {
     if (!ValidChannel(voke, channel)) return -1;
     if (MUTX_Lock(voke->mutex, -1) != 1) return -1;
     VOKE_CHANNEL* ch = &voke->channels[channel];
-    if (ch->state.Get() & VOKE_CH_CALLBACKS) {
-        // A function that was never registered is no error.
-        MTX_QLIST_RemoveData(ch->callbacks, AsData(function));
-    }
+    const bool hasCallbacks = (ch->state.Get() & VOKE_CH_CALLBACKS) != 0;
     MUTX_Release(voke->mutex);
+    // A function that was never registered is no error.
+    if (hasCallbacks) MTX_QLIST_RemoveData(ch->callbacks, AsData(function));
     return 0;
 }
 
 int16_t VOKE_Invoke(VOKE* voke, int32_t channel, void* argument) {
     if (!ValidChannel(voke, channel)) return -1;
-    if (MUTX_Lock(voke->mutex, -1) != 1) return -1;
     MTX_QLIST* queue = voke->channels[channel].callbacks;
-    if (MUTX_Lock(queue->mutex, -1) != 1) {
-        MUTX_Release(voke->mutex);
-        return -1;
-    }
-    MUTX_Release(voke->mutex);
+    if (MUTX_Lock(queue->mutex, -1) != 1) return -1;
 
     // A callback may unregister itself or others, which frees their items: walk a copy taken now
     // and never follow an item's link after a call.
@@ -141,13 +136,16 @@ int16_t VOKE_Invoke(VOKE* voke, int32_t channel, void* argument) {
     }
     uint32_t taken = 0;
     for (const QLIST_ITEM* it = queue->head; it && taken < n; it = it->next) regs[taken++] = {it, it->data};
+    MUTX_Release(queue->mutex);
 
+    // Each registration is checked under the queue's mutex, and called without it.
     for (uint32_t i = 0; i < taken; ++i) {
-        if (!StillRegistered(queue, regs[i].item, regs[i].function)) continue;
-        reinterpret_cast<VOKE_FUNC>(regs[i].function)(argument);
+        if (MUTX_Lock(queue->mutex, -1) != 1) break;
+        const bool registered = StillRegistered(queue, regs[i].item, regs[i].function);
+        MUTX_Release(queue->mutex);
+        if (registered) reinterpret_cast<VOKE_FUNC>(regs[i].function)(argument);
     }
 
     if (regs != local) BL_FREEMEM(regs);
-    MUTX_Release(queue->mutex);
     return 0;
 }

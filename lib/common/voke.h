@@ -3,10 +3,10 @@
 // one pointer; invoking the channel calls them all on the invoking thread (for the input channels
 // the argument is the IOEVE).
 //
-// Locking: the system's mutex guards the channel table; each channel's queue has its own mutex.
-// Invoke takes the system's mutex, then the channel's, gives the system's back and calls the
-// functions holding only the channel's. Both are re-entrant, so a callback may register and
-// unregister on any channel, its own included.
+// Locking: the system's mutex guards the channel states and is never held while another lock is
+// taken; each channel's queue has its own mutex, which Invoke holds while it copies the queue and
+// while it checks each registration, never while a function runs. So a callback may register,
+// unregister and invoke on any channel, its own included, from any thread.
 #include <cstdint>
 
 #include "kelbase.h"
