@@ -7,12 +7,13 @@
 #      (g++, build-tsan),
 #   4. every fuzz target in fuzz/ for a short time from its seed corpus (clang with libFuzzer,
 #      ASan and UBSan, build-fuzz); FUZZ_SECONDS sets the time per target (default 20).
+# JOBS sets the build and test parallelism (default: every core).
 # It ends with the summary lines of the ctest runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/deps.sh"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
