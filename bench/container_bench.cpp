@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,29 @@ struct Data {
     uint64_t textBytes = 0;
 };
 
+// The benchmark's files go with the program: the directory is removed at exit.
+struct TempTree {
+    std::string dir;
+    ~TempTree()
+    {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
 const Data& Files()
 {
+    static TempTree tree;  // made first, so it is destroyed last
     static Data data = [] {
         Data d;
         BL_InitBaseLib(100000);
-        char pattern[] = "/tmp/container-bench-XXXXXX";
-        d.dir = mkdtemp(pattern) ? pattern : "/tmp";
+        std::string pattern = (std::filesystem::temp_directory_path() / "container-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("container_bench: mkdtemp");
+            std::exit(1);
+        }
+        d.dir = pattern;
+        tree.dir = pattern;
         // 64 pictures of 160 x 200 pixels: 64 x (24 + 200 x 320) bytes, about 4 MB.
         std::vector<uint8_t*> pics;
         std::vector<FCF_BLOCK> blocks;

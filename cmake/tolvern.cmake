@@ -15,7 +15,11 @@ function(tolvern_library name)
 endfunction()
 
 # One test program per *_test.cpp file, so a module's tests build and run on their own.
-set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;TOLVERN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TOLVERN_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+# A program whose source starts threads (std::thread, std::async, THREAD_Create, the platform's
+# CreateThread, or the program's WinMain with its game thread) gets the ctest label "threads" and
+# belongs to the target threaded_tests: CI runs these under ThreadSanitizer.
+set(TOLVERN_THREAD_REGEX "std::thread|std::jthread|std::async|THREAD_Create|CreateThread|WinMain")
+set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 function(tolvern_tests prefix)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -24,7 +28,17 @@ function(tolvern_tests prefix)
     set(exe ${prefix}_${base})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
+    file(READ ${t} source)
+    set(labels nothreads)
+    if(source MATCHES "${TOLVERN_THREAD_REGEX}")
+      set(labels threads)
+      set_property(GLOBAL APPEND PROPERTY TOLVERN_THREADED_TESTS ${exe})
+    endif()
+    # The environment comes through `env` as the tests' launcher: a list-valued ENVIRONMENT
+    # property does not survive the test discovery (its items become separate arguments and
+    # shift every property after them).
+    set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR env ${TOLVERN_TEST_ENV})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${TOLVERN_TEST_ENV}" TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 LABELS ${labels})
   endforeach()
 endfunction()

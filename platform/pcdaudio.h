@@ -4,8 +4,10 @@
 // or an error code.
 //
 // This system has no CD audio device: opening reports the device as not installed, and every
-// request on an id that was never opened reports an invalid device id.
+// request on an id that was never opened reports an invalid device id. Tests can insert a fake
+// disc, which the "cdaudio" device then plays (see the end of this header).
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -15,6 +17,8 @@ using MciError = uint32_t;
 enum : MciError {
     MCI_NO_ERROR = 0,
     MCIERR_INVALID_DEVICE_ID = 257,
+    MCIERR_DEVICE_NOT_READY = 276,
+    MCIERR_OUTOFRANGE = 282,
     MCIERR_DEVICE_NOT_INSTALLED = 306,
 };
 
@@ -49,5 +53,40 @@ MciError CdStop(MciDeviceId id, bool wait);
 // *value receives the item (for the length item, of the track; track 0 means the whole disc);
 // 0 after a failure.
 MciError CdStatus(MciDeviceId id, uint32_t item, uint32_t track, uint32_t* value);
+
+// Positions and lengths: MSF = minutes in the low byte, seconds in the next, frames (75 a second)
+// in the third; TMSF = track in the low byte, then minutes, seconds, frames.
+constexpr uint32_t CdMsf(uint32_t minutes, uint32_t seconds, uint32_t frames)
+{
+    return (minutes & 0xFF) | ((seconds & 0xFF) << 8) | ((frames & 0xFF) << 16);
+}
+constexpr uint32_t CdTmsf(uint32_t track, uint32_t minutes, uint32_t seconds, uint32_t frames)
+{
+    return (track & 0xFF) | ((minutes & 0xFF) << 8) | ((seconds & 0xFF) << 16) | ((frames & 0xFF) << 24);
+}
+
+// ---- A fake disc (tests; any thread) ----
+// While a fake disc is inserted, "cdaudio" opens (time format MSF) onto a device that holds the
+// given tracks (their lengths in MSF, track 1 first). The device checks what it is asked like a
+// drive would: a track outside the disc or a play position beyond the end of its track is out of
+// range; the length of track 0 is the whole disc's. A disc that is not ready answers only the
+// ready and mode items.
+void InsertFakeCd(const std::vector<uint32_t>& trackLengthsMsf, bool ready = true);
+// Back to no device; an open id becomes invalid.
+void RemoveFakeCd();
+
+// What the fake device was last asked.
+struct CdFakeState {
+    bool inserted = false;
+    bool open = false;
+    uint32_t format = 0;     // current time format
+    uint32_t from = 0;       // last play request, in the format of its time
+    uint32_t to = 0;
+    uint32_t playFormat = 0; // time format of the last play request
+    bool notify = false;
+    bool playing = false;
+    uint32_t plays = 0;      // play requests the device accepted
+};
+CdFakeState FakeCdState();
 
 } // namespace plat

@@ -21,10 +21,7 @@ TempDir::~TempDir() {
 
 std::string SourceDir() { return TOLVERN_SOURCE_DIR; }
 std::string BinaryDir() { return TOLVERN_BINARY_DIR; }
-std::string SharedDir() {
-    if (const char* s = std::getenv("TOLVERN_SHARED_DIR")) return s;
-    return SourceDir() + "/../shared";
-}
+std::string DataDir() { return SourceDir() + "/tests/data"; }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -21,8 +21,8 @@ private:
 // Root of the source tree and of the build tree.
 std::string SourceDir();
 std::string BinaryDir();
-// The shared folder beside the source tree (test data made by other implementations).
-std::string SharedDir();
+// The test data kept in the repository (tests/data: fixtures and vectors).
+std::string DataDir();
 
 // Whole-file helpers for checking what the code under test wrote.
 std::string ReadFile(const std::string& path);

@@ -56,17 +56,53 @@ protected:
     FILECTRL_ENTRY m_table[PRGFILE_COUNT];
 };
 
-TEST_F(FileCtrlTest, TableOfProgramFiles)
+// The program's data-file table, byte for byte as a file or a saved table would hold it: a 64-byte
+// zero-padded name, u32 flags 0, i16 index -1, two zero bytes.
+TEST_F(FileCtrlTest, TableOfProgramFilesByteForByte)
 {
+    static const char* const kNames[] = {
+        "INVALID.???",        "gfx\\start.gro",     "gfx\\mainbut.bcf",  "gfx\\mainpic.bcf",
+        "gfx\\kelvoxa.gro",   "gfx\\logo.gro",      "map\\Mis000.bcf",   "gfx\\location.bcf",
+        "gfx\\szebut.bcf",    "gfx\\szepic.bcf",    "map\\Sze000.bcf",   "gfx\\unit.bcf",
+        "gfx\\uniticon.bcf",  "gfx\\misbut.bcf",    "gfx\\mispic.bcf",   "gfx\\misanim.bcf",
+        "sfx\\missfx.bcf",    "gfx\\item.bcf",      "gfx\\itempic.bcf",  "gfx\\unitpic.bcf",
+        "story\\story.bcf",   "gfx\\loading1.gro",  "gfx\\loading2.gro", "gfx\\loading3.gro",
+        "gfx\\loading4.gro",  "story\\storyreq.bcf", "gfx\\dirreq.gro",  "sfx\\jingle.sfx",
+        "gfx\\credits.gro",   "tolvern.txt",        "sfx\\gamesfx.bcf",  "sfx\\msg.bcf",
+        "sfx\\atmos.bcf",     "gfx\\filerequ.bcf",  "gfx\\net_menu.bcf", "gfx\\patcha.bcf",
+    };
+    static_assert(sizeof kNames / sizeof kNames[0] == 36);
+    ASSERT_EQ(36, PRGFILE_COUNT);
+    ASSERT_EQ(64, FILECTRL_NAMELEN);
+
+    auto image = [](const FILECTRL_ENTRY& e) {
+        std::string b(e.name, e.name + FILECTRL_NAMELEN);
+        for (int k = 0; k < 4; ++k) b += static_cast<char>((e.flags >> (8 * k)) & 0xFF);
+        const uint16_t index = static_cast<uint16_t>(e.pathIndex);
+        b += static_cast<char>(index & 0xFF);
+        b += static_cast<char>(index >> 8);
+        b += static_cast<char>(e.unused & 0xFF);
+        b += static_cast<char>(e.unused >> 8);
+        return b;
+    };
+    std::string expected, actual;
+    for (int i = 0; i < 36; ++i) {
+        std::string row(kNames[i]);
+        row.resize(64, '\0');
+        row += std::string("\0\0\0\0\xFF\xFF\0\0", 8);
+        expected += row;
+        actual += image(PrgFileTable[i]);
+    }
+    ASSERT_EQ(36u * 72u, actual.size());
+    for (size_t at = 0; at < expected.size(); ++at)
+        ASSERT_EQ(expected[at], actual[at]) << "entry " << at / 72 << ", byte " << at % 72;
+
+    // The names the program asks for by id.
     EXPECT_STREQ("INVALID.???", PrgFileTable[PRGFILE_INVALID].name);
     EXPECT_STREQ("gfx\\unitpic.bcf", PrgFileTable[PRGFILE_UNITPIC].name);
     EXPECT_STREQ("sfx\\jingle.sfx", PrgFileTable[PRGFILE_JINGLE].name);
     EXPECT_STREQ("tolvern.txt", PrgFileTable[PRGFILE_TEXTLIB].name);
-    EXPECT_STREQ("gfx\\patcha.bcf", PrgFileTable[35].name);
-    for (const FILECTRL_ENTRY& e : PrgFileTable) {
-        EXPECT_EQ(0u, e.flags);
-        EXPECT_EQ(-1, e.pathIndex);
-    }
+    EXPECT_STREQ("gfx\\patcha.bcf", PrgFileTable[PRGFILE_PATCHA].name);
 }
 
 TEST_F(FileCtrlTest, LookupOrderCurrentDirInstallMediaDrive)

@@ -21,6 +21,18 @@ void Capture(const char* text) {
 }
 void ResetMessages() { g_messageCount = 0; }
 
+// The replaceable operators called by name: the optimiser may drop a new-expression paired with
+// its delete-expression, but never an explicit call, so these always reach the table.
+int* NewInt() {
+    void* p = ::operator new(sizeof(int));
+    asm volatile("" : : "g"(p) : "memory");
+    return static_cast<int*>(p);
+}
+void DeleteInt(int* p) {
+    asm volatile("" : : "g"(p) : "memory");
+    ::operator delete(p);
+}
+
 // A private control block for one test. Checks happen after Leave(), so that gtest's own
 // allocations never land in the table that the test frees.
 class Table : public testing::Test {
@@ -192,25 +204,25 @@ struct Probe {
 
 TEST_F(Table, OperatorsTrackFallBackAndFreeUntrackedBlocks) {
     // Before the table exists: plain and positioned new take the untracked heap.
-    int* early = new int(1);
+    int* early = NewInt();
     Probe* earlyProbe = KNEW Probe;
     Enter(3);
     Probe* tracked = KNEW Probe;        // entry 0, with this file's line
     const uint32_t trackedLine = __LINE__ - 1;
-    int* plain = new int(2);            // entry 1, "NEWDEL" line 40
-    int* last = new int(3);             // entry 2
+    int* plain = NewInt();              // entry 1, "NEWDEL" line 40
+    int* last = NewInt();               // entry 2
     Probe* refused = KNEW Probe;        // table full: null, the caller checks
-    int* overflow = new int(4);         // table full: untracked, never null
+    int* overflow = NewInt();           // table full: untracked, never null
     uint32_t line0 = ctrl_.table[0].line;
     const char* file1 = ctrl_.table[1].file;
     uint32_t line1 = ctrl_.table[1].line;
     BL_MEMSTAT full = Stats();
-    delete overflow;
-    delete early;
+    DeleteInt(overflow);
+    DeleteInt(early);
     delete earlyProbe;
     delete tracked;
-    delete plain;
-    delete last;
+    DeleteInt(plain);
+    DeleteInt(last);
     BL_MEMSTAT after = Stats();
     Leave();
     EXPECT_EQ(refused, nullptr);
@@ -225,10 +237,10 @@ TEST_F(Table, OperatorsTrackFallBackAndFreeUntrackedBlocks) {
 
 TEST_F(Table, DeleteFindsABlockOfAnotherLiveTable) {
     Enter(4);
-    int* p = new int(1);
+    int* p = NewInt();
     MEMCTRL other{};
     BL_InitMemSystem(&other, 4);  // now current
-    delete p;                     // released from the first table, not freed twice
+    DeleteInt(p);                 // released from the first table, not freed twice
     BL_FreeMemSystem(&other);
     Leave();
     EXPECT_EQ(Stats().used, 0u);

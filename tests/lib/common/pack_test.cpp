@@ -54,7 +54,7 @@ struct Vector {
 std::vector<Vector> LoadVectors()
 {
     std::vector<Vector> v;
-    std::string dir = testsupport::SharedDir() + "/testdata/lzrw3a";
+    std::string dir = testsupport::DataDir() + "/lzrw3a";
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().extension() != ".raw") continue;
         std::string base = e.path().stem().string();

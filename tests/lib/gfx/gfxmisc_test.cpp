@@ -305,7 +305,18 @@ protected:
     struct Named { const GFXMISC_LABEL* label; char name; };
     Named names[8] = {};
     int nameCount = 0;
-    void SetName(const GFXMISC_LABEL* l, char c) { names[nameCount++] = {l, c}; }
+    // A label freed earlier may leave its address to a new one: the newest name wins.
+    void SetName(const GFXMISC_LABEL* l, char c)
+    {
+        for (int i = 0; i < nameCount; ++i)
+            if (names[i].label == l) {
+                names[i].name = c;
+                return;
+            }
+        ASSERT_LT(nameCount, 8);
+        names[nameCount++] = {l, c};
+    }
+    void ClearNames() { nameCount = 0; }
     char Name(const GFXMISC_LABEL* l) const
     {
         for (int i = 0; i < nameCount; ++i)
@@ -362,6 +373,7 @@ TEST_F(GfxMiscQueueTest, UrgentLabelCutsShort)
 {
     for (uint32_t firstFlags : {0u, uint32_t(GFXMISC_LABEL_FULLTIME)}) {
         SCOPED_TRACE(firstFlags);
+        ClearNames();  // the last round's labels are gone
         GFXMISC_QUEUE q;
         ASSERT_EQ(0, q.Init(&target, 0, 0, 50, 20, 0, kGround, 10, 0));
         GFXMISC_LABEL* a = Label("A", 1000, firstFlags);

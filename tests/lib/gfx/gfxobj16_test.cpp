@@ -433,6 +433,79 @@ TEST_F(GfxObj16Test, GroFilesThatLieAreRefused)
     EXPECT_TRUE(Logged("GFXOBJ16: Cannot load picture"));
 }
 
+// A .gro file written out byte by byte, not by the code under test: a 3 x 2 picture at x 100,
+// y 50 (pitch 8, one pad pixel per row). The bytes the header leaves unset hold 0x5A.
+const unsigned char kGro3x2[] = {
+    24, 0, 0, 0,  // header size
+    1, 2,         // one, bytes per pixel
+    0x5A, 0x5A,   // unset
+    0, 0, 0, 0,   // zero
+    100, 0,       // x
+    50, 0,        // y
+    3, 0,         // width
+    2, 0,         // height
+    8, 0,         // pitch
+    0x5A, 0x5A,   // unset
+    0x01, 0x11, 0x02, 0x22, 0x03, 0x33, 0xEE, 0xEE,  // row 0: 0x1101 0x2202 0x3303, pad
+    0x04, 0x44, 0x05, 0x55, 0x06, 0x66, 0xEE, 0xEE,  // row 1
+};
+
+TEST_F(GfxObj16Test, GroHeaderFixtureReadAndWrittenByteForByte)
+{
+    const std::string raw(reinterpret_cast<const char*>(kGro3x2), sizeof kGro3x2);
+    const uint16_t want[2][3] = {{0x1101, 0x2202, 0x3303}, {0x4404, 0x5505, 0x6606}};
+
+    PICTURE_HEADER hd;
+    GFXSYS_ReadPictureHeader(kGro3x2, &hd);
+    EXPECT_EQ(24u, hd.headerSize);
+    EXPECT_EQ(1, hd.one);
+    EXPECT_EQ(2, hd.bytesPerPixel);
+    EXPECT_EQ(0u, hd.zero);
+    EXPECT_EQ(100, hd.x);
+    EXPECT_EQ(50, hd.y);
+    EXPECT_EQ(3, hd.width);
+    EXPECT_EQ(2, hd.height);
+    EXPECT_EQ(8, hd.pitch);
+    EXPECT_EQ(0, GFXSYS_CheckPicture(kGro3x2, sizeof kGro3x2, 2, "fixture"));
+    EXPECT_EQ(sizeof kGro3x2, GFXSYS_PictureBytes(kGro3x2));
+
+    // Writing the header back gives the same bytes and leaves the unset ones alone.
+    std::string written(GFXSYS_PICTURE_HEADER_SIZE, '\x5A');
+    GFXSYS_WritePictureHeader(written.data(), hd);
+    EXPECT_EQ(raw.substr(0, GFXSYS_PICTURE_HEADER_SIZE), written);
+
+    // A buffer the library makes itself, with the same fields, has the same header.
+    uint8_t* made = GFXSYS_AllocPicture16(3, 2);
+    ASSERT_NE(nullptr, made);
+    PICTURE_HEADER madeHd;
+    GFXSYS_ReadPictureHeader(made, &madeHd);
+    madeHd.x = 100;
+    madeHd.y = 50;
+    GFXSYS_WritePictureHeader(made, madeHd);
+    for (size_t k = 0; k < GFXSYS_PICTURE_HEADER_SIZE; ++k)
+        if (k != 6 && k != 7 && k != 22 && k != 23) EXPECT_EQ(kGro3x2[k], made[k]) << "byte " << k;
+    BL_FREEMEM(made);
+
+    // Loaded from a file: the image's position is the header's, the pixels sit row by row.
+    testsupport::TempDir dir;
+    const std::string path = dir.file("FIX.GRO");
+    testsupport::WriteFile(path, raw);
+    GFXOBJ16_MEMORY mem;
+    ASSERT_EQ(0, mem.LoadPicture(path.c_str()));
+    EXPECT_EQ(RECTANGLE(100, 50, 3, 2), static_cast<RECTANGLE&>(mem));
+    EXPECT_EQ(8, mem.GetPitch());
+    ASSERT_NE(nullptr, mem.GetBuffer());
+    EXPECT_EQ(raw, std::string(reinterpret_cast<const char*>(mem.GetBuffer()), sizeof kGro3x2));
+
+    GFXOBJ16_SURFACE surf;
+    ASSERT_EQ(0, surf.LoadPicture(path.c_str(), GFXSYS_MEM_SYSTEM));
+    EXPECT_EQ(RECTANGLE(100, 50, 3, 2), static_cast<RECTANGLE&>(surf));
+    ASSERT_TRUE(surf.BeginDraw());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(want[y][x], surf.ReadPixel(int16_t(x), int16_t(y))) << x << "," << y;
+    surf.EndDraw();
+}
+
 TEST_F(GfxObj16Test, FailedRecreateAndResizeLeaveTheImageEmpty)
 {
     // Recreate: the display refuses a surface wider than 8192 pixels.

@@ -1,0 +1,26 @@
+// Animation libraries: a container whose element 0 is the animation descriptor; the animation is
+// set up from it and stepped through its frames.
+#include <cstdint>
+
+#include "anim.h"
+#include "fcf.h"
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzsupport::Init();
+    const std::string& path = fuzzsupport::WriteInput(data, size);
+    FCF library;
+    if (library.Load(path.c_str(), FCF_IMAGE) != 0) return 0;
+    // KNOWN-FAULT(input): ANIM reads a 16-byte descriptor from element 0 whatever its span, so a
+    // short container is read past its end. Until the check is in, such containers are skipped;
+    // remove this guard then.
+    if (library.GetCapacity() > 0 && library.GetObjectSpan(0) < ANIM_DESC_SIZE) return 0;
+    ANIM anim(&library);
+    anim.Start();
+    for (int i = 0; i < 64; ++i) {
+        anim.NextFrame();
+        anim.GetPicture();
+    }
+    return 0;
+}
