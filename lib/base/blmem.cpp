@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include <linux/futex.h>
@@ -164,8 +165,15 @@ void HashErase(BL_MEMINDEX* ix, uint32_t i) {
 // pull the line away from the holder, then sleeps in the kernel until the holder wakes it. On a
 // loaded machine the holder is often descheduled inside its few instructions, and waiters that
 // kept spinning (or yielded, which the scheduler may ignore) would burn the time slices the holder
-// needs: with four threads the table was slower than with one. Release wakes one sleeper only when
-// the word says there may be one.
+// needs: with four threads the table was slower than with one.
+// Without waiters the lock is given back with a plain store rather than an atomic
+// read-modify-write: such an instruction would wait until the section's stores (the released
+// entry, the index slot, often cache misses) have reached the cache, while a plain store lets them
+// complete as the caller goes on to the heap. A waiter that turns the word from 1 to 2 just
+// between the holder's look at it and that store is not woken; it therefore never sleeps longer
+// than kSleepNs at a time before it looks again, so the lock is only late in that rare case.
+
+const long kSleepNs = 200000;
 
 inline void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -184,8 +192,9 @@ __attribute__((noinline)) void LockTableSlow(MEMCTRL* c) {
     // From here on the word stays 2 while this thread may sleep, so that the holder wakes it. A
     // thread that takes the lock this way keeps the 2 and wakes the next one on release, which
     // costs at worst one call that finds nobody.
+    const timespec wait{0, kSleepNs};
     while (__atomic_exchange_n(&c->lock, 2u, __ATOMIC_ACQUIRE) != 0)
-        syscall(SYS_futex, &c->lock, FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
+        syscall(SYS_futex, &c->lock, FUTEX_WAIT_PRIVATE, 2u, &wait, nullptr, 0);
 }
 
 inline void LockTable(MEMCTRL* c) {
@@ -194,12 +203,16 @@ inline void LockTable(MEMCTRL* c) {
         LockTableSlow(c);
 }
 
-__attribute__((noinline)) void WakeOne(MEMCTRL* c) {
-    syscall(SYS_futex, &c->lock, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+__attribute__((noinline)) void UnlockTableWake(MEMCTRL* c) {
+    if (__atomic_exchange_n(&c->lock, 0u, __ATOMIC_RELEASE) == 2u)
+        syscall(SYS_futex, &c->lock, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 inline void UnlockTable(MEMCTRL* c) {
-    if (__atomic_exchange_n(&c->lock, 0u, __ATOMIC_RELEASE) == 2u) WakeOne(c);
+    if (__atomic_load_n(&c->lock, __ATOMIC_RELAXED) == 1u)
+        __atomic_store_n(&c->lock, 0u, __ATOMIC_RELEASE);
+    else
+        UnlockTableWake(c);
 }
 
 // ---- table ----------------------------------------------------------------------------------
