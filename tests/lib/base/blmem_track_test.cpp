@@ -63,7 +63,7 @@ TEST_F(Track, SourcePositionIsRelativeToTheSourceTree) {
 
 // More threads than the machine has cores fight over the table's lock, so that waiters go to sleep
 // and must be woken by the holders (without the wake-up every waiter sits out its whole bounded
-// sleep, and the test runs for minutes). Afterwards the counts are exact, the lock is free and the
+// sleep, and the test takes far longer). Afterwards the counts are exact, the lock is free and the
 // lowest entry is taken again.
 TEST_F(Track, ContendedLockWakesEveryWaiter) {
     const int threadCount = 16;
