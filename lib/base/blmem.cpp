@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
-#include <sched.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "blerror.h"
 #include "blfile.h"
@@ -157,12 +160,20 @@ void HashErase(BL_MEMINDEX* ix, uint32_t i) {
 }
 
 // ---- the table's lock ---------------------------------------------------------------------------
-// Held for a few dozen instructions. It is given back with a plain store rather than an atomic
+// Held for a few dozen instructions. The word is 0 (free), 1 (held) or 2 (held, and a thread may
+// be asleep on it). A waiter first spins briefly, watching the word with reads only so as not to
+// pull the line away from the holder, then sleeps in the kernel until the holder wakes it. On a
+// loaded machine the holder is often descheduled inside its few instructions, and waiters that
+// kept spinning (or yielded, which the scheduler may ignore) would burn the time slices the holder
+// needs: with four threads the table was slower than with one.
+// Without waiters the lock is given back with a plain store rather than an atomic
 // read-modify-write: such an instruction would wait until the section's stores (the released
 // entry, the index slot, often cache misses) have reached the cache, while a plain store lets them
-// complete as the caller goes on to the heap. Waiters watch the word with reads only (so they do
-// not pull the line away from the holder), back off, and after a long wait give the processor
-// away, for a holder that was descheduled.
+// complete as the caller goes on to the heap. A waiter that turns the word from 1 to 2 just
+// between the holder's look at it and that store is not woken; it therefore never sleeps longer
+// than kSleepNs at a time before it looks again, so the lock is only late in that rare case.
+
+const long kSleepNs = 200000;
 
 inline void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -171,25 +182,38 @@ inline void CpuPause() {
 }
 
 __attribute__((noinline)) void LockTableSlow(MEMCTRL* c) {
-    unsigned pause = 1;
-    for (unsigned spent = 0;;) {
-        if (__atomic_load_n(&c->lock, __ATOMIC_RELAXED) == 0 && __atomic_exchange_n(&c->lock, 1u, __ATOMIC_ACQUIRE) == 0)
+    for (int spin = 0; spin < 64; ++spin) {
+        CpuPause();
+        uint32_t expected = 0;
+        if (__atomic_load_n(&c->lock, __ATOMIC_RELAXED) == 0 &&
+            __atomic_compare_exchange_n(&c->lock, &expected, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
             return;
-        if (spent < 32768) {
-            for (unsigned k = 0; k < pause; ++k) CpuPause();
-            spent += pause;
-            if (pause < 256) pause <<= 1;
-        } else {
-            sched_yield();
-        }
     }
+    // From here on the word stays 2 while this thread may sleep, so that the holder wakes it. A
+    // thread that takes the lock this way keeps the 2 and wakes the next one on release, which
+    // costs at worst one call that finds nobody.
+    const timespec wait{0, kSleepNs};
+    while (__atomic_exchange_n(&c->lock, 2u, __ATOMIC_ACQUIRE) != 0)
+        syscall(SYS_futex, &c->lock, FUTEX_WAIT_PRIVATE, 2u, &wait, nullptr, 0);
 }
 
 inline void LockTable(MEMCTRL* c) {
-    if (__atomic_exchange_n(&c->lock, 1u, __ATOMIC_ACQUIRE) != 0) LockTableSlow(c);
+    uint32_t expected = 0;
+    if (!__atomic_compare_exchange_n(&c->lock, &expected, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        LockTableSlow(c);
 }
 
-inline void UnlockTable(MEMCTRL* c) { __atomic_store_n(&c->lock, 0u, __ATOMIC_RELEASE); }
+__attribute__((noinline)) void UnlockTableWake(MEMCTRL* c) {
+    if (__atomic_exchange_n(&c->lock, 0u, __ATOMIC_RELEASE) == 2u)
+        syscall(SYS_futex, &c->lock, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+inline void UnlockTable(MEMCTRL* c) {
+    if (__atomic_load_n(&c->lock, __ATOMIC_RELAXED) == 1u)
+        __atomic_store_n(&c->lock, 0u, __ATOMIC_RELEASE);
+    else
+        UnlockTableWake(c);
+}
 
 // ---- table ----------------------------------------------------------------------------------
 

@@ -38,7 +38,7 @@ struct MEMCTRL {
     uint32_t current;       // sum of the sizes of the live blocks
     uint32_t peak;          // highest value `current` has reached
     BL_MEMENTRY* table;
-    uint32_t lock;          // 0 free, 1 held: guards table, index and counters (held for a few dozen instructions)
+    uint32_t lock;          // 0 free, 1 held, 2 held with sleepers: guards table, index and counters (held for a few dozen instructions)
     uint32_t used;          // blocks in use
     uint32_t capacity;      // number of entries
     BL_MEMINDEX* index;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,49 @@ TEST_F(Track, SourcePositionIsRelativeToTheSourceTree) {
     Leave();
     EXPECT_STREQ(fileGet, "tests/lib/base/blmem_track_test.cpp");
     EXPECT_STREQ(fileNew, "tests/lib/base/blmem_track_test.cpp");
+}
+
+// More threads than the machine has cores fight over the table's lock, so that waiters go to sleep
+// and must be woken by the holders (without the wake-up every waiter sits out its whole bounded
+// sleep, and the test takes far longer). Afterwards the counts are exact, the lock is free and the
+// lowest entry is taken again.
+TEST_F(Track, ContendedLockWakesEveryWaiter) {
+    const int threadCount = 16;
+    const int rounds = 4000;
+    std::vector<std::thread> threads;
+    threads.reserve(threadCount);
+    std::atomic<int> failures{0};
+    Enter(threadCount * 8);
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&failures] {
+            void* mine[4] = {};
+            for (int i = 0; i < rounds; ++i) {
+                int k = i % 4;
+                if (mine[k] && BL_FREEMEM(mine[k]) != 0) ++failures;
+                mine[k] = BL_GETMEM(16);
+                if (!mine[k]) ++failures;
+            }
+            for (void* p : mine) {
+                if (BL_FREEMEM(p) != 0) ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    void* again = BL_GETMEM(8);
+    bool lowest = ctrl_.table[0].address == again;
+    BL_FREEMEM(again);
+    BL_MEMSTAT s{};
+    BL_GetMemStatistics(&s);
+    uint32_t lockWord = __atomic_load_n(&ctrl_.lock, __ATOMIC_ACQUIRE);
+    Leave();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(lowest);
+    EXPECT_EQ(lockWord, 0u);
+    EXPECT_EQ(s.used, 0u);
+    EXPECT_EQ(s.current, 0u);
+    // (starting a thread allocates its state through the plain operator new, tracked as well)
+    EXPECT_GE(s.getCount, static_cast<uint32_t>(threadCount * rounds + 1));
+    EXPECT_EQ(s.freeCount, s.getCount);
 }
 
 } // namespace
