@@ -33,7 +33,7 @@ class SK_NETAPI;
 class PROGFLOW_NET;
 class NET_MENU;
 class NetStation;
-class UNIT_BASE;
+class UNIT;
 class ITEM_BASE;
 struct INGAME_STORE;
 struct IOEVE;
@@ -117,7 +117,7 @@ public:
     void PostMessage(uint16_t textId, uint32_t ms);
 
     // Defined with the modules that own what they look through.
-    UNIT_BASE* FindUnit(uint32_t tag);
+    UNIT* FindUnit(uint32_t tag);
     ITEM_BASE* FindItem(uint32_t tag);
 
     FCFLIB_TEXT* texts;
