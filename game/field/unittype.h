@@ -10,6 +10,7 @@
 //
 // The effect rows the records name (explosions, shots, damage) are looked up with GetEffectDesc
 // (gamegfx.h); sound numbers are the game sound control's.
+#include <array>
 #include <cstdint>
 
 // Damage categories: they index every per-category array (weapon hit percents, unit thresholds,
@@ -214,11 +215,12 @@ struct ITEMINFO_ENTRY {
     int16_t cells[4];              // further cells of an item with flag 0x40
 };
 
-// The records by index. The Get functions check the index: UNITINFO_Get takes 1..33 (types 20 to
-// 23 are empty but valid), WEAPONINFO_Get 1..13, ITEMINFO_Get 0..60; null otherwise.
-extern const UNITINFO_ENTRY UNITINFO_TABLE[UNIT_TYPES];
-extern const WEAPONINFO_ENTRY WEAPONINFO_TABLE[WEAPON_ROWS];
-extern const ITEMINFO_ENTRY ITEMINFO_TABLE[ITEM_TYPES];
+// The records by index, checked: UNITINFO_Get takes 1..33 (types 20 to 23 are empty but valid:
+// no crew, no movement, no weapon), WEAPONINFO_Get 1..13 (row 0 is no weapon), ITEMINFO_Get
+// 0..60; null otherwise. The tables themselves are indexed unchecked.
+extern const std::array<UNITINFO_ENTRY, UNIT_TYPES> UNITINFO_TABLE;
+extern const std::array<WEAPONINFO_ENTRY, WEAPON_ROWS> WEAPONINFO_TABLE;
+extern const std::array<ITEMINFO_ENTRY, ITEM_TYPES> ITEMINFO_TABLE;
 const UNITINFO_ENTRY* UNITINFO_Get(int32_t type);
 const WEAPONINFO_ENTRY* WEAPONINFO_Get(int32_t row);
 const ITEMINFO_ENTRY* ITEMINFO_Get(int32_t type);
