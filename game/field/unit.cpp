@@ -52,7 +52,10 @@ GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ* library, int32_t index)
 void DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y)
 {
     if (!target || !picture || !target->GetSurface()) return;
-    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), nullptr, target->GetSurface(),
+    const RECTANGLE clip(0, 0, target->width, target->height);
+    // Colour 0 is every picture's transparent colour; a library loaded without keys gets it here.
+    picture->SetColourKey(0);
+    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), &clip, target->GetSurface(),
                       GFXOBJ16_BLIT_KEY);
 }
 
@@ -513,7 +516,7 @@ void UNIT::DrawWeaponPanel(FCFLIB_GFXOBJ* iconLib, FCFLIB_GFXOBJ* panelLib, CARR
     DrawPicture(&panel, Picture(buttons, weaponPicture), 56, 123);
     DrawPicture(&panel, Picture(buttons, DIGIT_PICTURE + m_action->GetMovePoints()), 23, 127);
     DrawNumberSpritesSimple(&panel, 106, 127, panelLib, DIGIT_PICTURE, m_action->GetWeaponMaxRange(), 2);
-    panel.BlitPart(0, 0, 0, 0, 494, 0, nullptr, screen->GetSurface(), GFXOBJ16_BLIT_KEY);
+    DrawPicture(screen, &panel, 494, 0);
 }
 
 void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
@@ -580,5 +583,5 @@ void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
     }
     int32_t rank = m_action->GetRank();
     for (int32_t n = 0; n < rank && n < 4; ++n) DrawPicture(&panel, Picture(panelLib, 187), 14 + 8 * n, 118);
-    panel.BlitPart(0, 0, 0, 0, 495, 164, nullptr, screen->GetSurface(), GFXOBJ16_BLIT_KEY);
+    DrawPicture(screen, &panel, 495, 164);
 }

@@ -33,7 +33,10 @@ GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ* library, int32_t index)
 void DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y)
 {
     if (!target || !picture || !target->GetSurface()) return;
-    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), nullptr, target->GetSurface(),
+    const RECTANGLE clip(0, 0, target->width, target->height);
+    // Colour 0 is every picture's transparent colour; a library loaded without keys gets it here.
+    picture->SetColourKey(0);
+    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), &clip, target->GetSurface(),
                       GFXOBJ16_BLIT_KEY);
 }
 

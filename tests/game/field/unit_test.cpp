@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "action.h"
+#include "display.h"
+#include "fcflib.h"
+#include "fcfwrite.h"
+#include "gamegfx.h"
+#include "gfxsys.h"
+#include "testsupport.h"
 #include "fieldhook.h"
 #include "gamefeld.h"
 #include "gfxobj16.h"
@@ -339,6 +345,128 @@ TEST_F(UnitTest, FindUnitLooksThroughThePlayersInOrder)
     EXPECT_EQ(nullptr, data.FindUnit(501));
     Unplace(a);
     Unplace(b);
+}
+
+// ---- pictures -----------------------------------------------------------------------------
+
+// A library of 200 pictures of 16 x 16 where picture i is filled with colour i + 1.
+class UnitPictureTest : public UnitTest {
+protected:
+    void SetUp() override
+    {
+        UnitTest::SetUp();
+        plat::SetDisplay555(false);
+        GFXSYS_Flag565 = 1;
+        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        ASSERT_NE(nullptr, sys);
+        std::vector<std::string> pictures;
+        for (int i = 0; i < kPictures; ++i) {
+            GFXOBJ16_MEMORY m;
+            ASSERT_EQ(0, m.Create(0, 0, 16, 16));
+            m.FillRect(RECTANGLE(0, 0, 16, 16), uint16_t(i + 1));
+            pictures.emplace_back(reinterpret_cast<const char*>(m.GetBuffer()), GFXSYS_PictureBytes(m.GetBuffer()));
+            m.Free();
+        }
+        std::vector<FCF_BLOCK> blocks;
+        for (const std::string& p : pictures) blocks.push_back({p.data(), uint32_t(p.size())});
+        ASSERT_EQ(0, FCF_WriteBCF(dir.file("pics.bcf").c_str(), blocks.data(), int32_t(blocks.size())));
+        ASSERT_EQ(0, LoadPictureLibrary(&library, dir.file("pics.bcf").c_str()));
+        data.itemLib = library;
+        data.unitLib = library;
+        data.unitIconLib = library;
+        FieldHooks.buttonLib = library;
+        FieldHooks.pictureLib = library;
+    }
+    void TearDown() override
+    {
+        FreePictureLibrary(library);
+        GFXSYS_Remove(sys);
+        UnitTest::TearDown();
+    }
+    static uint16_t Pixel(GFXOBJ16_SURFACE* s, int x, int y)
+    {
+        EXPECT_TRUE(s->BeginDraw());
+        uint16_t p = s->ReadPixel(int16_t(x), int16_t(y));
+        s->EndDraw();
+        return p;
+    }
+
+    static constexpr int kPictures = 200;
+    testsupport::TempDir dir;
+    GfxSystem* sys = nullptr;
+    FCFLIB_GFXOBJ* library = nullptr;
+};
+
+TEST_F(UnitPictureTest, MarkerShowsTheOwnerOnlyWhenTheUnitIsSeen)
+{
+    UNIT* tank = Make(2, 1, 3, 3);
+    ASSERT_EQ(0, tank->CreateSprite());
+    GFXOBJ16_SURFACE* marker = tank->GetSprite()->GetGfxObj();
+    ASSERT_NE(nullptr, marker);
+    EXPECT_EQ(48, marker->width);
+    EXPECT_EQ(16, marker->height);
+    tank->GetAction()->GetOpfire()->Set(uint32_t(tank->GetCell()), OPFIRE_MODE_ONCE, 0, 5);
+    tank->UpdateMarker(library);
+    EXPECT_EQ(0, Pixel(marker, 0, 0));  // not seen: no owner box
+    EXPECT_EQ(OPFIRE_MARKER_PICTURES[2] + 1, Pixel(marker, 16, 0));
+    tank->SetFlag10();
+    EXPECT_EQ(145 + 2 + 1, Pixel(marker, 0, 0));
+    tank->GetAction()->GetOpfire()->Clear();
+    tank->UpdateMarker(library);
+    EXPECT_EQ(0, Pixel(marker, 16, 0));
+    UNIT* abandoned = Make(7, 24, 5, 5);  // a fixed installation is always seen
+    ASSERT_EQ(0, abandoned->CreateSprite());
+    abandoned->UpdateMarker(library);
+    EXPECT_EQ(153 + 1, Pixel(abandoned->GetSprite()->GetGfxObj(), 0, 0));
+    tank->RemoveSprite(1);
+    EXPECT_EQ(nullptr, tank->GetSprite());
+    Unplace(tank);
+    Unplace(abandoned);
+}
+
+TEST_F(UnitPictureTest, ViewPicturesAreCheckedAgainstTheLibrary)
+{
+    UNIT* tank = Make(0, 1, 3, 3);
+    GROUND_OBJECT* view = tank->GetView();
+    view->SetDirection(5);  // odd directions share the lower compass point's picture
+    EXPECT_EQ(nullptr, view->GetGfxObj());
+    GFXOBJ16_SURFACE* unseen = view->SelectPicture(library, 0);
+    EXPECT_EQ(library->GetObject(53), unseen);  // not seen: the generic picture
+    tank->SetFlag10();
+    EXPECT_EQ(library->GetObject(2 + 8), view->GetGfxObj());
+    // Past the library's end nothing is chosen and the view keeps its picture.
+    EXPECT_EQ(nullptr, view->SelectPicture(library, 190));
+    EXPECT_EQ(library->GetObject(10), view->GetGfxObj());
+    UNIT* plane = Make(0, 31, 6, 6);
+    EXPECT_EQ(nullptr, plane->GetView()->SelectPicture(library, 0));  // 180 + 62 is past the end
+    static_cast<AIR_OBJECT*>(plane->GetView())->SetPictureOffset(-50);
+    EXPECT_EQ(library->GetObject(192), plane->GetView()->SelectPicture(library, 0));
+    Unplace(tank);
+    Unplace(plane);
+}
+
+TEST_F(UnitPictureTest, PanelsDrawOntoTheDrawingScreen)
+{
+    UNIT* tank = Make(0, 3, 3, 3);
+    GFXOBJ16_SURFACE* screen = sys->drawScreen;
+    ASSERT_NE(nullptr, screen);
+    tank->DrawInfoPanel(library, library);
+    EXPECT_EQ(6 + 1, Pixel(screen, 495 + 2, 164 + 2));  // background picture 6
+    tank->DrawWeaponPanel(library, library, nullptr);
+    EXPECT_EQ(7 + 1, Pixel(screen, 494 + 2, 0 + 2));    // background picture 7
+    tank->GetAction()->KillCrew(100);
+    tank->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);
+    tank->DrawInfoPanel(library, nullptr);               // missing pictures draw nothing
+    players.GetPlayer(0)->GetUnitList()->Add(tank);
+    players.GetPlayer(0)->GetUnitList()->SelectUnit(tank);
+    players.GetPlayer(0)->GetUnitList()->DrawIconBar(0, 400, library);
+    // Icon, digit and markers are drawn over each other; the selection frame (125) comes last.
+    EXPECT_EQ(125 + 1, Pixel(screen, 2, 402));
+    players.GetPlayer(0)->GetUnitList()->SelectUnit(nullptr);
+    players.GetPlayer(0)->GetUnitList()->DrawIconBar(0, 400, library);
+    EXPECT_EQ(84 + 1 + tank->GetAction()->GetMovePoints(), Pixel(screen, 2, 402));
+    EXPECT_EQ(0 + 1, Pixel(screen, 38 + 2, 402));  // an empty slot: unit icon 0
+    Unplace(tank);
 }
 
 } // namespace
