@@ -366,6 +366,9 @@ int16_t UNIT::CreateSprite()
 void UNIT::RemoveSprite(int16_t deleteIt)
 {
     if (!m_sprite) return;
+    // The clone that kept the sprite beside the view must not reach it any more.
+    if (m_clone && m_clone->GetTarget() == m_sprite)
+        m_clone->Set(nullptr, m_clone->GetDx(), m_clone->GetDy(), m_clone->GetFlags());
     GFXOBJ16_SURFACE* picture = m_sprite->GetGfxObj();
     m_sprite->SetGfxObj(nullptr);
     OBJ_CTRL_BASE* ctrl = GlobalData ? GlobalData->objCtrl : nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "action.h"
+#include "clone.h"
 #include "display.h"
 #include "fcflib.h"
 #include "fcfwrite.h"
@@ -422,6 +423,25 @@ TEST_F(UnitPictureTest, MarkerShowsTheOwnerOnlyWhenTheUnitIsSeen)
     EXPECT_EQ(nullptr, tank->GetSprite());
     Unplace(tank);
     Unplace(abandoned);
+}
+
+TEST_F(UnitPictureTest, MarkerFollowsTheViewUntilItIsRemoved)
+{
+    UNIT* tank = Make(1, 1, 3, 3);
+    ASSERT_EQ(0, tank->CreateSprite());
+    GROUND_OBJECT* view = tank->GetView();
+    ASSERT_EQ(0, view->CreateCloneList());
+    CLONE_OBJ clone(tank->GetSprite(), 0, -16, 0);
+    tank->SetClone(&clone);
+    ASSERT_EQ(0, view->AddClone(nullptr, &clone, 0, 0));
+    view->MoveBy(48, 0);
+    EXPECT_EQ(4 * 48, tank->GetSprite()->GetX());
+    EXPECT_EQ(3 * 48 - 16, tank->GetSprite()->GetY());
+    tank->RemoveSprite(1);
+    EXPECT_EQ(nullptr, clone.GetTarget());
+    view->MoveBy(48, 0);  // the freed sprite is not touched
+    view->RemoveClone(nullptr, &clone);
+    Unplace(tank);
 }
 
 TEST_F(UnitPictureTest, ViewPicturesAreCheckedAgainstTheLibrary)
