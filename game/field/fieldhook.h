@@ -15,6 +15,7 @@ class FCFLIB_GFXOBJ;
 class CARRIED_ITEM_FINDER;
 class CARRIED_ITEM;
 class SK_PLAYER;
+class SOMA_SAMPLE;
 
 struct FIELD_HOOKS {
     // The in-game screen's game field; null outside a mission.
@@ -25,10 +26,11 @@ struct FIELD_HOOKS {
     // The item control's look-up by tag, for restoring the items a unit carries.
     CARRIED_ITEM_FINDER* itemFinder = nullptr;
 
-    // Game sound control: one-shot sound, looping sound (returns its handle, 0 for none), stop.
+    // Game sound control (SOUND in kelsnd.h: Play, PlayLoop, RemoveSample): a one-shot sound, a
+    // looping sound (the playing sample, null for none) and stopping that sample.
     void (*playSound)(int16_t sound) = nullptr;
-    uint32_t (*playLoop)(int16_t sound) = nullptr;
-    void (*stopSound)(uint32_t handle) = nullptr;
+    SOMA_SAMPLE* (*playLoop)(int16_t sound) = nullptr;
+    void (*stopSound)(SOMA_SAMPLE* sample) = nullptr;
     // Message sounds of the in-game screen.
     void (*playMessageSound)(int16_t sound) = nullptr;
 

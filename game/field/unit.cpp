@@ -106,7 +106,7 @@ int16_t UNIT::Init(SK_PLAYER* owner, const MISSION_UNIT_RECORD& record)
     m_view = nullptr;
     m_fieldObj = nullptr;
     m_sprite = nullptr;
-    m_loopSound = 0;
+    m_loopSound = nullptr;
     delete m_action;
     m_action = nullptr;
     m_clone = nullptr;
@@ -245,7 +245,7 @@ void UNIT::StopLoopSound()
 {
     if (!m_loopSound) return;
     if (FieldHooks.stopSound) FieldHooks.stopSound(m_loopSound);
-    m_loopSound = 0;
+    m_loopSound = nullptr;
 }
 
 void UNIT::StartLoopSound()

@@ -23,6 +23,7 @@ class CLONE_OBJ;
 class SK_PLAYER;
 class FCFLIB_GFXOBJ;
 class GFXOBJ16_SURFACE;
+class SOMA_SAMPLE;
 struct UNITINFO_ENTRY;
 
 // Unit flag bits (copied from the type record at creation, 0x01 and 0x10 switched at run time).
@@ -145,7 +146,7 @@ public:
     CLONE_OBJ* GetClone() const { return m_clone; }
     void SetClone(CLONE_OBJ* clone) { m_clone = clone; }
     uint32_t GetFlagWord() const { return m_flags.Get(); }
-    uint32_t GetLoopSound() const { return m_loopSound; }
+    SOMA_SAMPLE* GetLoopSound() const { return m_loopSound; }
 
 private:
     uint32_t m_tag = 0;
@@ -153,7 +154,7 @@ private:
     int16_t m_type = 0;
     int16_t m_startSlot = -1;
     MISSION_EVENT m_event;
-    uint32_t m_loopSound = 0;      // handle of the looping motor sound, 0 while silent
+    SOMA_SAMPLE* m_loopSound = nullptr;  // the looping motor sound, none while silent
     CLONE_OBJ* m_clone = nullptr;
     SK_PLAYER* m_owner = nullptr;
     ACTION* m_action = nullptr;

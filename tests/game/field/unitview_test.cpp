@@ -26,8 +26,12 @@ struct Seen {
 Seen g_seen;
 
 int16_t IsCellFree(int32_t cell) { return (g_seen.blocked && cell == g_seen.blockedCell) ? 0 : 1; }
-uint32_t PlayLoop(int16_t) { return uint32_t(++g_seen.loopsStarted); }
-void StopSound(uint32_t) { ++g_seen.loopsStopped; }
+SOMA_SAMPLE* PlayLoop(int16_t)
+{
+    ++g_seen.loopsStarted;
+    return reinterpret_cast<SOMA_SAMPLE*>(&g_seen);  // any non-null handle
+}
+void StopSound(SOMA_SAMPLE*) { ++g_seen.loopsStopped; }
 void Fire(UNIT*, UNIT* target)
 {
     ++g_seen.fired;
@@ -204,7 +208,7 @@ TEST_F(ViewTest, BlockedCellIsGivenUpAfter400TriesWithTheLoopSoundStopped)
     EXPECT_EQ(GROUND_IDLE, view->GetState());
     EXPECT_EQ(nullptr, view->GetPathRequest());
     EXPECT_EQ(1, g_seen.loopsStopped);
-    EXPECT_EQ(0u, unit->GetLoopSound());
+    EXPECT_EQ(nullptr, unit->GetLoopSound());
     EXPECT_EQ(48, view->GetX());
 }
 
