@@ -69,3 +69,18 @@ int16_t ShowFullscreenPicture(const char* path);
 int16_t LoadPictureLibrary(FCFLIB_GFXOBJ** out, const char* path);
 // Destroys the library; null does nothing.
 void FreePictureLibrary(FCFLIB_GFXOBJ* library);
+
+// Animation effects by number (gamegfx_table.cpp): 74 rows in the layout of an animation
+// descriptor. Row 0 is empty; rows 2 to 34 are explosions, smoke and fire, 35 to 47 eight-frame
+// animations, 48 to 73 single frames.
+struct EFFECT_ENTRY {
+    int16_t first;    // first frame
+    int16_t last;     // last frame
+    int16_t step;     // 1 in every row
+    int16_t zero;
+    uint32_t delay;   // frame time in milliseconds
+    uint32_t flags;   // 0 in every row
+};
+enum : int16_t { EFFECT_ROWS = 74 };
+// The row; an index outside 0..73 gives row 0.
+const EFFECT_ENTRY* GetEffectDesc(int32_t index);

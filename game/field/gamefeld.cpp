@@ -1,0 +1,542 @@
+#include "gamefeld.h"
+
+#include <cstdlib>
+
+#include "blmem.h"
+#include "file.h"
+#include "logsys.h"
+
+namespace {
+// Neighbour order of every search and of PlaceObjectNear.
+const int16_t kNeighbourDX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+const int16_t kNeighbourDY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// Index of the lowest set bit among terrain bits 0..15 (bits above are not terrain); 0 for none.
+inline int CostIndex(uint32_t terrain) { return BL_LowestBit16(uint16_t(terrain & 0xFFFFu)); }
+}
+
+// ---- MAPPOS_LIST ------------------------------------------------------------------------------
+
+MAPPOS_LIST::MAPPOS_LIST(int32_t cap)
+{
+    if (cap < 0) cap = 0;
+    if (cap > 0) entries = static_cast<int32_t*>(BL_GETMEM(size_t(cap) * sizeof(int32_t)));
+    capacity = entries ? cap : 0;
+    if (cap > 0 && !entries) capacity = -1;  // IsOk reports the failure
+    for (int32_t i = 0; i < capacity; ++i) entries[i] = EMPTY;
+}
+
+MAPPOS_LIST::~MAPPOS_LIST()
+{
+    if (entries) BL_FREEMEM(entries);
+}
+
+int32_t MAPPOS_LIST::Add(int32_t cell)
+{
+    if (capacity < 0) return -1;
+    if (size >= capacity) {
+        const int32_t grown = capacity + GROWSTEP;
+        int32_t* more = static_cast<int32_t*>(BL_GETMEM(size_t(grown) * sizeof(int32_t)));
+        if (!more) return -1;
+        for (int32_t i = 0; i < grown; ++i) more[i] = i < size ? entries[i] : EMPTY;
+        if (entries) BL_FREEMEM(entries);
+        entries = more;
+        capacity = grown;
+    }
+    entries[size] = cell;
+    return size++;
+}
+
+int16_t MAPPOS_LIST::SetAt(int32_t slot, int32_t cell)
+{
+    if (slot < 0 || slot >= capacity) return -1;
+    entries[slot] = cell;
+    if (slot >= size) size = slot + 1;
+    return 0;
+}
+
+int32_t MAPPOS_LIST::GetAt(int32_t slot) const { return (slot >= 0 && slot < size) ? entries[slot] : EMPTY; }
+
+int32_t MAPPOS_LIST::Count() const
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < size; ++i) n += entries[i] != EMPTY;
+    return n;
+}
+
+bool MAPPOS_LIST::Contains(int32_t cell) const
+{
+    if (cell == EMPTY) return false;
+    for (int32_t i = 0; i < size; ++i)
+        if (entries[i] == cell) return true;
+    return false;
+}
+
+// ---- FIELD_OBJ --------------------------------------------------------------------------------
+
+FIELD_OBJ::FIELD_OBJ(uint16_t k, int32_t px, int32_t py) : kind(k), position(px, py) {}
+
+int16_t FIELD_OBJ::Init(const FIELD_RECORD& record, int32_t px, int32_t py, GAME_OBJ* newOwner)
+{
+    kind = record.kind;
+    terrainMask = record.terrainMask;
+    value = record.value;
+    flags = record.flags;
+    for (int i = 0; i < 8; ++i) offsets[i] = record.offsets[i];
+    owner = newOwner;
+    position.Set(px, py);
+    return 0;
+}
+
+// ---- GAMEFELD_BASE: set-up --------------------------------------------------------------------
+
+GAMEFELD_BASE::GAMEFELD_BASE(int32_t listCapacity, int16_t w, int16_t h)
+{
+    flagWord.Assign(0);
+    Init(listCapacity, w, h);
+}
+
+GAMEFELD_BASE::~GAMEFELD_BASE() { Deinit(); }
+
+int16_t GAMEFELD_BASE::Init(int32_t listCapacity, int16_t w, int16_t h)
+{
+    initFlag.ClearInitialised();
+    if (cells || knoten || rangList || resultList) Deinit();
+    flagWord.Assign(0);
+    if (w < 1 || h < 1 || w > GAMEFELD_MAXSIDE || h > GAMEFELD_MAXSIDE) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Bad field size %d x %d.", int(w), int(h));
+        return -1;
+    }
+    width = w;
+    height = h;
+    cellCount = int32_t(w) * h;
+    cells = static_cast<GAMEFELD_CELL*>(BL_GETMEM(size_t(cellCount) * sizeof(GAMEFELD_CELL)));
+    if (!cells) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Cannot alloc gamefeld.");
+        Deinit();
+        return -1;
+    }
+    knoten = static_cast<KNOTEN*>(BL_GETMEM(size_t(GAMEFELD_KNOTEN) * sizeof(KNOTEN)));
+    if (!knoten) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Cannot alloc knoten list.");
+        Deinit();
+        return -1;
+    }
+    rangList = KNEW MAPPOS_LIST(listCapacity);
+    if (!rangList || !rangList->IsOk()) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Cannot alloc mappos_ranglist.");
+        Deinit();
+        return -1;
+    }
+    resultList = KNEW MAPPOS_LIST(listCapacity);
+    if (!resultList || !resultList->IsOk()) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Cannot alloc mappos_resultlist.");
+        Deinit();
+        return -1;
+    }
+    ClearAllCells();
+    initFlag.SetInitialised();
+    return 0;
+}
+
+void GAMEFELD_BASE::Deinit()
+{
+    initFlag.ClearInitialised();
+    delete rangList;
+    rangList = nullptr;
+    delete resultList;
+    resultList = nullptr;
+    if (knoten) BL_FREEMEM(knoten);
+    knoten = nullptr;
+    if (cells) BL_FREEMEM(cells);
+    cells = nullptr;
+    cellCount = 0;
+}
+
+int16_t GAMEFELD_BASE::ReadTerrain(const uint8_t* bytes, uint32_t size)
+{
+    if (!cells || !bytes || size / 4u < uint32_t(cellCount)) return -1;
+    for (int32_t i = 0; i < cellCount; ++i) cells[i].terrain = BL_GetLong(bytes + size_t(i) * 4u, 1);
+    return 0;
+}
+
+int16_t GAMEFELD_BASE::LoadGamefeld(const char* fileName)
+{
+    uint32_t size = 0;
+    uint8_t* data = static_cast<uint8_t*>(FILE_Load(fileName, nullptr, 0, &size));
+    const int16_t result = data ? ReadTerrain(data, size) : int16_t(-1);
+    if (data) BL_FREEMEM(data);
+    if (result != 0) LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::LoadGamefeld: Cannot load file.");
+    return result;
+}
+
+int16_t GAMEFELD_BASE::SaveGamefeld(const char* fileName)
+{
+    const uint32_t size = uint32_t(cellCount) * 4u;
+    uint8_t* data = size ? static_cast<uint8_t*>(BL_GETMEM(size)) : nullptr;
+    if (!data) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::SaveGamefeld: Cannot alloc gamefeld_data.");
+        return -1;
+    }
+    for (int32_t i = 0; i < cellCount; ++i) BL_PutLong(data + size_t(i) * 4u, cells[i].terrain, 1);
+    const int32_t written = FILE_Save(fileName, data, size);
+    BL_FREEMEM(data);
+    if (written != int32_t(size)) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::SaveGamefeld: Cannot save file.");
+        return -1;
+    }
+    return 0;
+}
+
+// ---- cells ------------------------------------------------------------------------------------
+
+int32_t GAMEFELD_BASE::PixelToCell(int32_t px, int32_t py, int32_t mapPixelWidth, int32_t mapPixelHeight) const
+{
+    const int32_t cw = width ? mapPixelWidth / width : 0;
+    const int32_t ch = height ? mapPixelHeight / height : 0;
+    // A map narrower than the field has no whole-pixel cells: nothing lies on it.
+    if (cw <= 0 || ch <= 0) return -1;
+    return px / cw + (py / ch) * width;
+}
+
+void GAMEFELD_BASE::ClearCell(int32_t index)
+{
+    if (GAMEFELD_CELL* c = GetCell(index)) *c = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
+}
+
+void GAMEFELD_BASE::ClearAllCells()
+{
+    for (int32_t i = 0; i < cellCount; ++i) cells[i] = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
+}
+
+void GAMEFELD_BASE::SetAllRemaining(int32_t value)
+{
+    for (int32_t i = 0; i < cellCount; ++i) cells[i].remaining = value;
+}
+
+void GAMEFELD_BASE::ClearMark(uint32_t bits)
+{
+    for (int32_t i = 0; i < cellCount; ++i) cells[i].mark &= ~bits;
+}
+
+void GAMEFELD_BASE::ClearAllMarks()
+{
+    for (int32_t i = 0; i < cellCount; ++i) cells[i].mark = 0;
+}
+
+void GAMEFELD_BASE::ClearFlagsAll(uint32_t bits)
+{
+    for (int32_t i = 0; i < cellCount; ++i) cells[i].flags &= ~bits;
+}
+
+void GAMEFELD_BASE::ReserveCell(int32_t index)
+{
+    if (GAMEFELD_CELL* c = GetCell(index)) c->flags |= GAMEFELD_RESERVED;
+}
+
+void GAMEFELD_BASE::FreeCell(int32_t index)
+{
+    if (GAMEFELD_CELL* c = GetCell(index)) c->flags &= ~GAMEFELD_RESERVED;
+}
+
+bool GAMEFELD_BASE::IsCellReserved(int32_t index)
+{
+    const GAMEFELD_CELL* c = GetCell(index);
+    return c && (c->flags & GAMEFELD_RESERVED);
+}
+
+void GAMEFELD_BASE::GetNeighboursAt(int16_t cx, int16_t cy)
+{
+    for (int i = 0; i < 8; ++i) {
+        const int nx = cx + kNeighbourDX[i];
+        const int ny = cy + kNeighbourDY[i];
+        neighbours[i] = (nx < 0 || ny < 0 || nx >= width || ny >= height) ? int16_t(-1) : int16_t(nx + ny * width);
+    }
+}
+
+void GAMEFELD_BASE::GetNeighbours(int32_t index)
+{
+    if (index < 0 || index >= cellCount) {
+        for (int i = 0; i < 8; ++i) neighbours[i] = -1;
+        return;
+    }
+    GetNeighboursAt(CellX(index), CellY(index));
+}
+
+// ---- placement --------------------------------------------------------------------------------
+
+void GAMEFELD_BASE::PlaceObject(FIELD_OBJ* object, int32_t index)
+{
+    GAMEFELD_CELL* cell = GetCell(index);
+    if (!object || !cell) return;
+    cell->object = object;
+    object->SetPosition(CellX(index), CellY(index));
+    if (!object->IsMultiCell()) return;
+    for (int i = 0; i < 8; ++i) {
+        if (!object->offsets[i]) continue;
+        GAMEFELD_CELL* extra = GetCell(index + object->offsets[i]);
+        if (extra && !extra->object) extra->object = object;
+    }
+}
+
+int32_t GAMEFELD_BASE::PlaceObjectNear(FIELD_OBJ* object, int32_t index)
+{
+    const GAMEFELD_CELL* cell = GetCell(index);
+    if (!object || !cell) return -1;
+    if (!cell->object) {
+        PlaceObject(object, index);
+        return index;
+    }
+    GetNeighbours(index);
+    for (int i = 0; i < 8; ++i) {
+        const int32_t n = neighbours[i];
+        if (n < 0 || cells[n].object) continue;
+        PlaceObject(object, n);
+        return n;
+    }
+    return -1;
+}
+
+void GAMEFELD_BASE::ClearOccupant(FIELD_OBJ* object)
+{
+    const int32_t x0 = object->position.x;
+    const int32_t y0 = object->position.y;
+    if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height) return;
+    const int32_t index = x0 + y0 * width;
+    // Only cells that exist and hold this object: an extra cell that was occupied when the
+    // object was placed keeps its own occupant.
+    if (object->IsMultiCell()) {
+        for (int i = 0; i < 8; ++i) {
+            if (!object->offsets[i]) continue;
+            GAMEFELD_CELL* extra = GetCell(index + object->offsets[i]);
+            if (extra && extra->object == object) extra->object = nullptr;
+        }
+    }
+    if (cells[index].object == object) cells[index].object = nullptr;
+}
+
+void GAMEFELD_BASE::RemoveObject(FIELD_OBJ* object)
+{
+    if (!object) return;
+    const int32_t x0 = object->position.x;
+    const int32_t y0 = object->position.y;
+    if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height) return;
+    ClearOccupant(object);
+    object->SetPosition(-1, -1);
+}
+
+void GAMEFELD_BASE::MoveObjectTo(FIELD_OBJ* object, int16_t cx, int16_t cy)
+{
+    if (!object) return;
+    const int32_t x0 = object->position.x;
+    const int32_t y0 = object->position.y;
+    if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height) return;
+    ClearOccupant(object);
+    PlaceObjectAt(object, cx, cy);
+}
+
+GAME_OBJ* GAMEFELD_BASE::GetObjectAt(int32_t index)
+{
+    const GAMEFELD_CELL* c = GetCell(index);
+    return (c && c->object) ? c->object->owner : nullptr;
+}
+
+// ---- searches ---------------------------------------------------------------------------------
+
+int16_t GAMEFELD_BASE::Distance(int16_t x1, int16_t y1, int16_t x2, int16_t y2)
+{
+    const int dx = std::abs(x1 - x2);
+    const int dy = std::abs(y1 - y2);
+    return int16_t(dx > dy ? dx : dy);
+}
+
+int16_t GAMEFELD_BASE::CellDistance(int32_t a, int32_t b) const
+{
+    return Distance(CellX(a), CellY(a), CellX(b), CellY(b));
+}
+
+MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, int32_t range, uint32_t mark,
+                                      int16_t keep, const int8_t* costs)
+{
+    if (range < 1 || !object || !costs || !GetCell(start)) return nullptr;
+    if (range > GAMEFELD_MAXRANGE) range = GAMEFELD_MAXRANGE;
+    MAPPOS_LIST* list = KNEW MAPPOS_LIST((2 * range + 2) * (2 * range + 2));
+    if (!list) return nullptr;
+    if (!list->IsOk()) {
+        delete list;
+        return nullptr;
+    }
+    ClearMark(mark);
+    SetAllRemaining(0);
+    cells[start].mark |= mark;
+    cells[start].remaining = range * 10;
+    list->Add(start);
+
+    int32_t ringBegin = 0;
+    int32_t ringEnd = list->GetSize();
+    for (int32_t pass = 0; pass < range; ++pass) {
+        for (int32_t i = ringBegin; i < ringEnd; ++i) {
+            const int32_t current = list->GetAt(i);
+            GetNeighbours(current);
+            for (int k = 0; k < 8; ++k) {
+                const int32_t n = neighbours[k];
+                if (n < 0) continue;
+                GAMEFELD_CELL& c = cells[n];
+                if ((c.mark & mark) || !(c.terrain & object->terrainMask) || (c.mark & GAMEFELD_EXCLUDED)) continue;
+                const int32_t left = cells[current].remaining - costs[CostIndex(c.terrain)];
+                if (left < 0) continue;
+                if (list->Add(n) < 0) continue;
+                c.mark |= mark;
+                c.remaining = left;
+            }
+        }
+        ringBegin = ringEnd;
+        ringEnd = list->GetSize();
+    }
+    list->RemoveAt(0);
+    cells[start].mark &= ~mark;
+    if (!keep) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+MAPPOS_LIST* GAMEFELD_BASE::AreaInRadius(int32_t start, int32_t radius, uint32_t mark, int16_t keep)
+{
+    if (radius < 1 || !GetCell(start)) return nullptr;
+    if (radius > GAMEFELD_MAXRANGE) radius = GAMEFELD_MAXRANGE;
+    MAPPOS_LIST* list = KNEW MAPPOS_LIST((2 * radius + 2) * (2 * radius + 2));
+    if (!list) return nullptr;
+    if (!list->IsOk()) {
+        delete list;
+        return nullptr;
+    }
+    ClearMark(mark);
+    cells[start].mark |= mark;
+    list->Add(start);
+    int32_t ringBegin = 0;
+    int32_t ringEnd = list->GetSize();
+    for (int32_t pass = 0; pass < radius; ++pass) {
+        for (int32_t i = ringBegin; i < ringEnd; ++i) {
+            GetNeighbours(list->GetAt(i));
+            for (int k = 0; k < 8; ++k) {
+                const int32_t n = neighbours[k];
+                if (n < 0) continue;
+                GAMEFELD_CELL& c = cells[n];
+                if ((c.mark & mark) || (c.mark & GAMEFELD_EXCLUDED)) continue;
+                if (list->Add(n) < 0) continue;
+                c.mark |= mark;
+            }
+        }
+        ringBegin = ringEnd;
+        ringEnd = list->GetSize();
+    }
+    list->RemoveAt(0);
+    cells[start].mark &= ~mark;
+    if (!keep) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+MAPPOS_LIST* GAMEFELD_BASE::CollectCells(uint32_t mark, int16_t keep, int16_t occupied, int32_t ignored)
+{
+    (void)ignored;
+    MAPPOS_LIST* list = KNEW MAPPOS_LIST(cellCount);
+    if (!list) return nullptr;
+    if (!list->IsOk()) {
+        delete list;
+        return nullptr;
+    }
+    ClearMark(mark);
+    for (int32_t i = 0; i < cellCount; ++i) {
+        GAMEFELD_CELL& c = cells[i];
+        if (c.mark & GAMEFELD_EXCLUDED) continue;
+        if ((occupied == 0) != (c.object == nullptr)) continue;
+        c.mark |= mark;
+        list->Add(i);
+    }
+    if (!keep) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+MAPPOS_LIST* GAMEFELD_BASE::FindPath(const FIELD_OBJ* object, int32_t start, int32_t goal, uint32_t allowedMark,
+                                     uint32_t visitMark)
+{
+    (void)object;
+    if (!knoten || !GetCell(start) || !GetCell(goal)) return nullptr;
+    const int16_t gx = CellX(goal);
+    const int16_t gy = CellY(goal);
+    knoten[0] = KNOTEN{0, 0, 0, 0, 0, 1};
+    knoten[1] = KNOTEN{CellX(start), CellY(start), 0, 1, 0, 2};
+    knoten[2] = KNOTEN{0, 0, 32767, 0, 1, 0};
+    int32_t freeNode = 3;
+    ClearMark(visitMark);
+
+    int16_t current = 0;
+    for (;;) {
+        current = knoten[current].next;
+        if (current == 0 || current == 2) {
+            ClearMark(visitMark);
+            return nullptr;
+        }
+        if (knoten[current].x == gx && knoten[current].y == gy) break;
+        GetNeighboursAt(knoten[current].x, knoten[current].y);
+        for (int k = 0; k < 8; ++k) {
+            const int32_t n = neighbours[k];
+            if (n < 0) continue;
+            GAMEFELD_CELL& c = cells[n];
+            if (!(c.mark & allowedMark) || (c.mark & visitMark)) continue;
+            if (freeNode >= GAMEFELD_KNOTEN) {
+                ClearMark(visitMark);
+                return nullptr;
+            }
+            const int16_t nx = CellX(n);
+            const int16_t ny = CellY(n);
+            const int16_t key = int16_t((gx - nx) * (gx - nx) + (gy - ny) * (gy - ny));
+            int16_t at = knoten[current].next;
+            while (knoten[at].key < key) at = knoten[at].next;
+            const int16_t node = int16_t(freeNode++);
+            const int16_t before = knoten[at].prev;
+            knoten[node] = KNOTEN{nx, ny, key, current, before, at};
+            knoten[before].next = node;
+            knoten[at].prev = node;
+            c.mark |= visitMark;
+        }
+    }
+
+    int32_t steps = 0;
+    for (int16_t n = current; n > 1; n = knoten[n].parent) ++steps;
+    MAPPOS_LIST* list = KNEW MAPPOS_LIST(steps + 1);
+    if (!list || !list->IsOk()) {
+        delete list;
+        ClearMark(visitMark);
+        return nullptr;
+    }
+    list->SetAt(steps, goal);
+    int16_t n = knoten[current].parent;
+    for (int32_t i = steps - 1; i >= 1; --i) {
+        list->SetAt(i, CellIndex(knoten[n].x, knoten[n].y));
+        n = knoten[n].parent;
+    }
+    ClearMark(visitMark);
+    return list;
+}
+
+MAPPOS_LIST* GAMEFELD_BASE::MarkArea(int32_t centre, int32_t radius, int16_t clear)
+{
+    MAPPOS_LIST* list = AreaInRadius(centre, radius, GAMEFELD_AREAMARK, 1);
+    if (!list) return nullptr;
+    for (int32_t i = 0; i < list->GetSize(); ++i) {
+        GAMEFELD_CELL* c = GetCell(list->GetAt(i));
+        if (!c) continue;
+        if (clear) c->flags &= ~GAMEFELD_AREAFLAG;
+        else c->flags |= GAMEFELD_AREAFLAG;
+    }
+    return list;
+}
