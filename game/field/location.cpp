@@ -45,5 +45,6 @@ int16_t WIND_Change(WIND* wind)
 
 int16_t WIND_GetIcon(const WIND& wind)
 {
-    return wind.speed == 0 ? WIND_ICON_CALM : static_cast<int16_t>(WIND_ICON_FIRST + (wind.direction & 15));
+    if (wind.speed == 0) return WIND_ICON_CALM;
+    return static_cast<int16_t>(WIND_ICON_FIRST + (wind.direction & 15));
 }
