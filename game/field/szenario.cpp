@@ -390,7 +390,10 @@ int16_t SZENARIO_BASE::LoadSzenario(int16_t number)
 
     SzenarioFileName(name, sizeof name, "sze", number, ".txt");
     m_szenarioTexts = KNEW FCFLIB_TEXT;
-    if (!m_szenarioTexts) return -1;
+    if (!m_szenarioTexts) {
+        LOG_Write(nullptr, LOG_ERROR, "SZENARIO_BASE::LoadSzenario: Cannot alloc textlib.");
+        return -1;
+    }
     char path[FILECTRL_PATHLEN];
     if (!Locate(name, path, sizeof path) || m_szenarioTexts->Load(path, FCF_IMAGE) != 0) {
         delete m_szenarioTexts;
