@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "democampaign.h"
 #include "demoini.h"
 #include "demomenu.h"
 #include "demopic.h"
@@ -90,5 +91,6 @@ int16_t DEMO_BuildDirectory(const char* directory)
     }
     if (Report(DEMO_WriteSoundFile(path("sfx\\jingle.sfx").c_str(), DEMO_Jingle), "sfx\\jingle.sfx") != 0)
         return -1;
+    if (DEMO_WriteCampaign(root) != 0) return -1;
     return 0;
 }

@@ -1,0 +1,167 @@
+// The demo campaign: every file it writes is loaded through the game's own loaders, and what the
+// campaign promises (linked locations, forces on both sides, items, aims, sound zones) is there.
+#include "democampaign.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <set>
+#include <string>
+
+#include "aims.h"
+#include "fcf.h"
+#include "libtest.h"
+#include "szenario.h"
+#include "testsupport.h"
+
+namespace {
+
+auto* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+class DemoCampaignTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char buffer[PATH_MAX];
+        ASSERT_NE(nullptr, getcwd(buffer, sizeof buffer));
+        m_oldDir = buffer;
+        ASSERT_EQ(0, DEMO_WriteCampaign(tmp.path()));
+        ASSERT_EQ(0, chdir(tmp.path().c_str()));
+    }
+    void TearDown() override { ASSERT_EQ(0, chdir(m_oldDir.c_str())); }
+
+    testsupport::TempDir tmp;
+    std::string m_oldDir;
+};
+
+// The whole text library of a file, through the game's text container.
+int32_t TextCount(const char* name)
+{
+    FCFLIB_TEXT texts;
+    if (texts.Load(name, FCF_IMAGE) != 0) return -1;
+    int32_t n = 0;
+    while (texts.GetObject(n)) ++n;
+    return n;
+}
+
+TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
+{
+    ASSERT_EQ(2 + 2 * DEMO_MISSION_COUNT, DEMO_CampaignFileCount());
+    EXPECT_STREQ("map\\sze100.hdr", DEMO_CampaignFile(0));
+    EXPECT_STREQ("map\\sze100.txt", DEMO_CampaignFile(1));
+    EXPECT_EQ(nullptr, DEMO_CampaignFile(DEMO_CampaignFileCount()));
+
+    SZENARIO_BASE base;
+    ASSERT_EQ(0, base.LoadSzenario(DEMO_CAMPAIGN));
+    const SZENARIO_HEADER* campaign = base.GetSzenarioHeader();
+    EXPECT_EQ(7, TextCount("map\\sze100.txt"));
+    EXPECT_STREQ("Nordpass", base.GetSzenarioTexts()->GetObject(1));
+    ASSERT_GE(campaign->locationCount, 3);
+    EXPECT_EQ(-1, campaign->nextSzenario);
+
+    std::set<uint32_t> destroyed, reached;
+    bool pointLimit = false, collectableFuel = false, stockAmmo = false, stockWeapon = false;
+    for (uint16_t l = 0; l < campaign->locationCount; ++l) {
+        const LOCATION_RECORD& loc = campaign->locations[l];
+        SCOPED_TRACE(loc.mission);
+        EXPECT_GE(loc.pictureOffset, 0);
+        EXPECT_LE(loc.pictureOffset, 12);
+        for (int16_t link : loc.links) EXPECT_LT(link, static_cast<int16_t>(campaign->locationCount));
+
+        ASSERT_EQ(0, base.LoadMission(loc.mission));
+        char name[64];
+        ASSERT_EQ(0, SzenarioFileName(name, sizeof name, "mis", loc.mission, ".txt"));
+        const int32_t texts = TextCount(name);
+        ASSERT_GE(texts, 3);  // name, briefing, a message
+        const MISSION_HEADER* m = base.GetMissionHeader();
+        // Every event text names a text the library has.
+        for (int16_t p = 0; p < 8; ++p)
+            for (int16_t i = 0; i < m->unitCount[p]; ++i) {
+                const MISSION_UNIT_RECORD* u = base.GetMissionUnitRecord(i, p);
+                if (u->event.text >= 0) {
+                    EXPECT_LT(static_cast<int32_t>(*base.GetMissionText(u->event.text)), texts);
+                }
+            }
+
+        // Ground and air units on both sides, a neutral unit.
+        for (int16_t p = 0; p < 2; ++p) {
+            bool ground = false, air = false;
+            for (int16_t i = 0; i < m->unitCount[p]; ++i) {
+                const int16_t type = m->units[p][i].type;
+                EXPECT_GE(type, 1);
+                EXPECT_LE(type, 33);
+                (type >= 30 ? air : ground) = true;
+            }
+            EXPECT_TRUE(ground && air) << "player " << p;
+        }
+        EXPECT_GE(m->unitCount[2], 1);
+        EXPECT_GE(m->zoneCount, 1);
+
+        for (int16_t i = 0; i < m->itemCount; ++i) {
+            const MISSION_ITEM_RECORD& it = m->items[i];
+            collectableFuel |= it.type == 2 && it.onMap;
+            stockAmmo |= it.type == 3 && !it.onMap;
+            stockWeapon |= it.type == 10 && !it.onMap;
+        }
+        for (const MISSION_AIM& a : m->aims.aims) {
+            if ((a.state & AIM_ACTIVE) && (a.state & AIM_UNIT_DESTROYED)) destroyed.insert(a.unitTag);
+            if ((a.state & AIM_ACTIVE) && (a.state & AIM_UNIT_REACHED)) reached.insert(a.unitTag);
+        }
+        pointLimit |= m->aims.limits[0].flags != 0;
+    }
+    EXPECT_FALSE(destroyed.empty());
+    EXPECT_EQ(1u, reached.count(0));  // a reach aim for any unit
+    EXPECT_TRUE(pointLimit);
+    EXPECT_TRUE(collectableFuel);
+    EXPECT_TRUE(stockAmmo);
+    EXPECT_TRUE(stockWeapon);
+}
+
+// The aims of each mission can be won as the campaign says.
+TEST_F(DemoCampaignTest, MissionsCanBeWon)
+{
+    SZENARIO_BASE base;
+    ASSERT_EQ(0, base.LoadMission(1));
+    REACHEVENT first;
+    first.SetAims(base.GetMissionAims());
+    EXPECT_EQ(1, first.UnitDestroyed(1004));  // the command bunker
+    EXPECT_EQ(1, first.CheckPoints());
+
+    ASSERT_EQ(0, base.LoadMission(2));
+    REACHEVENT second;
+    second.SetAims(base.GetMissionAims());
+    EXPECT_EQ(1, second.UnitReachedPos(202, 0, 29, 16));
+    EXPECT_EQ(1, second.CheckPoints());
+
+    ASSERT_EQ(0, base.LoadMission(3));
+    REACHEVENT third;
+    third.SetAims(base.GetMissionAims());
+    third.UnitDestroyed(301);
+    third.UnitDestroyed(1201);
+    third.UnitDestroyed(1202);
+    EXPECT_EQ(0, third.CheckPoints());
+    third.UnitDestroyed(1203);
+    EXPECT_EQ(1, third.CheckPoints());  // 30 points
+
+    REACHEVENT lost;
+    ASSERT_EQ(0, base.LoadMission(3));
+    lost.SetAims(base.GetMissionAims());
+    lost.UnitDestroyed(301);
+    lost.UnitDestroyed(304);
+    EXPECT_EQ(-1, lost.CheckPoints());  // 20 points of losses
+}
+
+TEST_F(DemoCampaignTest, SameBytesOnEveryRun)
+{
+    testsupport::TempDir other;
+    ASSERT_EQ(0, DEMO_WriteCampaign(other.path()));
+    for (int32_t i = 0; i < DEMO_CampaignFileCount(); ++i) {
+        std::string name = DEMO_CampaignFile(i);
+        name[3] = '/';
+        EXPECT_EQ(testsupport::ReadFile(tmp.file(name)), testsupport::ReadFile(other.file(name))) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+#include "democampaign.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "blmem.h"
+#include "demodata.h"
+#include "demotext.h"
+#include "fcf.h"
+#include "fcfwrite.h"
+#include "file.h"
+#include "logsys.h"
+#include "pfile.h"
+#include "szenario.h"
+
+const int16_t DEMO_Missions[DEMO_MISSION_COUNT] = {1, 2, 3};
+
+namespace {
+
+// ---- the campaign ----------------------------------------------------------------------------------
+
+// Campaign texts: title, then name and short description of each location.
+const char* const kSzenarioTexts[] = {
+    "Feldzug im Grenzland",
+    "Nordpass",
+    "Die Passstraße ist vom Gegner besetzt. Zerstört seinen Befehlsbunker.",
+    "Alter Hafen",
+    "Ein Spähtrupp muss den Kai erreichen, bevor die Fähre ablegt.",
+    "Festung Hohenfels",
+    "Die letzte Stellung des Gegners. Sammelt genug Siegpunkte.",
+};
+
+struct LocationRow {
+    int16_t x, y;
+    uint32_t status;
+    int16_t picture;
+    int16_t value;
+    int16_t links[4];
+    uint32_t linkStatus[4];
+    int8_t ratings[6];
+};
+
+// The first location is open; winning it opens the second, the second opens the third.
+const LocationRow kLocations[DEMO_MISSION_COUNT] = {
+    {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {0, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
+    {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_B, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
+    {520, 320, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
+};
+
+// The player's starting troops: three ground units and an aircraft, the aircraft in reserve.
+struct TroopRow {
+    int16_t type;
+    int16_t deployed;
+    uint32_t tag;
+};
+const TroopRow kTroops[] = {{1, 1, 1}, {5, 1, 2}, {9, 1, 3}, {13, 0, 4}, {30, 1, 5}};
+
+// ---- the missions -----------------------------------------------------------------------------------
+
+struct UnitRow {
+    int16_t player;
+    int16_t type;
+    int16_t slot;        // start slot, -1 none
+    int16_t cellX, cellY;
+    uint32_t tag;
+    int16_t eventText;   // shown when the unit is destroyed, -1 none
+};
+
+struct ItemRow {
+    int16_t type;        // 2 fuel, 3 ammunition, 10 a carried weapon
+    int16_t owner;
+    int16_t onMap;
+    int16_t cellX, cellY;
+    uint32_t tag;
+};
+
+struct MissionRow {
+    const char* texts[6];   // name, briefing, messages
+    int16_t sightBonus;
+    std::vector<UnitRow> units;
+    std::vector<ItemRow> items;
+    std::vector<MISSION_AIM> aims;
+    AIM_LIMIT limit0;       // player 0's point limits
+    std::vector<MISSION_ZONE_RECORD> zones;
+};
+
+MISSION_AIM MakeAim(uint32_t kind, uint32_t effect, uint32_t tag, int32_t cx, int32_t cy, int16_t points, int16_t player)
+{
+    MISSION_AIM a;
+    a.state = AIM_ACTIVE | kind;
+    a.effect = effect;
+    a.unitTag = tag;
+    a.cellX = cx;
+    a.cellY = cy;
+    a.points = points;
+    a.player = player;
+    return a;
+}
+
+// Player 0 is the human, player 1 the computer, player 2 neutral. Tags: 100s for the human's
+// units, 1000s for the computer's, 2000s for neutral ones, 3000s for items.
+const std::vector<MissionRow>& Missions()
+{
+    static const std::vector<MissionRow> rows = {
+        {{"Nordpass",
+          "Der Gegner hält die Passstraße. Sein Befehlsbunker steht am Ostende des Passes. "
+          "Zerstört ihn, dann ist der Weg nach Süden frei.",
+          "Der Befehlsbunker ist zerstört!",
+          "Ein feindlicher Hubschrauber ist abgestürzt.",
+          "Im Tal steht ein verlassenes Geschütz.",
+          ""},
+         0,
+         {{0, 1, 0, CELL_OFFMAP, CELL_OFFMAP, 101, -1},
+          {0, 5, 1, CELL_OFFMAP, CELL_OFFMAP, 102, -1},
+          {0, 30, 2, CELL_OFFMAP, CELL_OFFMAP, 103, -1},
+          {1, 2, -1, 24, 10, 1001, -1},
+          {1, 3, -1, 25, 14, 1002, -1},
+          {1, 31, -1, 27, 8, 1003, 3},
+          {1, 24, -1, 29, 12, 1004, 2},
+          {2, 25, -1, 15, 20, 2001, 4}},
+         {{2, 0, 1, 10, 12, 3001}, {3, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3002}, {10, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3003}},
+         {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_WON | AIM_EFFECT_POSITIVE, 1004, -1, -1, 10, 0)},
+         {0, 0, 0},
+         {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}, {700, 900, 250, {2, 4, SAMPLE_NONE, SAMPLE_NONE}, {5, 4, 0, 0}}}},
+        {{"Alter Hafen",
+          "Bringt eine Einheit zum Kai im Osten des Hafens, bevor der Gegner die Fähre versenkt. "
+          "Verliert nicht den Funkwagen.",
+          "Der Kai ist erreicht!",
+          "Der Funkwagen ist verloren.",
+          "",
+          ""},
+         1,
+         {{0, 6, 0, CELL_OFFMAP, CELL_OFFMAP, 201, 3},
+          {0, 9, 1, CELL_OFFMAP, CELL_OFFMAP, 202, -1},
+          {0, 13, 2, CELL_OFFMAP, CELL_OFFMAP, 203, -1},
+          {0, 30, 3, CELL_OFFMAP, CELL_OFFMAP, 204, -1},
+          {1, 7, -1, 20, 16, 1101, -1},
+          {1, 12, -1, 22, 6, 1102, -1},
+          {1, 32, -1, 26, 24, 1103, -1},
+          {1, 26, -1, 24, 26, 1104, -1},
+          {2, 27, -1, 12, 4, 2101, -1}},
+         {{2, 0, 1, 14, 18, 3101}, {3, 1, 1, 18, 20, 3102}, {3, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3103}},
+         {MakeAim(AIM_UNIT_REACHED, AIM_EFFECT_WON, 0, 29, 16, 0, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_LOST, 201, -1, -1, 0, 0)},
+         {0, 0, 0},
+         {{0, 0, 0, {2, 4, 7, 8}, {4, 3, 2, 2}}, {1200, 800, 300, {1, SAMPLE_NONE, SAMPLE_NONE, SAMPLE_NONE}, {3, 0, 0, 0}}}},
+        {{"Festung Hohenfels",
+          "Die Festung ist stark befestigt. Jede zerstörte Stellung bringt zehn Punkte, "
+          "dreißig Punkte entscheiden die Schlacht. Wer zwanzig Punkte an Verlusten hat, verliert.",
+          "Eine Stellung ist gefallen.",
+          "Die Festung ist gefallen!",
+          "",
+          ""},
+         2,
+         {{0, 4, 0, CELL_OFFMAP, CELL_OFFMAP, 301, -1},
+          {0, 8, 1, CELL_OFFMAP, CELL_OFFMAP, 302, -1},
+          {0, 17, 2, CELL_OFFMAP, CELL_OFFMAP, 303, -1},
+          {0, 31, 3, CELL_OFFMAP, CELL_OFFMAP, 304, -1},
+          {1, 26, -1, 26, 8, 1201, 2},
+          {1, 28, -1, 28, 16, 1202, 2},
+          {1, 29, -1, 26, 24, 1203, 2},
+          {1, 4, -1, 22, 16, 1204, -1},
+          {1, 33, -1, 30, 30, 1205, -1},
+          {2, 25, -1, 16, 2, 2201, -1}},
+         {{2, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3201}, {3, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3202},
+          {10, 1, 1, 20, 20, 3203}},
+         {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1201, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1202, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1203, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 301, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 302, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 304, -1, -1, 10, 0)},
+         {AIM_LIMIT_POSITIVE | AIM_LIMIT_NEGATIVE, 30, 20},
+         {{0, 0, 0, {0, 9, 3, SAMPLE_NONE}, {5, 2, 3, 0}}, {1300, 800, 200, {3, SAMPLE_NONE, SAMPLE_NONE, SAMPLE_NONE}, {6, 0, 0, 0}}}},
+    };
+    return rows;
+}
+
+int16_t TextCount(const MissionRow& m)
+{
+    int16_t n = 0;
+    while (n < 6 && m.texts[n][0] != '\0') ++n;
+    return n;
+}
+
+// A TCF library of the (UTF-8) texts, written as Windows-1252, labelled with their index.
+int16_t WriteTexts(const std::string& path, const char* const* texts, int16_t count)
+{
+    std::vector<std::string> converted(static_cast<size_t>(count));
+    std::vector<std::string> labels(static_cast<size_t>(count));
+    std::vector<TCF_ENTRY> entries(static_cast<size_t>(count));
+    for (int16_t i = 0; i < count; ++i) {
+        if (!DEMO_Utf8ToCp1252(texts[i], &converted[i])) {
+            LOG_Write(nullptr, LOG_ERROR, "DEMO_WriteCampaign: Text %d of <%s> is not Windows-1252.", int(i), path.c_str());
+            return -1;
+        }
+        labels[i] = std::to_string(i);
+        entries[i] = TCF_ENTRY{TCF_ID_TEXT, labels[i].c_str(), converted[i].c_str()};
+    }
+    return FCF_WriteTCF(path.c_str(), entries.data(), count);
+}
+
+std::vector<std::string>& FileNames()
+{
+    static std::vector<std::string> names;
+    if (names.empty()) {
+        char name[64];
+        for (const char* ext : {".hdr", ".txt"}) {
+            SzenarioFileName(name, sizeof name, "sze", DEMO_CAMPAIGN, ext);
+            names.push_back(name);
+        }
+        for (int16_t m : DEMO_Missions)
+            for (const char* ext : {".hdr", ".txt"}) {
+                SzenarioFileName(name, sizeof name, "mis", m, ext);
+                names.push_back(name);
+            }
+    }
+    return names;
+}
+
+int16_t SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return FILE_Save(path.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+                   static_cast<int32_t>(bytes.size())
+               ? 0
+               : -1;
+}
+
+} // namespace
+
+void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)
+{
+    *h = SZENARIO_HEADER{};
+    h->locationCount = DEMO_MISSION_COUNT;
+    for (int i = 0; i < DEMO_MISSION_COUNT; ++i) {
+        const LocationRow& row = kLocations[i];
+        LOCATION_RECORD& r = h->locations[i];
+        r.x = row.x;
+        r.y = row.y;
+        r.status = row.status;
+        r.pictureOffset = row.picture;
+        r.mission = DEMO_Missions[i];
+        r.value = row.value;
+        for (int k = 0; k < 4; ++k) {
+            r.links[k] = row.links[k];
+            r.linkStatus[k] = row.linkStatus[k];
+        }
+        for (int k = 0; k < 6; ++k) r.ratings[k] = row.ratings[k];
+    }
+    h->finalMission = DEMO_Missions[DEMO_MISSION_COUNT - 1];
+    h->nextSzenario = -1;
+    h->unitCount = static_cast<int16_t>(sizeof kTroops / sizeof kTroops[0]);
+    for (int16_t i = 0; i < h->unitCount; ++i) {
+        MISSION_UNIT_RECORD& u = h->units[i];
+        InitUnitRecord(&u);
+        u.used = 1;
+        u.type = kTroops[i].type;
+        u.deployed = kTroops[i].deployed;
+        u.tag = kTroops[i].tag;
+    }
+}
+
+int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
+{
+    if (index < 0 || index >= DEMO_MISSION_COUNT) return -1;
+    const MissionRow& m = Missions()[static_cast<size_t>(index)];
+    *h = MISSION_HEADER{};
+    h->sightBonus = m.sightBonus;
+    // Start slots: player 0 in the west, player 1 in the east.
+    for (int16_t s = 0; s < 6; ++s) {
+        h->startX[0][s] = static_cast<int16_t>(2 + s % 2);
+        h->startY[0][s] = static_cast<int16_t>(12 + s);
+        h->startX[1][s] = static_cast<int16_t>(28 + s % 2);
+        h->startY[1][s] = static_cast<int16_t>(12 + s);
+    }
+    for (const UnitRow& row : m.units) {
+        const int16_t n = h->unitCount[row.player]++;
+        MISSION_UNIT_RECORD& u = h->units[row.player][n];
+        u.used = 1;
+        u.type = row.type;
+        u.startSlot = row.slot;
+        u.deployed = row.player == 0 ? 1 : 0;
+        u.owner = row.player;
+        u.tag = row.tag;
+        u.cellX = row.cellX;
+        u.cellY = row.cellY;
+        if (row.eventText >= 0) {
+            u.event.flags = 0x1;  // its own event: shown when the unit is destroyed
+            u.event.text = row.eventText;
+        }
+    }
+    for (const ItemRow& row : m.items) {
+        MISSION_ITEM_RECORD& it = h->items[h->itemCount++];
+        it.type = row.type;
+        it.owner = row.owner;
+        it.onMap = row.onMap;
+        it.cellX = row.cellX;
+        it.cellY = row.cellY;
+        it.tag = row.tag;
+    }
+    // Text id n names text n of the mission's library.
+    for (int16_t i = 0; i < TextCount(m); ++i) h->textIds[i] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < m.aims.size(); ++i) h->aims.aims[i] = m.aims[i];
+    h->aims.limits[0] = m.limit0;
+    // Player 1 is the computer; no alliances (0 where the list has nothing).
+    for (int16_t t = 0; t < static_cast<int16_t>(MISSION_TYPE_VALUES); ++t)
+        h->typeValues[t] = t >= 24 ? 3000 : (t >= 1 ? 1000 + 100 * (t % 5) : 0);
+    h->zoneCount = static_cast<int16_t>(m.zones.size());
+    for (size_t i = 0; i < m.zones.size(); ++i) h->zones[i] = m.zones[i];
+    return 0;
+}
+
+int32_t DEMO_CampaignFileCount()
+{
+    return static_cast<int32_t>(FileNames().size());
+}
+
+const char* DEMO_CampaignFile(int32_t index)
+{
+    const auto& names = FileNames();
+    return (index >= 0 && static_cast<size_t>(index) < names.size()) ? names[static_cast<size_t>(index)].c_str() : nullptr;
+}
+
+int16_t DEMO_WriteCampaign(const std::string& directory)
+{
+    const std::string map = DEMO_JoinPath(directory, "map");
+    if (!plat::FileExists(map.c_str()) && DIR_MakeDir(map.c_str()) != 0) {
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_WriteCampaign: Cannot create <%s>.", map.c_str());
+        return -1;
+    }
+    int32_t file = 0;
+    auto fail = [](const std::string& path) {
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_WriteCampaign: Cannot write <%s>.", path.c_str());
+        return int16_t(-1);
+    };
+
+    SZENARIO_HEADER* szenario = KNEW SZENARIO_HEADER;
+    if (!szenario) return fail(DEMO_CampaignFile(0));
+    DEMO_MakeSzenarioHeader(szenario);
+    std::vector<uint8_t> bytes(SzenarioHeaderSize(*szenario));
+    const int16_t built = SzenarioHeaderWrite(*szenario, bytes.data(), bytes.size());
+    delete szenario;
+    std::string path = DEMO_JoinPath(directory, DEMO_CampaignFile(file++));
+    if (built != 0 || SaveBytes(path, bytes) != 0) return fail(path);
+    path = DEMO_JoinPath(directory, DEMO_CampaignFile(file++));
+    if (WriteTexts(path, kSzenarioTexts, static_cast<int16_t>(sizeof kSzenarioTexts / sizeof kSzenarioTexts[0])) != 0)
+        return fail(path);
+
+    MISSION_HEADER* mission = KNEW MISSION_HEADER;
+    if (!mission) return fail(DEMO_CampaignFile(file));
+    bytes.assign(MISSION_HEADER_SIZE, 0);
+    for (int16_t i = 0; i < DEMO_MISSION_COUNT; ++i) {
+        DEMO_MakeMissionHeader(i, mission);
+        path = DEMO_JoinPath(directory, DEMO_CampaignFile(file++));
+        if (MissionHeaderWrite(*mission, bytes.data(), bytes.size()) != 0 || SaveBytes(path, bytes) != 0) {
+            delete mission;
+            return fail(path);
+        }
+        const MissionRow& m = Missions()[static_cast<size_t>(i)];
+        path = DEMO_JoinPath(directory, DEMO_CampaignFile(file++));
+        if (WriteTexts(path, m.texts, TextCount(m)) != 0) {
+            delete mission;
+            return fail(path);
+        }
+    }
+    delete mission;
+    return 0;
+}

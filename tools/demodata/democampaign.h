@@ -1,0 +1,32 @@
+#pragma once
+// The demo campaign: campaign 100 with its locations and starting troops, and the three missions
+// its locations lead to, each with its forces on both sides, a neutral unit, items on the map and
+// in stock, aims and ambient sound zones. German texts of our own. Written through the game's own
+// record writers (szenario.h), so the files are what the game's loaders read.
+#include <cstdint>
+#include <string>
+
+struct SZENARIO_HEADER;
+struct MISSION_HEADER;
+
+enum : int16_t {
+    DEMO_CAMPAIGN = 100,
+    DEMO_MISSION_COUNT = 3,
+};
+// The missions of the campaign's locations, in location order.
+extern const int16_t DEMO_Missions[DEMO_MISSION_COUNT];
+
+// The headers as the files hold them.
+void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* header);
+// index 0 .. DEMO_MISSION_COUNT - 1; -1 for another index.
+int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* header);
+
+// The names of the files DEMO_WriteCampaign writes, relative to the data root ("map\sze100.hdr",
+// ...), in writing order.
+int32_t DEMO_CampaignFileCount();
+const char* DEMO_CampaignFile(int32_t index);
+
+// Creates the folder "map" in the directory when missing and writes the campaign's header and
+// text library and each mission's header and text library. 0, or -1 after a log line naming what
+// failed. Needs the base library.
+int16_t DEMO_WriteCampaign(const std::string& directory);
