@@ -12,10 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& path = fuzzsupport::WriteInput(data, size);
     FCF library;
     if (library.Load(path.c_str(), FCF_IMAGE) != 0) return 0;
-    // KNOWN-FAULT(input): ANIM reads a 16-byte descriptor from element 0 whatever its span, so a
-    // short container is read past its end. Until the check is in, such containers are skipped;
-    // remove this guard then.
-    if (library.GetCapacity() > 0 && library.GetObjectSpan(0) < ANIM_DESC_SIZE) return 0;
     ANIM anim(&library);
     anim.Start();
     for (int i = 0; i < 64; ++i) {

@@ -15,12 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0xFFFFFFFFu) return 0;
     const uint32_t len = static_cast<uint32_t>(size);
     uint32_t n = 0;
-    // KNOWN-FAULT(input): UnpackBuffer allocates the header's unpacked size before looking at the
-    // data, so a 30-byte input asks for gigabytes. Until the bound is in, inputs that claim more
-    // than LZRW3-A could make of them skip the allocating call; remove this guard then.
-    const uint32_t claimed = len >= 24 ? uint32_t(data[20] | data[21] << 8 | data[22] << 16 | uint32_t(data[23]) << 24) : 0;
-    if (claimed <= 16u * len + 4096u)
-        if (void* p = UnpackBuffer(data, len, nullptr, 0, &n)) BL_FREEMEM(p);
+    if (void* p = UnpackBuffer(data, len, nullptr, 0, &n)) BL_FREEMEM(p);
     static std::vector<uint8_t> target(64 * 1024);
     UnpackBuffer(data, len, target.data(), static_cast<uint32_t>(target.size()), &n);
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 # clang and its runtime libraries build the fuzz targets (libFuzzer); ccache is used when present.
 pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation
-      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev)
+      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev zlib1g-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
