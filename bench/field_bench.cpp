@@ -27,18 +27,25 @@ namespace {
 const int8_t kCosts[16] = {10, 15, 20, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
 enum : uint32_t { REACH = 2, VISIT = 8 };
 
+// The memory table, once, before anything allocates from it.
+bool BaseLib()
+{
+    static const bool ready = BL_InitBaseLib(65536) == 0;
+    return ready;
+}
+
 struct Field {
+    bool ready = BaseLib();
     GAMEFELD_BASE field{1024, 32, 32};
     FIELD_OBJ walker{1, -1, -1};
     Field()
     {
-        BL_InitBaseLib(65536);
         walker.terrainMask = 7;
         for (int32_t i = 0; i < 1024; ++i) {
             const int x = i % 32, y = i / 32;
             // Ground, rough and swamp in bands; walls with gaps every eighth column.
             field.CellAt(i)->terrain = 1u << ((x / 3 + y / 5) % 3);
-            if (x % 8 == 7 && y % 10 != 4) field.CellAt(i)->mark = GAMEFELD_EXCLUDED;
+            if (x % 8 == 6 && y % 10 != 4) field.CellAt(i)->mark = GAMEFELD_EXCLUDED;
         }
     }
 };
@@ -120,7 +127,7 @@ struct Scene {
 
     Scene()
     {
-        BL_InitBaseLib(65536);
+        BaseLib();
         InitDirectionTables();
         sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
         tiles.Create(0, 0, 640, 576, GFXSYS_MEM_SYSTEM);
@@ -202,12 +209,32 @@ void BM_MapTileStep(benchmark::State& state)
 }
 BENCHMARK(BM_MapTileStep);
 
-// Reference: drawing the whole 10 x 9 window.
-void BM_MapDrawVisibleReference(benchmark::State& state)
+// Its parts: the overlapping self-blit of 640 x 512 pixels, and the view taking the new tile
+// picture as its background (a 640 x 576 copy every tile step does).
+void BM_MapSelfBlitOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    for (auto _ : state) s.map->DrawVisible();
+    plat::Rect src{0, 64, 640, 576};
+    for (auto _ : state) benchmark::DoNotOptimize(s.tiles.GetSurface()->BltFast(0, 0, s.tiles.GetSurface(), &src, plat::DDBLTFAST_WAIT));
 }
-BENCHMARK(BM_MapDrawVisibleReference);
+BENCHMARK(BM_MapSelfBlitOnly);
+
+void BM_MapViewBackgroundOnly(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) s.view->RedrawBackground();
+}
+BENCHMARK(BM_MapViewBackgroundOnly);
+
+// Reference: drawing the whole 10 x 9 window instead, and the view's background copy.
+void BM_MapFullRedrawReference(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        s.map->DrawVisible();
+        s.view->RedrawBackground();
+    }
+}
+BENCHMARK(BM_MapFullRedrawReference);
 
 } // namespace

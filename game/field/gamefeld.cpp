@@ -13,7 +13,17 @@ const int16_t kNeighbourDY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
 // Index of the lowest set bit among terrain bits 0..15 (bits above are not terrain); 0 for none.
 inline int CostIndex(uint32_t terrain) { return BL_LowestBit16(uint16_t(terrain & 0xFFFFu)); }
+
+
+// Room for the rings of a search: the square they can cover, but never more than every cell once
+// (each cell is listed at most once), so a wide range on a small field does not ask for a block
+// that dwarfs the field.
+inline int32_t RingListCapacity(int32_t r, int32_t cells)
+{
+    const int32_t square = (2 * r + 2) * (2 * r + 2);
+    return square < cells + 1 ? square : cells + 1;
 }
+}  // namespace
 
 // ---- MAPPOS_LIST ------------------------------------------------------------------------------
 
@@ -23,7 +33,8 @@ MAPPOS_LIST::MAPPOS_LIST(int32_t cap)
     if (cap > 0) entries = static_cast<int32_t*>(BL_GETMEM(size_t(cap) * sizeof(int32_t)));
     capacity = entries ? cap : 0;
     if (cap > 0 && !entries) capacity = -1;  // IsOk reports the failure
-    for (int32_t i = 0; i < capacity; ++i) entries[i] = EMPTY;
+    // Slots beyond the used size are never read, so they are not filled here: a ring search
+    // asks for far more room than it ends up using.
 }
 
 MAPPOS_LIST::~MAPPOS_LIST()
@@ -38,7 +49,7 @@ int32_t MAPPOS_LIST::Add(int32_t cell)
         const int32_t grown = capacity + GROWSTEP;
         int32_t* more = static_cast<int32_t*>(BL_GETMEM(size_t(grown) * sizeof(int32_t)));
         if (!more) return -1;
-        for (int32_t i = 0; i < grown; ++i) more[i] = i < size ? entries[i] : EMPTY;
+        for (int32_t i = 0; i < size; ++i) more[i] = entries[i];
         if (entries) BL_FREEMEM(entries);
         entries = more;
         capacity = grown;
@@ -50,6 +61,7 @@ int32_t MAPPOS_LIST::Add(int32_t cell)
 int16_t MAPPOS_LIST::SetAt(int32_t slot, int32_t cell)
 {
     if (slot < 0 || slot >= capacity) return -1;
+    for (; size < slot; ++size) entries[size] = EMPTY;
     entries[slot] = cell;
     if (slot >= size) size = slot + 1;
     return 0;
@@ -360,7 +372,7 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
 {
     if (range < 1 || !object || !costs || !GetCell(start)) return nullptr;
     if (range > GAMEFELD_MAXRANGE) range = GAMEFELD_MAXRANGE;
-    MAPPOS_LIST* list = KNEW MAPPOS_LIST((2 * range + 2) * (2 * range + 2));
+    MAPPOS_LIST* list = KNEW MAPPOS_LIST(RingListCapacity(range, cellCount));
     if (!list) return nullptr;
     if (!list->IsOk()) {
         delete list;
@@ -406,7 +418,7 @@ MAPPOS_LIST* GAMEFELD_BASE::AreaInRadius(int32_t start, int32_t radius, uint32_t
 {
     if (radius < 1 || !GetCell(start)) return nullptr;
     if (radius > GAMEFELD_MAXRANGE) radius = GAMEFELD_MAXRANGE;
-    MAPPOS_LIST* list = KNEW MAPPOS_LIST((2 * radius + 2) * (2 * radius + 2));
+    MAPPOS_LIST* list = KNEW MAPPOS_LIST(RingListCapacity(radius, cellCount));
     if (!list) return nullptr;
     if (!list->IsOk()) {
         delete list;

@@ -1,6 +1,7 @@
 #include "gamegfx.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "blerror.h"
 #include "blmem.h"
@@ -169,7 +170,10 @@ int32_t DrawNumberSprites(GFXOBJ16_SURFACE* target, int16_t x, int16_t y, FCFLIB
     const bool recolour = (flags & NUMSPRITE_RECOLOUR) && fromColour != toColour;
     int32_t offset = 0;
     for (const char* c = text; *c; ++c) {
-        GFXOBJ16_SURFACE* picture = library->GetObject(base + (*c - '0'));
+        // Computed wide: a base near the top of the range must not overflow into another slot.
+        const int64_t index = int64_t(base) + (*c - '0');
+        GFXOBJ16_SURFACE* picture =
+            (index >= 0 && index <= INT32_MAX) ? library->GetObject(static_cast<int32_t>(index)) : nullptr;
         if (!picture || !picture->GetSurface())
             continue;
         // The recoloured digit is drawn from a copy: changing the shared picture and changing it
@@ -230,6 +234,9 @@ int16_t LoadPictureLibrary(FCFLIB_GFXOBJ** out, const char* path)
         delete library;
         return -1;
     }
+    // Its pictures are sprite frames, drawn with colour 0 transparent: a frame without a key
+    // would be refused by every keyed blit and never show.
+    SetLibraryColourKey(library);
     *out = library;
     return 0;
 }

@@ -32,6 +32,10 @@ int16_t DrawBlendMask565(GFXOBJ16_SURFACE* destination, GFXOBJ16_SURFACE* mask, 
                          GFXOBJ16_SURFACE* b, int16_t x, int16_t y);
 
 // Colour 0 becomes the source colour key of every picture in the library. Null does nothing.
+// Sprites and view objects draw their frames keyed, and a picture without a key is refused by a
+// keyed blit: a screen that loads a sprite library itself calls this right after loading it
+// (LoadPictureLibrary does). Only the key changes, never a pixel, so other users of the library
+// see the same pictures.
 void SetLibraryColourKey(FCFLIB_GFXOBJ* library);
 
 // Number flags.
@@ -59,8 +63,9 @@ int16_t BlitScreenBuffers();
 // with both buffers untouched, when there is no display system or the picture cannot be loaded.
 int16_t ShowFullscreenPicture(const char* path);
 
-// A new picture library loaded from the file with owned pictures (load flags 9), stored in *out.
-// -1 when it cannot be made or loaded; *out is then null and nothing is left behind.
+// A new picture library loaded from the file with owned pictures (load flags 9) and keyed for
+// sprite use (SetLibraryColourKey), stored in *out. -1 when it cannot be made or loaded; *out is
+// then null and nothing is left behind.
 int16_t LoadPictureLibrary(FCFLIB_GFXOBJ** out, const char* path);
 // Destroys the library; null does nothing.
 void FreePictureLibrary(FCFLIB_GFXOBJ* library);

@@ -24,11 +24,23 @@ int32_t Saturate(int64_t v)
     return static_cast<int32_t>(v);
 }
 
+// Truncated toward zero; values beyond 32 bits (only from restored or received values) are kept
+// at the limits instead of being converted out of range.
+int32_t Trunc(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::trunc(v));
+}
+
 // trunc(maximum / 100.0 * p) as the supply gauge computes its percent amounts.
 int32_t PercentOf(int32_t maximum, int32_t p)
 {
-    const double a = static_cast<double>(maximum) / 100.0 * static_cast<double>(p);
-    return Saturate(static_cast<int64_t>(std::trunc(a)));
+    return Trunc(static_cast<double>(maximum) / 100.0 * static_cast<double>(p));
 }
 
 } // namespace
@@ -61,8 +73,17 @@ int32_t SUPPLY_GAUGE::GetPercent()
 {
     if (m_maximum == 0)
         return 0;
-    const double v = static_cast<double>(m_current) / (static_cast<double>(m_maximum) / 100.0);
-    return static_cast<int32_t>(std::trunc(v));
+    return Trunc(static_cast<double>(m_current) / (static_cast<double>(m_maximum) / 100.0));
+}
+
+int32_t SUPPLY_GAUGE::GetPercentUsed()
+{
+    return Saturate(100 - static_cast<int64_t>(GetPercent()));
+}
+
+int32_t SUPPLY_GAUGE::GetMissing()
+{
+    return Saturate(static_cast<int64_t>(m_maximum) - m_current);
 }
 
 void SUPPLY_GAUGE::RaiseMaxPercent(int32_t p)
@@ -156,7 +177,7 @@ void DAMAGE_GAUGE::LowerMaxPercent(int32_t p)
     m_maximum = Saturate(static_cast<int64_t>(m_maximum) - static_cast<int64_t>(m_maximum / 100) * p);
     m_maximum2 = Saturate(static_cast<int64_t>(m_maximum2) - static_cast<int64_t>(m_maximum2 / 100) * p);
     if (m_maximum <= m_damage)
-        m_damage = m_maximum - 1;
+        m_damage = Saturate(static_cast<int64_t>(m_maximum) - 1);
 }
 
 // ---- WEAPON ---------------------------------------------------------------------------------------
@@ -195,8 +216,7 @@ int16_t WEAPON::GetRatePerField() { return m_info->ratePerField; }
 
 int32_t WEAPON::GetPower(int16_t percent)
 {
-    const double p = static_cast<double>(m_info->power) / 100.0 * static_cast<double>(percent);
-    return static_cast<int32_t>(std::trunc(p));
+    return Trunc(static_cast<double>(m_info->power) / 100.0 * static_cast<double>(percent));
 }
 
 uint32_t WEAPON::GetKind() { return m_info->kind; }

@@ -26,14 +26,14 @@ public:
     // current += n; then a current above the maximum becomes the maximum.
     virtual void Add(int32_t n);
     virtual void Fill() { m_current = m_maximum; }
-    virtual int32_t GetMissing() { return m_maximum - m_current; }
+    virtual int32_t GetMissing();
     virtual int16_t IsEmpty() { return m_current < 1 ? 1 : 0; }
     virtual int32_t GetCurrent() { return m_current; }
     virtual void SetCurrent(int32_t current) { m_current = current; }   // unchecked
     virtual int32_t GetMax() { return m_maximum; }
     // trunc(current / (maximum / 100.0)); 0 for a maximum of 0.
     virtual int32_t GetPercent();
-    virtual int32_t GetPercentUsed() { return 100 - GetPercent(); }
+    virtual int32_t GetPercentUsed();
     // maximum +/-= trunc(maximum / 100.0 * p); the current is not touched.
     virtual void RaiseMaxPercent(int32_t p);
     virtual void LowerMaxPercent(int32_t p);

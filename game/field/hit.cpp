@@ -18,9 +18,9 @@ namespace {
 
 // The level of a loss in percent: a quarter of the gauge per level, at most 2. The destroying hit
 // reports a negative loss and so level 0.
-int16_t LossLevel(int32_t loss)
+int16_t LossLevel(int64_t loss)
 {
-    return static_cast<int16_t>(std::clamp<int32_t>(loss / 25, 0, 2));
+    return static_cast<int16_t>(std::clamp<int64_t>(loss / 25, 0, 2));
 }
 
 // Damage to a gauge: the loss is measured in the gauge's coarse remaining percent.
@@ -104,9 +104,9 @@ int16_t ACTION::ApplyDamage(WEAPON* weapon, HIT_RECORD* record)
     auto drain = [&](SUPPLY_GAUGE* gauge, int16_t k) {
         const int32_t p = weapon ? weapon->GetHitPercent(k) : 0;
         record->hit_percent[k] = p;
-        const int32_t before = gauge->GetPercent();
+        const int64_t before = gauge->GetPercent();
         const int32_t a = gauge->SubPercent(p);
-        const int32_t after = gauge->GetPercent();
+        const int64_t after = gauge->GetPercent();
         if (a > 0) {
             m_damageLevel[k] = LossLevel(before - after);
             ++n;

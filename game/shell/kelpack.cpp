@@ -87,6 +87,12 @@ void* UnpackBuffer(const void* packed, uint32_t packedLength, void* target, uint
     const uint32_t size = BL_GetLong(bytes + 20, 1);
     if (dataSize > packedLength - KELPACK_HEADER_SIZE) return nullptr;
     if (target && size > targetCapacity) return nullptr;
+    // The header's size comes from the file: check it against what the packed bytes can yield
+    // before it sizes an allocation.
+    if (size > KELPACK_MAX_UNPACKED ||
+        static_cast<uint64_t>(size) > static_cast<uint64_t>(dataSize) * KELPACK_MAX_EXPANSION) {
+        return nullptr;
+    }
 
     size_t workSize = WorkMemorySize();
     if (workSize == 0) return nullptr;

@@ -12,6 +12,13 @@ enum : uint32_t {
     KELPACK_MAGIC_SIZE = 12,
     // Extra room the compressor's output buffer gets beyond the input length.
     KELPACK_SLACK = 1024,
+    // Largest unpacked size a packed buffer may claim (64 MiB). The game's packed files are
+    // pictures and data of well under a megabyte; the bound keeps a 30-byte header from asking
+    // for gigabytes.
+    KELPACK_MAX_UNPACKED = 64u * 1024u * 1024u,
+    // An LZRW3-A block grows by at most this factor when it unpacks: a group is a 2-byte control
+    // word and 16 two-byte copy items of at most 18 bytes each (34 bytes -> 288, about 8.5 times).
+    KELPACK_MAX_EXPANSION = 9,
 };
 
 // Packs size bytes into a new tracked block (header and packed data); *totalSize (when given)
@@ -25,7 +32,9 @@ void* PackBuffer(const void* data, uint32_t size, uint32_t* totalSize);
 // is not checked. NULL when the buffer is shorter than its header or than the packed size the
 // header claims, when the target cannot hold the unpacked size, when the data does not unpack to
 // exactly the unpacked size, or when memory runs out; an allocated target is freed again (a given
-// target may then hold partial output).
+// target may then hold partial output). A claimed unpacked size that the packed data cannot
+// produce (more than KELPACK_MAX_EXPANSION times the packed size) or that exceeds
+// KELPACK_MAX_UNPACKED is refused before anything is allocated.
 void* UnpackBuffer(const void* packed, uint32_t packedLength, void* target, uint32_t targetCapacity,
                    uint32_t* unpackedSize);
 

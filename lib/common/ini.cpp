@@ -52,7 +52,7 @@ void FreePair(void* item)
 void FreeSection(void* item)
 {
     INI_SECTION* section = static_cast<INI_SECTION*>(item);
-    hash_functions.destroy(section->pairs, FreePair);
+    if (section->pairs) hash_functions.destroy(section->pairs, FreePair);
     delete[] section->name;
     delete section;
 }
@@ -63,9 +63,7 @@ INI_SECTION* FindOrAddSection(INI_FILE* ini, const std::string& name)
     INI_SECTION* s = KNEW INI_SECTION{nullptr, nullptr};
     if (!s) return nullptr;
     s->name = CopyText(name.c_str(), name.size());
-    s->pairs = hash_functions.create(INI_SLOTS, CompareNames, hash_functions.string_hash, PairKey);
-    if (!s->name || !s->pairs || !hash_functions.insert(ini->sections, s)) {
-        if (s->pairs) hash_functions.destroy(s->pairs, nullptr);
+    if (!s->name || !hash_functions.insert(ini->sections, s)) {
         delete[] s->name;
         delete s;
         return nullptr;
@@ -75,6 +73,10 @@ INI_SECTION* FindOrAddSection(INI_FILE* ini, const std::string& name)
 
 bool AddPair(INI_SECTION* section, const std::string& key, const char* value, size_t valueLen)
 {
+    if (!section->pairs) {
+        section->pairs = hash_functions.create(INI_PAIR_SLOTS, CompareNames, hash_functions.string_hash, PairKey);
+        if (!section->pairs) return false;
+    }
     INI_PAIR* pair = KNEW INI_PAIR{nullptr, nullptr};
     if (!pair) return false;
     pair->key = CopyText(key.c_str(), key.size());
@@ -163,7 +165,7 @@ const char* INI_Get(INI_FILE* ini, const char* section, const char* key)
     std::string s = Normalise(section, section + std::strlen(section));
     std::string k = Normalise(key, key + std::strlen(key));
     auto* sec = static_cast<INI_SECTION*>(hash_functions.lookup(ini->sections, s.c_str()));
-    if (!sec) return nullptr;
+    if (!sec || !sec->pairs) return nullptr;
     auto* pair = static_cast<INI_PAIR*>(hash_functions.lookup(sec->pairs, k.c_str()));
     return pair ? pair->value : nullptr;
 }

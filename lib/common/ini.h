@@ -13,7 +13,7 @@ struct INI_FILE {
 
 struct INI_SECTION {
     char* name;
-    HASH_TABLE* pairs;     // INI_PAIR by key
+    HASH_TABLE* pairs;     // INI_PAIR by key; NULL until the section's first pair
 };
 
 struct INI_PAIR {
@@ -21,7 +21,10 @@ struct INI_PAIR {
     char* value;
 };
 
-enum { INI_SLOTS = 1013 };
+// Slots of the section table, and of each section's pair table. A section's table is made only
+// when its first pair arrives and is small: a file of a million bytes of empty or one-pair sections
+// once made a 1013-slot table for each of them (810 MB). Settings sections hold a few dozen keys.
+enum { INI_SLOTS = 1013, INI_PAIR_SLOTS = 31 };
 
 // An empty settings object; NULL when memory runs out.
 INI_FILE* INI_Create();

@@ -62,6 +62,10 @@ public:
     void SaveCursor() { m_savedCursor = m_cursor; }
     void RestoreCursor() { m_cursor = m_savedCursor; }
 
+    // How many bytes a reader of the element at the index may touch, when the array knows (a file
+    // container knows each object's span in its image); 0 when unknown or there is no element.
+    virtual uint32_t GetElementSpan(int32_t index) const { (void)index; return 0; }
+
     uint32_t GetFlags() const { return m_flags.Get(); }
     bool IsInitialised() const { return (m_flags.Get() & PTRARY_INITIALISED) != 0; }
 

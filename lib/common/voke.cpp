@@ -91,28 +91,40 @@ int32_t VOKE_AllocChannel(VOKE* voke, int32_t channel) {
     return result;
 }
 
-int16_t VOKE_Register(VOKE* voke, int32_t channel, VOKE_FUNC function) {
-    if (!ValidChannel(voke, channel)) return -1;
-    if (MUTX_Lock(voke->mutex, -1) != 1) return -1;
+// Lock order: the system's mutex is never held while a channel's is taken. The system's mutex
+// guards only the channel states; each queue guards itself, and a channel's queue lives as long as
+// the system. Holding both (system, then channel) here while an invoke holds the channel and its
+// callback registers (channel, then system) deadlocked two threads sharing one system.
+namespace {
+
+// The channel's queue when the channel's state has all the bits of want (CALLBACKS is set first
+// when mark), or NULL.
+MTX_QLIST* QueueIf(VOKE* voke, int32_t channel, uint32_t want, bool mark) {
+    if (MUTX_Lock(voke->mutex, -1) != 1) return nullptr;
     VOKE_CHANNEL* ch = &voke->channels[channel];
-    int16_t result = -1;
-    if (ch->state.Get() & VOKE_CH_ALLOCATED) {
-        ch->state.Set(VOKE_CH_CALLBACKS);
-        result = MTX_QLIST_Put(ch->callbacks, AsData(function), 0);
+    MTX_QLIST* queue = nullptr;
+    if (ch->state.Get() & want) {
+        if (mark) ch->state.Set(VOKE_CH_CALLBACKS);
+        queue = ch->callbacks;
     }
     MUTX_Release(voke->mutex);
-    return result;
+    return queue;
+}
+
+} // namespace
+
+int16_t VOKE_Register(VOKE* voke, int32_t channel, VOKE_FUNC function) {
+    if (!ValidChannel(voke, channel)) return -1;
+    MTX_QLIST* queue = QueueIf(voke, channel, VOKE_CH_ALLOCATED, true);
+    if (!queue) return -1;
+    return MTX_QLIST_Put(queue, AsData(function), 0);
 }
 
 int16_t VOKE_Unregister(VOKE* voke, int32_t channel, VOKE_FUNC function) {
     if (!ValidChannel(voke, channel)) return -1;
-    if (MUTX_Lock(voke->mutex, -1) != 1) return -1;
-    VOKE_CHANNEL* ch = &voke->channels[channel];
-    if (ch->state.Get() & VOKE_CH_CALLBACKS) {
-        // A function that was never registered is no error.
-        MTX_QLIST_RemoveData(ch->callbacks, AsData(function));
-    }
-    MUTX_Release(voke->mutex);
+    MTX_QLIST* queue = QueueIf(voke, channel, VOKE_CH_CALLBACKS, false);
+    // A function that was never registered is no error.
+    if (queue) MTX_QLIST_RemoveData(queue, AsData(function));
     return 0;
 }
 
@@ -120,11 +132,8 @@ int16_t VOKE_Invoke(VOKE* voke, int32_t channel, void* argument) {
     if (!ValidChannel(voke, channel)) return -1;
     if (MUTX_Lock(voke->mutex, -1) != 1) return -1;
     MTX_QLIST* queue = voke->channels[channel].callbacks;
-    if (MUTX_Lock(queue->mutex, -1) != 1) {
-        MUTX_Release(voke->mutex);
-        return -1;
-    }
     MUTX_Release(voke->mutex);
+    if (MUTX_Lock(queue->mutex, -1) != 1) return -1;
 
     // A callback may unregister itself or others, which frees their items: walk a copy taken now
     // and never follow an item's link after a call.
@@ -141,13 +150,17 @@ int16_t VOKE_Invoke(VOKE* voke, int32_t channel, void* argument) {
     }
     uint32_t taken = 0;
     for (const QLIST_ITEM* it = queue->head; it && taken < n; it = it->next) regs[taken++] = {it, it->data};
+    MUTX_Release(queue->mutex);
 
+    // The functions run with no lock of the system held, so a callback may wait for another thread
+    // that registers, unregisters or invokes on any channel, this one included.
     for (uint32_t i = 0; i < taken; ++i) {
-        if (!StillRegistered(queue, regs[i].item, regs[i].function)) continue;
-        reinterpret_cast<VOKE_FUNC>(regs[i].function)(argument);
+        if (MUTX_Lock(queue->mutex, -1) != 1) break;
+        const bool registered = StillRegistered(queue, regs[i].item, regs[i].function);
+        MUTX_Release(queue->mutex);
+        if (registered) reinterpret_cast<VOKE_FUNC>(regs[i].function)(argument);
     }
 
     if (regs != local) BL_FREEMEM(regs);
-    MUTX_Release(queue->mutex);
     return 0;
 }

@@ -3,10 +3,10 @@
 // one pointer; invoking the channel calls them all on the invoking thread (for the input channels
 // the argument is the IOEVE).
 //
-// Locking: the system's mutex guards the channel table; each channel's queue has its own mutex.
-// Invoke takes the system's mutex, then the channel's, gives the system's back and calls the
-// functions holding only the channel's. Both are re-entrant, so a callback may register and
-// unregister on any channel, its own included.
+// Locking: the system's mutex guards the channel states; each channel's queue has its own mutex.
+// The system's mutex is never held while a queue's is taken, and no mutex is held while the
+// functions run: a callback may register, unregister and invoke on any channel, its own included,
+// and may wait for another thread doing the same.
 #include <cstdint>
 
 #include "kelbase.h"

@@ -1,5 +1,6 @@
 #include "fcf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "blerror.h"
@@ -66,20 +67,22 @@ PTRARY* LoadObjectTable(const char* fileName, uint32_t* tableOffset)
     if (!FILE_LoadPart(fileName, head, 0, 4)) return nullptr;
     const int32_t length = BL_LengthFile(fileName);
     const uint32_t t = BL_GetLong(head, 1);
-    if (length < 8 || t < 4 || t >= static_cast<uint32_t>(length) || (static_cast<uint32_t>(length) - t) % 4 != 0) {
+    // T equal to the length is a table of no offsets: a valid empty container.
+    if (length < 4 || t < 4 || t > static_cast<uint32_t>(length) || (static_cast<uint32_t>(length) - t) % 4 != 0) {
         LOG_Write(nullptr, LOG_ERROR, "FCF: LoadBCFObjectList: File <%s> has no valid object table.", shown);
         return nullptr;
     }
     const int32_t count = static_cast<int32_t>((static_cast<uint32_t>(length) - t) / 4);
-    uint8_t* table = static_cast<uint8_t*>(FILE_LoadPart(fileName, nullptr, static_cast<int32_t>(t), length));
-    if (!table) {
+    uint8_t* table =
+        count ? static_cast<uint8_t*>(FILE_LoadPart(fileName, nullptr, static_cast<int32_t>(t), length)) : nullptr;
+    if (count && !table) {
         LOG_Write(nullptr, LOG_ERROR, "FCF: LoadBCFObjectList: Cannot load list.");
         return nullptr;
     }
     PTRARY* list = KNEW PTRARY(count, 0);
     if (!list || list->GetCapacity() != count) {
         if (list) list->Destroy();
-        BL_FREEMEM(table);
+        if (table) BL_FREEMEM(table);
         LOG_Write(nullptr, LOG_ERROR, "FCF: LoadBCFObjectList: No memory for list header.");
         return nullptr;
     }
@@ -94,7 +97,7 @@ PTRARY* LoadObjectTable(const char* fileName, uint32_t* tableOffset)
         }
         list->SetAt(i, reinterpret_cast<void*>(static_cast<uintptr_t>(offset)));
     }
-    BL_FREEMEM(table);
+    if (table) BL_FREEMEM(table);
     *tableOffset = t;
     return list;
 }
@@ -102,6 +105,40 @@ PTRARY* LoadObjectTable(const char* fileName, uint32_t* tableOffset)
 uint32_t OffsetAt(const PTRARY* list, int32_t i)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list->GetAt(i)));
+}
+
+// The objects' offsets in ascending order, in a new tracked block; NULL (after a log line) when
+// two entries name the same offset or memory runs out.
+//
+// Objects that the hooks make must not overlap: each object may span only the bytes up to the
+// next object's start (or T), so what the hooks make from a file stays within a small multiple of
+// its size. Without this, 2,000 entries naming one 1 MB picture made 2 GB of surfaces.
+uint32_t* SortedOffsets(const PTRARY* list, const char* shown)
+{
+    const int32_t count = list->GetCapacity();
+    uint32_t* sorted = static_cast<uint32_t*>(BL_GETMEM(sizeof(uint32_t) * static_cast<size_t>(count ? count : 1)));
+    if (!sorted) {
+        LOG_Write(nullptr, LOG_ERROR, "FCF: Load: File <%s>, no memory for the object spans.", shown);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i) sorted[i] = OffsetAt(list, i);
+    std::sort(sorted, sorted + count);
+    for (int32_t i = 1; i < count; ++i) {
+        if (sorted[i] == sorted[i - 1]) {
+            LOG_Write(nullptr, LOG_ERROR, "FCF: Load: File <%s>, two objects start at offset %lu.", shown,
+                      static_cast<unsigned long>(sorted[i]));
+            BL_FREEMEM(sorted);
+            return nullptr;
+        }
+    }
+    return sorted;
+}
+
+// Bytes from offset to the next object's start, or to T for the last object.
+uint32_t SpanOf(const uint32_t* sorted, int32_t count, uint32_t offset, uint32_t t)
+{
+    const uint32_t* next = std::upper_bound(sorted, sorted + count, offset);
+    return (next == sorted + count ? t : *next) - offset;
 }
 
 } // namespace
@@ -137,19 +174,22 @@ int16_t FCF::Load(const char* fileName, uint32_t flags)
             for (int32_t i = 0; i < count; ++i) SetAt(i, block + OffsetAt(list, i));
         }
     } else {
-        if (Init(count, flags | FCF_CREATED, nullptr, 0) != 0) {
+        uint32_t* sorted = SortedOffsets(list, fileName ? fileName : "");
+        if (!sorted || Init(count, flags | FCF_CREATED, nullptr, 0) != 0) {
             failed = true;
         } else {
             for (int32_t i = 0; i < count && !failed; ++i) {
                 const uint32_t offset = OffsetAt(list, i);
-                void* object = (i == 0 && (flags & FCF_FIRSTOBJECT)) ? CreateFirstObject(block + offset, t - offset)
-                                                                    : CreateObject(block + offset, t - offset);
+                const uint32_t span = SpanOf(sorted, count, offset, t);
+                void* object = (i == 0 && (flags & FCF_FIRSTOBJECT)) ? CreateFirstObject(block + offset, span)
+                                                                    : CreateObject(block + offset, span);
                 if (!object)
                     failed = true;
                 else
                     SetAt(i, object);
             }
         }
+        if (sorted) BL_FREEMEM(sorted);
         BL_FREEMEM(block);
     }
     list->Destroy();

@@ -18,7 +18,8 @@
 //
 // A BCF file is outside input: its table offset, table length and every object offset are checked
 // before anything is used, and a creation hook is told how many bytes its object may span. A
-// malformed file is refused with a log line and leaves the container empty.
+// malformed file is refused with a log line and leaves the container empty. T equal to the file's
+// length is a valid container of no objects.
 #include <cstdint>
 
 #include "ptrary.h"
@@ -51,8 +52,10 @@ public:
     // then not kept and stays the caller's.
     virtual int16_t Init(int32_t count, uint32_t flags, void* image, uint32_t size);
     // Creation hooks for one object of a BCF file without flag 16. `available` is the number of
-    // bytes from the object's start to the end of the object data (the table offset T): the
-    // object's header and declared length must lie within it. The block the data lies in is freed
+    // bytes from the object's start to the next object's start (in offset order), or to the end
+    // of the object data (the table offset T) for the last: the object's header and declared
+    // length must lie within it. Objects may not overlap: a file naming one offset twice is
+    // refused, so what the hooks make stays within a small multiple of the file's size. The block the data lies in is freed
     // after loading, so a hook must copy what it keeps. NULL refuses the object (and the file).
     // The base hooks return the data pointer itself.
     virtual void* CreateObject(void* data, uint32_t available);
@@ -68,6 +71,8 @@ public:
     // image, which bounds what a reader of the element may touch; 0 when the index holds no
     // element inside the image.
     uint32_t GetObjectSpan(int32_t index) const;
+    // The same for readers that see the container as a pointer array.
+    uint32_t GetElementSpan(int32_t index) const override { return GetObjectSpan(index); }
 
 protected:
     uint8_t* m_image;
@@ -76,7 +81,7 @@ protected:
 
 // Reads the object table of a BCF file into a new PTRARY of offsets (each slot holds an offset
 // as a pointer-sized number; every offset is at least 4, so no slot is empty). The file is
-// checked: 4 <= T < file length, (file length - T) divisible by 4 and every offset in [4, T).
+// checked: 4 <= T <= file length, (file length - T) divisible by 4 and every offset in [4, T).
 // NULL after a log line. Free the list with Destroy().
 PTRARY* LoadBCFObjectList(const char* fileName);
 

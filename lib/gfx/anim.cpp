@@ -1,5 +1,8 @@
 #include "anim.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "blmem.h"
 #include "logsys.h"
 
@@ -41,9 +44,20 @@ ANIM::ANIM(PTRARY* library, const ANIM_DESC& desc) : m_library(library)
 
 ANIM::ANIM(PTRARY* library) : m_library(library)
 {
-    const ANIM_DESC desc =
-        ANIM_ReadDesc(library ? static_cast<const uint8_t*>(library->GetAt(0)) : nullptr);
+    const uint8_t* record = library ? static_cast<const uint8_t*>(library->GetAt(0)) : nullptr;
+    if (record && library->GetElementSpan(0) < ANIM_DESC_SIZE) {
+        LOG_Write(nullptr, LOG_ERROR, "ANIM: Animation record of %lu bytes, %lu needed.",
+                  static_cast<unsigned long>(library->GetElementSpan(0)), static_cast<unsigned long>(ANIM_DESC_SIZE));
+        record = nullptr;
+    }
+    const ANIM_DESC desc = ANIM_ReadDesc(record);
     Setup(desc.first, desc.last, desc.delay, desc.flags);
+}
+
+ANIM::~ANIM()
+{
+    if (m_alive)
+        *m_alive = false;
 }
 
 void ANIM::Setup(int16_t first, int16_t last, uint32_t delay, uint32_t flags)
@@ -51,9 +65,12 @@ void ANIM::Setup(int16_t first, int16_t last, uint32_t delay, uint32_t flags)
     m_ok = 0;
     m_delay = delay;
     m_timer.Start(delay);
+    // The last slot is capacity - 1: a limit of capacity made every loop show a missing frame once
+    // per cycle.
     const int32_t capacity = m_library ? m_library->GetCapacity() : 0;
-    m_first = first > capacity ? static_cast<int16_t>(capacity) : first;
-    m_last = last > capacity ? static_cast<int16_t>(capacity) : last;
+    const int32_t top = capacity > 0 ? std::min<int32_t>(capacity - 1, INT16_MAX) : 0;
+    m_first = first > top ? static_cast<int16_t>(top) : first;
+    m_last = last > top ? static_cast<int16_t>(top) : last;
     m_current = m_first;
     m_step = (flags & ANIM_REVERSE) ? -1 : 1;
     m_flags.Assign(flags);
@@ -96,8 +113,9 @@ GFXOBJ16_SURFACE* ANIM::GetPicture() { return m_picture; }
 void ANIM::ShowFrame()
 {
     m_picture = m_library ? static_cast<GFXOBJ16_SURFACE*>(m_library->GetAt(m_current)) : nullptr;
-    OnFrameChanged();
     m_timer.Start(m_delay);
+    // Last: the hook may delete the animation.
+    OnFrameChanged();
 }
 
 void ANIM::NextFrame()
@@ -115,7 +133,17 @@ void ANIM::NextFrame()
             return;
         }
         m_current = m_step >= 1 ? m_first : m_last;
+        // The hook may delete the animation: watch for it, and stop here if it did.
+        bool alive = true;
+        bool* const outer = m_alive;
+        m_alive = &alive;
         OnWrap();
+        if (!alive) {
+            if (outer)
+                *outer = false;
+            return;
+        }
+        m_alive = outer;
     }
     ShowFrame();
 }
@@ -162,8 +190,9 @@ ANIM_SYSTEM::~ANIM_SYSTEM()
 
 void ANIM_SYSTEM::AddAnim(ANIM* anim)
 {
-    if (anim_list && anim)
-        anim_list->Add(anim);
+    if (anim_list && anim && anim_list->Add(anim) < 0)
+        LOG_Write(nullptr, LOG_WARNING, "ANIM_SYSTEM: anim_list is full (%ld), animation not added.",
+                  static_cast<long>(anim_list->GetCapacity()));
 }
 
 int16_t ANIM_SYSTEM::RemoveAnim(ANIM* anim, int16_t deleteIt)
@@ -190,6 +219,8 @@ int32_t ANIM_SYSTEM::TickAll()
         return 0;
     const uint32_t now = TIMING_GetTicks();
     int32_t count = 0;
+    // Slots are read afresh on every step and the animation is not touched after NextFrame: its
+    // hooks may remove or delete it, or others.
     for (int32_t i = 0; i < anim_list->GetCapacity(); ++i) {
         ANIM* anim = static_cast<ANIM*>(anim_list->GetAt(i));
         if (anim && anim->Tick(now)) {

@@ -43,14 +43,17 @@ public:
     ANIM(PTRARY* library, int16_t first, int16_t last, uint32_t delay, uint32_t flags);
     ANIM(PTRARY* library, const ANIM_DESC& desc);
     // The descriptor record is the library's element 0 (16 bytes); a library without one sets
-    // the animation up over frame 0 alone.
+    // the animation up over frame 0 alone. Element 0 comes from a file: it is read only when the
+    // library vouches for 16 bytes of it (PTRARY::GetElementSpan), otherwise it counts as missing
+    // and a line is logged.
     explicit ANIM(PTRARY* library);
-    virtual ~ANIM() {}
+    virtual ~ANIM();
     ANIM(const ANIM&) = delete;
     ANIM& operator=(const ANIM&) = delete;
 
     // Stores the delay (and starts the timer with it), limits first and last to the library's
-    // capacity, shows first; the animation is stopped afterwards whatever the flags say.
+    // last slot (capacity - 1), shows first; the animation is stopped afterwards whatever the
+    // flags say. A frame below 0 stays as given and shows no picture.
     void Setup(int16_t first, int16_t last, uint32_t delay, uint32_t flags);
 
     virtual int16_t IsRunning();
@@ -66,9 +69,11 @@ public:
     virtual void SetStep(int16_t step);
     virtual void NextFrame();
     virtual GFXOBJ16_SURFACE* GetPicture();
-    // The picture of the current frame; the frame-change hook; the delay starts over.
+    // The picture of the current frame; the delay starts over; the frame-change hook.
     virtual void ShowFrame();
-    // Hooks; nothing in ANIM.
+    // Hooks; nothing in ANIM. Each is the last thing its caller does with the animation, or is
+    // followed by a check that the animation still exists, so a hook may delete its animation
+    // (through ANIM_SYSTEM::RemoveAnim or its owner).
     virtual void OnFrameChanged() {}
     virtual void OnFinished() {}
     virtual void OnWrap() {}
@@ -93,6 +98,7 @@ protected:
     int16_t m_current = 0;
     PTRARY* m_library = nullptr;             // not owned
     GFXOBJ16_SURFACE* m_picture = nullptr;   // the library's element at the current frame
+    bool* m_alive = nullptr;                 // cleared by the destructor while a hook runs
 };
 
 class ANIM_SYSTEM {
@@ -105,7 +111,7 @@ public:
     ANIM_SYSTEM(const ANIM_SYSTEM&) = delete;
     ANIM_SYSTEM& operator=(const ANIM_SYSTEM&) = delete;
 
-    // Into the first empty slot; ignored when full.
+    // Into the first empty slot; ignored when full, with a warning logged.
     virtual void AddAnim(ANIM* anim);
     // Out of the list (0, or -1 when absent); a non-zero delete flag also deletes the animation,
     // even when it was not in the list.

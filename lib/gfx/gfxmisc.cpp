@@ -148,9 +148,11 @@ namespace {
 // pixel short whenever the maximum does not divide the length.
 int32_t BarLength(int32_t full, int32_t maximum, int32_t value)
 {
-    if (maximum == 0)
+    // No positive maximum, no bar: with a negative one a negative value would give a positive
+    // length.
+    if (maximum <= 0)
         return 0;
-    if (maximum > 0 && value >= maximum)
+    if (value >= maximum)
         return full;
     const int64_t step = (static_cast<int64_t>(full) * 65536) / maximum;
     const int64_t length = (step * value) / 65536;
@@ -161,7 +163,7 @@ int32_t BarLength(int32_t full, int32_t maximum, int32_t value)
 void GFXMISC_BAR::GetBar(int32_t* bx, int32_t* by, int32_t* bw, int32_t* bh) const
 {
     int32_t w = m_width, h = m_height;
-    if (m_maximum == 0) {
+    if (m_maximum <= 0) {
         w = 0;
         h = 0;
     }

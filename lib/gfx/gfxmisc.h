@@ -83,6 +83,7 @@ public:
     virtual void Draw();
 
     // The bar's rectangle for the current value, on the target; width or height 0 or less: no bar.
+    // A maximum of 0 or less gives no bar (the box is still filled with flag 1).
     void GetBar(int32_t* bx, int32_t* by, int32_t* bw, int32_t* bh) const;
     int32_t GetValue() const { return m_value; }
     int32_t GetMaximum() const { return m_maximum; }

@@ -27,7 +27,12 @@ void SPRITE::MoveBy(int16_t dx, int16_t dy)
 
 void SPRITE::Draw(GFXOBJ16_SURFACE* target)
 {
-    if (!m_picture || !target)
+    if (!target)
+        return;
+    m_drawn = true;
+    m_drawnWidth = m_picture ? m_picture->width : 0;
+    m_drawnHeight = m_picture ? m_picture->height : 0;
+    if (!m_picture)
         return;
     m_picture->SetPosition(m_x, m_y);
     RECTANGLE src, dst;
@@ -41,11 +46,16 @@ void SPRITE::DrawAt(GFXOBJ16_SURFACE* target, int16_t, int16_t) { Draw(target); 
 
 void SPRITE::Erase(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* background, int16_t oldX, int16_t oldY)
 {
-    if (!m_picture || !target || !background)
+    if (!target || !background)
         return;
-    m_picture->SetPosition(oldX, oldY);
+    if (m_picture)
+        m_picture->SetPosition(oldX, oldY);
+    if (!m_drawn && !m_picture)
+        return;
+    const RECTANGLE last(oldX, oldY, m_drawn ? m_drawnWidth : m_picture->width,
+                         m_drawn ? m_drawnHeight : m_picture->height);
     RECTANGLE dst;
-    if (!m_picture->ClipBlit(*target, nullptr, &dst))
+    if (!last.ClipBlit(*target, nullptr, &dst))
         return;
     background->BlitPart(dst.x, dst.y, dst.width, dst.height, dst.x, dst.y, nullptr, target->GetSurface(),
                          GFXOBJ16_BLIT_NOCLIP);

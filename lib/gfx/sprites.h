@@ -26,9 +26,11 @@ public:
     void Draw(GFXOBJ16_SURFACE* target);
     // As Draw; the position arguments are not used.
     void DrawAt(GFXOBJ16_SURFACE* target, int16_t unusedX, int16_t unusedY);
-    // Copies the background (in the target's coordinates) opaque over the area the picture
-    // covers at (oldX, oldY), clipped to the target. The picture stays there until the next
-    // draw or move.
+    // Copies the background (in the target's coordinates) opaque over the area the sprite last
+    // drew, placed at (oldX, oldY), clipped to the target: the size of the picture last drawn (an
+    // animation's frames may differ in size, and a frame may be missing), or of the current
+    // picture before the first draw. The picture stays at (oldX, oldY) until the next draw or
+    // move.
     void Erase(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* background, int16_t oldX, int16_t oldY);
     // Erase at the old place, then Draw at the current one.
     void Refresh(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* background, int16_t oldX, int16_t oldY);
@@ -43,6 +45,10 @@ private:
     GFXOBJ16_SURFACE* m_picture = nullptr;
     int16_t m_x = 0;
     int16_t m_y = 0;
+    // Size of what the last Draw put down (0 x 0 when it had no picture).
+    bool m_drawn = false;
+    uint16_t m_drawnWidth = 0;
+    uint16_t m_drawnHeight = 0;
 };
 
 class ANIM_SPRITE : public ANIM {

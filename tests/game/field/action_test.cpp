@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "fcflib.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
 #include "libtest.h"
 #include "unittype.h"
 
@@ -452,6 +455,77 @@ TEST_F(ActionStateTest, RestoreChecksSlotsAndTags)
     auto none = MakeAction(2);
     none->RestoreState(r, nullptr);
     EXPECT_EQ(0, none->GetItemCount());
+}
+
+class ItemSlotsDrawTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        ASSERT_NE(nullptr, sys);
+        // Not owning: the test frees the pictures.
+        ASSERT_EQ(0, static_cast<PTRARY&>(icons).Init(200, 0));
+        ASSERT_EQ(0, static_cast<PTRARY&>(frames).Init(200, 0));
+        for (int n : {0, 79 + 7, 113})
+            Add(icons, n, 10, 10, uint16_t(0x100 + n));
+        // The selection frame: a 10 x 10 ring of colour 0xF800 around a transparent inside.
+        GFXOBJ16_SURFACE* frame = Add(frames, 125, 10, 10, 0xF800);
+        ASSERT_TRUE(frame->BeginDraw());
+        frame->DrawFilledRect(1, 1, 8, 8, 0);
+        frame->EndDraw();
+        frame->SetColourKey(0);
+        ASSERT_EQ(0, panel.Create(0, 0, 138, 151, GFXSYS_MEM_SYSTEM));
+        panel.Clear(0x1234);
+    }
+    void TearDown() override
+    {
+        icons.Clear();
+        frames.Clear();
+        pictures.clear();
+        panel.Free();
+        GFXSYS_Remove(sys);
+    }
+    GFXOBJ16_SURFACE* Add(FCFLIB_GFXOBJ& library, int n, int w, int h, uint16_t colour)
+    {
+        auto picture = std::make_unique<GFXOBJ16_SURFACE>();
+        EXPECT_EQ(0, picture->Create(0, 0, uint16_t(w), uint16_t(h), GFXSYS_MEM_SYSTEM));
+        picture->Clear(colour);
+        EXPECT_EQ(0, library.SetAt(n, picture.get()));
+        pictures.push_back(std::move(picture));
+        return pictures.back().get();
+    }
+    uint16_t Pixel(int x, int y)
+    {
+        EXPECT_TRUE(panel.BeginDraw());
+        const uint16_t p = panel.ReadPixel(int16_t(x), int16_t(y));
+        panel.EndDraw();
+        return p;
+    }
+    GfxSystem* sys = nullptr;
+    FCFLIB_GFXOBJ icons;
+    FCFLIB_GFXOBJ frames;
+    std::vector<std::unique_ptr<GFXOBJ16_SURFACE>> pictures;
+    GFXOBJ16_SURFACE panel;
+};
+
+TEST_F(ItemSlotsDrawTest, SlotGridIconsAndSelection)
+{
+    auto a = MakeAction(6);   // one slot
+    FakeItem tracks(7, 1);
+    a->LoadItem(kUnit, &tracks);
+    a->DrawItemSlots(&panel, &icons, &frames, &tracks);
+    EXPECT_EQ(0xF800, Pixel(22, 40));               // slot 0: the frame over the item's icon
+    EXPECT_EQ(0x100 + 79 + 7, Pixel(25, 45));       // the icon shows through the frame
+    EXPECT_EQ(0x100 + 113, Pixel(85, 40));          // slot 1 beyond the capacity
+    EXPECT_EQ(0x100 + 113, Pixel(22 + 5, 78 + 5));  // slot 2
+    EXPECT_EQ(0x100 + 113, Pixel(85 + 9, 78 + 9));  // slot 3
+    EXPECT_EQ(0x1234, Pixel(21, 40));
+    EXPECT_EQ(0x1234, Pixel(32, 40));
+
+    a->UnloadItem(kUnit, &tracks);
+    a->DrawItemSlots(&panel, &icons, &frames, nullptr);
+    EXPECT_EQ(0x100 + 0, Pixel(22, 40));            // an empty usable slot
+    a->DrawItemSlots(nullptr, &icons, &frames, nullptr);
 }
 
 } // namespace

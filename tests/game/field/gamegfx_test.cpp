@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gfxobj16.h"
 #include "gfxsys.h"
 #include "libtest.h"
+#include "sprites.h"
 #include "testsupport.h"
 
 namespace {
@@ -195,6 +197,13 @@ TEST_F(GameGfxTest, LibraryLoadsKeysAndFrees)
     ASSERT_EQ(0, LoadPictureLibrary(&library, path.c_str()));
     ASSERT_NE(nullptr, library);
     ASSERT_NE(nullptr, library->GetObject(1));
+    // Loaded for sprite use: keyed already.
+    for (int i = 0; i < 2; ++i) {
+        plat::ColorKey key{};
+        key.low = 0x7777;
+        EXPECT_EQ(plat::DD_OK, library->GetObject(i)->GetSurface()->GetColorKey(plat::DDCKEY_SRCBLT, &key));
+        EXPECT_EQ(0u, key.low);
+    }
     SetLibraryColourKey(library);
     for (int i = 0; i < 2; ++i) {
         plat::ColorKey key{};
@@ -213,6 +222,59 @@ TEST_F(GameGfxTest, LibraryLoadsKeysAndFrees)
     EXPECT_EQ(nullptr, library);
     EXPECT_EQ(before, TrackedBlocks());
     EXPECT_EQ(-1, LoadPictureLibrary(nullptr, path.c_str()));
+}
+
+// An animated sprite draws its frames keyed (colour 0 transparent). A library loaded for sprites
+// is keyed, and one loaded by hand becomes drawable with SetLibraryColourKey, which changes no
+// pixel; unkeyed, every keyed blit of a frame is refused and nothing shows.
+TEST_F(GameGfxTest, SpriteFramesDrawOnlyFromAKeyedLibrary)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("frames.bcf");
+    const std::vector<uint16_t> frame0 = {0, 0x1111, 0x2222, 0}, frame1 = {0x3333, 0, 0, 0x4444};
+    WriteLibrary(path, {Picture(2, 2, 0, 0, frame0), Picture(2, 2, 0, 0, frame1)});
+    const uint16_t kGround = 0x0505;
+    struct Case {
+        const char* what;
+        bool viaLoader;     // LoadPictureLibrary, else FCFLIB_GFXOBJ::Load
+        bool keyByHand;     // SetLibraryColourKey after loading
+        bool draws;
+    };
+    const Case cases[] = {
+        {"loaded for sprites", true, false, true},
+        {"loaded by hand, then keyed", false, true, true},
+        {"loaded by hand, never keyed", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FCFLIB_GFXOBJ* library = nullptr;
+        if (c.viaLoader) {
+            ASSERT_EQ(0, LoadPictureLibrary(&library, path.c_str()));
+        } else {
+            library = new FCFLIB_GFXOBJ;
+            ASSERT_EQ(0, library->Load(path.c_str(), FCF_LOAD_OBJECTS));
+        }
+        if (c.keyByHand)
+            SetLibraryColourKey(library);
+        EXPECT_EQ(frame0, Pixels(*library->GetObject(0)));
+        EXPECT_EQ(frame1, Pixels(*library->GetObject(1)));
+
+        ANIM_SPRITE sprite(1, 1, nullptr, library, 0, 1, 0, 0);
+        sprite.Start();
+        for (const std::vector<uint16_t>* frame : {&frame0, &frame1}) {
+            GFXOBJ16_SURFACE target;
+            Make(target, 4, 4, std::vector<uint16_t>(16, kGround));
+            sprite.Sprite().Draw(&target);
+            for (int i = 0; i < 4; ++i) {
+                const uint16_t p = (*frame)[size_t(i)];
+                const uint16_t want = (c.draws && p != 0) ? p : kGround;
+                EXPECT_EQ(want, Pixel(target, 1 + i % 2, 1 + i / 2)) << i;
+            }
+            target.Free();
+            sprite.NextFrame();
+        }
+        FreePictureLibrary(library);
+    }
 }
 
 // ---- Numbers ----
@@ -339,6 +401,10 @@ TEST_F(ShortNumberTest, MissingDigitPicturesAreSkipped)
     EXPECT_EQ("41", ReadDigits(0, 0, false));
     // A base past the library draws nothing.
     EXPECT_EQ(0, DrawNumberSpritesSimple(&target, 0, 2, library, 100, 12, 2));
+    EXPECT_EQ(kGround, Pixel(target, 0, 2));
+    // So does one at either end of the range (the digit is not added into an overflow).
+    EXPECT_EQ(0, DrawNumberSpritesSimple(&target, 0, 2, library, INT32_MAX, 12, 2));
+    EXPECT_EQ(0, DrawNumberSpritesSimple(&target, 0, 2, library, INT32_MIN, 12, 2));
     EXPECT_EQ(kGround, Pixel(target, 0, 2));
 }
 

@@ -143,6 +143,10 @@ TEST(KelPack, DamagedBuffersAreRefused)
         {"unpacked size too large", 24 + packedSize, 20, 3001, 0},
         {"target one byte short", 24 + packedSize, 0, 0, 2999},
         {"target too small for a larger claim", 24 + packedSize, 20, 100000, 3000},
+        // More than the packed bytes can unpack to, or more than any packed file holds: refused
+        // before the size reaches an allocation (a 30-byte file once asked for 4 GiB).
+        {"unpacked size beyond nine times the packed size", 24 + packedSize, 20, packedSize * 9 + 1, 0},
+        {"unpacked size near 2^32", 24 + packedSize, 20, 0xFFFFFFFFu, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,6 +165,37 @@ TEST(KelPack, DamagedBuffersAreRefused)
     }
     EXPECT_EQ(nullptr, UnpackBuffer(nullptr, 100, nullptr, 0, nullptr));
     EXPECT_EQ(nullptr, PackBuffer(nullptr, 10, nullptr));
+}
+
+// A header claiming a gigabyte for a few bytes of data never reaches the allocator, and the bound
+// leaves room for the densest real data.
+TEST(KelPack, ClaimedSizeIsBoundedBeforeAllocating)
+{
+    BL_MEMSTAT before{};
+    ASSERT_EQ(0, BL_GetMemStatistics(&before));
+    ASSERT_LT(before.peak, 0x40000000u);
+    // The fuzzer's find: 30 bytes, a header claiming 1 GiB, six bytes of item stream.
+    std::vector<uint8_t> tiny(30, 0);
+    std::memcpy(tiny.data(), "KELPACK", 7);
+    BL_PutLong(tiny.data() + 12, 24, 1);
+    BL_PutLong(tiny.data() + 16, 6, 1);
+    BL_PutLong(tiny.data() + 20, 0x40000000u, 1);
+    uint32_t size = 1;
+    EXPECT_EQ(nullptr, UnpackBuffer(tiny.data(), 30, nullptr, 0, &size));
+    EXPECT_EQ(0u, size);
+    BL_MEMSTAT after{};
+    ASSERT_EQ(0, BL_GetMemStatistics(&after));
+    EXPECT_LT(after.peak, 0x40000000u);
+
+    // A megabyte of zeros packs about as densely as the format allows and still comes back.
+    std::vector<uint8_t> zeros(1u << 20, 0);
+    std::vector<uint8_t> packed = Packed(zeros);
+    ASSERT_FALSE(packed.empty());
+    void* back = UnpackBuffer(packed.data(), static_cast<uint32_t>(packed.size()), nullptr, 0, &size);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(zeros.size(), size);
+    EXPECT_EQ(0, std::memcmp(zeros.data(), back, zeros.size()));
+    BL_FREEMEM(back);
 }
 
 class KelPackFile : public testing::Test {

@@ -99,4 +99,38 @@ TEST_F(IniTest, MissingFileAndTheFunctionTable)
     EXPECT_EQ(INI_Functions.load, &INI_Load);
 }
 
+// The fuzzer's find: a megabyte of distinct empty sections took 810 MB, one pair table per section.
+// An empty section now owns no table, and a section's table stays small however many sections
+// the file has.
+TEST_F(IniTest, EmptySectionsOwnNoPairTable)
+{
+    // Two tracked blocks per section: a table large enough for the whole megabyte.
+    BL_ExitBaseLib();
+    ASSERT_EQ(BL_InitBaseLib(400000), 0);
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i) text += "[s" + std::to_string(i) + "]\n";
+    text += "[last]\nk = v\n[s7]\n";
+    INI_FILE* ini = Load(text);
+    ASSERT_NE(ini, nullptr);
+    struct Case {
+        const char* section;
+        bool hasPairs;
+    };
+    const Case cases[] = {{"s0", false}, {"s7", false}, {"s99999", false}, {"last", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        auto* sec = static_cast<INI_SECTION*>(hash_functions.lookup(ini->sections, c.section));
+        ASSERT_NE(sec, nullptr);
+        if (!c.hasPairs) {
+            EXPECT_EQ(sec->pairs, nullptr);
+            EXPECT_EQ(INI_Get(ini, c.section, "k"), nullptr);
+        } else {
+            ASSERT_NE(sec->pairs, nullptr);
+            EXPECT_EQ(sec->pairs->nslots, static_cast<uint32_t>(INI_PAIR_SLOTS));
+            EXPECT_STREQ(INI_Get(ini, c.section, "k"), "v");
+        }
+    }
+    INI_Free(ini);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "libtest.h"
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
@@ -280,6 +281,58 @@ TEST_F(VokeTest, RefusalsLeaveNoLockHeld) {
     EXPECT_EQ(results[3], 0);
     EXPECT_EQ(Calls(), "1");
     EXPECT_EQ(VOKE_Destroy(v), 0);
+}
+
+// Two threads on one system: while a callback runs on one thread, the other registers,
+// unregisters and invokes on the same channel, and then the callback registers on it. With the
+// channel held during the callbacks and the system lock held around the channel's, the other
+// thread stuck holding the system lock and the callback's own register then waited for it
+// forever. The callback waits (with a bound) for the other thread to get through.
+std::atomic<int> g_stage{0};   // 1: callback entered, 2: other thread done
+std::atomic<bool> g_gotThrough{false};
+std::atomic<int> g_blockerRuns{0};
+
+void Blocker(void*) {
+    if (g_blockerRuns.fetch_add(1) != 0) return;
+    g_stage.store(1);
+    for (long spins = 0; spins < 2000000 && g_stage.load() != 2; ++spins) std::this_thread::yield();
+    g_gotThrough.store(g_stage.load() == 2);
+    // Gave up: leave the invoke at once so the stuck thread can finish and the test can report.
+    if (!g_gotThrough.load()) return;
+    EXPECT_EQ(VOKE_Register(g_voke, 0, F1), 0);
+}
+
+TEST_F(VokeTest, CallbackRegistersWhileAnotherThreadUsesTheChannel) {
+    g_voke = VOKE_Create(4);
+    ASSERT_NE(g_voke, nullptr);
+    ASSERT_EQ(VOKE_AllocChannel(g_voke, 0), 0);
+    ASSERT_EQ(VOKE_AllocChannel(g_voke, 1), 1);
+    ASSERT_EQ(VOKE_Register(g_voke, 0, Blocker), 0);
+    g_stage.store(0);
+    g_gotThrough.store(false);
+    g_blockerRuns.store(0);
+    g_round = 0;
+    ResetCalls();
+
+    int results[4] = {-9, -9, -9, -9};
+    std::thread other([&] {
+        while (g_stage.load() != 1) std::this_thread::yield();
+        results[0] = VOKE_Register(g_voke, 0, F2);
+        results[1] = VOKE_Unregister(g_voke, 0, F2);
+        results[2] = VOKE_Register(g_voke, 1, F3);
+        results[3] = VOKE_Invoke(g_voke, 0, nullptr);   // the blocker returns at once this time
+        g_stage.store(2);
+    });
+    EXPECT_EQ(VOKE_Invoke(g_voke, 0, nullptr), 0);
+    other.join();
+    EXPECT_TRUE(g_gotThrough.load());
+    for (int r : results) EXPECT_EQ(r, 0);
+    // F2 came and went; F1, registered inside the invoke, is called from the next one on.
+    EXPECT_EQ(Calls(), "");
+    EXPECT_EQ(VOKE_Invoke(g_voke, 0, nullptr), 0);
+    EXPECT_EQ(Calls(), "1");
+    EXPECT_EQ(VOKE_Destroy(g_voke), 0);
+    g_voke = nullptr;
 }
 
 } // namespace

@@ -117,6 +117,12 @@ TEST_F(FcfTest, ThreeObjectsKeptInOneImageWithFlag16)
         EXPECT_EQ(0, std::memcmp(fcf.GetAt(2), "CCCC333", 7));
         EXPECT_EQ(7u, fcf.GetObjectSpan(2));
         EXPECT_EQ(0u, fcf.GetObjectSpan(3));
+        // Readers that see a pointer array (an animation reading its record from element 0) get
+        // the same spans.
+        const PTRARY& array = fcf;
+        EXPECT_EQ(18u, array.GetElementSpan(0));
+        EXPECT_EQ(7u, array.GetElementSpan(2));
+        EXPECT_EQ(0u, array.GetElementSpan(3));
         EXPECT_EQ(nullptr, fcf.GetAt(3));
         EXPECT_EQ(before.used + 2, TrackedBlocks());  // the image and the slot array
 
@@ -145,9 +151,9 @@ TEST_F(FcfTest, HooksGetEachObjectAndItsSpan)
         EXPECT_EQ("first:AAAA", fcf.Call(0));
         EXPECT_EQ("BBBB", fcf.Call(1));
         EXPECT_EQ("CCCC", fcf.Call(2));
-        // Each object may span up to the table offset T = 22.
-        EXPECT_EQ(18u, fcf.spans[0]);
-        EXPECT_EQ(13u, fcf.spans[1]);
+        // Each object may span up to the next object's start, the last up to T = 22.
+        EXPECT_EQ(5u, fcf.spans[0]);
+        EXPECT_EQ(6u, fcf.spans[1]);
         EXPECT_EQ(7u, fcf.spans[2]);
         EXPECT_EQ(3, fcf.Count());
         EXPECT_TRUE(fcf.GetFlags() & FCF_CREATED);
@@ -181,7 +187,6 @@ TEST_F(FcfTest, MalformedFilesAreRefused)
     } cases[] = {
         {"T below 4", Long(3) + "AAAABBBB" + Long(4) + Long(8)},
         {"T zero", Long(0) + "AAAABBBB" + Long(4) + Long(8)},
-        {"T at the file end", Long(20) + "AAAABBBB" + Long(4) + Long(8)},
         {"T beyond the file", Long(0x7FFFFFF0) + "AAAABBBB" + Long(4) + Long(8)},
         {"table not whole offsets", Long(11) + "AAAABBBB" + Long(4) + Long(8)},
         {"offset below 4", Long(12) + "AAAABBBB" + Long(4) + Long(2)},
@@ -217,6 +222,73 @@ TEST_F(FcfTest, MalformedFilesAreRefused)
     EXPECT_EQ(-1, fcf.Load(dir.file("missing.bcf").c_str(), FCF_IMAGE));
     EXPECT_TRUE(Logged("FILE_LoadPart: Cannot open file."));
     EXPECT_FALSE(Logged("FCF: LoadBCFObjectList:"));
+}
+
+// T equal to the file's length: a table of no offsets, a valid empty container.
+TEST_F(FcfTest, AContainerWithoutObjectsIsValid)
+{
+    const std::string cases[] = {Long(4), Long(12) + "AAAABBBB"};
+    int n = 0;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        testsupport::ClearLog();
+        const std::string path = Write("empty" + std::to_string(n++) + ".bcf", bytes);
+        const uint32_t before = TrackedBlocks();
+        PTRARY* list = LoadBCFObjectList(path.c_str());
+        ASSERT_NE(nullptr, list);
+        EXPECT_EQ(0, list->GetCapacity());
+        list->Destroy();
+        for (uint32_t flags : {uint32_t{FCF_IMAGE}, uint32_t{FCF_LOAD_OBJECTS}}) {
+            RecordingFcf fcf;
+            EXPECT_EQ(0, fcf.Load(path.c_str(), flags));
+            EXPECT_EQ(0, fcf.Count());
+            EXPECT_EQ(0, fcf.count);
+            EXPECT_EQ(nullptr, fcf.GetAt(0));
+        }
+        EXPECT_EQ(0, testsupport::LoggedCount());
+        EXPECT_EQ(before, TrackedBlocks());
+    }
+}
+
+// Objects the hooks make may not overlap: each spans up to the next object's start in offset
+// order, and one offset named twice is refused. The fuzzer's find was 2,000 entries naming one
+// 1 MB picture, 2 GB of surfaces. A kept image makes nothing, so there entries may share data.
+TEST_F(FcfTest, MadeObjectsMayNotShareTheirBytes)
+{
+    std::string many = Long(12) + "AAAABBBB";
+    for (int i = 0; i < 2000; ++i) many += Long(4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool made;                     // loads with the creation hooks
+        std::vector<uint32_t> spans;   // what the hooks were given, in table order
+    };
+    const Case cases[] = {
+        {"table out of order", Long(22) + "AAAA1BBBB22CCCC333" + Long(15) + Long(4) + Long(9), true, {7, 5, 6}},
+        {"gaps belong to the object before", Long(22) + "AAAA1BBBB22CCCC333" + Long(4) + Long(15), true, {11, 7}},
+        {"one offset twice", Long(12) + "AAAABBBB" + Long(4) + Long(8) + Long(4), false, {}},
+        {"one object listed 2,000 times", many, false, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ClearLog();
+        const std::string path = Write("overlap" + std::to_string(n++) + ".bcf", c.bytes);
+        const uint32_t before = TrackedBlocks();
+        {
+            RecordingFcf fcf;
+            EXPECT_EQ(c.made ? 0 : -1, fcf.Load(path.c_str(), FCF_LOAD_OBJECTS));
+            EXPECT_EQ(c.made ? int(c.spans.size()) : 0, fcf.count);
+            for (size_t i = 0; i < c.spans.size(); ++i) EXPECT_EQ(c.spans[i], fcf.spans[i]) << i;
+            if (!c.made) {
+                EXPECT_TRUE(Logged("FCF: Load: File <"));
+            }
+        }
+        EXPECT_EQ(before, TrackedBlocks());
+        FCF kept;
+        EXPECT_EQ(0, kept.Load(path.c_str(), FCF_IMAGE));
+        EXPECT_GT(kept.Count(), 0);
+    }
 }
 
 TEST_F(FcfTest, ObjectListHoldsTheOffsets)

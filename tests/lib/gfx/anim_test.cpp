@@ -34,7 +34,17 @@ public:
     bool* alive = nullptr;
 };
 
-// Eight frame pictures in a non-owning library; slot 7 stays empty.
+// A pointer array that knows how many bytes its element 0 spans, as a file container does.
+class SpannedLibrary : public PTRARY {
+public:
+    SpannedLibrary(int32_t capacity, uint32_t span) : PTRARY(capacity, 0), m_span(span) {}
+    uint32_t GetElementSpan(int32_t index) const override { return index == 0 && GetAt(0) ? m_span : 0; }
+
+private:
+    uint32_t m_span;
+};
+
+// Seven frame pictures in a non-owning library of eight slots; slot 7 stays empty.
 class AnimTest : public testing::Test {
 protected:
     void SetUp() override
@@ -63,8 +73,10 @@ TEST_F(AnimTest, SetupLeavesTheAnimationStoppedOnItsFirstFrame)
         {2, 5, 0, 2, 5, 1},
         {2, 5, ANIM_RUNNING, 2, 5, 1},                 // running is not kept
         {3, 6, ANIM_REVERSE | ANIM_ONCE, 3, 6, -1},
-        {1, 40, 0, 1, 8, 1},                            // last limited to the capacity
-        {30, 40, ANIM_RUNNING, 8, 8, 1},
+        {1, 40, 0, 1, 7, 1},                            // last limited to the last slot
+        {30, 40, ANIM_RUNNING, 7, 7, 1},
+        {1, 8, 0, 1, 7, 1},                             // capacity itself is past the end
+        {-2, 3, 0, -2, 3, 1},                           // below 0: no picture, no clamp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " flags " << c.flags);
@@ -203,16 +215,34 @@ TEST_F(AnimTest, DescriptorRecords)
     EXPECT_EQ(0x120u, fromDesc.GetDelay());
     EXPECT_EQ(-1, fromDesc.GetStep());
 
-    // A library whose element 0 is the record.
-    PTRARY lib(4, 0);
-    lib.Add(record);
-    lib.Add(&frames[0]);
-    lib.Add(&frames[1]);
-    ANIM fromLib(&lib);
-    EXPECT_EQ(2, fromLib.GetFirst());
-    EXPECT_EQ(4, fromLib.GetLast());   // limited to the capacity
-    EXPECT_EQ(0x120u, fromLib.GetDelay());
-    EXPECT_EQ(Frame(1), fromLib.GetPicture());
+    // A library whose element 0 is the record, read only when the library vouches for its 16
+    // bytes: a 12-byte element 0 once was read 4 bytes past its block.
+    struct SpanCase {
+        uint32_t span;   // what the library says element 0 spans (0: a plain array, unknown)
+        bool read;
+    };
+    const SpanCase spans[] = {{16, true}, {40, true}, {15, false}, {12, false}, {0, false}};
+    for (const SpanCase& c : spans) {
+        SCOPED_TRACE(c.span);
+        testsupport::ClearLog();
+        SpannedLibrary lib(4, c.span);
+        lib.Add(record);
+        lib.Add(&frames[0]);
+        lib.Add(&frames[1]);
+        ANIM fromLib(&lib);
+        if (c.read) {
+            EXPECT_EQ(2, fromLib.GetFirst());
+            EXPECT_EQ(3, fromLib.GetLast());   // limited to the last slot
+            EXPECT_EQ(0x120u, fromLib.GetDelay());
+            EXPECT_EQ(Frame(1), fromLib.GetPicture());
+            EXPECT_EQ(0, testsupport::LoggedCount());
+        } else {
+            EXPECT_EQ(0, fromLib.GetFirst());
+            EXPECT_EQ(0, fromLib.GetLast());
+            EXPECT_EQ(0u, fromLib.GetDelay());
+            EXPECT_TRUE(Logged("ANIM: Animation record of"));
+        }
+    }
 
     // No record, no library: an empty animation over frame 0.
     PTRARY empty(2, 0);
@@ -282,7 +312,9 @@ TEST_F(AnimTest, SystemListsNeverOwnTheirElements)
         ProbeAnim c(&library, 0, 1, 0, 0);
         sys.AddAnim(a);
         sys.AddAnim(b);
-        sys.AddAnim(&c);   // full: ignored
+        EXPECT_FALSE(Logged("ANIM_SYSTEM: anim_list is full"));
+        sys.AddAnim(&c);   // full: ignored, with a warning
+        EXPECT_TRUE(Logged("ANIM_SYSTEM: anim_list is full (2), animation not added."));
         EXPECT_EQ(2, sys.GetAnimList()->Count());
         EXPECT_EQ(-1, sys.GetAnimList()->IndexOf(&c));
 
@@ -338,6 +370,106 @@ TEST_F(AnimTest, SystemWithoutItsListsIsNotReady)
         EXPECT_EQ(0, sys.TickAll());
         EXPECT_EQ(-1, sys.RemoveAnim(&a, 0));
     }
+}
+
+// A library whose slots are all full loops through every frame without a missing one: the last
+// frame is capacity - 1, so no step lands on the slot past the end.
+TEST_F(AnimTest, LoopOverAFullLibraryNeverShowsAMissingFrame)
+{
+    PTRARY full(7, 0);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(i, full.Add(&frames[i]));
+    for (uint32_t flags : {0u, uint32_t(ANIM_REVERSE)}) {
+        SCOPED_TRACE(flags);
+        ANIM a(&full, 0, 7, 0, flags);
+        a.Start();
+        for (int step = 0; step < 20; ++step) {
+            EXPECT_NE(nullptr, a.GetPicture()) << "frame " << a.GetFrame();
+            a.NextFrame();
+        }
+    }
+}
+
+// Animations whose hooks take them out of the system, or delete them, in the middle of a
+// TickAll: the walk goes on to the others, and nothing touches a deleted animation.
+class SelfRemovingAnim : public ANIM {
+public:
+    enum Mode { None, DeleteOnWrap, DeleteOnFrame, DeleteOnFinish, RemoveOnFrame };
+    SelfRemovingAnim(PTRARY* library, uint32_t flags, ANIM_SYSTEM* system, bool* gone)
+        : ANIM(library, 0, 0, 0, flags), m_system(system), m_gone(gone)
+    {
+    }
+    ~SelfRemovingAnim() override { *m_gone = true; }
+    void OnWrap() override { Act(DeleteOnWrap); }
+    void OnFrameChanged() override
+    {
+        ++frames;
+        if (!Act(DeleteOnFrame))
+            Act(RemoveOnFrame);   // not after a delete: the object is gone
+    }
+    void OnFinished() override { Act(DeleteOnFinish); }
+    Mode mode = None;
+    int frames = 0;
+
+private:
+    bool Act(Mode when)
+    {
+        if (mode != when)
+            return false;
+        mode = None;
+        m_system->RemoveAnim(this, when == RemoveOnFrame ? 0 : 1);
+        return true;
+    }
+    ANIM_SYSTEM* m_system;
+    bool* m_gone;
+};
+
+TEST_F(AnimTest, HooksMayRemoveOrDeleteTheirAnimationDuringTickAll)
+{
+    ANIM_SYSTEM sys(1, 8, 10);
+    const uint32_t before = testsupport::TrackedBlocks();
+    struct Case {
+        SelfRemovingAnim::Mode mode;
+        uint32_t flags;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {SelfRemovingAnim::DeleteOnWrap, 0, true},
+        {SelfRemovingAnim::DeleteOnFrame, 0, true},
+        {SelfRemovingAnim::DeleteOnFinish, ANIM_ONCE, true},
+        {SelfRemovingAnim::RemoveOnFrame, 0, false},
+    };
+    bool gone[4] = {};
+    SelfRemovingAnim* anims[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        anims[i] = KNEW SelfRemovingAnim(&library, cases[i].flags, &sys, &gone[i]);
+        ASSERT_NE(nullptr, anims[i]);
+        sys.AddAnim(anims[i]);
+        anims[i]->Start();
+        anims[i]->mode = cases[i].mode;
+    }
+    {
+        // After them in slot order: must still be ticked.
+        ProbeAnim last(&library, 0, 3, 0, 0);
+        sys.AddAnim(&last);
+        last.Start();
+
+        plat::AdvanceTestClock(10);
+        EXPECT_EQ(5, sys.TickAll());
+        EXPECT_EQ(1, last.GetFrame());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(cases[i].deleted, gone[i]) << i;
+            EXPECT_EQ(-1, sys.GetAnimList()->IndexOf(anims[i])) << i;
+        }
+        // The one only taken out is still whole and no longer ticked.
+        EXPECT_EQ(2, anims[3]->frames);
+        plat::AdvanceTestClock(10);
+        EXPECT_EQ(1, sys.TickAll());
+        EXPECT_EQ(2, anims[3]->frames);
+        delete anims[3];
+        EXPECT_EQ(0, sys.RemoveAnim(&last, 0));
+    }
+    EXPECT_EQ(before, testsupport::TrackedBlocks());
 }
 
 } // namespace

@@ -295,17 +295,65 @@ TEST_F(AnimSpriteTest, WithoutASystemNothingTicksIt)
 
 TEST_F(AnimSpriteTest, AFrameOutsideTheLibraryShowsNothing)
 {
-    ANIM_SPRITE a(kTx, kTy, nullptr, &library, 3, 9, 0, 0);   // last limited to 4: one frame past
+    // A last frame past the library is limited to its last slot: every frame of the loop shows.
+    ANIM_SPRITE a(kTx, kTy, nullptr, &library, 2, 9, 0, 0);
+    EXPECT_EQ(3, a.GetLast());
     a.Start();
-    a.NextFrame();
-    EXPECT_EQ(4, a.GetFrame());
-    EXPECT_EQ(nullptr, a.Sprite().GetImage());
+    for (int16_t f : {3, 2, 3, 2}) {
+        a.NextFrame();
+        EXPECT_EQ(f, a.GetFrame());
+        EXPECT_EQ(&frames[f], a.Sprite().GetImage());
+    }
+    // A frame below the library has no picture, and the sprite draws nothing.
+    ANIM_SPRITE b(kTx, kTy, nullptr, &library, -1, 0, 0, 0);
+    b.Start();
+    EXPECT_EQ(-1, b.GetFrame());
+    EXPECT_EQ(nullptr, b.Sprite().GetImage());
     GFXOBJ16_SURFACE target;
     MakeFilled(target, kTx, kTy, kTw, kTh, kBg);
-    a.Sprite().Draw(&target);
+    b.Sprite().Draw(&target);
     EXPECT_EQ(std::vector<uint16_t>(size_t(kTw * kTh), kBg), Read(target));
-    a.NextFrame();   // wraps to 3
-    EXPECT_EQ(&frames[3], a.Sprite().GetImage());
+    b.NextFrame();
+    EXPECT_EQ(&frames[0], b.Sprite().GetImage());
+}
+
+// A sprite whose picture changed since it was drawn (the next frame of an animation, of another
+// size or missing) erases what it drew: the rectangle of the picture it last drew.
+TEST_F(SpritesTest, EraseCoversWhatWasLastDrawnNotTheNewPicture)
+{
+    GFXOBJ16_SURFACE pic, small, big;
+    Make(pic, 0, 0, kPicW, kPicH, kPic);
+    MakeFilled(small, 0, 0, 1, 1, 0x0F0F);
+    MakeFilled(big, 0, 0, kTw, kTh, 0x0F0F);
+    GFXOBJ16_SURFACE background;
+    const std::vector<uint16_t> bgPixels = BackgroundPixels();
+    Make(background, kTx, kTy, kTw, kTh, bgPixels);
+    const std::vector<uint16_t> blank(size_t(kTw * kTh), kBg);
+    struct Case {
+        const char* what;
+        GFXOBJ16_SURFACE* next;
+    };
+    const Case cases[] = {{"smaller", &small}, {"missing", nullptr}, {"larger", &big}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GFXOBJ16_SURFACE target;
+        MakeFilled(target, kTx, kTy, kTw, kTh, kBg);
+        SPRITE s(kTx + 1, kTy + 1, &pic);
+        s.Draw(&target);
+        s.SetImage(c.next);
+        s.Erase(&target, &background, kTx + 1, kTy + 1);
+        EXPECT_EQ(Erased(kTx + 1, kTy + 1, blank, bgPixels), Read(target));
+
+        // Drawn without a picture, it put nothing down and erases nothing.
+        SPRITE none(kTx, kTy, nullptr);
+        GFXOBJ16_SURFACE other;
+        MakeFilled(other, kTx, kTy, kTw, kTh, kBg);
+        none.Draw(&other);
+        none.SetImage(&pic);
+        none.Erase(&other, &background, kTx, kTy);
+        EXPECT_EQ(blank, Read(other));
+    }
+    EXPECT_EQ(0, testsupport::LoggedCount());
 }
 
 TEST_F(AnimSpriteTest, DeletedBySystemLeavesNoDanglingEntry)

@@ -358,4 +358,34 @@ TEST_F(WomViewTest, AnimatedObjectIsRedrawnOnEveryFrameChange)
     delete view;
 }
 
+// Frames of different sizes: after the change to a smaller frame, the update erases the whole
+// rectangle of the larger frame it drew last, so none of it is left standing.
+TEST_F(WomViewTest, AnimatedObjectErasesTheLargerFrameItDrewLast)
+{
+    MakeFilled(pics[0], 0, 0, 4, 4, 0x0100);
+    PTRARY library(2, 0);
+    library.Add(&pics[0]);
+    library.Add(Pic(1, 0x0101));
+    ANIM_SYSTEM system(4, 4, 50);
+    WOM_VIEW_GFX* view = NewView();
+    {
+        WOM_VOD_ANIMSPRITE a(4, 2, 1, &system, &library, 0, 1, 100, 0);
+        ASSERT_TRUE(view->AddVOD(&a));
+        a.Start();
+        view->Update();
+        GFXOBJ16_SURFACE& s = *view->GetSurface();
+        EXPECT_EQ(0x0100, Pixel(s, 7, 5));
+        plat::AdvanceTestClock(100);
+        EXPECT_EQ(1, system.TickAll());
+        view->Update();
+        for (int y = 2; y < 6; ++y)
+            for (int x = 4; x < 8; ++x) {
+                const bool small = x < 6 && y < 4;
+                EXPECT_EQ(small ? 0x0101 : kBg, Pixel(s, x, y)) << x << "," << y;
+            }
+        EXPECT_TRUE(view->RemoveVOD(&a));
+    }
+    delete view;
+}
+
 } // namespace
