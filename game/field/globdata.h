@@ -22,6 +22,7 @@ class BIG_MAP;
 class ONGAME;
 class PLAYER_CTRL;
 class SK_PLAYER;
+class UNIT;
 class OBJ_CTRL;
 class ANIM_SYSTEM;
 class SZENARIO_BASE;
@@ -117,7 +118,7 @@ public:
     void PostMessage(uint16_t textId, uint32_t ms);
 
     // Defined with the modules that own what they look through.
-    UNIT_BASE* FindUnit(uint32_t tag);
+    UNIT* FindUnit(uint32_t tag);
     ITEM_BASE* FindItem(uint32_t tag);
 
     FCFLIB_TEXT* texts;

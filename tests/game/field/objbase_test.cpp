@@ -262,8 +262,8 @@ TEST_F(ObjBaseTest, BrakeActionAndPositions)
     o.RestorePosition(0, 0);
     EXPECT_EQ(10, o.GetX());
     EXPECT_EQ(20, o.GetY());
-    EXPECT_EQ(-1, o.CreateCloneList());
-    EXPECT_EQ(nullptr, o.GetCloneList());
+    EXPECT_EQ(0, o.CreateCloneList());
+    EXPECT_NE(nullptr, o.GetCloneList());
 }
 
 class ObjBaseGfxTest : public ObjBaseTest {

@@ -1,0 +1,3 @@
+#include "fieldhook.h"
+
+FIELD_HOOKS FieldHooks;
