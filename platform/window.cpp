@@ -690,6 +690,81 @@ bool UnregisterClass(const char* className, HINSTANCE) {
     return false;
 }
 
+// ---- The windowing system ----
+// Started once for the whole run and never stopped: every start opens a new connection to the
+// display server, and under load a display that just served one connection may refuse the next.
+namespace {
+
+struct Video {
+    std::mutex m;
+    int state = 0;           // 0 not started, 1 running, -1 could not open a display
+    char driver[128] = {};   // in use, or the one(s) tried
+};
+
+Video& V() {
+    static Video v;
+    return v;
+}
+
+// Drivers that run without any display. Taken only when SDL_VIDEODRIVER names them: a program
+// that silently falls back to one of them runs on without a window.
+bool IsHeadlessDriver(const char* name) {
+    return strcasecmp(name, "dummy") == 0 || strcasecmp(name, "offscreen") == 0 || strcasecmp(name, "evdev") == 0;
+}
+
+void AppendName(char* list, size_t size, const char* name) {
+    size_t used = std::strlen(list);
+    std::snprintf(list + used, size - used, "%s%s", used ? ", " : "", name);
+}
+
+// With the lock held.
+bool StartVideoLocked(Video& v) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, else SDL_VIDEODRIVER
+    if (asked && *asked) {
+        std::snprintf(v.driver, sizeof v.driver, "%s", asked);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "platform: cannot open the display with video driver %s: %s\n", asked, SDL_GetError());
+            return false;
+        }
+    } else {
+        // Each driver with a real display in SDL's order, each failure reported on its own.
+        bool up = false;
+        for (int i = 0; i < SDL_GetNumVideoDrivers() && !up; ++i) {
+            const char* name = SDL_GetVideoDriver(i);
+            if (!name || IsHeadlessDriver(name)) continue;
+            AppendName(v.driver, sizeof v.driver, name);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+            up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!up) std::fprintf(stderr, "platform: video driver %s: %s\n", name, SDL_GetError());
+        }
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!up) {
+            std::fprintf(stderr, "platform: cannot open a display (video drivers tried: %s); set DISPLAY, or "
+                                 "SDL_VIDEODRIVER=dummy to run without a window\n",
+                         v.driver[0] ? v.driver : "none");
+            return false;
+        }
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    std::snprintf(v.driver, sizeof v.driver, "%s", current ? current : "");
+    return true;
+}
+
+} // namespace
+
+bool StartVideo() {
+    Video& v = V();
+    std::lock_guard<std::mutex> lock(v.m);
+    if (v.state == 0) v.state = StartVideoLocked(v) ? 1 : -1;
+    return v.state > 0;
+}
+
+const char* VideoDriverName() {
+    Video& v = V();
+    std::lock_guard<std::mutex> lock(v.m);
+    return v.driver;
+}
+
 // ---- The window ----
 HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, uint32_t style, int x, int y,
                     int width, int height, HWND, void*, HINSTANCE, void*) {
@@ -707,10 +782,7 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
         }
         if (!found) return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        detail::LogSdlError("SDL_InitSubSystem(VIDEO)");
-        return nullptr;
-    }
+    if (!StartVideo()) return nullptr;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     int refresh = 60;
@@ -734,7 +806,6 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
     SDL_Window* win = SDL_CreateWindow(utf8Title, x, y, width, height, flags);
     if (!win) {
         detail::LogSdlError("SDL_CreateWindow");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_Renderer* ren = SDL_CreateRenderer(win, -1, 0);
@@ -816,7 +887,6 @@ bool DestroyWindow(HWND window) {
     s.sdlWindowId = 0;
     s.proc = nullptr;
     s.destroying = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_TLSCleanup(); // the window thread may end now; free what the windowing system kept for it
     return true;
 }
@@ -1033,16 +1103,11 @@ bool EndPaint(HWND window, const PAINTSTRUCT*) { return IsOurs(S(), window); }
 int GetSystemMetrics(int index) {
     if (index == SM_CXDOUBLECLK || index == SM_CYDOUBLECLK) return kDoubleClickArea;
     if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        detail::LogSdlError("SDL_InitSubSystem(VIDEO)");
-        return 0;
-    }
+    if (!StartVideo()) return 0;
     SDL_DisplayMode mode{};
     int r = 0;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) r = index == SM_CXSCREEN ? mode.w : mode.h;
     else detail::LogSdlError("SDL_GetDesktopDisplayMode");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (!S().exists.load()) SDL_TLSCleanup();
     return r;
 }
 

@@ -90,13 +90,24 @@ struct PAINTSTRUCT {
     Rect rcPaint;
 };
 
+// ---- The windowing system ----
+// Starts the windowing system for the whole run (GetSystemMetrics and CreateWindowEx start it when
+// needed); later calls give the first call's result. With SDL_VIDEODRIVER set, exactly that driver
+// (the headless "dummy" included); otherwise each driver with a real display is tried in turn,
+// never a headless one. False when no display could be opened; every failed attempt is reported
+// on standard error.
+bool StartVideo();
+// The video driver in use once started; after a failed start, the driver(s) tried ("x11,
+// wayland"); "" before the first start.
+const char* VideoDriverName();
+
 // ---- Classes and the window ----
 // Returns a non-zero class atom, 0 when the class is already registered, has no name or procedure,
 // or the class table is full.
 uint16_t RegisterClass(const WNDCLASS& wc);
 bool UnregisterClass(const char* className, HINSTANCE instance);
 // Creates the one window (title in Windows-1252). Null when the class is unknown, a window already
-// exists or the windowing system refuses. The calling thread becomes the window thread.
+// exists, no display could be opened (StartVideo) or the windowing system refuses. The calling thread becomes the window thread.
 HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, uint32_t style, int x, int y,
                     int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
 // Sends WM_DESTROY to the procedure, then closes the window; queued messages for it are dropped and
@@ -145,7 +156,7 @@ bool EndPaint(HWND window, const PAINTSTRUCT* ps);
 
 // ---- Screen, cursor, icon ----
 // SM_CXSCREEN / SM_CYSCREEN: the desktop's size; SM_CXDOUBLECLK / SM_CYDOUBLECLK: the double-click
-// area (4 x 4 picture pixels). 0 for anything else or when no screen can be asked.
+// area (4 x 4 picture pixels). 0 for anything else or when no display could be opened.
 int GetSystemMetrics(int index);
 // Longest time between the two presses of a double click, in ms of the layer's tick clock.
 uint32_t GetDoubleClickTime();

@@ -256,14 +256,13 @@ void UNIT::StartLoopSound()
     m_loopSound = FieldHooks.playLoop(info->loopSound);
 }
 
-void UNIT::ArriveFromEdge(FCFLIB_GFXOBJ* library, int32_t unused1, int32_t unused2, OBJ_BASE* targetView)
+void UNIT::ArriveFromEdge(FCFLIB_GFXOBJ* library, int32_t unused1, int32_t unused2, GAME_OBJ* target)
 {
     (void)unused1;
     (void)unused2;
     const UNITINFO_ENTRY* info = GetInfo();
     if (!m_view || !m_view->IsAir() || !info) return;
     AIR_OBJECT* air = static_cast<AIR_OBJECT*>(m_view);
-    GAME_OBJ* target = targetView ? targetView->game_obj : nullptr;
 
     int16_t side;
     int16_t dir;

@@ -103,7 +103,8 @@ public:
     virtual void ReachedPosition(int16_t fields);
     virtual void StopLoopSound();
     virtual void StartLoopSound();
-    virtual void ArriveFromEdge(FCFLIB_GFXOBJ* library, int32_t unused1, int32_t unused2, OBJ_BASE* target);
+    // An air unit sent against the target (a unit or an item) enters from beyond the map's edge.
+    virtual void ArriveFromEdge(FCFLIB_GFXOBJ* library, int32_t unused1, int32_t unused2, GAME_OBJ* target);
     virtual void CollectItem(GAME_OBJ* item);
     virtual void DrawWeaponPanel(FCFLIB_GFXOBJ* iconLib, FCFLIB_GFXOBJ* panelLib, CARRIED_ITEM* selected);
     virtual void DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib);

@@ -148,18 +148,22 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE /*previous*/, const char* 
     App.instance = instance;
     App.flags.ResetFlags();
 
-    if (PrimaryInit() != 0) return 0;
+    if (PrimaryInit() != 0) return MAIN_START_FAILED;
     LOG_Write(nullptr, LOG_INFO, "MAIN: Primary init done.");
 
     plat::HWND window = nullptr;
     if (!InitWindow(instance, showCommand, nullptr, kClassName, kTitle, &window)) {
         LOG_Write(nullptr, LOG_INFO, "MAIN: Windows init failed.");
+        if (!plat::StartVideo())
+            LOG_Write(nullptr, LOG_ERROR, "MAIN: Cannot open the display (video driver tried: %s).",
+                      plat::VideoDriverName()[0] ? plat::VideoDriverName() : "none");
         PrimaryExit();
-        return 0;
+        return MAIN_START_FAILED;
     }
     LOG_Write(nullptr, LOG_INFO, "MAIN: Windows init done.");
+    LOG_Write(nullptr, LOG_INFO, "MAIN: Video driver: %s", plat::VideoDriverName());
 
-    if (SecondaryInit() != 0) return 0;
+    if (SecondaryInit() != 0) return MAIN_START_FAILED;
     LOG_Write(nullptr, LOG_INFO, "MAIN: Secondary init done.");
 
     BESIG_Signal(App.mainThread->thread.sig, MAIN_SIG_GO, BESIG_SIDE1);

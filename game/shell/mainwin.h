@@ -86,9 +86,13 @@ extern std::atomic<uint8_t> MAIN_InputLock;
 // Shared text buffer for formatted lines and names; after start-up only the game thread uses it.
 extern char MAIN_TextBuffer[MAIN_TEXTBUFFER_SIZE];
 
+// WinMain's result when the start-up fails (no display, no log, ...): the process must not report
+// success after showing nothing.
+enum : int { MAIN_START_FAILED = 1 };
+
 // The entry: start-up, message loop, and (through WM_CLOSE) the shut-down, which ends the process
-// with code 0. Returns 0 when the start-up fails, else the quit message's wParam. The command line
-// is not read.
+// with code 0. Returns MAIN_START_FAILED when the start-up fails, else the quit message's wParam.
+// The command line is not read.
 int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* commandLine, int showCommand);
 plat::LRESULT MainWndProc(plat::HWND window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 

@@ -130,7 +130,8 @@ int16_t BL_OpenFile(const char* name, int mode) {
         SendDataErrorMsg(BLERR_ERROR, 5, 30, 13, 40, 15, 28);
         return -1;
     }
-    int fd = name ? plat::OpenFile(name, flags | O_CLOEXEC, S_IRUSR | S_IWUSR) : -1;
+    // New files get the usual 0644 (less the umask): logs, settings and texts are for reading.
+    int fd = name ? plat::OpenFile(name, flags | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) : -1;
     int err = errno;
     {
         std::lock_guard<std::mutex> lock(g_lock);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sched.h>
+
 #include "blerror.h"
 #include "blfile.h"
 
@@ -15,9 +17,12 @@
 // allocation and release cost the same whatever the number of live blocks. The control block's
 // lock guards entries, bitmap, index and counters; the heap calls happen outside it.
 struct BL_MEMINDEX {
+    // The slot holds all a release needs (the pointer, its entry, its size), so that finding a
+    // block costs one cache line and not a second, dependent one in the table.
     struct Slot {
-        uint32_t entry;   // kEmpty = slot unused
-        uint32_t hash;    // upper half of the pointer's hash: home slot and a cheap first comparison
+        const void* ptr;  // null = slot unused
+        uint32_t entry;
+        uint32_t size;
     };
     int levels;
     uint32_t words[8];    // words per bitmap level; the top level has one word
@@ -28,8 +33,6 @@ struct BL_MEMINDEX {
 };
 
 namespace {
-
-const uint32_t kEmpty = 0xFFFFFFFFu;
 
 uint32_t HashOf(const void* p) {
     return static_cast<uint32_t>((static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32);
@@ -47,7 +50,7 @@ void IndexClear(BL_MEMINDEX* ix, uint32_t capacity) {
         if (n % 64) b[n / 64] = (1ull << (n % 64)) - 1;
         n = ix->words[l];
     }
-    std::memset(ix->slots, 0xFF, (static_cast<size_t>(ix->mask) + 1) * sizeof(BL_MEMINDEX::Slot));
+    std::memset(ix->slots, 0, (static_cast<size_t>(ix->mask) + 1) * sizeof(BL_MEMINDEX::Slot));
 }
 
 void IndexDestroy(BL_MEMINDEX* ix) {
@@ -117,34 +120,34 @@ void MarkFree(BL_MEMINDEX* ix, uint32_t entry) {
     }
 }
 
+uint32_t HomeOfPointer(const BL_MEMINDEX* ix, const void* p) { return HomeOf(ix, HashOf(p)); }
+
 // The slot holding the pointer, or -1.
-int64_t HashFind(const BL_MEMINDEX* ix, const BL_MEMENTRY* table, const void* p) {
-    uint32_t h = HashOf(p);
-    uint32_t i = HomeOf(ix, h);
-    while (ix->slots[i].entry != kEmpty) {
-        if (ix->slots[i].hash == h && table[ix->slots[i].entry].address == p) return i;
+int64_t HashFind(const BL_MEMINDEX* ix, const void* p) {
+    uint32_t i = HomeOfPointer(ix, p);
+    for (;;) {
+        const void* q = ix->slots[i].ptr;
+        if (q == p) return i;
+        if (!q) return -1;
         i = (i + 1) & ix->mask;
     }
-    return -1;
 }
 
-void HashInsert(BL_MEMINDEX* ix, const void* p, uint32_t entry) {
-    uint32_t h = HashOf(p);
-    uint32_t i = HomeOf(ix, h);
-    while (ix->slots[i].entry != kEmpty) i = (i + 1) & ix->mask;
-    ix->slots[i].entry = entry;
-    ix->slots[i].hash = h;
+void HashInsert(BL_MEMINDEX* ix, const void* p, uint32_t entry, uint32_t size) {
+    uint32_t i = HomeOfPointer(ix, p);
+    while (ix->slots[i].ptr) i = (i + 1) & ix->mask;
+    ix->slots[i] = BL_MEMINDEX::Slot{p, entry, size};
 }
 
 // Removes a slot, moving later members of the probe run back so that no search stops early.
 void HashErase(BL_MEMINDEX* ix, uint32_t i) {
     for (;;) {
-        ix->slots[i].entry = kEmpty;
+        ix->slots[i].ptr = nullptr;
         uint32_t j = i;
         for (;;) {
             j = (j + 1) & ix->mask;
-            if (ix->slots[j].entry == kEmpty) return;
-            uint32_t home = HomeOf(ix, ix->slots[j].hash);
+            if (!ix->slots[j].ptr) return;
+            uint32_t home = HomeOfPointer(ix, ix->slots[j].ptr);
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays) break;
         }
@@ -152,6 +155,41 @@ void HashErase(BL_MEMINDEX* ix, uint32_t i) {
         i = j;
     }
 }
+
+// ---- the table's lock ---------------------------------------------------------------------------
+// Held for a few dozen instructions. It is given back with a plain store rather than an atomic
+// read-modify-write: such an instruction would wait until the section's stores (the released
+// entry, the index slot, often cache misses) have reached the cache, while a plain store lets them
+// complete as the caller goes on to the heap. Waiters watch the word with reads only (so they do
+// not pull the line away from the holder), back off, and after a long wait give the processor
+// away, for a holder that was descheduled.
+
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+__attribute__((noinline)) void LockTableSlow(MEMCTRL* c) {
+    unsigned pause = 1;
+    for (unsigned spent = 0;;) {
+        if (__atomic_load_n(&c->lock, __ATOMIC_RELAXED) == 0 && __atomic_exchange_n(&c->lock, 1u, __ATOMIC_ACQUIRE) == 0)
+            return;
+        if (spent < 32768) {
+            for (unsigned k = 0; k < pause; ++k) CpuPause();
+            spent += pause;
+            if (pause < 256) pause <<= 1;
+        } else {
+            sched_yield();
+        }
+    }
+}
+
+inline void LockTable(MEMCTRL* c) {
+    if (__atomic_exchange_n(&c->lock, 1u, __ATOMIC_ACQUIRE) != 0) LockTableSlow(c);
+}
+
+inline void UnlockTable(MEMCTRL* c) { __atomic_store_n(&c->lock, 0u, __ATOMIC_RELEASE); }
 
 // ---- table ----------------------------------------------------------------------------------
 
@@ -172,6 +210,9 @@ std::atomic<int> g_registryCount{0};
 
 bool IsInit(const MEMCTRL* c) { return (__atomic_load_n(&c->flags, __ATOMIC_ACQUIRE) & MEMCTRL_INITIALISED) != 0; }
 
+// The same, from the word on the read-mostly line: for the checks before the lock is taken.
+bool IsLive(const MEMCTRL* c) { return __atomic_load_n(&c->live, __ATOMIC_ACQUIRE) != 0; }
+
 enum class Fail { None, NotInit, NoEntry, NoHeap, NotFound };
 
 void Report(Fail why, const char* function, size_t size = 0, int64_t entry = 0) {
@@ -186,6 +227,16 @@ void Report(Fail why, const char* function, size_t size = 0, int64_t entry = 0) 
     case Fail::NotFound: SendBasicErrorMsg(BLERR_ERROR, 4, 14, 15, 29, 24); break;
     case Fail::None: break;
     }
+}
+
+// Starts fetching the index slot where a look-up of the pointer begins. Reads only the control
+// block's copy of the index geometry, which stays readable even while the table is being ended.
+inline void PrefetchSlot(const MEMCTRL* c, const void* p) {
+    const char* slots = static_cast<const char*>(__atomic_load_n(&c->hashSlots, __ATOMIC_RELAXED));
+    if (!slots) return;
+    uint32_t mask = __atomic_load_n(&c->hashMask, __ATOMIC_RELAXED);
+    int shift = __atomic_load_n(&c->hashShift, __ATOMIC_RELAXED);
+    __builtin_prefetch(slots + static_cast<size_t>((HashOf(p) >> shift) & mask) * sizeof(BL_MEMINDEX::Slot), 1);
 }
 
 // One allocation or release as carried out under the lock: the caller fills the request, Apply
@@ -212,14 +263,14 @@ void Apply(MEMCTRL* c, Op& op) {
     }
     BL_MEMINDEX* ix = c->index;
     if (op.release) {
-        int64_t slot = HashFind(ix, c->table, op.p);
+        int64_t slot = HashFind(ix, op.p);
         if (slot < 0) {
             op.why = Fail::NotFound;
             return;
         }
         uint32_t i = ix->slots[slot].entry;
         BL_MEMENTRY& e = c->table[i];
-        c->current -= e.size;
+        c->current -= ix->slots[slot].size;
         e.address = nullptr;
         e.size = 0;
         MarkFree(ix, i);
@@ -246,7 +297,7 @@ void Apply(MEMCTRL* c, Op& op) {
         e.file = op.file;
     }
     MarkUsed(ix, static_cast<uint32_t>(i));
-    HashInsert(ix, op.p, static_cast<uint32_t>(i));
+    HashInsert(ix, op.p, static_cast<uint32_t>(i), static_cast<uint32_t>(op.size));
     ++c->used;
     ++c->getCount;
     c->current += static_cast<uint32_t>(op.size);
@@ -255,19 +306,20 @@ void Apply(MEMCTRL* c, Op& op) {
 
 // Carries out the operation under the control block's lock.
 void Run(MEMCTRL* c, Op& op) {
-    plat::FastLockAcquire(&c->lock);
+    LockTable(c);
     Apply(c, op);
-    plat::FastLockRelease(&c->lock);
+    UnlockTable(c);
 }
 
 // The heap call happens outside the lock; the entry is taken under it.
 void* TrackedGet(MEMCTRL* c, size_t size, bool withPosition, int line, const char* file, Fail* why,
                  int64_t* entry) {
-    if (!IsInit(c)) {
+    if (!IsLive(c)) {
         *why = Fail::NotInit;
         return nullptr;
     }
     Op op{false, withPosition, line, file, size <= UINT32_MAX ? std::malloc(size ? size : 1) : nullptr, size, Fail::None, 0};
+    PrefetchSlot(c, op.p);
     Run(c, op);
     if (op.why == Fail::None) return op.p;
     std::free(op.p);
@@ -278,7 +330,12 @@ void* TrackedGet(MEMCTRL* c, size_t size, bool withPosition, int line, const cha
 
 // True when the block was in the table and is now released.
 bool TrackedFree(MEMCTRL* c, void* p) {
-    if (!IsInit(c)) return false;
+    if (!IsLive(c)) return false;
+    // Both look-ups that follow usually miss the cache: the index slot, and the heap's own record
+    // just before the block, which the heap reads when it takes the block back. Started together
+    // they overlap. (A prefetch never faults, whatever the pointer.)
+    PrefetchSlot(c, p);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - 16), 1);
     Op op{true, false, 0, nullptr, p, 0, Fail::None, 0};
     Run(c, op);
     if (op.why != Fail::None) return false;
@@ -296,7 +353,7 @@ void* GetMem(size_t size, bool withPosition, int line, const char* file, const c
 
 int16_t FreeMem(void* p, const char* function) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (!IsInit(c)) {
+    if (!IsLive(c)) {
         Report(Fail::NotInit, function);
         return -1;
     }
@@ -313,7 +370,7 @@ int16_t FreeAll(MEMCTRL* c, const char* function) {
         Report(Fail::NotInit, function);
         return -1;
     }
-    plat::FastLockAcquire(&c->lock);
+    LockTable(c);
     for (uint32_t i = 0; i < c->capacity; ++i) {
         BL_MEMENTRY& e = c->table[i];
         if (e.address) {
@@ -329,7 +386,7 @@ int16_t FreeAll(MEMCTRL* c, const char* function) {
     IndexClear(c->index, c->capacity);
     c->used = 0;
     c->current = 0;
-    plat::FastLockRelease(&c->lock);
+    UnlockTable(c);
     return 0;
 }
 
@@ -355,10 +412,28 @@ void Unregister(MEMCTRL* c) {
     }
 }
 
-// Plain new: tracked when possible, else the untracked heap.
-void* PlainNew(size_t size) {
+// The program's own machine code, as the linker lays it out: everything from the start of the
+// executable's image to the end of its code. The program's libraries are static, so this is all
+// of our code, and nothing of the shared libraries (the C++ run-time, SDL, the graphics driver).
+extern "C" {
+extern const char __executable_start[];
+extern const char etext[];
+}
+
+// Whether a return address lies in the program's own code. Only those callers are tracked by the
+// plain operator new: libraries loaded beside the program (a graphics driver and its compiler, the
+// C++ run-time's own objects) allocate through the same process-wide operator, and their blocks
+// are neither the program's to count nor to list as leaks.
+bool CalledByProgram(const void* returnAddress) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(returnAddress);
+    return a >= reinterpret_cast<uintptr_t>(__executable_start) && a < reinterpret_cast<uintptr_t>(etext);
+}
+
+// Plain new: tracked when the program's own code asks and the table can take it, else the
+// untracked heap.
+void* PlainNew(size_t size, const void* caller) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (IsInit(c)) {
+    if (IsLive(c) && CalledByProgram(caller)) {
         Fail why = Fail::None;
         int64_t entry = 0;
         void* p = TrackedGet(c, size, true, kNewLine, kNewFile, &why, &entry);
@@ -370,14 +445,14 @@ void* PlainNew(size_t size) {
 
 void* PositionNew(size_t size, int line, const char* file) {
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    if (!IsInit(c)) return std::malloc(size ? size : 1);
+    if (!IsLive(c)) return std::malloc(size ? size : 1);
     return GetMem(size, true, line, file, "BL_DebugGetMem");
 }
 
 void PlainDelete(void* p) {
     if (!p) return;
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
-    bool currentInit = IsInit(c);
+    bool currentInit = IsLive(c);
     if (currentInit && TrackedFree(c, p)) return;
     if (g_registryCount.load(std::memory_order_acquire) > (currentInit ? 1 : 0)) {
         std::lock_guard<std::mutex> lock(g_registryLock);
@@ -413,7 +488,7 @@ int16_t BL_InitMemSystem(MEMCTRL* ctrl, int32_t entries) {
     g_current.store(c, std::memory_order_release);
     if (IsInit(c)) return -1;  // already running: not set up a second time
     uint32_t n = entries < 1 ? 8192u : static_cast<uint32_t>(entries);
-    c->lock = plat::FastLock{};
+    c->lock = 0;
     // calloc clears all words of every entry, so untracked-position entries never show garbage.
     c->table = n <= (1u << 26) ? static_cast<BL_MEMENTRY*>(std::calloc(n, sizeof(BL_MEMENTRY))) : nullptr;
     c->index = c->table ? IndexCreate(n) : nullptr;
@@ -424,6 +499,9 @@ int16_t BL_InitMemSystem(MEMCTRL* ctrl, int32_t entries) {
         SendBasicErrorMsg(BLERR_ERROR, 3, 30, 35, 83);
         return -1;
     }
+    __atomic_store_n(&c->hashMask, c->index->mask, __ATOMIC_RELAXED);
+    __atomic_store_n(&c->hashShift, c->index->shift, __ATOMIC_RELAXED);
+    __atomic_store_n(&c->hashSlots, static_cast<const void*>(c->index->slots), __ATOMIC_RELAXED);
     c->tableBytes = n * static_cast<uint32_t>(sizeof(BL_MEMENTRY));
     c->capacity = n;
     c->used = 0;
@@ -432,6 +510,7 @@ int16_t BL_InitMemSystem(MEMCTRL* ctrl, int32_t entries) {
     c->getCount = 0;
     c->freeCount = 0;
     __atomic_store_n(&c->flags, c->flags | MEMCTRL_INITIALISED, __ATOMIC_RELEASE);
+    __atomic_store_n(&c->live, 1u, __ATOMIC_RELEASE);
     Register(c);
     return 0;
 }
@@ -441,12 +520,14 @@ int16_t BL_FreeMemSystem(MEMCTRL* ctrl) {
     g_current.store(c, std::memory_order_release);
     if (!IsInit(c)) return 0;
     Unregister(c);
+    __atomic_store_n(&c->live, 0u, __ATOMIC_RELEASE);
     int16_t result = FreeAll(c, "BL_FreeAllMem");
-    plat::FastLockAcquire(&c->lock);
+    LockTable(c);
     __atomic_store_n(&c->flags, c->flags & ~MEMCTRL_INITIALISED, __ATOMIC_RELEASE);
-    plat::FastLockRelease(&c->lock);
+    UnlockTable(c);
     std::free(c->table);
     c->table = nullptr;
+    __atomic_store_n(&c->hashSlots, static_cast<const void*>(nullptr), __ATOMIC_RELAXED);
     IndexDestroy(c->index);
     c->index = nullptr;
     return result != 0 ? -1 : 0;
@@ -472,14 +553,14 @@ int16_t BL_GetMemStatistics(BL_MEMSTAT* stat) {
     if (!stat) return -1;
     MEMCTRL* c = g_current.load(std::memory_order_acquire);
     bool init = IsInit(c);
-    if (init) plat::FastLockAcquire(&c->lock);
+    if (init) LockTable(c);
     stat->used = c->used;
     stat->free = c->capacity - c->used;
     stat->current = c->current;
     stat->getCount = c->getCount;
     stat->freeCount = c->freeCount;
     stat->peak = c->peak;
-    if (init) plat::FastLockRelease(&c->lock);
+    if (init) UnlockTable(c);
     return 0;
 }
 
@@ -492,7 +573,7 @@ int16_t BL_DumpMemBlocks(BL_DUMPFUNC callback) {
         uint32_t index;
         BL_MEMENTRY entry;
     };
-    plat::FastLockAcquire(&c->lock);
+    LockTable(c);
     uint32_t count = c->used;
     Item* items = static_cast<Item*>(std::malloc((count ? count : 1) * sizeof(Item)));
     uint32_t n = 0;
@@ -501,7 +582,7 @@ int16_t BL_DumpMemBlocks(BL_DUMPFUNC callback) {
             if (c->table[i].address) items[n++] = Item{i, c->table[i]};
         }
     }
-    plat::FastLockRelease(&c->lock);
+    UnlockTable(c);
     if (!items) return -1;
     char line[512];
     for (uint32_t k = 0; k < n; ++k) {
@@ -526,18 +607,23 @@ void* operator new[](std::size_t size, int line, const char* file) noexcept { re
 void operator delete(void* ptr, int, const char*) noexcept { PlainDelete(ptr); }
 void operator delete[](void* ptr, int, const char*) noexcept { PlainDelete(ptr); }
 
-void* operator new(std::size_t size) {
-    void* p = PlainNew(size);
+// Each plain form looks at its own return address: that is the code that asked for the block.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    void* p = PlainNew(size, __builtin_return_address(0));
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new[](std::size_t size) {
-    void* p = PlainNew(size);
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    void* p = PlainNew(size, __builtin_return_address(0));
     if (!p) throw std::bad_alloc();
     return p;
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return PlainNew(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return PlainNew(size); }
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return PlainNew(size, __builtin_return_address(0));
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return PlainNew(size, __builtin_return_address(0));
+}
 void operator delete(void* ptr) noexcept { PlainDelete(ptr); }
 void operator delete[](void* ptr) noexcept { PlainDelete(ptr); }
 void operator delete(void* ptr, std::size_t) noexcept { PlainDelete(ptr); }

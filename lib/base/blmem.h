@@ -7,10 +7,12 @@
 //
 // Allocate with BL_GETMEM(size) / BL_FREEMEM(ptr), or `KNEW T(args)` and a plain `delete p`.
 // The (line, file) form of new is noexcept: it returns null when the table is full or the heap
-// is exhausted, so the caller's null check is valid. The plain operator new never returns null:
-// before the table is initialised, after it has been freed, and when it is full it falls back to
-// the untracked heap (it throws std::bad_alloc only when even that fails). Plain delete releases
-// tracked and untracked blocks alike.
+// is exhausted, so the caller's null check is valid. The plain operator new tracks only calls from
+// the program's own code (the executable's code, not the shared libraries loaded beside it, which
+// use the same process-wide operator), and never returns null: for other callers, before the table
+// is initialised, after it has been freed, and when it is full it falls back to the untracked heap
+// (it throws std::bad_alloc only when even that fails). Plain delete releases tracked and
+// untracked blocks alike.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -36,10 +38,18 @@ struct MEMCTRL {
     uint32_t current;       // sum of the sizes of the live blocks
     uint32_t peak;          // highest value `current` has reached
     BL_MEMENTRY* table;
-    plat::FastLock lock;    // guards table, index and counters (held only for a few dozen instructions)
+    uint32_t lock;          // 0 free, 1 held: guards table, index and counters (held for a few dozen instructions)
     uint32_t used;          // blocks in use
     uint32_t capacity;      // number of entries
     BL_MEMINDEX* index;
+    // Read on every allocation and release without the lock, so kept apart from the line the lock
+    // and the counters share, which the holder writes: 1 while initialised (the flag word is
+    // authoritative and looked at again under the lock), and where the index's slots lie, for
+    // prefetching a slot before the lock is taken.
+    alignas(64) uint32_t live;
+    uint32_t hashMask;
+    int32_t hashShift;
+    const void* hashSlots;
 };
 
 enum : uint32_t { MEMCTRL_INITIALISED = 1 };

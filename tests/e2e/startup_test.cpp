@@ -200,13 +200,24 @@ TEST(Startup, WinMainStartsLogsAndShutsDownInOrderWhenTheGameThreadEnds) {
     EXPECT_TRUE(probed) << "the start-up passed the go signal before the probe could send its messages";
 }
 
-// Starts a built program in `dir`; ends after at most 30 s.
-ChildEnd RunProgram(const std::string& program, const std::string& dir) {
+// An environment variable for the program: a value, or null to remove it.
+struct EnvVar {
+    const char* name;
+    const char* value;
+};
+
+// Starts a built program in `dir` (headless unless `env` says otherwise); ends after at most 30 s.
+ChildEnd RunProgram(const std::string& program, const std::string& dir, std::vector<EnvVar> env = {}) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(90);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        umask(022);
+        for (const EnvVar& e : env) {
+            if (e.value) setenv(e.name, e.value, 1);
+            else unsetenv(e.name);
+        }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(91);
     }
@@ -232,11 +243,61 @@ TEST(Startup, BothProgramsEndByThemselvesAndOnlyTheLoggingOneWritesALog) {
         if (p.writesLog) {
             const std::string text = ReadFile(dir.file("LOGFILE.TXT"));
             EXPECT_NE(text.find("INFO: Skarde Tolvern\r\n"), std::string::npos);
+            EXPECT_NE(text.find("INFO: MAIN: Video driver: dummy\r\n"), std::string::npos);
             EXPECT_NE(text.find("INFO: MAIN: EXIT requested. Stop set.\r\n"), std::string::npos);
             EXPECT_NE(text.find("INFO: MEMORY RESULT: Highest memory: "), std::string::npos);
+            // Only the program's own blocks are listed, each with its place in the source tree.
+            EXPECT_EQ(text.find("NEWDEL"), std::string::npos);
+            EXPECT_EQ(text.find("FILE: /"), std::string::npos);
+            struct stat log {};
+            ASSERT_EQ(stat(dir.file("LOGFILE.TXT").c_str(), &log), 0);
+            EXPECT_EQ(log.st_mode & 0777, 0644u);
         } else {
             EXPECT_TRUE(DirEntries(dir.path()).empty()) << "the retail program wrote a file";
         }
+    }
+}
+
+// Without a display the start-up fails: a non-zero exit, the reason in the log, and never a silent
+// fall-back to a driver that shows nothing. Asked for explicitly, the named driver is the only one
+// tried; with none asked for, any driver that does start must be one with a real display.
+TEST(Startup, NoDisplayFailsTheStartUpInsteadOfRunningHeadless) {
+    const struct {
+        const char* what;
+        std::vector<EnvVar> env;
+        bool mustFail;
+    } cases[] = {
+        {"x11 asked, no such display", {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":97531"}}, true},
+        {"no driver asked, no display",
+         {{"SDL_VIDEODRIVER", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
+         false},
+    };
+    const std::string tolvernlog = testsupport::BinaryDir() + "/app/tolvernlog";
+    const std::string tolvern = testsupport::BinaryDir() + "/app/tolvern";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ChildEnd end = RunProgram(tolvernlog, dir.path(), c.env);
+        ASSERT_FALSE(end.timedOut);
+        ASSERT_TRUE(end.exited);
+        const std::string text = ReadFile(dir.file("LOGFILE.TXT"));
+        ASSERT_FALSE(text.empty());
+        for (const char* headless : {"dummy", "offscreen", "evdev"})
+            EXPECT_EQ(text.find(std::string("INFO: MAIN: Video driver: ") + headless), std::string::npos) << text;
+        if (c.mustFail || end.code != 0) {
+            EXPECT_EQ(end.code, MAIN_START_FAILED);
+            EXPECT_NE(text.find("INFO: MAIN: Windows init failed.\r\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("MAIN: Cannot open the display (video driver tried: "), std::string::npos) << text;
+            if (c.mustFail) {
+                EXPECT_NE(text.find("(video driver tried: x11)."), std::string::npos) << text;
+            }
+            EXPECT_EQ(text.find("MAIN: Secondary init done."), std::string::npos);
+        }
+        // The retail program writes no log but fails the same way.
+        TempDir quiet;
+        ChildEnd retail = RunProgram(tolvern, quiet.path(), c.env);
+        ASSERT_TRUE(retail.exited);
+        EXPECT_EQ(retail.code, end.code);
     }
 }
 

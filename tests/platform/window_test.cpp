@@ -422,6 +422,32 @@ TEST(WindowText, Utf8ToWindows1252) {
     EXPECT_EQ(2, Utf8ToCp1252("abcdef", two, 2));
 }
 
+// The windowing system starts once and stays: asking for the screen again, or making and
+// destroying windows, keeps the driver the environment asked for (the headless one in tests).
+TEST(WindowMetrics, VideoStartsOnceWithTheDriverAskedFor) {
+    ASSERT_TRUE(StartVideo());
+    EXPECT_STREQ(VideoDriverName(), "dummy");
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    EXPECT_GT(width, 0);
+    WNDCLASS wc;
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = "Metrics class";
+    ASSERT_NE(0, RegisterClass(wc));
+    for (int i = 0; i < 3; ++i) {
+        HWND w = CreateWindowEx(0, "Metrics class", "", WS_POPUP, 0, 0, width, GetSystemMetrics(SM_CYSCREEN),
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(DestroyWindow(w));
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+    }
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    UnregisterClass("Metrics class", nullptr);
+    EXPECT_TRUE(StartVideo());
+    EXPECT_STREQ(VideoDriverName(), "dummy");
+}
+
 TEST(WindowMetrics, ScreenSizeAndDoubleClickArea) {
     EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
     EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);

@@ -226,7 +226,7 @@ TEST_F(UnitTest, ArriveFromEdgeStartsOffTheMapHeadingForTheTarget)
             AIR_OBJECT* air = static_cast<AIR_OBJECT*>(plane->GetView());
             air->SetGfxObj(&picture);
 
-            plane->ArriveFromEdge(nullptr, 0, 0, target->GetView());
+            plane->ArriveFromEdge(nullptr, 0, 0, target);
             int16_t dir = air->GetDirection();
             ASSERT_TRUE(dir == c.dirs[0] || dir == c.dirs[1]) << c.type << " " << dir;
             seen[dir == c.dirs[0] ? 0 : 1] = true;

@@ -64,10 +64,31 @@ TEST_F(FileTable, ModesWriteReadSeekAndLength) {
     h = BL_OpenFile(f.c_str(), BL_MODE_CREATE);
     BL_CloseFile(h);
     EXPECT_EQ(BL_LengthFile(f.c_str()), 0);
-    struct stat st {};
-    ASSERT_EQ(stat(f.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(g_lines.empty());
+}
+
+// Every mode that creates a file gives it the usual 0644 less the umask (logs, settings and texts
+// are read by others), never 0600.
+TEST_F(FileTable, NewFilesAreReadableByAllLessTheUmask) {
+    const struct {
+        const char* name;
+        int mode;
+        mode_t umask;
+        mode_t expect;
+    } cases[] = {
+        {"create.txt", BL_MODE_CREATE, 022, 0644}, {"append.txt", BL_MODE_APPEND, 022, 0644},
+        {"write.txt", BL_MODE_WRITE, 022, 0644},   {"private.txt", BL_MODE_CREATE, 077, 0600},
+    };
+    for (const auto& c : cases) {
+        mode_t was = umask(c.umask);
+        int16_t h = BL_OpenFile(Name(c.name).c_str(), c.mode);
+        umask(was);
+        ASSERT_GE(h, 0) << c.name;
+        BL_CloseFile(h);
+        struct stat st {};
+        ASSERT_EQ(stat(Name(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expect) << c.name;
+    }
 }
 
 TEST_F(FileTable, ExistAndLengthOfMissingFilesAndDirectories) {
