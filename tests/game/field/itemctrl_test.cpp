@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "fcflib.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
 #include "globdata.h"
 #include "item.h"
 #include "libtest.h"
 #include "skplayer.h"
 #include "testsupport.h"
+#include "unit.h"
+#include "unittype.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -219,6 +225,118 @@ TEST_F(ItemCtrlTest, FullArrayRefusesAppend)
     EXPECT_EQ(0, small.Append(items[1]));
     EXPECT_EQ(-1, small.Append(items[2]));
     small.DeleteItem(items[2]);
+}
+
+// The grid drawn onto a panel: cell pictures, counts, the carry and use marks and the frame.
+class ItemGridDrawTest : public ItemCtrlTest {
+protected:
+    void SetUp() override
+    {
+        ItemCtrlTest::SetUp();
+        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        ASSERT_NE(nullptr, sys);
+        for (FCFLIB_GFXOBJ* lib : {&items, &buttons, &patches}) ASSERT_EQ(0, static_cast<PTRARY&>(*lib).Init(200, 0));
+        for (int n = 0; n < 140; ++n) Picture(items, n, 43, 42, uint16_t(0x100 + n));
+        for (int d = 0; d < 10; ++d) Picture(buttons, 115 + d, 6, 8, uint16_t(0x300 + d));
+        Picture(buttons, 144, 6, 6, 0xF00F);
+        Picture(patches, 1, 6, 6, 0x0FF0);
+        // The selection frame: a ring of 0xF800 around a transparent inside.
+        GFXOBJ16_SURFACE* frame = Picture(buttons, 125, 43, 42, 0xF800);
+        ASSERT_TRUE(frame->BeginDraw());
+        frame->DrawFilledRect(1, 1, 41, 40, 0);
+        frame->EndDraw();
+        frame->SetColourKey(0);
+        ASSERT_EQ(0, panel.Create(0, 0, 200, 120, GFXSYS_MEM_SYSTEM));
+        panel.Clear(0x1234);
+    }
+    void TearDown() override
+    {
+        for (FCFLIB_GFXOBJ* lib : {&items, &buttons, &patches}) lib->Clear();
+        pictures.clear();
+        panel.Free();
+        GFXSYS_Remove(sys);
+    }
+    GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ& library, int n, int w, int h, uint16_t colour)
+    {
+        auto picture = std::make_unique<GFXOBJ16_SURFACE>();
+        EXPECT_EQ(0, picture->Create(0, 0, uint16_t(w), uint16_t(h), GFXSYS_MEM_SYSTEM));
+        picture->Clear(colour);
+        EXPECT_EQ(0, library.SetAt(n, picture.get()));
+        pictures.push_back(std::move(picture));
+        return pictures.back().get();
+    }
+    uint16_t Pixel(int x, int y)
+    {
+        EXPECT_TRUE(panel.BeginDraw());
+        const uint16_t p = panel.ReadPixel(int16_t(x), int16_t(y));
+        panel.EndDraw();
+        return p;
+    }
+    void Draw(UNIT* unit)
+    {
+        ctrl.DrawGrid(&panel, &players[0], &items, &buttons, &buttons, &patches, kX, kY, unit);
+    }
+    static constexpr int16_t kX = 10, kY = 5;
+    GfxSystem* sys = nullptr;
+    FCFLIB_GFXOBJ items, buttons, patches;
+    std::vector<std::unique_ptr<GFXOBJ16_SURFACE>> pictures;
+    GFXOBJ16_SURFACE panel;
+};
+
+TEST_F(ItemGridDrawTest, CellsCountsAndSelectionFrame)
+{
+    Add(0, 4);
+    ITEM_BASE* two = Add(0, 7);
+    Add(0, 7);
+    ctrl.ShowPlayer(&players[0]);
+    ctrl.SetSelected(two);
+    Draw(nullptr);
+    EXPECT_EQ(0x100 + 79 + 4, Pixel(kX + 20, kY + 20));
+    EXPECT_EQ(0x100 + 79 + 7, Pixel(kX + 43 + 20, kY + 20)) << "the frame is transparent inside";
+    EXPECT_EQ(0xF800, Pixel(kX + 43, kY));
+    EXPECT_EQ(0x100 + 79 + 4, Pixel(kX, kY)) << "no frame on the unselected cell";
+    EXPECT_EQ(0x100, Pixel(kX + 86 + 20, kY + 42 + 20)) << "empty cells show picture 0";
+    // Only a count above 1 is drawn, at (+2, +25) of the cell.
+    bool digits = false;
+    for (int x = 0; x < 14; ++x) digits |= (Pixel(kX + 43 + 2 + x, kY + 25 + 2) & 0xFF00) == 0x300;
+    EXPECT_TRUE(digits);
+    for (int x = 0; x < 14; ++x) EXPECT_NE(0x300, Pixel(kX + 2 + x, kY + 25 + 2) & 0xFF00);
+    EXPECT_EQ(0x1234, Pixel(kX - 1, kY));
+    EXPECT_EQ(0x1234, Pixel(kX + 129, kY));
+}
+
+// A carriable item shows the patch only when the unit can load it. (The use mark is for items
+// that cannot be carried but can be used; every usable type of the table is carriable.)
+TEST_F(ItemGridDrawTest, PatchMarksWhatTheUnitCanLoad)
+{
+    int16_t unitType = -1;
+    for (int16_t t = 1; t < UNIT_TYPES && unitType < 0; ++t)
+        if (const UNITINFO_ENTRY* u = UNITINFO_Get(t))
+            if (u->action.slots > 0 && u->action.itemKinds && u->action.motor.fuel > 0) unitType = t;
+    ASSERT_GT(unitType, 0);
+    const uint32_t kinds = UNITINFO_Get(unitType)->action.itemKinds;
+    int16_t loadable = -1, other = -1;
+    for (int16_t t = 1; t < 60; ++t) {
+        const ITEMINFO_ENTRY* e = ITEMINFO_Get(t);
+        const bool carriable = (e->flags & ITEMTYPE_CARRIABLE) != 0;
+        if (loadable < 0 && carriable && (e->kindBit & kinds) && e->itemClass != ITEMCLASS_WEAPON) loadable = t;
+        if (other < 0 && carriable && !(e->kindBit & kinds)) other = t;
+    }
+    if (loadable < 0 || other < 0) GTEST_SKIP() << "no loadable and unloadable item types";
+    MISSION_UNIT_RECORD rec;
+    rec.type = unitType;
+    UNIT* unit = NewUnit(nullptr, rec);
+    ASSERT_NE(nullptr, unit);
+    Add(0, loadable);
+    Add(0, other);
+    ctrl.ShowPlayer(&players[0]);
+    Draw(unit);
+    const int lx = loadable < other ? 0 : 43, ox = loadable < other ? 43 : 0;
+    EXPECT_EQ(0x0FF0, Pixel(kX + lx + 25 + 1, kY + 25 + 1));
+    EXPECT_EQ(0x100 + 79 + other, Pixel(kX + ox + 25 + 1, kY + 25 + 1));
+    Draw(nullptr);
+    EXPECT_EQ(0x100 + 79 + loadable, Pixel(kX + lx + 25 + 1, kY + 25 + 1)) << "no unit, no marks";
+    unit->Delete();
 }
 
 } // namespace
