@@ -57,7 +57,42 @@ bool WeaponMatches(WEAPON* weapon, const ITEMINFO_ENTRY* info)
 {
     return weapon && (weapon->GetKind() & info->weaponKinds) != 0;
 }
+ITEM_BASE* AsItem(GAME_OBJ* object) { return dynamic_cast<ITEM_BASE*>(object); }
+int16_t QueryHidden(GAME_OBJ* object)
+{
+    ITEM_BASE* item = AsItem(object);
+    return item ? item->IsHidden() : 0;
+}
+int16_t QuerySeen(GAME_OBJ* object)
+{
+    ITEM_BASE* item = AsItem(object);
+    return item ? item->IsSeen() : 1;
+}
+int16_t QueryType(GAME_OBJ* object)
+{
+    ITEM_BASE* item = AsItem(object);
+    return item ? item->GetType() : 0;
+}
+int16_t QueryClass(GAME_OBJ* object)
+{
+    ITEM_BASE* item = AsItem(object);
+    return (item && item->GetInfo()) ? item->GetInfo()->itemClass : 1;
+}
+OBJ_BASE* QueryView(GAME_OBJ* object)
+{
+    ITEM_BASE* item = AsItem(object);
+    return item ? item->GetView() : nullptr;
+}
 } // namespace
+
+void ItemInstallViewQuery()
+{
+    ItemViewQuery.isHidden = QueryHidden;
+    ItemViewQuery.isSeen = QuerySeen;
+    ItemViewQuery.type = QueryType;
+    ItemViewQuery.itemClass = QueryClass;
+    ItemViewQuery.view = QueryView;
+}
 
 int16_t ItemSaveRecordRead(ITEM_SAVE_RECORD* r, const uint8_t* b, size_t size)
 {

@@ -109,6 +109,11 @@ struct ITEM_HOOKS {
 };
 extern ITEM_HOOKS ItemHooks;
 
+// Fills the item view's query (unitview.h) with the answers of ITEM_BASE: hidden, seen, type and
+// item class; a view's item that is no ITEM_BASE gets the query's defaults. The in-game screen
+// calls it when a mission starts.
+void ItemInstallViewQuery();
+
 class ITEM_BASE : public GAME_OBJ, public CARRIED_ITEM, public INITFLAG_BASE {
 public:
     // GAME_OBJ(kind), then Init; IsInitialised tells whether the type was valid.

@@ -19,6 +19,7 @@
 #include "timing.h"
 #include "unit.h"
 #include "unittype.h"
+#include "unitview.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -453,6 +454,28 @@ TEST_F(ItemTest, FireEventRunsTheItemsEventOnSideZero)
     ASSERT_NE(nullptr, seen);
     EXPECT_EQ(33, seen->text);
     EXPECT_EQ(0, side);
+}
+
+TEST_F(ItemTest, ViewQueryAnswersForTheItem)
+{
+    const ITEM_VIEW_QUERY saved = ItemViewQuery;
+    ItemInstallViewQuery();
+    ITEM_SAVE_RECORD r = Record(28);
+    r.flags = ITEM_HIDDEN;
+    ITEM_BASE item(&owner, r, GAME_OBJ::KIND_ITEM);
+    ITEM_OBJECT* view = new ITEM_OBJECT;
+    view->game_obj = &item;
+    item.SetView(view);
+    EXPECT_EQ(1, ItemViewQuery.isHidden(&item));
+    EXPECT_EQ(0, ItemViewQuery.isSeen(&item));
+    EXPECT_EQ(28, ItemViewQuery.type(&item));
+    EXPECT_EQ(ITEMINFO_Get(28)->itemClass, ItemViewQuery.itemClass(&item));
+    EXPECT_EQ(view, ItemViewQuery.view(&item));
+    EXPECT_EQ(1, item.MakeSeen());
+    EXPECT_EQ(1, ItemViewQuery.isSeen(&item));
+    EXPECT_EQ(0, ItemViewQuery.type(unit)) << "not an item";
+    EXPECT_EQ(nullptr, ItemViewQuery.view(unit));
+    ItemViewQuery = saved;
 }
 
 } // namespace
