@@ -295,10 +295,11 @@ void OBJ_BASE::SetAction(int16_t action)
 
 void OBJ_BASE::Brake(float amount)
 {
-    if (velX > 0.0f) velX -= amount;
-    else if (velX < 0.0f) velX += amount;
-    if (velY > 0.0f) velY -= amount;
-    else if (velY < 0.0f) velY += amount;
+    // Braking stops at 0: swinging past it would turn the object round.
+    if (velX > 0.0f) velX = (velX > amount) ? velX - amount : 0.0f;
+    else if (velX < 0.0f) velX = (-velX > amount) ? velX + amount : 0.0f;
+    if (velY > 0.0f) velY = (velY > amount) ? velY - amount : 0.0f;
+    else if (velY < 0.0f) velY = (-velY > amount) ? velY + amount : 0.0f;
 }
 
 void OBJ_BASE::StartTurn(int16_t target, float speed)

@@ -205,7 +205,7 @@ public:
 
     // ---- actions and direction
     virtual void SetAction(int16_t action);
-    // Moves each velocity component toward 0 by the amount (it may pass 0).
+    // Moves each velocity component toward 0 by the amount, stopping at 0.
     virtual void Brake(float amount);
     virtual void ApplyAction(int16_t action) { (void)action; }
     virtual int16_t GetAction() { return 0; }

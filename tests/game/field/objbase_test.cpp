@@ -246,8 +246,12 @@ TEST_F(ObjBaseTest, BrakeActionAndPositions)
     OBJ_BASE o;
     o.SetVelocityRaw(0.5f, -0.25f);
     o.Brake(0.75f);
-    EXPECT_EQ(-0.25f, o.GetVelocityX());  // passes 0
-    EXPECT_EQ(0.5f, o.GetVelocityY());
+    EXPECT_EQ(0.0f, o.GetVelocityX());  // stops at 0
+    EXPECT_EQ(0.0f, o.GetVelocityY());
+    o.SetVelocityRaw(2.0f, -1.5f);
+    o.Brake(0.5f);
+    EXPECT_EQ(1.5f, o.GetVelocityX());
+    EXPECT_EQ(-1.0f, o.GetVelocityY());
     o.SetAction(7);  // outside 0..4: action 0 stops
     EXPECT_FALSE(o.IsMoving());
     o.SetAction(2);
