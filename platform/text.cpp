@@ -17,11 +17,13 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig loses a few bytes while it parses its configuration (FcInit alone shows it); that is
-// not ours to fix, so the leak check is told to skip that library.
+// fontconfig loses a few bytes while it parses its configuration (FcInit alone shows it), and SDL
+// keeps a per-thread error text that it never frees for threads it did not create (the game thread
+// opening a sound device that is not there shows it); neither is ours to fix, so the leak check is
+// told to skip those libraries.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libSDL2-2.0.so\n";
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include "blfile.h"
 #include "file.h"
+#include "globdata.h"
 #include "ini.h"
 #include "logsys.h"
 #include "pfile.h"
@@ -234,12 +235,8 @@ const char* FILECTRL::GetPath(int slot) const
     return (slot >= 0 && slot < FILECTRL_PATHS) ? m_paths[slot] : nullptr;
 }
 
-namespace {
-FILECTRL* g_locator = nullptr;
+const char* PrgFileName(int32_t id)
+{
+    FILECTRL* locator = GlobalData ? GlobalData->fileCtrl : nullptr;
+    return locator ? locator->PathById(id) : nullptr;
 }
-
-void PrgFileSetLocator(FILECTRL* locator) { g_locator = locator; }
-
-FILECTRL* PrgFileLocator() { return g_locator; }
-
-const char* PrgFileName(int32_t id) { return g_locator ? g_locator->PathById(id) : nullptr; }

@@ -134,8 +134,5 @@ enum : int32_t {
 // were found for the rest of the run.
 extern FILECTRL_ENTRY PrgFileTable[PRGFILE_COUNT];
 
-// The locator PrgFileName asks (set by the global game data; null until then).
-void PrgFileSetLocator(FILECTRL* locator);
-FILECTRL* PrgFileLocator();
-// PathById of the locator; null without one.
+// PathById of the global game data's file locator; null while there is none.
 const char* PrgFileName(int32_t id);

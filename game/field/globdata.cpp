@@ -1,6 +1,7 @@
 #include "globdata.h"
 
 GLOBALDATA_BASE* GlobalData = nullptr;
+LOGSYS* GameLog = nullptr;
 
 GLOBALDATA_BASE::GLOBALDATA_BASE()
     : texts(nullptr), fonts(nullptr), buttonList(nullptr), fileCtrl(nullptr), menuChain(nullptr),
@@ -11,7 +12,7 @@ GLOBALDATA_BASE::GLOBALDATA_BASE()
       wonMission(-1), campaignMapMode(0), ongameMode(0), store(nullptr), loadedGame(nullptr),
       loadingSound(nullptr), requester(nullptr), infoObject(nullptr), messageTextId(0),
       fileRequestPurpose(0), messageTime(0), savedInputCallback(nullptr),
-      savedInputCallbackData(nullptr), savedRequesterContext(0), netApi(nullptr), netFlow(nullptr),
+      savedRequesterContext(0), netApi(nullptr), netFlow(nullptr),
       netGame(0), netMenu(nullptr), station(nullptr) {}
 
 GLOBALDATA_BASE::~GLOBALDATA_BASE() {}
@@ -20,5 +21,5 @@ void GLOBALDATA_BASE::PostMessage(uint16_t textId, uint32_t ms) {
     if (requester != nullptr) return;
     messageTextId = textId;
     messageTime = ms;
-    flowCommand = 21;
+    flowCommand = FLOW_MESSAGE;
 }

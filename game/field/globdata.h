@@ -33,6 +33,7 @@ class SK_NETAPI;
 class PROGFLOW_NET;
 class NET_MENU;
 class NetStation;
+struct LOGSYS;
 class UNIT_BASE;
 class ITEM_BASE;
 struct INGAME_STORE;
@@ -59,6 +60,35 @@ enum : uint16_t {
     INPUT_REQUESTER = 9,
     INPUT_STORY = 13,
     INPUT_NETSETUP = 14,
+};
+
+// Program-flow commands: what the running screen tells the program flow to do next.
+enum : uint16_t {
+    FLOW_NONE = 0,
+    FLOW_NETSCREEN1 = 1,      // 1 to 3: change between the network setup screens
+    FLOW_NETSCREEN2 = 2,
+    FLOW_NETSCREEN3 = 3,
+    FLOW_GOON = 4,            // start the chosen mission / the network game
+    FLOW_LEAVE = 5,           // quit from the main menu, back, mission left, connection gone
+    FLOW_SKIP = 6,            // back from a story screen
+    FLOW_MAINMENU = 9,
+    FLOW_SAVEGAME = 10,
+    FLOW_LOADGAME = 12,
+    FLOW_LOADED_INGAME = 13,
+    FLOW_LOADED_MAP = 14,
+    FLOW_REQUESTER_CLOSED = 15,
+    FLOW_FILEREQ_DONE = 16,
+    FLOW_UNITINFO = 17,
+    FLOW_EQUIP = 18,
+    FLOW_GAMEMENU = 19,
+    FLOW_NETLOST = 20,
+    FLOW_MESSAGE = 21,
+    FLOW_ENDTURN = 22,
+    FLOW_WON = 23,            // mission won; from the campaign map's set-up: campaign finished
+    FLOW_LOST = 24,
+    FLOW_NEWGAME = 25,
+    FLOW_NETGAME = 26,
+    FLOW_NEXTEQUIP = 27,
 };
 
 // Redraw bits.
@@ -88,8 +118,12 @@ enum : int {
     SWITCH_COUNT = 4,
 };
 
-// A screen's input callback, kept while a modal requester is open.
-typedef void (*INPUT_CALLBACK)(IOEVE* event, void* data);
+// A screen's input callback: registered on the input channels, it gets the input event (IOEVE)
+// as its one argument.
+typedef void (*INPUT_CALLBACK)(void* event);
+
+// All redraw bits at once (after a requester closed or a game was loaded, or on a restore).
+enum : uint32_t { REDRAW_ALL = 0xFFFFFFFFu };
 
 class GLOBALDATA_BASE {
 public:
@@ -156,8 +190,7 @@ public:
     uint16_t messageTextId;
     uint16_t fileRequestPurpose;
     uint32_t messageTime;
-    INPUT_CALLBACK savedInputCallback;
-    void* savedInputCallbackData;
+    INPUT_CALLBACK savedInputCallback;  // the screen's, while a modal requester is open
     uint16_t savedRequesterContext;
     SK_NETAPI* netApi;
     PROGFLOW_NET* netFlow;
@@ -168,3 +201,5 @@ public:
 
 // The process-wide global game data; null outside MainProgram.
 extern GLOBALDATA_BASE* GlobalData;
+// The game log "GAMELOG.TXT"; null outside MainProgram.
+extern LOGSYS* GameLog;

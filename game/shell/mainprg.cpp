@@ -1,5 +1,229 @@
 #include "mainprg.h"
 
-// The screens do not exist yet: the game ends at once, which takes the program through its
-// orderly shut-down (the window thread sees the game thread's exit and closes the window).
-int16_t MainProgram(MAINTHREAD* /*record*/) { return 0; }
+#include "blmem.h"
+#include "fcf.h"
+#include "filectrl.h"
+#include "gamegfx.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "globdata.h"
+#include "globtxt.h"
+#include "kelsnd.h"
+#include "logsys.h"
+#include "mainmenu.h"
+#include "mainwin.h"
+#include "menus.h"
+#include "objbase.h"
+#include "ptime.h"
+#include "screen.h"
+#include "timing.h"
+
+namespace {
+
+[[maybe_unused]] const char* const kModuleTag = "MAINPRG";
+
+const char* const kMediaProbe = "gfx\\unitpic.bcf";
+
+// Frees the objects of the start, those that exist, in the order of the orderly end.
+void FreeStartObjects()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (global) {
+        if (global->fileCtrl) {
+            global->fileCtrl->Exit();
+            delete global->fileCtrl;
+            global->fileCtrl = nullptr;
+        }
+        if (global->menuChain) {
+            global->menuChain->RemoveAll();
+            delete global->menuChain;
+            global->menuChain = nullptr;
+        }
+        if (global->background) {
+            global->background->Free();
+            delete global->background;
+            global->background = nullptr;
+        }
+        delete global->fonts;
+        global->fonts = nullptr;
+        if (global->texts) global->texts->Destroy();  // deletes the library
+        global->texts = nullptr;
+    }
+    delete GameSound;
+    GameSound = nullptr;
+    delete global;
+    GlobalData = nullptr;
+    if (GameLog) LOG_Destroy(GameLog);
+    GameLog = nullptr;
+}
+
+// A screen could not be made: its line in the game log, then the orderly end, and -1.
+int16_t ScreenFailed(const char* line)
+{
+    LOG_Write(GameLog, LOG_ERROR, "%s", line);
+    FreeStartObjects();
+    return -1;
+}
+
+// The window is closing: everything goes, and the game thread ends.
+int16_t Leave()
+{
+    FreeStartObjects();
+    return 0;
+}
+
+// Steps 1 to 9 of the start. 0, or -1 after its line.
+int16_t StartProgram()
+{
+    GameLog = LOG_Create(LOG_STYLE_TRUNCATE, LOG_OUT_FILE, "GAMELOG.TXT");
+    if (!GameLog) return -1;
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: Tolvern LOG set.");
+
+    GlobalData = KNEW GLOBALDATA_BASE;
+    if (!GlobalData) return -1;
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: Global data initialized.");
+
+    InitDirectionTables();
+    TIMING_Randomize(plat::GetTickCount());
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: Tables generated.");
+
+    GameSound = KNEW SOUND(App.window);
+    if (!GameSound) {
+        LOG_Write(GameLog, LOG_ERROR, "MainProgram: Cannot alloc SOUND control.");
+        return -1;
+    }
+    if (!GameSound->IsInitialised()) {
+        LOG_Write(GameLog, LOG_WARNING, "MainProgram: SOUND control init failed. Turned OFF.");
+        GameSound->Off();
+    } else {
+        LOG_Write(nullptr, LOG_INFO, "MainProgram: SOUND ctrl initialized.");
+    }
+
+    FILECTRL* files = KNEW FILECTRL;
+    if (!files) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot alloc FILECTRL.");
+        return -1;
+    }
+    GlobalData->fileCtrl = files;
+    if (files->Init() != 0) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot init FILECTRL.");
+        return -1;
+    }
+    files->LoadIni("setup.ini");
+    files->SetTable(PrgFileTable, PRGFILE_COUNT);
+    files->SearchMediaFor(kMediaProbe);
+
+    FCFLIB_TEXT* texts = KNEW FCFLIB_TEXT;
+    if (!texts) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot alloc textlib.");
+        return -1;
+    }
+    GlobalData->texts = texts;
+    const char* textFile = PrgFileName(PRGFILE_TEXTLIB);
+    if (!textFile || texts->Load(textFile, FCF_IMAGE) != 0) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot load textlib.");
+        return -1;
+    }
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: TXT ready.");
+
+    GLOBAL_TXT* fonts = KNEW GLOBAL_TXT(nullptr);
+    if (!fonts) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot alloc font manager.");
+        return -1;
+    }
+    GlobalData->fonts = fonts;
+    if (!fonts->IsInitialised()) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Init font Manager failed.");
+        return -1;
+    }
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: FONT MANAGER ready.");
+
+    GFXOBJ16_SURFACE* background = KNEW GFXOBJ16_SURFACE;
+    if (!background) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot alloc OSGFXOBJ for background.");
+        return -1;
+    }
+    GlobalData->background = background;
+    if (background->Create(0, 0, MAINPRG_BACKGROUND_WIDTH, MAINPRG_BACKGROUND_HEIGHT, GFXSYS_MEM_SYSTEM) != 0) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot init background object.");
+        return -1;
+    }
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: Backgnd screen allocated.");
+
+    MENU_CHAIN* chain = KNEW MENU_CHAIN;
+    if (!chain) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot alloc MENU_CHAIN.");
+        return -1;
+    }
+    GlobalData->menuChain = chain;
+    if (!chain->IsInitialised()) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot init MENU_CHAIN.");
+        return -1;
+    }
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: Menu chain initialized.");
+    LOG_Write(nullptr, LOG_INFO, "MainProgram: INIT PROGRAM COMPLETED.");
+    return 0;
+}
+
+// The program flow's states.
+enum class State { MainMenu, End };
+
+}  // namespace
+
+int16_t MainProgramWait(uint32_t ms)
+{
+    TIMER timer(ms);
+    while (!timer.IsExpired()) {
+        if (SCREEN_LeaveRequested()) return -1;
+        const uint32_t left = timer.GetEnd() - plat::GetTickCount();
+        plat::Sleep(left < MAINPRG_WAIT_STEP_MS ? left : MAINPRG_WAIT_STEP_MS);
+    }
+    return SCREEN_LeaveRequested() ? -1 : 0;
+}
+
+void MainProgramPicture(int32_t id)
+{
+    if (const char* path = PrgFileName(id)) ShowFullscreenPicture(path);
+}
+
+int16_t MainProgram(MAINTHREAD* /*record*/)
+{
+    if (StartProgram() != 0) return -1;
+
+    MainProgramPicture(PRGFILE_KELVOXA_GRO);
+    if (MainProgramWait(MAINPRG_MAKER_MS) != 0) return Leave();
+    MainProgramPicture(PRGFILE_LOGO_GRO);
+    if (MainProgramWait(MAINPRG_TITLE_MS) != 0) return Leave();
+
+    State state = State::MainMenu;
+    while (state != State::End) {
+        MAIN_MENU* menu = KNEW MAIN_MENU;
+        if (!menu) return ScreenFailed("MainProgram: Cannot alloc MAIN_MENU control.");
+        if (!menu->IsInitialised()) {
+            delete menu;
+            return ScreenFailed("MainProgram: MAIN_MENU init failed.");
+        }
+        menu->Run();
+        delete menu;
+        if (SCREEN_LeaveRequested()) return Leave();
+        const uint16_t command = GlobalData->GetFlowCommand();
+        if (command == FLOW_LEAVE) {
+            state = State::End;
+            continue;
+        }
+        if (command == FLOW_LOADGAME) {
+            // The load requester comes with the saved games; until then no path is chosen and the
+            // main menu returns.
+            LOG_Write(GameLog, LOG_ERROR, "MAIN_LOADGAME: Could not create GFXFilerequester");
+            continue;
+        }
+        if (GlobalData->netGame) return ScreenFailed("MainProgram: Cannot alloc PROGFLOW_NET.");
+        MainProgramPicture(PRGFILE_LOADING3);
+        if (SCREEN_LeaveRequested()) return Leave();
+        if (command == FLOW_NEWGAME) return ScreenFailed("MainProgram: Cannot alloc STORY_FULLSCREEN.");
+        return ScreenFailed("MainProgram: Ongame init failed.");
+    }
+
+    FreeStartObjects();
+    return 0;
+}

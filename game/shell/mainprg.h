@@ -1,9 +1,32 @@
 #pragma once
-// The body of the game thread: everything the game does runs inside MainProgram.
+// The body of the game thread: everything the game does runs inside MainProgram. It creates the
+// objects that live for the whole run (the game log, the global game data, the sound control, the
+// file locator, the global texts and fonts, the background picture and the menu chain), shows the
+// start pictures and then runs the screens one after another, each choosing the next through the
+// program-flow command it leaves in the global game data.
+//
+// When the window closes (the leave bit of the application flag word), the running screen returns
+// without a command; MainProgram then frees what it made and returns at once instead of walking
+// on into the next screen.
 #include <cstdint>
 
 struct MAINTHREAD;
 
-// Runs the game on the game thread; 0 after an orderly end, -1 after a failure. Whatever it
-// returns, the game thread ends afterwards and the window closes.
+enum : uint32_t {
+    MAINPRG_MAKER_MS = 3000,    // the maker's picture
+    MAINPRG_TITLE_MS = 5000,    // the title picture
+    MAINPRG_WAIT_STEP_MS = 50,  // the waits look at the leave bit this often
+    MAINPRG_BACKGROUND_WIDTH = 640,
+    MAINPRG_BACKGROUND_HEIGHT = 576,
+};
+
+// Runs the game on the game thread; 0 after an orderly end (also when the window closed), -1
+// after a failure. Whatever it returns, the game thread ends afterwards and the window closes.
 int16_t MainProgram(MAINTHREAD* record);
+
+// Waits `ms` milliseconds, or less when the window starts closing. 0 after the whole wait, -1
+// when it ended early.
+int16_t MainProgramWait(uint32_t ms);
+
+// Shows program data file `id` full screen (nothing when it cannot be shown).
+void MainProgramPicture(int32_t id);

@@ -27,6 +27,8 @@ enum : uint32_t {
     kStopWaitMs = 5000,                 // for the game thread to answer the stop request
     kEndWaitMs = 5000,                  // for a thread that reported its exit to be gone
     kGoPollMs = 100,
+    kBusyPolls = 50,                    // polls of 1 ms after the last message or frame
+    kIdlePollMs = 16,                   // then the poll interval, one refresh (a flip waits at most this)
 };
 enum : int32_t { kCallbackChannels = 64 };
 enum : int16_t { kFontSlots = 32 };
@@ -171,6 +173,8 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE /*previous*/, const char* 
     UnlockInput();
 
     plat::MSG msg;
+    uint64_t shownFrames = 0;
+    uint32_t idlePolls = 0;
     for (;;) {
         bool got = plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE);
         if (got) {
@@ -187,8 +191,13 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE /*previous*/, const char* 
                 plat::PostMessage(App.window, plat::WM_CLOSE, 0, 0);
             }
         }
-        // Nothing waiting: give the processor away for a moment instead of spinning.
-        if (!got) plat::Sleep(1);
+        // Nothing waiting: give the processor away instead of spinning. Each poll pumps the
+        // windowing system (a tenth of a core at one poll a millisecond), so after a while with
+        // neither messages nor frames to show the loop polls less often.
+        const uint64_t frames = plat::PresentedFrameCount();
+        if (got || frames != shownFrames) idlePolls = 0;
+        shownFrames = frames;
+        if (!got) plat::Sleep(++idlePolls > kBusyPolls ? static_cast<uint32_t>(kIdlePollMs) : 1u);
     }
     return static_cast<int>(msg.wParam);
 }

@@ -188,7 +188,13 @@ TEST(Startup, WinMainStartsLogsAndShutsDownInOrderWhenTheGameThreadEnds) {
         // The memory report closes the log.
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(IsMemoryReport(lines.back())) << lines.back();
-        for (const std::string& l : lines) EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
+        // The game itself finds no data here (its start fails, which ends the game thread) and no
+        // sound device: those lines aside, nothing fails.
+        for (const std::string& l : lines) {
+            if (l.find("MainProgram: Cannot load textlib.") != std::string::npos) continue;
+            if (l.find("DirectSound error") != std::string::npos) continue;
+            EXPECT_EQ(l.find("ERROR"), std::string::npos) << l;
+        }
 
         const std::string probe = ReadFile(dir.file("probe.txt"));
         ASSERT_FALSE(probe.empty()) << "the probe did not run";

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "blmem.h"
+#include "clickit.h"
 #include "demoini.h"
+#include "demomenu.h"
 #include "demopic.h"
 #include "demosnd.h"
 #include "demotext.h"
@@ -358,3 +360,89 @@ TEST_F(DemoData, IniWriterRefusesWhatWouldNotReadBack)
 }
 
 }  // namespace
+
+namespace {
+
+// The picture objects of a BCF file, as their bytes (checked as pictures).
+std::vector<std::string> BcfPictures(const std::string& dosName)
+{
+    std::vector<std::string> out;
+    FCF lib;
+    if (lib.Load(dosName.c_str(), FCF_IMAGE) != 0)
+        return out;
+    for (int32_t i = 0; i < lib.GetCapacity(); ++i) {
+        const uint8_t* data = static_cast<const uint8_t*>(lib.GetAt(i));
+        const uint32_t span = lib.GetObjectSpan(i);
+        if (!data || GFXSYS_CheckPicture(data, span, 2, dosName.c_str()) != 0)
+            return {};
+        out.emplace_back(reinterpret_cast<const char*>(data), GFXSYS_PictureBytes(data));
+    }
+    return out;
+}
+
+PICTURE_HEADER Header(const std::string& picture)
+{
+    PICTURE_HEADER h;
+    GFXSYS_ReadPictureHeader(picture.data(), &h);
+    return h;
+}
+
+uint16_t PixelOf(const std::string& picture, int x, int y)
+{
+    const PICTURE_HEADER h = Header(picture);
+    const size_t at = GFXSYS_PICTURE_HEADER_SIZE + static_cast<size_t>(y) * h.pitch + 2u * x;
+    return static_cast<uint16_t>(static_cast<uint8_t>(picture[at]) | (static_cast<uint8_t>(picture[at + 1]) << 8));
+}
+
+}  // namespace
+
+TEST_F(DemoData, MainMenuButtonsHaveANormalAHighlightedAndAPressedLookWhereTheLayoutPutsThem)
+{
+    const std::vector<std::string> pictures = BcfPictures(Dos("gfx\\mainbut.bcf"));
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(DEMO_MENUBUTTON_COUNT));
+    const char* const labels[] = {"Neues Spiel", "Spiel laden", "Netzwerkspiel", "Beenden"};
+    for (int i = 0; i < 4; ++i) {
+        const CLICKIT_RECORD& r = BUTTONS_MAIN_MENU.records[i];
+        SCOPED_TRACE(labels[i]);
+        const int16_t looks[3] = {r.picture[0], r.picture[2], r.picture[3]};  // normal, highlighted, pressed
+        for (int look = 0; look < 3; ++look) {
+            ASSERT_GE(looks[look], 0);
+            const DEMO_MENUBUTTON& b = DEMO_MenuButtons[looks[look]];
+            EXPECT_STREQ(b.label, labels[i]);
+            EXPECT_EQ(b.look, look);
+            const PICTURE_HEADER h = Header(pictures[looks[look]]);
+            EXPECT_EQ(h.width, r.width);
+            EXPECT_EQ(h.height, r.height);
+            EXPECT_EQ(h.x, r.pictureX);
+            EXPECT_EQ(h.y, r.pictureY);
+            EXPECT_EQ(PixelOf(pictures[looks[look]], 3, 18), DEMO_MenuButtonFace(look));
+        }
+        EXPECT_NE(pictures[looks[0]], pictures[looks[1]]);
+        EXPECT_NE(pictures[looks[0]], pictures[looks[2]]);
+        EXPECT_NE(pictures[looks[1]], pictures[looks[2]]);
+    }
+}
+
+TEST_F(DemoData, MainMenuBackgroundAndLoadingPicturesLoad)
+{
+    const std::vector<std::string> menu = BcfPictures(Dos("gfx\\mainpic.bcf"));
+    ASSERT_EQ(menu.size(), 1u);
+    const PICTURE_HEADER h = Header(menu[0]);
+    EXPECT_EQ(h.width, DEMO_PICTURE_WIDTH);
+    EXPECT_EQ(h.height, DEMO_PICTURE_HEIGHT);
+    // The panel behind the buttons, beside them.
+    EXPECT_EQ(PixelOf(menu[0], 365, 250), DEMO_MenuBackdropColour());
+    EXPECT_EQ(PixelOf(menu[0], 535, 250), DEMO_MenuBackdropColour());
+
+    std::set<std::string> distinct;
+    for (int n = 1; n <= DEMO_LOADING_COUNT; ++n) {
+        const std::string name = "gfx\\loading" + std::to_string(n) + ".gro";
+        SCOPED_TRACE(name);
+        GFXOBJ16_MEMORY pic;
+        ASSERT_EQ(pic.LoadPicture(Dos(name.c_str()).c_str()), 0);
+        EXPECT_EQ(pic.W(), DEMO_PICTURE_WIDTH);
+        EXPECT_EQ(pic.H(), DEMO_PICTURE_HEIGHT);
+        distinct.insert(testsupport::ReadFile(Native(name.c_str())));
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(DEMO_LOADING_COUNT));
+}

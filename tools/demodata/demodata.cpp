@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "demoini.h"
+#include "demomenu.h"
 #include "demopic.h"
 #include "demosnd.h"
 #include "demotext.h"
@@ -8,11 +9,17 @@
 #include "logsys.h"
 #include "pfile.h"
 
-const char* const DEMO_Files[9] = {
+const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "setup.ini",
     "tolvern.txt",
     "gfx\\kelvoxa.gro",
     "gfx\\logo.gro",
+    "gfx\\mainbut.bcf",
+    "gfx\\mainpic.bcf",
+    "gfx\\loading1.gro",
+    "gfx\\loading2.gro",
+    "gfx\\loading3.gro",
+    "gfx\\loading4.gro",
     "sfx\\gamesfx.bcf",
     "sfx\\msg.bcf",
     "sfx\\atmos.bcf",
@@ -68,6 +75,15 @@ int16_t DEMO_BuildDirectory(const char* directory)
         return -1;
     if (Report(DEMO_WriteTitle(path("gfx\\logo.gro").c_str()), "gfx\\logo.gro") != 0)
         return -1;
+    if (Report(DEMO_WriteMenuButtons(path("gfx\\mainbut.bcf").c_str()), "gfx\\mainbut.bcf") != 0)
+        return -1;
+    if (Report(DEMO_WriteMenuPictures(path("gfx\\mainpic.bcf").c_str()), "gfx\\mainpic.bcf") != 0)
+        return -1;
+    for (int32_t n = 1; n <= DEMO_LOADING_COUNT; ++n) {
+        const std::string name = "gfx\\loading" + std::to_string(n) + ".gro";
+        if (Report(DEMO_WriteLoading(path(name.c_str()).c_str(), n), name.c_str()) != 0)
+            return -1;
+    }
     for (const DEMO_SOUNDLIB& lib : DEMO_SoundLibs) {
         if (Report(DEMO_WriteSoundLib(path(lib.fileName).c_str(), lib.sounds, lib.count), lib.fileName) != 0)
             return -1;

@@ -5,13 +5,14 @@
 #include <string>
 
 // The files the builder writes, relative to the data root, as the game names them.
-extern const char* const DEMO_Files[9];
+enum : int { DEMO_FILE_COUNT = 15 };
+extern const char* const DEMO_Files[DEMO_FILE_COUNT];
 
 // The (DOS) name of a data file inside the directory: the directory, a backslash and the name.
 std::string DEMO_JoinPath(const std::string& directory, const char* name);
 
 // Creates the directory (and its folders "gfx" and "sfx") when missing and writes every demo
-// file into it: "setup.ini", "tolvern.txt", the start pictures, the sound libraries and the
+// file into it: "setup.ini", "tolvern.txt", the start pictures, the main menu's pictures and buttons, the loading pictures, the sound libraries and the
 // jingle. The same bytes on every run. Needs the base library (BL_InitBaseLib). 0, or -1 after a
 // log line naming what failed.
 int16_t DEMO_BuildDirectory(const char* directory);

@@ -11,6 +11,7 @@
 
 #include "blmem.h"
 #include "file.h"
+#include "globdata.h"
 #include "pfile.h"
 #include "testsupport.h"
 
@@ -168,7 +169,9 @@ TEST_F(FileCtrlTest, PathByIdReprobesOnlyTheCurrentDirectory)
     ASSERT_EQ(0, ctrl.LoadIni("setup.ini"));
     ASSERT_EQ(0, ctrl.SetTable(m_table, PRGFILE_COUNT));
     EXPECT_EQ(1u, ctrl.HasTable());
-    PrgFileSetLocator(&ctrl);
+    GLOBALDATA_BASE global;
+    global.fileCtrl = &ctrl;
+    GlobalData = &global;
 
     // Found in the current directory: looked up again every time.
     EXPECT_STREQ("gfx\\unitpic.bcf", PrgFileName(PRGFILE_UNITPIC));
@@ -196,7 +199,7 @@ TEST_F(FileCtrlTest, PathByIdReprobesOnlyTheCurrentDirectory)
     ctrl.ClearTable();
     EXPECT_EQ(0u, ctrl.HasTable());
     EXPECT_EQ(nullptr, PrgFileName(PRGFILE_UNITPIC));
-    PrgFileSetLocator(nullptr);
+    GlobalData = nullptr;
     EXPECT_EQ(nullptr, PrgFileName(PRGFILE_UNITPIC));
 }
 

@@ -1,0 +1,90 @@
+#include "screen.h"
+
+#include "gfxsys.h"
+#include "ioeve.h"
+#include "mainwin.h"
+#include "ptime.h"
+#include "voke.h"
+
+namespace {
+[[maybe_unused]] const char* const kModuleTag = "SCREEN";
+}
+
+const int32_t SCREEN_InputChannels[6] = {IOEVE_CH_LDOWN, IOEVE_CH_LUP,   IOEVE_CH_RDOWN,
+                                         IOEVE_CH_RUP,   IOEVE_CH_MOVE, IOEVE_CH_CHAR};
+
+bool SCREEN_LeaveRequested() { return App.flags.TestFlags(APP_FLAG_LEAVE) != 0; }
+
+SCREEN_BASE::SCREEN_BASE() { SCREEN_BASE::Init(); }
+
+SCREEN_BASE::~SCREEN_BASE() { SCREEN_BASE::Exit(); }
+
+int16_t SCREEN_BASE::Init()
+{
+    m_input = nullptr;
+    m_timer.Start(0);
+    m_flags.ResetFlags();
+    return 0;
+}
+
+void SCREEN_BASE::Exit() {}
+void SCREEN_BASE::Run() {}
+void SCREEN_BASE::Draw() {}
+void SCREEN_BASE::Restore() {}
+void SCREEN_BASE::Tick() {}
+
+int16_t SCREEN_BASE::RegisterInput(INPUT_CALLBACK callback)
+{
+    m_input = callback;
+    int16_t result = -1;
+    for (int32_t channel : SCREEN_InputChannels) result = VOKE_Register(App.voke, channel, callback);
+    return result;
+}
+
+void SCREEN_BASE::UnregisterInput()
+{
+    if (m_input) {
+        for (int32_t channel : SCREEN_InputChannels) VOKE_Unregister(App.voke, channel, m_input);
+    }
+    m_input = nullptr;
+}
+
+int16_t SCREEN_BASE::ReplaceInput(INPUT_CALLBACK callback)
+{
+    UnregisterInput();
+    return RegisterInput(callback);
+}
+
+void SCREEN_BASE::EnterLoop(uint16_t context, INPUT_CALLBACK callback)
+{
+    FlushInputEvents();
+    GlobalData->SaveInputContext();
+    GlobalData->SetInputContext(context);
+    RegisterInput(callback);
+    GlobalData->ClearFlowCommand();
+}
+
+int16_t SCREEN_BASE::CheckAppFlags(bool setRedraw)
+{
+    int16_t result = SCREEN_GOON;
+    if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
+        App.flags.ClearFlags(APP_FLAG_RESTORE);
+        GFXSYS_RestoreScreens(App.gfx);
+        Restore();
+        if (setRedraw) GlobalData->redraw.SetAllFlags();
+        Draw();
+        result = SCREEN_RESTORED;
+    }
+    if (App.flags.TestFlags(APP_FLAG_LEAVE)) return SCREEN_LEAVE;
+    return result;
+}
+
+void SCREEN_BASE::LeaveLoop()
+{
+    UnregisterInput();
+    GlobalData->RestoreInputContext();
+    GlobalData->ClearButtonList();
+    FlushInputEvents();
+}
+
+void SCREEN_BASE::IdleWait() { plat::Sleep(SCREEN_IDLE_WAIT_MS); }
