@@ -145,8 +145,10 @@ void ATMOS_BASE::UpdateZones(int32_t x, int32_t y)
         if (before == ATMOS_OUTSIDE) {
             if (now == ATMOS_OUTSIDE) continue;
             zone->level = now;
-            SetZoneVolume(i, now);
+            // Starting sets the loop's own level; the distance then sets the one it plays at,
+            // so that a loop entered at the rim does not start at full volume.
             PlayZoneSample(i);
+            SetZoneVolume(i, now);
         } else if (now == ATMOS_OUTSIDE) {
             zone->level = ATMOS_OUTSIDE;
             StopZoneSample(i);

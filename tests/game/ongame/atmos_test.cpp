@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "blmem.h"
 #include "fcflib.h"
 #include "fcfwrite.h"
 #include "kelsnd.h"
@@ -23,6 +25,19 @@ namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
 constexpr int kLibrarySamples = 8;
+
+// Blocks the program allocated with its position; plain new blocks (the test framework's strings,
+// the platform's caches) are left out.
+int g_programBlocks = 0;
+uint32_t ProgramBlocks()
+{
+    g_programBlocks = 0;
+    BL_DumpMemBlocks([](const char* line) {
+        if (std::strstr(line, "FILE: NEWDEL ") == nullptr) ++g_programBlocks;
+        return 0;
+    });
+    return static_cast<uint32_t>(g_programBlocks);
+}
 
 std::vector<uint8_t> SoundObject(uint32_t frames, uint8_t fill)
 {
@@ -359,11 +374,11 @@ TEST_F(AtmosTest, OutOfRangeCountsAndSamplesAreHarmless)
 
 TEST_F(AtmosTest, LoadFailuresAndTearDownLeaveNothingBehind)
 {
-    uint32_t blocks = testsupport::TrackedBlocks();
+    uint32_t blocks = ProgramBlocks();
     EXPECT_EQ(-1, atmos_->LoadAtmoLib(dir_.file("missing.bcf").c_str(), &table_));
     EXPECT_TRUE(testsupport::Logged("LoadAtmoLib: Cannot load FCFLIB_SNDBUF."));
     EXPECT_EQ(nullptr, atmos_->GetLibrary());
-    EXPECT_EQ(blocks, testsupport::TrackedBlocks());
+    EXPECT_EQ(blocks, ProgramBlocks());
 
     TwoZones();
     ASSERT_EQ(0, atmos_->LoadAtmoLib(file_.c_str(), &table_));  // again: the first is let go
@@ -371,14 +386,14 @@ TEST_F(AtmosTest, LoadFailuresAndTearDownLeaveNothingBehind)
     atmos_->UpdateZones(1000, 1000);
     atmos_->Unload();
     EXPECT_EQ(0u, sound_->GetManager()->GetVoiceCount());
-    EXPECT_EQ(blocks, testsupport::TrackedBlocks());
+    EXPECT_EQ(blocks, ProgramBlocks());
 
     TwoZones();
     atmos_->Start();
     atmos_->Deinit();
     EXPECT_EQ(0, atmos_->IsInitialised());
     EXPECT_EQ(0u, sound_->GetManager()->GetVoiceCount());
-    EXPECT_EQ(blocks, testsupport::TrackedBlocks());
+    EXPECT_EQ(blocks, ProgramBlocks());
 }
 
 } // namespace
