@@ -54,6 +54,7 @@ ATMOS_BASE::~ATMOS_BASE() { Deinit(); }
 
 int16_t ATMOS_BASE::Init(uint32_t seed)
 {
+    if (m_library) m_library->Destroy();  // a second Init must not lose a loaded library
     m_active = 0;
     m_table = nullptr;
     m_zoneCount = 0;

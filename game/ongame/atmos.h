@@ -64,7 +64,7 @@ public:
     ATMOS_BASE(const ATMOS_BASE&) = delete;
     ATMOS_BASE& operator=(const ATMOS_BASE&) = delete;
 
-    // Inactive, no library, no table, ambient level 9. Seeds the program's random generator: with
+    // Inactive, no library (one still loaded is destroyed), no table, ambient level 9. Seeds the program's random generator: with
     // the tick counter when seed is 0 (the game), with the given value otherwise (tests). 0.
     virtual int16_t Init(uint32_t seed = 0);
     // Destroys the library (its samples stop) and forgets it and the table.

@@ -390,6 +390,14 @@ TEST_F(AtmosTest, LoadFailuresAndTearDownLeaveNothingBehind)
 
     TwoZones();
     atmos_->Start();
+    EXPECT_EQ(0, atmos_->Init(5));
+    EXPECT_EQ(nullptr, atmos_->GetLibrary());
+    EXPECT_EQ(0u, sound_->GetManager()->GetVoiceCount());
+    EXPECT_EQ(blocks, ProgramBlocks());
+
+    TwoZones();
+    atmos_->Start();
+    atmos_->Deinit();
     atmos_->Deinit();
     EXPECT_EQ(0, atmos_->IsInitialised());
     EXPECT_EQ(0u, sound_->GetManager()->GetVoiceCount());
