@@ -483,7 +483,9 @@ TEST_F(GfxObj16Test, GroHeaderFixtureReadAndWrittenByteForByte)
     madeHd.y = 50;
     GFXSYS_WritePictureHeader(made, madeHd);
     for (size_t k = 0; k < GFXSYS_PICTURE_HEADER_SIZE; ++k)
-        if (k != 6 && k != 7 && k != 22 && k != 23) EXPECT_EQ(kGro3x2[k], made[k]) << "byte " << k;
+        if (k != 6 && k != 7 && k != 22 && k != 23) {
+            EXPECT_EQ(kGro3x2[k], made[k]) << "byte " << k;
+        }
     BL_FREEMEM(made);
 
     // Loaded from a file: the image's position is the header's, the pixels sit row by row.
