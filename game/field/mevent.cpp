@@ -1,14 +1,15 @@
 #include "mevent.h"
 
 #include "blmem.h"
+#include "lebytes.h"
 
 namespace {
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(BL_GetWord(p, 1)); }
-uint16_t U16(const uint8_t* p) { return BL_GetWord(p, 1); }
-uint32_t U32(const uint8_t* p) { return BL_GetLong(p, 1); }
-void PutI16(uint8_t* p, int16_t v) { BL_PutWord(p, static_cast<uint16_t>(v), 1); }
-void PutU16(uint8_t* p, uint16_t v) { BL_PutWord(p, v, 1); }
-void PutU32(uint8_t* p, uint32_t v) { BL_PutLong(p, v, 1); }
+using le::I16;
+using le::U16;
+using le::U32;
+using le::PutI16;
+using le::PutU16;
+using le::PutU32;
 } // namespace
 
 void MissionEventRead(MISSION_EVENT* event, const uint8_t* b)
