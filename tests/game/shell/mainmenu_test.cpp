@@ -44,6 +44,17 @@ public:
     int draws = 0;
 };
 
+// Tells another thread that the loop has been entered (its first drawing follows the entry).
+class EnteredMenu : public MAIN_MENU {
+public:
+    void Draw() override
+    {
+        MAIN_MENU::Draw();
+        drawn = true;
+    }
+    std::atomic<bool> drawn{false};
+};
+
 class MainMenuTest : public testing::Test {
 protected:
     void SetUp() override
@@ -234,13 +245,15 @@ TEST_F(MainMenuTest, TheLeaveBitEndsTheLoopAtOnceAndTheRestoreBitRedrawsOnce)
 TEST_F(MainMenuTest, AClickOnBeendenLeavesTheLoopAndUndoesItsEntry)
 {
     global_.SetInputContext(INPUT_STORY);
-    MAIN_MENU menu;
+    EnteredMenu menu;
     ASSERT_EQ(1, menu.IsInitialised());
     // Queued before the loop starts: discarded, never seen by the menu.
     Post(Mouse(450, 185, IOEVE_BTN_LEFT | IOEVE_BTN_DOWN), 0x201);
     std::atomic<bool> posted{false};
+    // The global data belongs to the game thread: the clicker waits for the menu's first
+    // drawing, which follows the loop's entry, instead of reading the input context.
     std::thread clicker([&] {
-        while (global_.GetInputContext() != INPUT_MAINMENU) usleep(100);
+        while (!menu.drawn.load()) usleep(100);
         Post(Mouse(450, 305, IOEVE_BTN_LEFT | IOEVE_BTN_DOWN), 0x201);
         posted = true;
     });
