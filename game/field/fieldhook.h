@@ -42,6 +42,8 @@ struct FIELD_HOOKS {
     void (*queueOpportunityFire)(UNIT* target, UNIT* firer) = nullptr;
     void (*updateVisibility)() = nullptr;
     OBJ_BASE* (*selectedView)() = nullptr;
+    // Centres the in-game view on a map pixel (the minimap's click).
+    void (*centerViewOn)(int32_t px, int32_t py) = nullptr;
 
     // Mission aims: 1 when an aim was reached.
     int16_t (*unitReachedPos)(UNIT* unit, int16_t owner, int16_t cellX, int16_t cellY) = nullptr;
