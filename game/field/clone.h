@@ -88,6 +88,7 @@ public:
     TIMED_SPRITE(GFXOBJ16_SURFACE* picture, uint16_t layer, int32_t x, int32_t y, int32_t count);
     ~TIMED_SPRITE() override;
 
+    using OBJ_BASE::Init;
     int16_t Init(GFXOBJ16_SURFACE* picture, uint16_t layer, int32_t x, int32_t y, int32_t count);
     void Exit() override;
     void Delete() override { delete this; }
@@ -125,6 +126,7 @@ public:
                  int16_t last, uint32_t frameTime);
     ~ONESHOT_ANIM() override;
 
+    using OBJ_BASE::Init;
     int16_t Init(ANIM_SYSTEM* system, uint16_t layer, PTRARY* library, int32_t x, int32_t y, int16_t first,
                  int16_t last, uint32_t frameTime, uint32_t animFlags);
     void Exit() override;
@@ -149,6 +151,7 @@ public:
     void Exit() override;
     void Delete() override { delete this; }
     int16_t Update() override;
+    using OBJ_BASE::StartTimer;
     void StartTimer(uint32_t ms);
     uint32_t GetTimerFlags() const { return m_timerFlags; }
 
@@ -176,6 +179,7 @@ public:
                     const EFFECT_REQUEST& request);
     ~ONESHOT_SNDANIM() override;
 
+    using OBJ_BASE::Init;
     int16_t Init(ANIM_SYSTEM* system, uint16_t layer, PTRARY* library, int32_t x, int32_t y,
                  const EFFECT_REQUEST& request);
     void Exit() override;

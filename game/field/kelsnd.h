@@ -86,7 +86,7 @@ public:
 private:
     SOMA_SAMPLE* Start(int32_t id, uint32_t flags);
 
-    uint32_t m_unused = 0;
+    [[maybe_unused]] uint32_t m_unused = 0;
     uint16_t m_on = 0;
     FCFLIB_SNDBUF* m_gameLib = nullptr;
     const SOUND_ENTRY* m_table = nullptr;
