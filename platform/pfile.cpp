@@ -200,7 +200,7 @@ Resolved StartOf(const char* name, const char** rest)
         r.root = d.root;
         r.comps = below;
     } else {
-        r.root = "/";
+        r.root.assign(1, '/');  // a literal here trips a false -Wrestrict in GCC 12
         r.comps = Split(cwd.c_str());
     }
     r.ok = true;
