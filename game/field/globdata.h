@@ -150,8 +150,10 @@ public:
     int16_t GetScrollStep() const { return 4; }
 
     // The modal requester (defined with the requesters in the shell). Open keeps the screen's
-    // callback and the input context, discards queued input, registers the requester's callback
-    // beside the screen's and sets input context 9; Close undoes it and deletes the requester.
+    // callback and the input context (closing an open requester first), discards queued input,
+    // registers the requester's callback beside the screen's and sets input context 9; Close
+    // undoes it and deletes the requester. Screens call SwallowHeldRelease first in their input
+    // callbacks, so that the press that closed a requester does not act again on its release.
     void OpenRequester(SCREEN_BASE* screen, REQUESTER* req, INPUT_CALLBACK callback);
     void CloseRequester(SCREEN_BASE* screen);
     void DrawRequester();

@@ -91,6 +91,9 @@ void REQUESTER::Input(void* argument)
 void GLOBALDATA_BASE::OpenRequester(SCREEN_BASE* screen, REQUESTER* req, INPUT_CALLBACK callback)
 {
     if (!req || !screen) return;
+    // A second requester over an open one would lose the first and keep the first's callback and
+    // context as the screen's: the open one goes first.
+    if (requester) CloseRequester(screen);
     requester = req;
     savedInputCallback = screen->GetInputCallback();
     savedRequesterContext = inputContext;

@@ -183,6 +183,17 @@ TEST_F(RequesterTest, OpenAndCloseRestoreContextCallbackAndDiscardQueuedInput)
     global_.CheckRequesterChanged();
     EXPECT_EQ(0u, global_.redraw.GetFlags());
     EXPECT_EQ(1, g_deleted);
+    // Opening over an open requester closes that one first: closing the second gives the screen
+    // back its own callback and context.
+    Open(table);
+    Open(table);
+    EXPECT_EQ(2, g_deleted);
+    for (int32_t channel : SCREEN_InputChannels) EXPECT_EQ(2, Callbacks(channel)) << channel;
+    global_.CloseRequester(&screen_);
+    EXPECT_EQ(3, g_deleted);
+    EXPECT_EQ(INPUT_ONGAME, global_.GetInputContext());
+    EXPECT_EQ(&TestScreen::Input, screen_.GetInputCallback());
+    for (int32_t channel : SCREEN_InputChannels) EXPECT_EQ(1, Callbacks(channel)) << channel;
     // Opening null opens nothing.
     global_.OpenRequester(&screen_, nullptr, REQUESTER::Input);
     EXPECT_EQ(INPUT_ONGAME, global_.GetInputContext());
