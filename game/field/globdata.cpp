@@ -12,7 +12,7 @@ GLOBALDATA_BASE::GLOBALDATA_BASE()
       wonMission(-1), campaignMapMode(0), ongameMode(0), store(nullptr), loadedGame(nullptr),
       loadingSound(nullptr), requester(nullptr), infoObject(nullptr), messageTextId(0),
       fileRequestPurpose(0), messageTime(0), savedInputCallback(nullptr),
-      savedRequesterContext(0), netApi(nullptr), netFlow(nullptr),
+      savedRequesterContext(0), heldReleasePending(0), netApi(nullptr), netFlow(nullptr),
       netGame(0), netMenu(nullptr), station(nullptr) {}
 
 GLOBALDATA_BASE::~GLOBALDATA_BASE() {}

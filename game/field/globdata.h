@@ -30,6 +30,7 @@ class ITEM_CTRL;
 class DIPLOMACY;
 class SOMA_SAMPLE;
 class REQUESTER;
+class SCREEN_BASE;
 class SK_NETAPI;
 class PROGFLOW_NET;
 class NET_MENU;
@@ -148,6 +149,24 @@ public:
     uint16_t GetFileRequestPurpose() const { return fileRequestPurpose; }
     int16_t GetScrollStep() const { return 4; }
 
+    // The modal requester (defined with the requesters in the shell). Open keeps the screen's
+    // callback and the input context (closing an open requester first), discards queued input,
+    // registers the requester's callback beside the screen's and sets input context 9; Close
+    // undoes it and deletes the requester. Screens call SwallowHeldRelease first in their input
+    // callbacks, so that the press that closed a requester does not act again on its release.
+    void OpenRequester(SCREEN_BASE* screen, REQUESTER* req, INPUT_CALLBACK callback);
+    void CloseRequester(SCREEN_BASE* screen);
+    void DrawRequester();
+    void PollRequester();
+    // Sets redraw bit 0x100 when the open requester has something new to draw.
+    void CheckRequesterChanged();
+    // The draw step while a requester is open (input context 9): only the requester's bit and the
+    // flip bit are kept.
+    void KeepRequesterRedraw();
+    // A requester closed by a left press leaves that press's release pending: 1 for that release
+    // (the screen's callback then ignores it), 0 for anything else. A new left press forgets it.
+    int16_t SwallowHeldRelease(const IOEVE* event);
+
     // With no modal requester open: keeps the text id and the time and sets flow command 21.
     void PostMessage(uint16_t textId, uint32_t ms);
 
@@ -193,6 +212,7 @@ public:
     uint32_t messageTime;
     INPUT_CALLBACK savedInputCallback;  // the screen's, while a modal requester is open
     uint16_t savedRequesterContext;
+    uint8_t heldReleasePending;  // a requester closed on a left press whose release is still to come
     SK_NETAPI* netApi;
     PROGFLOW_NET* netFlow;
     uint16_t netGame;

@@ -1,0 +1,153 @@
+#include "requestr.h"
+
+#include "clickit.h"
+#include "globdata.h"
+#include "ioeve.h"
+#include "mainwin.h"
+#include "screen.h"
+
+namespace {
+[[maybe_unused]] const char* const kModuleTag = "REQUESTR";
+
+const uint16_t kCharEscape = 27;
+const uint32_t kLeftDown = IOEVE_BTN_LEFT | IOEVE_BTN_DOWN;
+const uint32_t kLeftUp = IOEVE_BTN_LEFT | IOEVE_BTN_UP;
+
+bool IsLeft(const IOEVE* event, uint32_t bits)
+{
+    IOEVE* e = const_cast<IOEVE*>(event);  // FLAGWORD's readers are not const
+    const uint32_t kind = e->kind.Get();
+    return (kind & IOEVE_MOUSE) && !(kind & IOEVE_MOVE) && (e->buttons.Get() & bits) == bits;
+}
+}  // namespace
+
+// ---- REQUESTER --------------------------------------------------------------------------------
+
+REQUESTER::REQUESTER(GFXOBJ16_SURFACE* target, FCFLIB_GFXOBJ* library, const CLICKIT_TABLE* table,
+                     GFXOBJ16_SURFACE* picture)
+    : REQUESTER_BASE(target, library, table, picture)
+{
+}
+
+REQUESTER::REQUESTER(GFXOBJ16_SURFACE* target, FCFLIB_GFXOBJ* library, const CLICKIT_TABLE* table,
+                     const char* pictureFile)
+    : REQUESTER_BASE(target, library, table, pictureFile)
+{
+}
+
+REQUESTER::~REQUESTER() {}
+
+void REQUESTER::DrawChanged() {}
+void REQUESTER::Delete() { delete this; }
+void REQUESTER::OnToggleButton() {}
+void REQUESTER::OnButton(uint16_t) {}
+int16_t REQUESTER::IgnoresInput() { return 0; }
+
+void REQUESTER::Input(void* argument)
+{
+    IOEVE* event = static_cast<IOEVE*>(argument);
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!event || !global || global->GetInputContext() != INPUT_REQUESTER) return;
+    REQUESTER* req = global->requester;
+    if (!req || req->IgnoresInput() != 0) return;
+
+    const uint32_t kind = event->kind.Get();
+    if (kind & IOEVE_CHAR) {
+        if (event->character == kCharEscape) {
+            global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+            global->redraw.SetFlags(REDRAW_REQUESTER);
+        }
+        return;
+    }
+    if (!(kind & IOEVE_MOUSE)) return;
+    const int16_t x = static_cast<int16_t>(event->x);
+    const int16_t y = static_cast<int16_t>(event->y);
+    if (kind & IOEVE_MOVE) {
+        if (req->HoverAt(x, y) != 0) global->redraw.SetFlags(REDRAW_REQUESTER);
+        return;
+    }
+    if (IsLeft(event, kLeftUp)) {
+        req->m_pressHeld = 0;
+        return;
+    }
+    if (!IsLeft(event, kLeftDown)) return;
+    req->m_pressHeld = 1;
+    CLICKIT_BUTTON* button = req->FindButtonAt(x, y);
+    if (!button) return;
+    button->SetPressed();
+    const uint16_t id = button->GetId();
+    if (id >= REQUESTER_BUTTON_CLOSE_FIRST && id <= REQUESTER_BUTTON_CLOSE_LAST) {
+        global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+    } else if (id == REQUESTER_BUTTON_TOGGLE) {
+        req->OnToggleButton();
+    } else if (id >= REQUESTER_BUTTON_CHOICE_FIRST && id <= REQUESTER_BUTTON_CHOICE_LAST) {
+        req->OnButton(id);
+    }
+    global->redraw.SetFlags(REDRAW_REQUESTER);
+}
+
+// ---- the modal requester in the global game data ----------------------------------------------
+
+void GLOBALDATA_BASE::OpenRequester(SCREEN_BASE* screen, REQUESTER* req, INPUT_CALLBACK callback)
+{
+    if (!req || !screen) return;
+    // A second requester over an open one would lose the first and keep the first's callback and
+    // context as the screen's: the open one goes first.
+    if (requester) CloseRequester(screen);
+    requester = req;
+    savedInputCallback = screen->GetInputCallback();
+    savedRequesterContext = inputContext;
+    heldReleasePending = 0;
+    FlushInputEvents();
+    screen->RegisterInput(callback);
+    inputContext = INPUT_REQUESTER;
+}
+
+void GLOBALDATA_BASE::CloseRequester(SCREEN_BASE* screen)
+{
+    if (!requester) return;
+    FlushInputEvents();
+    if (screen) {
+        screen->UnregisterInput();
+        screen->SetInputCallback(savedInputCallback);
+    }
+    inputContext = savedRequesterContext;
+    // The press that closed the requester: its release comes after this and must not act on what
+    // lies under the requester.
+    heldReleasePending = requester->IsPressHeld();
+    REQUESTER* req = requester;
+    requester = nullptr;
+    req->Delete();
+}
+
+void GLOBALDATA_BASE::DrawRequester()
+{
+    if (requester) requester->Draw();
+}
+
+void GLOBALDATA_BASE::PollRequester()
+{
+    if (requester) requester->Poll();
+}
+
+void GLOBALDATA_BASE::CheckRequesterChanged()
+{
+    if (requester && requester->HasChanged() != 0) redraw.SetFlags(REDRAW_REQUESTER);
+}
+
+void GLOBALDATA_BASE::KeepRequesterRedraw()
+{
+    if (inputContext == INPUT_REQUESTER) redraw.ClearFlags(~static_cast<uint32_t>(REDRAW_REQUESTER | REDRAW_FLIP));
+}
+
+int16_t GLOBALDATA_BASE::SwallowHeldRelease(const IOEVE* event)
+{
+    if (!heldReleasePending || !event) return 0;
+    if (IsLeft(event, kLeftDown)) {
+        heldReleasePending = 0;  // the release was lost (e.g. outside the window)
+        return 0;
+    }
+    if (!IsLeft(event, kLeftUp)) return 0;
+    heldReleasePending = 0;
+    return 1;
+}
