@@ -10,6 +10,7 @@
 #include <climits>
 #include <string>
 
+#include "demobattle.h"
 #include "democampaign.h"
 #include "fcflib.h"
 #include "gamefeld.h"
@@ -174,6 +175,70 @@ TEST_F(DemoMissionTest, ForcesStandOnOpenGroundAndMissionsDiffer)
     EXPECT_GT(water[1], 150);
     EXPECT_GT(forest[2], forest[0]);
     EXPECT_GT(forest[2], forest[1]);
+}
+
+// The battlefield libraries load as the game loads them (flags 9); units and items are keyed on
+// colour 0 around a drawing, icons and stock cells are opaque, and a unit turned to another compass
+// point shows another picture.
+TEST_F(DemoMissionTest, BattlefieldPicturesLoadAndAreKeyed)
+{
+    const std::string unitName = s_dir->file("unit.bcf"), iconName = s_dir->file("uniticon.bcf"),
+                      itemName = s_dir->file("item.bcf");
+    ASSERT_EQ(0, DEMO_WriteUnitPictures(unitName.c_str()));
+    ASSERT_EQ(0, DEMO_WriteUnitIcons(iconName.c_str()));
+    ASSERT_EQ(0, DEMO_WriteItemPictures(itemName.c_str()));
+
+    struct Case {
+        const std::string* file;
+        int32_t index, w, h;
+        bool keyed;   // colour 0 in the corner, a drawing in the middle
+    };
+    const Case cases[] = {
+        {&unitName, 2 * 8 + 0, 48, 48, true},    // a tank facing north
+        {&unitName, 1 * 8 + 2, 48, 48, true},    // a truck facing east
+        {&unitName, 24 * 8 + 4, 48, 96, true},   // the two-cell installation
+        {&unitName, 180 + 31 * 2 + 1, 64, 64, true},  // the helicopter's second frame
+        {&unitName, 180 + 33 * 2, 64, 64, true},      // the last aircraft
+        {&iconName, 5, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, false},
+        {&itemName, 2, 48, 48, true},            // fuel on the map
+        {&itemName, 3, 48, 48, true},            // ammunition
+        {&itemName, 53, 48, 48, true},           // an item not seen
+        {&itemName, 79 + 10, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, false},  // the weapon in stock
+    };
+    for (const std::string* file : {&unitName, &iconName, &itemName}) {
+        FCFLIB_GFXOBJ lib;
+        ASSERT_EQ(0, lib.Load(file->c_str(), 9)) << *file;
+        const int32_t count = file == &unitName ? DEMO_UNIT_PICTURES
+                              : file == &iconName ? DEMO_UNITICON_PICTURES
+                                                  : DEMO_ITEM_PICTURES;
+        EXPECT_NE(nullptr, lib.GetObject(count - 1)) << *file;
+        EXPECT_EQ(nullptr, lib.GetObject(count)) << *file;
+        for (const Case& c : cases) {
+            if (c.file != file) continue;
+            SCOPED_TRACE(c.index);
+            GFXOBJ16_SURFACE* pic = lib.GetObject(c.index);
+            ASSERT_NE(nullptr, pic);
+            EXPECT_EQ(c.w, pic->W());
+            EXPECT_EQ(c.h, pic->H());
+            ASSERT_TRUE(pic->BeginDraw());
+            EXPECT_EQ(c.keyed, pic->ReadPixel(0, 0) == 0);
+            EXPECT_NE(0, pic->ReadPixel(int16_t(c.w / 2), int16_t(c.h / 2)));
+            pic->EndDraw();
+        }
+        if (file == &unitName) {
+            // North and east of the tank differ.
+            GFXOBJ16_SURFACE* north = lib.GetObject(2 * 8);
+            GFXOBJ16_SURFACE* east = lib.GetObject(2 * 8 + 2);
+            ASSERT_TRUE(north->BeginDraw());
+            ASSERT_TRUE(east->BeginDraw());
+            int differ = 0;
+            for (int16_t y = 0; y < 48; ++y)
+                for (int16_t x = 0; x < 48; ++x) differ += north->ReadPixel(x, y) != east->ReadPixel(x, y);
+            east->EndDraw();
+            north->EndDraw();
+            EXPECT_GT(differ, 200);
+        }
+    }
 }
 
 }  // namespace

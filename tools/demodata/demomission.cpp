@@ -91,8 +91,8 @@ DEMO_GROUND RawGround(int16_t index, int x, int y)
         // inland.
         const int coast = 5 + static_cast<int>(noise % 2);
         if (x < coast) return DEMO_WATER;
-        if (x >= 6 && x < 12 && y >= 9 && y < 13) return DEMO_WATER;  // the basin
         if (x == 7 || x == 8) return DEMO_ROAD;
+        if (x >= 6 && x < 12 && y >= 9 && y < 13) return DEMO_WATER;  // the basin
         if (y == 16 && x > 8) return DEMO_ROAD;
         if (x > 26 && y < 6) return DEMO_FOREST;
         return DEMO_GRASS;
