@@ -48,7 +48,7 @@ int32_t TextCount(const char* name)
 
 TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
 {
-    ASSERT_EQ(2 + 2 * DEMO_MISSION_COUNT, DEMO_CampaignFileCount());
+    ASSERT_EQ(3 + 5 * DEMO_MISSION_COUNT, DEMO_CampaignFileCount());  // headers, texts, then the ground
     EXPECT_STREQ("map\\sze100.hdr", DEMO_CampaignFile(0));
     EXPECT_STREQ("map\\sze100.txt", DEMO_CampaignFile(1));
     EXPECT_EQ(nullptr, DEMO_CampaignFile(DEMO_CampaignFileCount()));

@@ -332,7 +332,7 @@ TEST_F(DemoData, SetupIniLetsTheLocatorFindTheDataInTheDirectory)
         EXPECT_NE(locator.PathById(id), nullptr) << table[id].name;
         EXPECT_NE(locator.TryPath(locator.GetPath(0), table[id].name), nullptr) << table[id].name;
     }
-    EXPECT_EQ(locator.TryPath(locator.GetPath(0), "gfx\\unit.bcf"), nullptr);
+    EXPECT_EQ(locator.TryPath(locator.GetPath(0), "gfx\\misbut.bcf"), nullptr);
     locator.ClearTable();
     EXPECT_EQ(plat::ChangeDir(saved.c_str()), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "blmem.h"
 #include "demodata.h"
+#include "demomission.h"
 #include "demotext.h"
 #include "fcf.h"
 #include "fcfwrite.h"
@@ -215,6 +216,14 @@ std::vector<std::string>& FileNames()
                 SzenarioFileName(name, sizeof name, "mis", m, ext);
                 names.push_back(name);
             }
+        // The ground files (demomission.h), written after the headers and texts.
+        SzenarioFileName(name, sizeof name, "sze", DEMO_CAMPAIGN, ".bcf");
+        names.push_back(name);
+        for (int16_t m : DEMO_Missions)
+            for (const char* ext : {".map", ".bcf", ".lib"}) {
+                SzenarioFileName(name, sizeof name, "mis", m, ext);
+                names.push_back(name);
+            }
     }
     return names;
 }
@@ -365,5 +374,5 @@ int16_t DEMO_WriteCampaign(const std::string& directory)
         }
     }
     delete mission;
-    return 0;
+    return DEMO_WriteMissionGround(directory);
 }

@@ -27,6 +27,7 @@ int32_t DEMO_CampaignFileCount();
 const char* DEMO_CampaignFile(int32_t index);
 
 // Creates the folder "map" in the directory when missing and writes the campaign's header and
-// text library and each mission's header and text library. 0, or -1 after a log line naming what
+// text library and each mission's header and text library, then the ground files
+// (DEMO_WriteMissionGround, demomission.h). 0, or -1 after a log line naming what
 // failed. Needs the base library.
 int16_t DEMO_WriteCampaign(const std::string& directory);

@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "demobattle.h"
 #include "democampaign.h"
 #include "demoini.h"
 #include "demomenu.h"
@@ -92,5 +93,9 @@ int16_t DEMO_BuildDirectory(const char* directory)
     if (Report(DEMO_WriteSoundFile(path("sfx\\jingle.sfx").c_str(), DEMO_Jingle), "sfx\\jingle.sfx") != 0)
         return -1;
     if (DEMO_WriteCampaign(root) != 0) return -1;
+    if (Report(DEMO_WriteUnitPictures(path("gfx\\unit.bcf").c_str()), "gfx\\unit.bcf") != 0 ||
+        Report(DEMO_WriteUnitIcons(path("gfx\\uniticon.bcf").c_str()), "gfx\\uniticon.bcf") != 0 ||
+        Report(DEMO_WriteItemPictures(path("gfx\\item.bcf").c_str()), "gfx\\item.bcf") != 0)
+        return -1;
     return 0;
 }
