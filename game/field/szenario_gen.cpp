@@ -477,9 +477,7 @@ int16_t SZENARIO_BASE::GenerateMissionUnits(GAMEFELD_BASE* field, OBJ_CTRL_BASE*
         if (count < 0) count = 0;
         if (count > int16_t(MISSION_MAX_UNITS)) count = MISSION_MAX_UNITS;
         for (int16_t n = 0; n < count; ++n) {
-            const MISSION_UNIT_RECORD& record = m_mission->units[p][n];
-            if (!record.used) continue;
-            CreateUnit(field, objCtrl, player, record, buttonLib, 0);
+            CreateUnit(field, objCtrl, player, m_mission->units[p][n], buttonLib, 0);
             LOG_Write(nullptr, LOG_DEBUG, "CreateUnit: PLR: %d - unit NR %d", p, n);
             player->SetActive();
         }
