@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "display.h"
 #include "fieldhook.h"
@@ -18,6 +19,7 @@
 #include "skplayer.h"
 #include "szenario.h"
 #include "unit.h"
+#include "unitlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -58,8 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int16_t i = GenerateItems(records, bytes, itemCount, &field, &ctrl, &players);
     if (!itemsFit && i == 0) abort();
 
-    for (int32_t n = 0; n < items.GetItems()->Count(); ++n)
-        if (void* p = items.GetItems()->GetAt(n)) RemoveItem(&field, static_cast<ITEM_BASE*>(p), &ctrl, 1);
+    // The item array keeps holes: collect first, then remove.
+    std::vector<ITEM_BASE*> all;
+    for (int32_t n = 0; n < items.GetItems()->GetCapacity(); ++n)
+        if (void* p = items.GetItems()->GetAt(n)) all.push_back(static_cast<ITEM_BASE*>(p));
+    for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+    if (items.GetItems()->Count() != 0) abort();
+    // RemoveAllUnits leaves the field alone (it goes with the mission); take them off it here.
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = players.GetPlayer(p)->GetUnitList();
+        while (UNIT* unit = list->Units().GetNth(0)) {
+            unit->SetOwner(players.GetPlayer(p));
+            RemoveUnit(&field, unit, &ctrl, 1);
+        }
+    }
     RemoveAllUnits(&players, &ctrl);
     for (int32_t c = 0; c < field.GetCellCount(); ++c)
         if (field.CellAt(c)->object) abort();

@@ -63,7 +63,7 @@ protected:
     void TearDown() override
     {
         std::vector<ITEM_BASE*> all;
-        for (int32_t i = 0; i < items.GetItems()->Count(); ++i)
+        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
             if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
         for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
         RemoveAllUnits(&players, &ctrl);
