@@ -182,6 +182,101 @@ int16_t MissionHeaderWrite(const MISSION_HEADER& header, uint8_t* bytes, size_t 
 // ("sze", 100, ".hdr") gives "map\sze100.hdr"; -1 for a negative number or a small buffer.
 int16_t SzenarioFileName(char* out, size_t outSize, const char* prefix, int32_t number, const char* extension);
 
+// ---- Mission generation and restoration (szenario_gen.cpp) ----
+class GAMEFELD_BASE;
+class OBJ_CTRL_BASE;
+class PLAYER_CTRL;
+class SK_PLAYER;
+class UNIT;
+class ITEM_BASE;
+class FCFLIB_GFXOBJ;
+class REACHEVENT;
+class DIPLOMACY;
+struct ITEM_SAVE_RECORD;
+
+enum : uint32_t { NET_FIRST_TAG = 100000 };   // network games number units and items from here
+enum : size_t { SAVED_MAX_RECORDS = 256 };    // unit or item records of one store or save block
+
+// Records of the in-game store (its units on the map, 144-byte unit save records, and its
+// 72-byte item save records), as the store holds them; the store itself lives with the shell.
+struct MISSION_STORE_VIEW {
+    const uint8_t* units = nullptr;
+    size_t unitBytes = 0;
+    int16_t unitCount = 0;
+    const uint8_t* items = nullptr;
+    size_t itemBytes = 0;
+    int16_t itemCount = 0;
+};
+
+// The troops the players of a network game chose: three unit kits and three item kits per player
+// (kit numbers 0..7, -1 none), players 0..playerCount-1 of the player control.
+struct NET_TROOPS {
+    int16_t playerCount = 0;
+    int16_t unitKits[SZENARIO_PLAYERS][3];
+    int16_t itemKits[SZENARIO_PLAYERS][3];
+};
+
+// What a restore reads from a saved game held in memory, already split into its parts by the
+// saved-game module: byte ranges with their record counts.
+struct SAVED_RECORDS {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    int16_t count = 0;
+};
+struct SAVED_ONGAME {
+    int16_t mission = 0;
+    int16_t campaign = 0;
+    int16_t turns = 0;
+    const uint8_t* missionHeader = nullptr;      // MISSION_HEADER_SIZE bytes
+    size_t missionHeaderSize = 0;
+    const uint8_t* players = nullptr;            // 8 player records of 8 bytes
+    size_t playersSize = 0;
+    SAVED_RECORDS deployed[SZENARIO_PLAYERS];     // unit save records per player slot
+    SAVED_RECORDS reserve[SZENARIO_PLAYERS];
+    SAVED_RECORDS items;                          // item save records
+    const uint8_t* aims = nullptr;               // the aims' save record
+    size_t aimsSize = 0;
+    const uint8_t* diplomacy = nullptr;          // the diplomacy table's record
+    size_t diplomacySize = 0;
+    const uint8_t* store = nullptr;              // the in-game store, copied over storeTarget
+    size_t storeSize = 0;
+    uint8_t* storeTarget = nullptr;
+    size_t storeTargetSize = 0;
+};
+
+// The one join of the two item records: the mission item record is the first 48 bytes of the
+// item save record; the rest keeps the save record's defaults.
+void MissionItemToSaveRecord(const MISSION_ITEM_RECORD& item, ITEM_SAVE_RECORD* record);
+
+// A unit with its map view, field occupant (ground units), owner marker sprite and clone. Unused
+// records make nothing unless force is set; null also for a refused record (player, type, cells
+// off the field) or when a part cannot be made (what was made is taken down again).
+UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& record,
+                 FCFLIB_GFXOBJ* buttonLib, int16_t force);
+UNIT* CreateAirUnit(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& record,
+                    FCFLIB_GFXOBJ* buttonLib);
+// An item in the item control, in its owner's stock or on the map (view and occupant).
+ITEM_BASE* CreateItem(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                      const ITEM_SAVE_RECORD& record, int16_t force);
+// count 144-byte unit save records / 72-byte item save records; -1 for a count outside
+// 0..SAVED_MAX_RECORDS or past the bytes given, or when a record cannot be made.
+int16_t GenerateUnits(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
+                      PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, SK_PLAYER* player);
+int16_t GenerateItems(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
+                      PLAYER_CTRL* players);
+// Network troops: the kits of each player, then units and items tagged from NET_FIRST_TAG.
+void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                         FCFLIB_GFXOBJ* buttonLib);
+// Returns the next free start slot.
+int16_t CreateUnitKit(int16_t kit, SK_PLAYER* player, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
+                      PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, int16_t firstSlot);
+void CreateItemKit(int16_t kit, SK_PLAYER* player, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players);
+// Takes the unit and everything it owns down. Without deleteView the map view is killed and left
+// to the object controller's frame processing; with it the view goes at once.
+void RemoveUnit(GAMEFELD_BASE* field, UNIT* unit, OBJ_CTRL_BASE* objCtrl, int16_t deleteView);
+void RemoveAllUnits(PLAYER_CTRL* players, OBJ_CTRL_BASE* objCtrl);
+void RemoveItem(GAMEFELD_BASE* field, ITEM_BASE* item, OBJ_CTRL_BASE* objCtrl, int16_t deleteView);
+
 class SZENARIO_BASE : public INITFLAG_BASE {
 public:
     SZENARIO_BASE();
@@ -219,6 +314,27 @@ public:
     FCFLIB_TEXT* GetMissionTexts() const { return m_missionTexts; }
     // Takes ownership; a library held before is destroyed.
     void SetMissionTexts(FCFLIB_TEXT* texts);
+
+    // ---- Mission generation and restoration (szenario_gen.cpp) ----
+    // Fills the battlefield for a new mission: the loaded header's units and items, then the
+    // campaign's units and items from the in-game store, the alliances and the mission's text
+    // library. -1 without a loaded mission, when the store's records are refused or cannot be
+    // made, or when the text library cannot be loaded.
+    int16_t GenerateMission(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                            FCFLIB_GFXOBJ* buttonLib, const MISSION_STORE_VIEW& store);
+    int16_t GenerateMissionUnits(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                                 FCFLIB_GFXOBJ* buttonLib);
+    int16_t GenerateMissionItems(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players);
+    // Moves the player's deployed ground units with a start slot 0..15 to the start cells of row
+    // startRow (0..7) of the header (null: the loaded one). Start cells off the field are skipped.
+    void PlaceUnitsAtStart(const MISSION_HEADER* header, SK_PLAYER* player, GAMEFELD_BASE* field, int16_t startRow);
+    // Rebuilds a mission from a saved game. Every step is checked: a step that fails logs
+    // "RestoreOngame: ..." (WARNING) and the whole restore answers -1 rather than reporting a
+    // partly restored mission as restored.
+    int16_t RestoreOngame(const SAVED_ONGAME& saved, OBJ_CTRL_BASE* objCtrl, FCFLIB_GFXOBJ* buttonLib,
+                          GAMEFELD_BASE* field, REACHEVENT* aims);
+    // Loads "map\misNNN.txt" of the current mission into the scenario; caller names its log lines.
+    int16_t LoadMissionTexts(const char* caller);
 
 private:
     SZENARIO_HEADER* m_szenario;

@@ -1,0 +1,634 @@
+// Mission generation and restoration: filling the battlefield with a mission's units and items
+// from its header and the in-game store, from a network game's kits, or from a saved game, and
+// taking units and items down again. Game thread only.
+#include "szenario.h"
+
+#include <cstring>
+
+#include "action.h"
+#include "aims.h"
+#include "blmem.h"
+#include "clone.h"
+#include "fcf.h"
+#include "filectrl.h"
+#include "gamefeld.h"
+#include "globdata.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "logsys.h"
+#include "objctrl.h"
+#include "skplayer.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "unittype.h"
+#include "unitview.h"
+
+namespace {
+
+FIELD_RECORD FieldRecord(const TYPE_FIELD_RECORD& type)
+{
+    FIELD_RECORD r{};
+    r.terrainMask = type.terrainMask;
+    r.kind = type.kind;
+    r.value = type.value;
+    r.flags = type.flags;
+    for (int i = 0; i < 8; ++i) r.offsets[i] = type.offsets[i];
+    return r;
+}
+
+bool OnField(const GAMEFELD_BASE* field, int32_t cx, int32_t cy)
+{
+    return field && cx >= 0 && cy >= 0 && cx < field->GetWidth() && cy < field->GetHeight();
+}
+
+// A record's cell pair is either off the map (any negative) or must lie on the field.
+bool CellAcceptable(const GAMEFELD_BASE* field, int32_t cx, int32_t cy)
+{
+    if (cx < 0 || cy < 0) return true;
+    return field ? OnField(field, cx, cy) : cx < int32_t(MISSION_CELLS) && cy < int32_t(MISSION_CELLS);
+}
+
+bool Listed(OBJ_CTRL_BASE* ctrl, OBJ_BASE* object)
+{
+    List* list = ctrl ? ctrl->GetList() : nullptr;
+    for (LIST_NODE* n = list ? list->GetHead() : nullptr; n; n = n->GetNext())
+        if (n == object) return true;
+    return false;
+}
+
+// Takes a view out of the controller (when it is there) and deletes it.
+void DropView(OBJ_CTRL_BASE* ctrl, OBJ_BASE* view)
+{
+    if (ctrl) ctrl->RemoveVOD(view);
+    else view->DeleteVOD();
+    if (Listed(ctrl, view)) ctrl->GetList()->Remove(view);
+    view->game_obj = nullptr;
+    view->Delete();
+}
+
+void AppendView(OBJ_CTRL_BASE* ctrl, OBJ_BASE* view)
+{
+    if (!ctrl || !ctrl->GetList()) return;
+    ctrl->GetList()->Append(view);
+    ctrl->CheckVisible(view);
+}
+
+bool CountFits(int16_t count, size_t size, size_t recordSize)
+{
+    return count >= 0 && size_t(count) <= SAVED_MAX_RECORDS && size_t(count) * recordSize <= size;
+}
+
+void Warn(const char* what)
+{
+    LOG_Write(nullptr, LOG_WARNING, "RestoreOngame: %s", what);
+}
+} // namespace
+
+void MissionItemToSaveRecord(const MISSION_ITEM_RECORD& item, ITEM_SAVE_RECORD* record)
+{
+    if (!record) return;
+    uint8_t bytes[MISSION_ITEM_RECORD_SIZE];
+    *record = ITEM_SAVE_RECORD{};
+    MissionItemRecordWrite(item, bytes, sizeof bytes);
+    ItemRecordHeadRead(record, bytes, sizeof bytes);
+}
+
+// ---- Units ------------------------------------------------------------------------------------
+
+UNIT* CreateAirUnit(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& record,
+                    FCFLIB_GFXOBJ* buttonLib)
+{
+    if (!player || !player->GetUnitList()) return nullptr;
+    UNIT* unit = NewUnitUntagged(player, record);
+    if (!unit) return nullptr;
+    UNIT_LIST* list = player->GetUnitList();
+    list->Units().Link(unit);
+    if (record.deployed) list->Add(unit);
+    const UNITINFO_ENTRY* info = unit->GetInfo();
+    AIR_OBJECT* view = KNEW AIR_OBJECT(info->viewArgs[0], info->viewArgs[1]);
+    if (!view) {
+        RemoveUnit(nullptr, unit, objCtrl, 1);
+        return nullptr;
+    }
+    view->game_obj = unit;
+    unit->SetView(view);
+    if (player->GetIndex() == SKPLAYER_NEUTRAL && unit->GetAction()) unit->GetAction()->SetCrew(0);
+    if (view->CreateCloneList() != 0) {
+        RemoveUnit(nullptr, unit, objCtrl, 1);
+        return nullptr;
+    }
+    view->SetTag(record.tag);
+    unit->SetTag(record.tag);
+    view->SetLayer(3);
+    view->SetStateBits(info->viewState);
+    view->SelectPicture(GlobalData ? GlobalData->unitLib : nullptr, 0);
+    view->PlaceAt(OBJ_OFFMAP, OBJ_OFFMAP);
+    if (unit->CreateSprite() != 0) {
+        RemoveUnit(nullptr, unit, objCtrl, 1);
+        return nullptr;
+    }
+    unit->UpdateMarker(buttonLib);
+    CLONE_OBJ* clone = KNEW CLONE_OBJ(unit->GetSprite(), info->markerX, info->markerY, 0);
+    if (!clone) {
+        RemoveUnit(nullptr, unit, objCtrl, 1);
+        return nullptr;
+    }
+    view->AddClone(objCtrl, clone, 0, 0);
+    unit->SetClone(clone);
+    AppendView(objCtrl, view);
+    return unit;
+}
+
+UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& record,
+                 FCFLIB_GFXOBJ* buttonLib, int16_t force)
+{
+    if (!record.used && !force) return nullptr;
+    if (!player || !player->GetUnitList()) return nullptr;
+    // Records come from files: a cell off the field or a bad start slot would index past tables.
+    if (!CellAcceptable(field, record.cellX, record.cellY) || record.startSlot >= int16_t(SZENARIO_START_SLOTS) ||
+        record.startSlot < -1)
+        return nullptr;
+    if (record.type >= UNIT_FIRST_AIR_TYPE) return CreateAirUnit(objCtrl, player, record, buttonLib);
+    UNIT* unit = NewUnit(player, record);
+    if (!unit) return nullptr;
+    UNIT_LIST* list = player->GetUnitList();
+    list->Units().Link(unit);
+    if (record.deployed) list->Add(unit);
+    const UNITINFO_ENTRY* info = unit->GetInfo();
+    GROUND_OBJECT* view = KNEW GROUND_OBJECT(info->viewArgs[0], info->viewArgs[1]);
+    if (!view) {
+        RemoveUnit(field, unit, objCtrl, 1);
+        return nullptr;
+    }
+    view->game_obj = unit;
+    unit->SetView(view);
+    if (player->GetIndex() == SKPLAYER_NEUTRAL && unit->GetAction()) unit->GetAction()->SetCrew(0);
+    if (view->CreateCloneList() != 0) {
+        RemoveUnit(field, unit, objCtrl, 1);
+        return nullptr;
+    }
+    FIELD_OBJ* occupant = KNEW FIELD_OBJ;
+    if (!occupant) {
+        RemoveUnit(field, unit, objCtrl, 1);
+        return nullptr;
+    }
+    unit->SetFieldObject(occupant);
+    view->SetTag(record.tag);
+    unit->SetTag(record.tag);
+    view->SetLayer(2);
+    view->SetStateBits(info->viewState);
+    view->SelectPicture(GlobalData ? GlobalData->unitLib : nullptr, 0);
+    occupant->Init(FieldRecord(info->field), -1, -1, unit);
+    int32_t px = OBJ_OFFMAP;
+    int32_t py = OBJ_OFFMAP;
+    if (record.cellX >= 0 && record.cellY >= 0 && field) {
+        const int32_t placed = field->PlaceObjectNear(occupant, field->CellIndex(record.cellX, record.cellY));
+        // No free cell: the unit stays off the map rather than at an undefined place.
+        if (placed >= 0) {
+            px = field->CellX(placed) * UNIT_CELL_PIXELS;
+            py = field->CellY(placed) * UNIT_CELL_PIXELS;
+        }
+    }
+    view->PlaceAt(px, py);
+    if (unit->CreateSprite() != 0) {
+        RemoveUnit(field, unit, objCtrl, 1);
+        return nullptr;
+    }
+    unit->UpdateMarker(buttonLib);
+    CLONE_OBJ* clone = KNEW CLONE_OBJ(unit->GetSprite(), info->markerX, info->markerY, 0);
+    if (!clone) {
+        RemoveUnit(field, unit, objCtrl, 1);
+        return nullptr;
+    }
+    view->AddClone(objCtrl, clone, 0, 0);
+    unit->SetClone(clone);
+    unit->SetScriptOrder(record.script.kind, record.script.values[0], record.script.values[1],
+                         record.script.values[2], record.script.last);
+    AppendView(objCtrl, view);
+    return unit;
+}
+
+void RemoveUnit(GAMEFELD_BASE* field, UNIT* unit, OBJ_CTRL_BASE* objCtrl, int16_t deleteView)
+{
+    if (!unit) return;
+    if (GROUND_OBJECT* view = unit->GetView()) {
+        if (CLONE_OBJ* clone = unit->GetClone()) {
+            view->RemoveClone(objCtrl, clone);
+            clone->Delete();
+            unit->SetClone(nullptr);
+        }
+        unit->RemoveSprite(1);
+        unit->SetView(nullptr);
+        if (!deleteView && Listed(objCtrl, view)) {
+            // The controller's frame processing unlinks and deletes it.
+            view->Kill();
+            view->game_obj = nullptr;
+        } else {
+            DropView(objCtrl, view);
+        }
+    }
+    if (FIELD_OBJ* occupant = unit->GetFieldObject()) {
+        if (field) field->RemoveObject(occupant);
+        unit->SetFieldObject(nullptr);
+        occupant->Delete();
+    }
+    SK_PLAYER* owner = unit->GetOwner();
+    UNIT_LIST* list = owner ? owner->GetUnitList() : nullptr;
+    if (list) {
+        if (unit->IsDeployed()) list->Remove(unit);
+        if (list->GetSelected() == unit) list->SetSelected(nullptr);
+        list->Units().Unlink(unit);
+    }
+    unit->Delete();
+}
+
+void RemoveAllUnits(PLAYER_CTRL* players, OBJ_CTRL_BASE* objCtrl)
+{
+    if (!players) return;
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        SK_PLAYER* player = players->GetPlayer(p);
+        UNIT_LIST* list = player ? player->GetUnitList() : nullptr;
+        if (!list) continue;
+        while (UNIT* unit = list->Units().GetNth(0)) {
+            // The list a unit is in is the truth; RemoveUnit unlinks it from its owner's.
+            unit->SetOwner(player);
+            RemoveUnit(nullptr, unit, objCtrl, 1);
+        }
+        list->RemoveAll();
+        list->Reset();
+    }
+}
+
+// ---- Items ------------------------------------------------------------------------------------
+
+ITEM_BASE* CreateItem(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                      const ITEM_SAVE_RECORD& record, int16_t force)
+{
+    if (!record.used && !force) return nullptr;
+    ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
+    if (!ctrl || !players) return nullptr;
+    if (record.owner < 0 || record.owner >= SKPLAYER_SLOTS) return nullptr;
+    SK_PLAYER* owner = players->GetPlayer(record.owner);
+    if (!owner) return nullptr;
+    if (record.onMap && !OnField(field, record.cellX, record.cellY)) return nullptr;
+    ITEM_BASE* item = ctrl->NewItem(owner, record);
+    if (!item) return nullptr;
+    if (ctrl->Append(item) != 0) {
+        item->Delete();
+        return nullptr;
+    }
+    if (!record.onMap) {
+        ctrl->PutInStock(item);
+        return item;
+    }
+    ITEM_OBJECT* view = KNEW ITEM_OBJECT;
+    if (!view) {
+        RemoveItem(field, item, objCtrl, 1);
+        return nullptr;
+    }
+    view->game_obj = item;
+    item->SetView(view);
+    if (view->CreateCloneList() != 0) {
+        RemoveItem(field, item, objCtrl, 1);
+        return nullptr;
+    }
+    FIELD_OBJ* occupant = KNEW FIELD_OBJ;
+    if (!occupant) {
+        RemoveItem(field, item, objCtrl, 1);
+        return nullptr;
+    }
+    item->SetFieldObject(occupant);
+    view->SetTag(record.tag);
+    item->SetTag(record.tag);
+    view->SetLayer(2);
+    const ITEMINFO_ENTRY* info = item->GetInfo();
+    view->SetStateBits(info->viewState);
+    occupant->Init(FieldRecord(info->field), record.cellX, record.cellY, item);
+    const int32_t placed = field->PlaceObjectNear(occupant, field->CellIndex(record.cellX, record.cellY));
+    if (!item->IsHidden()) {
+        view->UpdatePicture(GlobalData->itemLib, 0);
+        if (placed >= 0) view->PlaceAt(field->CellX(placed) * ITEM_CELL_PIXELS, field->CellY(placed) * ITEM_CELL_PIXELS);
+        else view->PlaceAt(OBJ_OFFMAP, OBJ_OFFMAP);
+        AppendView(objCtrl, view);
+    }
+    return item;
+}
+
+void RemoveItem(GAMEFELD_BASE* field, ITEM_BASE* item, OBJ_CTRL_BASE* objCtrl, int16_t deleteView)
+{
+    if (!item) return;
+    ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
+    if (ctrl) {
+        ctrl->TakeFromStock(item);
+        if (ctrl->GetSelected() == item) ctrl->SetSelected(nullptr);
+    }
+    if (ITEM_OBJECT* view = item->GetView()) {
+        item->SetView(nullptr);
+        if (!deleteView && Listed(objCtrl, view)) {
+            view->Kill();
+            view->game_obj = nullptr;
+        } else {
+            DropView(objCtrl, view);
+        }
+    }
+    if (FIELD_OBJ* occupant = item->GetFieldObject()) {
+        if (field) field->RemoveObject(occupant);
+        item->SetFieldObject(nullptr);
+        occupant->Delete();
+    }
+    if (ctrl) ctrl->Remove(item);
+    item->Delete();
+}
+
+// ---- From records -----------------------------------------------------------------------------
+
+int16_t GenerateUnits(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
+                      PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, SK_PLAYER* player)
+{
+    (void)players;
+    if (!CountFits(count, records ? size : 0, UNIT_SAVE_RECORD_SIZE)) {
+        LOG_Write(nullptr, LOG_ERROR, "GenerateUnits: Bad unit count %d.", count);
+        return -1;
+    }
+    for (int16_t i = 0; i < count; ++i) {
+        const uint8_t* bytes = records + size_t(i) * UNIT_SAVE_RECORD_SIZE;
+        MISSION_UNIT_RECORD record;
+        MissionUnitRecordRead(&record, bytes, UNIT_SAVE_RECORD_SIZE);
+        UNIT* unit = UnitRecordValid(record) || !record.used ? CreateUnit(field, objCtrl, player, record, buttonLib, 1)
+                                                            : nullptr;
+        if (!unit) {
+            LOG_Write(nullptr, LOG_ERROR, "GenerateUnits: Cannot generate base unit !!");
+            return -1;
+        }
+        unit->Load(bytes, UNIT_SAVE_RECORD_SIZE);
+        player->SetActive();
+    }
+    return 0;
+}
+
+int16_t GenerateItems(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
+                      PLAYER_CTRL* players)
+{
+    if (!CountFits(count, records ? size : 0, ITEM_SAVE_RECORD_SIZE)) {
+        LOG_Write(nullptr, LOG_ERROR, "GenerateItems: Bad item count %d.", count);
+        return -1;
+    }
+    ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
+    for (int16_t i = 0; i < count; ++i) {
+        ITEM_SAVE_RECORD record;
+        if (ItemSaveRecordRead(&record, records + size_t(i) * ITEM_SAVE_RECORD_SIZE, ITEM_SAVE_RECORD_SIZE) != 0)
+            return -1;
+        // The stock mark is set again below, counting the item into its owner's stock once.
+        ITEM_SAVE_RECORD create = record;
+        if (create.carrierTag != ITEM_NO_CARRIER) create.onMap = 0;
+        ITEM_BASE* item = CreateItem(field, objCtrl, players, create, 1);
+        if (!item) return -1;
+        if (ctrl) ctrl->TakeFromStock(item);
+        item->ReadItemSaveData(record);
+        if (UNIT* carrier = item->GetCarrier()) {
+            if (carrier->GetAction()) carrier->GetAction()->LoadItem(carrier, item);
+        } else if (item->IsInStock()) {
+            item->ClearInStock();
+            if (ctrl) ctrl->PutInStock(item);
+        }
+    }
+    return 0;
+}
+
+// ---- Network troops ---------------------------------------------------------------------------
+
+int16_t CreateUnitKit(int16_t kit, SK_PLAYER* player, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
+                      PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, int16_t firstSlot)
+{
+    (void)players;
+    if (kit < 0 || kit >= KIT_COUNT || !player) return firstSlot;
+    int16_t slot = firstSlot;
+    for (int16_t k = 0; k < KIT_SIZE; ++k) {
+        const int16_t type = UNIT_KIT_TABLE[kit][k];
+        if (type == 0) continue;
+        MISSION_UNIT_RECORD record;
+        InitUnitRecord(&record);
+        record.used = 1;
+        record.type = type;
+        record.startSlot = slot++;
+        record.deployed = 1;
+        record.owner = int16_t(player->GetIndex());
+        record.cellX = CELL_OFFMAP;
+        record.cellY = CELL_OFFMAP;
+        // Slots past the start table get no start cell; the unit is still made.
+        if (record.startSlot >= int16_t(SZENARIO_START_SLOTS)) record.startSlot = -1;
+        CreateUnit(field, objCtrl, player, record, buttonLib, 1);
+        player->SetActive();
+    }
+    return slot;
+}
+
+void CreateItemKit(int16_t kit, SK_PLAYER* player, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players)
+{
+    if (kit < 0 || kit >= KIT_COUNT || !player) return;
+    for (int16_t k = 0; k < KIT_SIZE; ++k) {
+        const int16_t type = ITEM_KIT_TABLE[kit][k];
+        if (type == 0) continue;
+        MISSION_ITEM_RECORD item;
+        InitItemRecord(&item);
+        item.used = 1;
+        item.type = type;
+        item.owner = int16_t(player->GetIndex());
+        item.onMap = 0;
+        item.cellX = CELL_OFFMAP;
+        item.cellY = CELL_OFFMAP;
+        item.flags = 0;
+        ITEM_SAVE_RECORD record;
+        MissionItemToSaveRecord(item, &record);
+        CreateItem(field, objCtrl, players, record, 1);
+    }
+}
+
+void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                         FCFLIB_GFXOBJ* buttonLib)
+{
+    if (!players) return;
+    int16_t count = troops.playerCount < 0 ? int16_t(0) : troops.playerCount;
+    if (count > int16_t(SKPLAYER_SLOTS)) count = SKPLAYER_SLOTS;
+    for (int16_t i = 0; i < count; ++i) {
+        SK_PLAYER* player = players->GetPlayer(i);
+        if (!player) continue;
+        int16_t slot = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (troops.itemKits[i][k] != -1) CreateItemKit(troops.itemKits[i][k], player, field, objCtrl, players);
+            if (troops.unitKits[i][k] != -1)
+                slot = CreateUnitKit(troops.unitKits[i][k], player, field, objCtrl, players, buttonLib, slot);
+        }
+    }
+    const uint32_t next = players->NumberAllUnits(NET_FIRST_TAG);
+    if (ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr) ctrl->NumberItems(next);
+}
+
+// ---- The mission ------------------------------------------------------------------------------
+
+int16_t SZENARIO_BASE::GenerateMissionUnits(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                                            FCFLIB_GFXOBJ* buttonLib)
+{
+    if (!m_mission || !players) return 0;
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        SK_PLAYER* player = players->GetPlayer(p);
+        if (!player) continue;
+        int16_t count = m_mission->unitCount[p];
+        if (count < 0) count = 0;
+        if (count > int16_t(MISSION_MAX_UNITS)) count = MISSION_MAX_UNITS;
+        for (int16_t n = 0; n < count; ++n) {
+            CreateUnit(field, objCtrl, player, m_mission->units[p][n], buttonLib, 0);
+            LOG_Write(nullptr, LOG_DEBUG, "CreateUnit: PLR: %d - unit NR %d", p, n);
+            player->SetActive();
+        }
+    }
+    return 0;
+}
+
+int16_t SZENARIO_BASE::GenerateMissionItems(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players)
+{
+    if (!m_mission) return 0;
+    int16_t count = m_mission->itemCount;
+    if (count < 0) count = 0;
+    if (count > int16_t(MISSION_MAX_ITEMS)) count = MISSION_MAX_ITEMS;
+    for (int16_t n = 0; n < count; ++n) {
+        ITEM_SAVE_RECORD record;
+        MissionItemToSaveRecord(m_mission->items[n], &record);
+        CreateItem(field, objCtrl, players, record, 0);
+    }
+    return 0;
+}
+
+int16_t SZENARIO_BASE::LoadMissionTexts(const char* caller)
+{
+    char name[64];
+    if (SzenarioFileName(name, sizeof name, "mis", m_missionNumber, ".txt") != 0) return -1;
+    FCFLIB_TEXT* texts = KNEW FCFLIB_TEXT;
+    if (!texts) {
+        LOG_Write(nullptr, LOG_ERROR, "%s: Cannot alloc textlib.", caller);
+        return -1;
+    }
+    const char* path = name;
+    if (FILECTRL* locator = GlobalData ? GlobalData->fileCtrl : nullptr)
+        if (const char* found = locator->Find(name, nullptr)) path = found;
+    if (texts->Load(path, FCF_IMAGE) != 0) {
+        LOG_Write(nullptr, LOG_ERROR, "%s: Cannot load textlib.", caller);
+        delete texts;
+        return -1;
+    }
+    SetMissionTexts(texts);
+    return 0;
+}
+
+int16_t SZENARIO_BASE::GenerateMission(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
+                                       FCFLIB_GFXOBJ* buttonLib, const MISSION_STORE_VIEW& store)
+{
+    if (!m_mission || !players) return -1;
+    players->ClearAllActive();
+    GenerateMissionUnits(field, objCtrl, players, buttonLib);
+    GenerateMissionItems(field, objCtrl, players);
+    if (GenerateUnits(store.units, store.unitBytes, store.unitCount, field, objCtrl, players, buttonLib,
+                      players->GetPlayer(0)) != 0)
+        return -1;
+    if (GenerateItems(store.items, store.itemBytes, store.itemCount, field, objCtrl, players) != 0) return -1;
+    if (DIPLOMACY* diplomacy = GlobalData ? GlobalData->diplomacy : nullptr) {
+        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+            diplomacy->SetFriends(0, m_mission->alliance[i]);
+            diplomacy->SetFriends(i, i);
+        }
+    }
+    return LoadMissionTexts("GenerateMission");
+}
+
+void SZENARIO_BASE::PlaceUnitsAtStart(const MISSION_HEADER* header, SK_PLAYER* player, GAMEFELD_BASE* field,
+                                      int16_t startRow)
+{
+    if (!header) header = m_mission;
+    if (!header || !player || !player->GetUnitList() || !field) return;
+    if (startRow < 0 || startRow >= int16_t(SZENARIO_PLAYERS)) return;
+    UNIT_LIST* list = player->GetUnitList();
+    for (UNIT* unit = list->FirstUnit(); unit; unit = list->NextUnit(unit)) {
+        GROUND_OBJECT* view = unit->GetView();
+        const int16_t slot = unit->GetStartSlot();
+        if (!unit->IsDeployed() || !view || view->IsAir() || slot < 0 || slot >= int16_t(SZENARIO_START_SLOTS)) continue;
+        const int16_t x = header->startX[startRow][slot];
+        const int16_t y = header->startY[startRow][slot];
+        if (!OnField(field, x, y)) continue;
+        view->PlaceAt(x * UNIT_CELL_PIXELS, y * UNIT_CELL_PIXELS);
+        if (FIELD_OBJ* occupant = unit->GetFieldObject()) {
+            field->RemoveObject(occupant);
+            field->PlaceObjectAt(occupant, x, y);
+        }
+    }
+}
+
+int16_t SZENARIO_BASE::RestoreOngame(const SAVED_ONGAME& saved, OBJ_CTRL_BASE* objCtrl, FCFLIB_GFXOBJ* buttonLib,
+                                     GAMEFELD_BASE* field, REACHEVENT* aims)
+{
+    PLAYER_CTRL* players = GlobalData ? GlobalData->playerCtrl : nullptr;
+    if (!players) return -1;
+    players->ClearAllActive();
+    GlobalData->mission = saved.mission;
+    m_missionNumber = saved.mission;
+    GlobalData->campaignMap = saved.campaign;
+    players->SetCurrentIndex(saved.turns);
+
+    MISSION_HEADER* header = KNEW MISSION_HEADER;
+    if (!header) return -1;
+    if (!saved.missionHeader || MissionHeaderRead(header, saved.missionHeader, saved.missionHeaderSize) != 0) {
+        delete header;
+        Warn("Bad mission header.");
+        return -1;
+    }
+    delete m_mission;
+    m_mission = header;
+    if (aims) aims->SetAims(&m_mission->aims);
+
+    int16_t result = 0;
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+        SK_PLAYER* player = players->GetPlayer(i);
+        if (!player) continue;
+        if (!saved.players || player->RestoreState(saved.players + size_t(i) * SKPLAYER_RECORD_SIZE,
+                                                   saved.playersSize >= size_t(i + 1) * SKPLAYER_RECORD_SIZE
+                                                       ? size_t(SKPLAYER_RECORD_SIZE)
+                                                       : size_t(0)) != 0) {
+            Warn("Cannot restore player.");
+            result = -1;
+        }
+    }
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+        SK_PLAYER* player = players->GetPlayer(i);
+        if (!player) continue;
+        const SAVED_RECORDS& d = saved.deployed[i];
+        const SAVED_RECORDS& r = saved.reserve[i];
+        if (GenerateUnits(d.bytes, d.size, d.count, field, objCtrl, players, buttonLib, player) != 0 ||
+            GenerateUnits(r.bytes, r.size, r.count, field, objCtrl, players, buttonLib, player) != 0) {
+            Warn("Cannot generate units.");
+            result = -1;
+        }
+    }
+    if (GenerateItems(saved.items.bytes, saved.items.size, saved.items.count, field, objCtrl, players) != 0) {
+        Warn("Cannot generate items.");
+        result = -1;
+    }
+    if (aims && (!saved.aims || aims->SetSaveData(saved.aims, saved.aimsSize) != 0)) {
+        Warn("Cannot restore aims.");
+        result = -1;
+    }
+    if (DIPLOMACY* diplomacy = GlobalData->diplomacy) {
+        if (!saved.diplomacy || diplomacy->Restore(saved.diplomacy, saved.diplomacySize) != 0) {
+            Warn("Cannot restore diplomacy.");
+            result = -1;
+        }
+    }
+    if (saved.storeTarget) {
+        if (saved.store && saved.storeSize == saved.storeTargetSize) {
+            std::memcpy(saved.storeTarget, saved.store, saved.storeSize);
+        } else {
+            Warn("Bad store.");
+            result = -1;
+        }
+    }
+    if (LoadMissionTexts("RestoreOngame") != 0) return -1;
+    return result;
+}
