@@ -43,22 +43,6 @@ void MessageSound(int16_t sound)
     if (FieldHooks.playMessageSound) FieldHooks.playMessageSound(sound);
 }
 
-GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ* library, int32_t index)
-{
-    return library ? library->GetObject(index) : nullptr;
-}
-
-// Transparent, clipped to the target; a missing picture draws nothing.
-void DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y)
-{
-    if (!target || !picture || !target->GetSurface()) return;
-    const RECTANGLE clip(0, 0, target->width, target->height);
-    // Colour 0 is every picture's transparent colour; a library loaded without keys gets it here.
-    picture->SetColourKey(0);
-    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), &clip, target->GetSurface(),
-                      GFXOBJ16_BLIT_KEY);
-}
-
 void DrawBar(GFXOBJ16_SURFACE* target, int16_t x, int16_t y, int16_t w, int16_t h, int32_t value, int32_t maximum,
              uint16_t back, uint16_t fore)
 {
@@ -76,6 +60,21 @@ GFXOBJ16_SURFACE* DrawScreen()
     return sys ? sys->drawScreen : nullptr;
 }
 } // namespace
+
+GFXOBJ16_SURFACE* UNIT_LibraryPicture(FCFLIB_GFXOBJ* library, int32_t index)
+{
+    return library ? library->GetObject(index) : nullptr;
+}
+
+void UNIT_DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y)
+{
+    if (!target || !picture || !target->GetSurface()) return;
+    const RECTANGLE clip(0, 0, target->width, target->height);
+    // Colour 0 is every picture's transparent colour; a library loaded without keys gets it here.
+    picture->SetColourKey(0);
+    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), &clip, target->GetSurface(),
+                      GFXOBJ16_BLIT_KEY);
+}
 
 // ---- creation ---------------------------------------------------------------------------------
 
@@ -404,10 +403,10 @@ void UNIT::UpdateMarker(FCFLIB_GFXOBJ* library)
     int16_t index = m_owner ? static_cast<int16_t>(m_owner->GetIndex()) : 0;
     if (TestFlag8Or10()) {
         int32_t box = (index == SKPLAYER_NEUTRAL) ? MARKER_NEUTRAL_PICTURE : MARKER_OWNER_PICTURE + index;
-        DrawPicture(picture, Picture(library, box), 0, 0);
+        UNIT_DrawPicture(picture, UNIT_LibraryPicture(library, box), 0, 0);
     }
     if (m_action && m_action->GetOpfire()->IsActive() && index >= 0 && index < PLAYER_SLOTS)
-        DrawPicture(picture, Picture(library, OPFIRE_MARKER_PICTURES[index]), 16, 0);
+        UNIT_DrawPicture(picture, UNIT_LibraryPicture(library, OPFIRE_MARKER_PICTURES[index]), 16, 0);
     m_sprite->RefreshVOD();
 }
 
@@ -510,15 +509,15 @@ void UNIT::DrawWeaponPanel(FCFLIB_GFXOBJ* iconLib, FCFLIB_GFXOBJ* panelLib, CARR
     if (panel.Create(0, 0, 140, 161, GFXSYS_MEM_SYSTEM) != 0) return;
     panel.SetColourKey(0);
     panel.Clear(0);
-    DrawPicture(&panel, Picture(FieldHooks.pictureLib, 7), 0, 0);
+    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(FieldHooks.pictureLib, 7), 0, 0);
     m_action->DrawItemSlots(&panel, iconLib, panelLib, selected);
     FCFLIB_GFXOBJ* buttons = FieldHooks.buttonLib;
     WEAPON* weapon = m_action->GetWeapon();
     int32_t weaponPicture = 228 + (weapon ? weapon->GetPanelPicture() : 0);
-    DrawPicture(&panel, Picture(buttons, weaponPicture), 56, 123);
-    DrawPicture(&panel, Picture(buttons, DIGIT_PICTURE + m_action->GetMovePoints()), 23, 127);
+    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(buttons, weaponPicture), 56, 123);
+    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(buttons, DIGIT_PICTURE + m_action->GetMovePoints()), 23, 127);
     DrawNumberSpritesSimple(&panel, 106, 127, panelLib, DIGIT_PICTURE, m_action->GetWeaponMaxRange(), 2);
-    DrawPicture(screen, &panel, 494, 0);
+    UNIT_DrawPicture(screen, &panel, 494, 0);
 }
 
 void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
@@ -530,21 +529,21 @@ void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
     if (panel.Create(0, 0, 138, 151, GFXSYS_MEM_SYSTEM) != 0) return;
     panel.SetColourKey(0);
     panel.Clear(0);
-    DrawPicture(&panel, Picture(backgroundLib, 6), 0, 0);
+    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(backgroundLib, 6), 0, 0);
 
     const uint16_t kDark = 0x1082, kGreen = 0x07E0, kGrey = 0xAD55, kRed = 0xF800, kDigit = DIGIT_COLOUR;
     DAMAGE_GAUGE* structure = m_action->GetStructure();
     DrawBar(&panel, 27, 134, 84, 7, structure->GetMax() - structure->GetDamage(), structure->GetMax(), kDark, kGreen);
     int32_t shownMax = structure->GetMax() < 118 ? 234 : structure->GetMax();
     DrawBar(&panel, 27, 8, 84, 2, shownMax, 15000, kDark, kGreen);
-    DrawPicture(&panel, Picture(panelLib, 247 + m_type), 7, 20);
+    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, 247 + m_type), 7, 20);
 
     int16_t crew = m_action->GetCrew();
     int16_t used = m_action->GetUsedCommandPoints();
     int16_t seats = m_action->GetMaxCrew() > 8 ? 8 : m_action->GetMaxCrew();
     for (int16_t s = 0; s < seats; ++s) {
         int32_t pic = (s >= crew) ? 167 : (s < used ? 166 : 165);
-        DrawPicture(&panel, Picture(panelLib, pic), info->seatX[s] + 7, info->seatY[s] + 22);
+        UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, pic), info->seatX[s] + 7, info->seatY[s] + 22);
     }
     static const int32_t kBase[3] = {171, 168, 174};
     for (int16_t k = 0; k < 3; ++k) {
@@ -554,7 +553,7 @@ void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
             int32_t pic = kBase[k];
             if (n < uses) pic += 1;
             else if (n >= uses + available) pic += 2;
-            DrawPicture(&panel, Picture(panelLib, pic), 89 + 8 * n, 26 + 9 * k);
+            UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, pic), 89 + 8 * n, 26 + 9 * k);
         }
     }
     MOTOR_PART* motor = m_action->GetMotorPart();
@@ -584,6 +583,6 @@ void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
                           NUMSPRITE_RECOLOUR);
     }
     int32_t rank = m_action->GetRank();
-    for (int32_t n = 0; n < rank && n < 4; ++n) DrawPicture(&panel, Picture(panelLib, 187), 14 + 8 * n, 118);
-    DrawPicture(screen, &panel, 495, 164);
+    for (int32_t n = 0; n < rank && n < 4; ++n) UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, 187), 14 + 8 * n, 118);
+    UNIT_DrawPicture(screen, &panel, 495, 164);
 }

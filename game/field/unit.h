@@ -172,3 +172,8 @@ private:
 UNIT* NewUnit(SK_PLAYER* owner, const MISSION_UNIT_RECORD& record);
 // The same with the tag left at 0.
 UNIT* NewUnitUntagged(SK_PLAYER* owner, const MISSION_UNIT_RECORD& record);
+
+// A picture of a library by index; null without the library or the picture.
+GFXOBJ16_SURFACE* UNIT_LibraryPicture(FCFLIB_GFXOBJ* library, int32_t index);
+// Transparent (colour 0), clipped to the target; a missing picture draws nothing.
+void UNIT_DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y);

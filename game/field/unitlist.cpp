@@ -25,20 +25,6 @@ void Redraw(uint32_t bits)
     if (GlobalData) GlobalData->redraw.SetFlags(bits);
 }
 
-GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ* library, int32_t index)
-{
-    return library ? library->GetObject(index) : nullptr;
-}
-
-void DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y)
-{
-    if (!target || !picture || !target->GetSurface()) return;
-    const RECTANGLE clip(0, 0, target->width, target->height);
-    // Colour 0 is every picture's transparent colour; a library loaded without keys gets it here.
-    picture->SetColourKey(0);
-    picture->BlitPart(0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), &clip, target->GetSurface(),
-                      GFXOBJ16_BLIT_KEY);
-}
 
 FCFLIB_GFXOBJ* UnitIcons()
 {
@@ -325,20 +311,20 @@ void UNIT_LIST::DrawIconBar(int16_t x, int16_t y, FCFLIB_GFXOBJ* panelLib)
         int32_t px = x + UNITLIST_BAR_STEP * n;
         UNIT* unit = GetIconBarUnit(n);
         if (!unit) {
-            DrawPicture(screen, Picture(UnitIcons(), 0), px, y);
+            UNIT_DrawPicture(screen, UNIT_LibraryPicture(UnitIcons(), 0), px, y);
             continue;
         }
-        DrawPicture(screen, Picture(UnitIcons(), unit->GetType()), px, y);
+        UNIT_DrawPicture(screen, UNIT_LibraryPicture(UnitIcons(), unit->GetType()), px, y);
         ACTION* action = unit->GetAction();
         int16_t points = action ? action->GetMovePoints() : 0;
-        DrawPicture(screen, Picture(panelLib, DIGIT_PICTURE + points), px, y);
+        UNIT_DrawPicture(screen, UNIT_LibraryPicture(panelLib, DIGIT_PICTURE + points), px, y);
         if (action && points > 0) {
-            if (action->GetActionPoints(ACTION_KIND_MOVE)) DrawPicture(screen, Picture(panelLib, MARK_MOVE), px + 6, y + 25);
-            if (action->GetActionPoints(ACTION_KIND_FIRE)) DrawPicture(screen, Picture(panelLib, MARK_FIRE), px + 1, y + 25);
+            if (action->GetActionPoints(ACTION_KIND_MOVE)) UNIT_DrawPicture(screen, UNIT_LibraryPicture(panelLib, MARK_MOVE), px + 6, y + 25);
+            if (action->GetActionPoints(ACTION_KIND_FIRE)) UNIT_DrawPicture(screen, UNIT_LibraryPicture(panelLib, MARK_FIRE), px + 1, y + 25);
             if (action->GetActionPoints(ACTION_KIND_OTHER))
-                DrawPicture(screen, Picture(panelLib, MARK_OTHER), px + 11, y + 25);
+                UNIT_DrawPicture(screen, UNIT_LibraryPicture(panelLib, MARK_OTHER), px + 11, y + 25);
         }
-        if (unit == m_selected) DrawPicture(screen, Picture(panelLib, FRAME_PICTURE), px, y);
+        if (unit == m_selected) UNIT_DrawPicture(screen, UNIT_LibraryPicture(panelLib, FRAME_PICTURE), px, y);
     }
 }
 
@@ -382,8 +368,8 @@ void UNIT_LIST::DrawGrid(GFXOBJ16_SURFACE* picture, FCFLIB_GFXOBJ* frameLib, int
             UNIT* unit = m_grid[r][c];
             int32_t px = x + UNITLIST_GRID_DX * c;
             int32_t py = y + UNITLIST_GRID_DY * r;
-            DrawPicture(picture, Picture(UnitIcons(), unit ? unit->GetType() : 0), px, py);
-            if (unit && unit == m_selected) DrawPicture(picture, Picture(frameLib, FRAME_PICTURE), px, py);
+            UNIT_DrawPicture(picture, UNIT_LibraryPicture(UnitIcons(), unit ? unit->GetType() : 0), px, py);
+            if (unit && unit == m_selected) UNIT_DrawPicture(picture, UNIT_LibraryPicture(frameLib, FRAME_PICTURE), px, py);
         }
     }
 }
