@@ -4,6 +4,7 @@
 
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "ptrary.h"
 
 namespace testsupport {
 
@@ -27,6 +28,23 @@ std::string GroBytes(uint16_t w, uint16_t h, uint16_t px, uint16_t py, uint16_t 
     hd.y = py;
     GFXSYS_WritePictureHeader(m.GetBuffer(), hd);
     return std::string(reinterpret_cast<const char*>(m.GetBuffer()), GFXSYS_PictureBytes(m.GetBuffer()));
+}
+
+uint16_t PixelAt(GFXOBJ16_SURFACE& s, int x, int y) {
+    EXPECT_TRUE(s.BeginDraw());
+    const uint16_t p = s.ReadPixel(int16_t(x), int16_t(y));
+    s.EndDraw();
+    return p;
+}
+
+GFXOBJ16_SURFACE* AddLibraryPicture(PTRARY& library, std::vector<std::unique_ptr<GFXOBJ16_SURFACE>>& keep, int n,
+                                    int w, int h, uint16_t colour) {
+    auto picture = std::make_unique<GFXOBJ16_SURFACE>();
+    EXPECT_EQ(0, picture->Create(0, 0, uint16_t(w), uint16_t(h), GFXSYS_MEM_SYSTEM));
+    picture->Clear(colour);
+    EXPECT_EQ(0, library.SetAt(n, picture.get()));
+    keep.push_back(std::move(picture));
+    return keep.back().get();
 }
 
 } // namespace testsupport

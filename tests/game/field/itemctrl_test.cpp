@@ -9,6 +9,7 @@
 #include "fcflib.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "gfxtest.h"
 #include "globdata.h"
 #include "item.h"
 #include "libtest.h"
@@ -258,20 +259,9 @@ protected:
     }
     GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ& library, int n, int w, int h, uint16_t colour)
     {
-        auto picture = std::make_unique<GFXOBJ16_SURFACE>();
-        EXPECT_EQ(0, picture->Create(0, 0, uint16_t(w), uint16_t(h), GFXSYS_MEM_SYSTEM));
-        picture->Clear(colour);
-        EXPECT_EQ(0, library.SetAt(n, picture.get()));
-        pictures.push_back(std::move(picture));
-        return pictures.back().get();
+        return testsupport::AddLibraryPicture(library, pictures, n, w, h, colour);
     }
-    uint16_t Pixel(int x, int y)
-    {
-        EXPECT_TRUE(panel.BeginDraw());
-        const uint16_t p = panel.ReadPixel(int16_t(x), int16_t(y));
-        panel.EndDraw();
-        return p;
-    }
+    uint16_t Pixel(int x, int y) { return testsupport::PixelAt(panel, x, y); }
     void Draw(UNIT* unit)
     {
         ctrl.DrawGrid(&panel, &players[0], &items, &buttons, &buttons, &patches, kX, kY, unit);
