@@ -1,0 +1,226 @@
+#pragma once
+// The in-game screen: the battle screen on which one mission is played, from the first unit placed
+// to the won or lost requester. MainProgram creates one for each mission it starts, runs it and
+// deletes it:
+//
+//   ONGAME* game = KNEW ONGAME(background, mission, how);   // how: 0 new, 1 restore, 2 loaded,
+//   if (game->IsInitialised()) game->Run();                  //      3 network game
+//   KDELETE(game);
+//
+// The class is large, so its operations are spread over several source files by subject:
+//   ongame.cpp         set-up and tear-down
+//   ongame_loop.cpp    the loop, tick, drawing and menu actions
+//   ongame_input.cpp   mouse, keys and action markers
+//   ongame_move.cpp    move, take-over and crew orders
+//   ongame_fire.cpp    fire, air-strike and destruction orders
+//   ongame_items.cpp   item use and equipment orders
+//   ongame_opfire.cpp  opportunity fire
+//   ongame_view.cpp    view centring, visibility, panels and message sounds
+//   ongame_turn.cpp    turns, victory and defeat
+// The selection (select.h), the command records (command.h) and the computer opponent's driver
+// (computer.h) are classes of their own that the screen owns.
+//
+// Game thread only.
+#include <cstdint>
+
+#include "screen.h"
+#include "timing.h"
+
+class WOM_VIEW_GFX;
+class FCFLIB_GFXOBJ;
+class FCFLIB_SNDBUF;
+class GFXOBJ16_SURFACE;
+class PTRARY;
+class MAP;
+class GAMEFELD_BASE;
+class SELECT_BASE;
+class REACHEVENT;
+class COMMAND;
+class COMPUTER;
+class SK_PLAYER;
+class ATMOS_BASE;
+class UMAP;
+class UNIT;
+class GAME_OBJ;
+class OBJ_BASE;
+class GROUND_OBJECT;
+class ITEM_BASE;
+struct HIT_RECORD;
+struct MISSION_EVENT;
+struct IOEVE;
+
+// How a mission starts.
+enum : int16_t {
+    ONGAME_NEW = 0,
+    ONGAME_RESTORE = 1,    // from the loaded saved game
+    ONGAME_LOADED = 2,     // a game loaded from the main menu: continues as ONGAME_RESTORE
+    ONGAME_NETWORK = 3,
+};
+
+// The screen's result once the won or lost requester has been opened.
+enum : int16_t {
+    ONGAME_PLAYING = 0,
+    ONGAME_RESULT_WON = 23,
+    ONGAME_RESULT_LOST = 24,
+};
+
+enum : int16_t {
+    ONGAME_OPFIRE_SLOTS = 16,   // pairs the opportunity-fire queue holds
+    ONGAME_MARKER_LISTS = 4,    // action-marker lists: move, attack, take over, crew transfer
+};
+
+// Tag of the first item a destruction leaves behind.
+enum : uint32_t { ONGAME_FIRST_REMAINS_TAG = 200000 };
+
+class ONGAME : public SCREEN_BASE, public INITFLAG_BASE {
+public:
+    ONGAME(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how);
+    virtual ~ONGAME();
+
+    // ---- set-up and tear-down (ongame.cpp)
+    void Exit() override;
+    void RemoveAllItems();
+    void SetComputerTurn() { computerTurn = 1; }
+    void ClearComputerTurn() { computerTurn = 0; }
+    int16_t IsComputerTurn() const { return computerTurn; }
+
+    // ---- loop, tick, drawing and menu actions (ongame_loop.cpp)
+    void Run() override;
+    void Tick() override;
+    void Draw() override;
+    int16_t HandleMenuAction();
+    void DrawSidePanel();
+
+    // ---- mouse, keys and action markers (ongame_input.cpp)
+    static void HandleMouse(void* event);
+    int16_t HandleKey(uint16_t character, int32_t x, int32_t y);
+    void HandleMapClick(int32_t x, int32_t y);
+    void HandleMapRightClick(int32_t x, int32_t y);
+    int16_t ClickItemGrid(int32_t x, int32_t y, int16_t right);
+    int16_t ClickIconBar(int32_t x, int32_t y, int16_t right);
+    int16_t ClickItemSlots(int32_t x, int32_t y, int16_t right);
+    void ShowActionMarkers(UNIT* unit);
+    void RemoveActionMarkers();
+    void RemoveActionMarkersAt(int32_t cell);
+    PTRARY* FindMoveCells(UNIT* unit, int16_t moveAllowance, int16_t recompute);
+    PTRARY* FindAttackCells(UNIT* unit);
+    PTRARY* FindAirstrikeCells(UNIT* unit);
+    void MarkItemCells();
+    void MarkBlockedCells(UNIT* unit, PTRARY* list);
+    int16_t IsCellFree(int32_t cell);
+    void FilterTargetCells(UNIT* unit, PTRARY* list);
+    void MarkCells(PTRARY* list, uint16_t bits);
+    void CreateActionMarkers(PTRARY* list, int16_t listNumber, int32_t baseCell);
+    int32_t PixelToCell(int32_t mapX, int32_t mapY);
+    // Called wherever a user order is refused; does nothing.
+    void Refuse() {}
+
+    // ---- move, take-over and crew orders (ongame_move.cpp)
+    void MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local);
+    void MoveUnitTo(GROUND_OBJECT* view, int32_t mapX, int32_t mapY, int16_t local);
+    int16_t CanTakeOver(UNIT* unit);
+    PTRARY* FindTakeOverCells(UNIT* unit);
+    void FilterTakeOverCells(UNIT* unit, PTRARY* list);
+    UNIT* GetTakeOverTarget(UNIT* unit, int32_t cell);
+    void TakeOverUnit(UNIT* unit, UNIT* target, int16_t local);
+    int16_t CanTransferCrew(UNIT* unit);
+    PTRARY* FindCrewTransferCells(UNIT* unit);
+    void FilterCrewTransferCells(UNIT* unit, PTRARY* list);
+    UNIT* GetCrewTransferTarget(UNIT* unit, int32_t cell);
+    void TransferCrew(UNIT* unit, UNIT* target, int16_t local);
+
+    // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
+    int16_t CanAttack(UNIT* attacker, UNIT* target);
+    int16_t Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit);
+    void Airstrike(UNIT* airUnit, UNIT* target, int16_t local, HIT_RECORD* hit);
+    void FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit);
+    void AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit);
+    void DestroyUnit(UNIT* unit);
+    void DestroyItem(ITEM_BASE* item, int16_t silent, int16_t runEvent);
+    void ShowFireEffect(UNIT* attacker, int32_t x, int32_t y);
+    void SpawnExplosion(int32_t x, int32_t y, PTRARY* explosions);
+    void ForgetObject(OBJ_BASE* view);
+
+    // ---- item use and equipment orders (ongame_items.cpp; EquipItemInUnit is a plain function
+    //      declared below)
+    void UseItem(ITEM_BASE* item, UNIT* unit, int16_t local);
+    int16_t CanUseItem(ITEM_BASE* item, UNIT* unit);
+    void UnequipItem(ITEM_BASE* item, UNIT* unit, int16_t local);
+    void UseSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
+    void EquipSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
+    void UnequipPanelItem(ITEM_BASE* item, OBJ_BASE* view);
+
+    // ---- opportunity fire (ongame_opfire.cpp)
+    int16_t SetOpfire(UNIT* unit, int16_t mode, int16_t local);
+    int16_t ClearOpfire(UNIT* unit, int16_t local);
+    int16_t IsOpfire(UNIT* unit);
+    void QueueOpportunityFire(UNIT* target, UNIT* firer);
+    void DropOpportunityFireTarget(UNIT* target);
+    void FireOpportunityQueue();
+
+    // ---- view centring, visibility, panels and message sounds (ongame_view.cpp)
+    void CenterViewOn(int32_t mapX, int32_t mapY);
+    void CenterViewOnUnit(GAME_OBJ* object);
+    void SelectFirstUnit(SK_PLAYER* player);
+    void UpdateVisibility(SK_PLAYER* player);
+    void SetUnitsSeen(SK_PLAYER* player, int16_t on);
+    void SetItemsSeen(int16_t on);
+    void RevealArea(int32_t cell, int16_t radius);
+    void ShowGaugeBar(int32_t x, int32_t y, int32_t value, int32_t maximum);
+    void ShowWeaponRange(UNIT* unit);
+    void PlayMessageSound(int16_t n);
+    void ToggleMessageSounds();
+    void ToggleAmbientSound();
+    void ToggleSound();
+
+    // ---- turns, victory and defeat (ongame_turn.cpp)
+    int16_t NextTurn(int16_t flag);
+    void StartNetworkTurn(int16_t playerIndex, int16_t show);
+    int16_t CheckPlayerLost(SK_PLAYER* player);
+    void GameLost(SK_PLAYER* player);
+    void GameLostNet(SK_PLAYER* player);
+    void GameWon(SK_PLAYER* player);
+    int16_t TriggerMissionEvent(MISSION_EVENT* event, int16_t side);
+    void OnNetGameLost() {}
+
+    // ---- what the screen owns (ongame.cpp creates and destroys every pointer)
+    WOM_VIEW_GFX* view = nullptr;
+    FCFLIB_GFXOBJ* partLib = nullptr;
+    TIMER scrollTimer;
+    TIMER animTimer;
+    TIMER aimTimer;
+    int16_t opfireCount = 0;
+    int16_t opfirePending = 0;
+    UNIT* opfireTargets[ONGAME_OPFIRE_SLOTS] = {};
+    UNIT* opfireFirers[ONGAME_OPFIRE_SLOTS] = {};
+    PTRARY* markerLists[ONGAME_MARKER_LISTS] = {};
+    int16_t computerTurn = 0;
+    int16_t netWait = 0;
+    FCFLIB_GFXOBJ* animLib = nullptr;
+    FCFLIB_GFXOBJ* pictureLib = nullptr;
+    FCFLIB_GFXOBJ* buttonLib = nullptr;
+    FCFLIB_GFXOBJ* patchLib = nullptr;
+    FCFLIB_SNDBUF* msgSoundLib = nullptr;
+    MAP* map = nullptr;
+    GAMEFELD_BASE* gamefeld = nullptr;
+    SELECT_BASE* select = nullptr;
+    int16_t result = ONGAME_PLAYING;
+    REACHEVENT* aims = nullptr;
+    COMMAND* command = nullptr;
+    COMPUTER* computer = nullptr;
+    SK_PLAYER* localPlayer = nullptr;
+    ATMOS_BASE* atmos = nullptr;
+    UMAP* minimap = nullptr;
+    FCFLIB_GFXOBJ* missionLib = nullptr;
+    uint32_t nextRemainsTag = ONGAME_FIRST_REMAINS_TAG;
+    int16_t missionNumber = 0;
+    int16_t how = ONGAME_NEW;
+    GFXOBJ16_SURFACE* backgroundPicture = nullptr;
+
+private:
+    int16_t Setup();
+};
+
+// Puts an item into a unit (local: the user's order, sent to the other stations in a network
+// game). In ongame_items.cpp.
+void EquipItemInUnit(ITEM_BASE* item, UNIT* unit, int16_t local);

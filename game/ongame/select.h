@@ -1,0 +1,56 @@
+#pragma once
+// The selection: which map object the player has selected, the marker drawn at its place, and the
+// selection panel beside the map (the selected unit's picture, gauges and carried item slots).
+//
+//   SELECT_BASE* select = KNEW SELECT_BASE(screen, markerPicture);
+//   select->Select(unit->GetView());   // null deselects
+//   select->DrawPanel();               // redraw bit 0x400
+//
+// Game thread only.
+#include <cstdint>
+
+#include "kelbase.h"
+
+class GFXOBJ16_SURFACE;
+class OBJ_BASE;
+class ITEM_BASE;
+class CLONE_OBJ;
+
+class SELECT_BASE : public INITFLAG_BASE {
+public:
+    SELECT_BASE(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* marker);
+    virtual ~SELECT_BASE();
+    SELECT_BASE(const SELECT_BASE&) = delete;
+    SELECT_BASE& operator=(const SELECT_BASE&) = delete;
+
+    virtual int16_t Init(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* marker);
+    virtual void Deinit();
+
+    void Select(OBJ_BASE* view);
+    void ClickOnGround();
+    int16_t ClickItemSlot(int32_t x, int32_t y);
+    void DrawPanel();
+    void OpenMenu();
+    void CloseMenu();
+
+    OBJ_BASE* GetSelectedObject() const { return m_selected; }
+    ITEM_BASE* GetPanelParam() const { return m_panelItem; }
+    void SetPanelParam(ITEM_BASE* item) { m_panelItem = item; }
+    uint16_t GetSelectState() const { return m_state; }
+    void SetSelectState(uint16_t state) { m_state = state; }
+    uint16_t GetSelectSubState() const { return m_subState; }
+    void SetSelectSubState(uint16_t state) { m_subState = state; }
+
+protected:
+    GFXOBJ16_SURFACE* m_target = nullptr;
+    OBJ_BASE* m_selected = nullptr;
+    ITEM_BASE* m_panelItem = nullptr;
+    uint16_t m_state = 0;
+    uint16_t m_subState = 0;
+    uint16_t m_menuOpen = 0;
+    OBJ_BASE* m_markerView = nullptr;
+    CLONE_OBJ* m_markerClone = nullptr;
+};
+
+// A click on a map object (map pixel position of the click).
+void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY);
