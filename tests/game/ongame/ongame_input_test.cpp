@@ -40,7 +40,7 @@ constexpr uint32_t kOpenGround = 0x800;
 // map, the minimap and the button and patch pictures of the markers (picture n of the button
 // library has colour 0x100 + n), with the selection the screen owns. Units are made as a mission
 // makes them; their views get a 48 x 48 picture so that clicks find them.
-class InputTest : public testing::Test {
+class OngameInputTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -242,7 +242,7 @@ protected:
 
 // ---- the screen's zones -------------------------------------------------------------------------
 
-TEST_F(InputTest, LeftPressGoesToTheMapOnlyInsideItsArea)
+TEST_F(OngameInputTest, LeftPressGoesToTheMapOnlyInsideItsArea)
 {
     struct Case {
         int x;
@@ -261,7 +261,7 @@ TEST_F(InputTest, LeftPressGoesToTheMapOnlyInsideItsArea)
     }
 }
 
-TEST_F(InputTest, MouseNearTheEdgesSetsTheScrollFlags)
+TEST_F(OngameInputTest, MouseNearTheEdgesSetsTheScrollFlags)
 {
     struct Case {
         int x;
@@ -280,7 +280,7 @@ TEST_F(InputTest, MouseNearTheEdgesSetsTheScrollFlags)
     }
 }
 
-TEST_F(InputTest, OtherInputContextIsIgnored)
+TEST_F(OngameInputTest, OtherInputContextIsIgnored)
 {
     data.SetInputContext(INPUT_REQUESTER);
     Move(0, 0);
@@ -289,7 +289,7 @@ TEST_F(InputTest, OtherInputContextIsIgnored)
     EXPECT_EQ(0, data.GetFlowCommand());
 }
 
-TEST_F(InputTest, PressOnTheMapSelectsTheUnitThere)
+TEST_F(OngameInputTest, PressOnTheMapSelectsTheUnitThere)
 {
     UNIT* unit = MakeUnit(0, 1, 3, 2);
     ASSERT_NE(nullptr, unit);
@@ -306,7 +306,7 @@ TEST_F(InputTest, PressOnTheMapSelectsTheUnitThere)
     EXPECT_TRUE(LiveMarkers().empty());
 }
 
-TEST_F(InputTest, IconBarSelectsAndRightPressAsksForTheUnitInfo)
+TEST_F(OngameInputTest, IconBarSelectsAndRightPressAsksForTheUnitInfo)
 {
     UNIT* unit = MakeUnit(0, 1, 3, 2);
     ASSERT_NE(nullptr, unit);
@@ -327,7 +327,7 @@ TEST_F(InputTest, IconBarSelectsAndRightPressAsksForTheUnitInfo)
 
 // ---- keys and buttons ---------------------------------------------------------------------------
 
-TEST_F(InputTest, EndOfTurnOnlyWhenTheUserMayActAndAllUnitsAreIdle)
+TEST_F(OngameInputTest, EndOfTurnOnlyWhenTheUserMayActAndAllUnitsAreIdle)
 {
     UNIT* unit = MakeUnit(0, 1, 3, 2);
     ASSERT_NE(nullptr, unit);
@@ -359,7 +359,7 @@ TEST_F(InputTest, EndOfTurnOnlyWhenTheUserMayActAndAllUnitsAreIdle)
     unit->GetView()->SetState(GROUND_IDLE);
 }
 
-TEST_F(InputTest, KeysAndTheirResults)
+TEST_F(OngameInputTest, KeysAndTheirResults)
 {
     struct Case {
         uint16_t character;
@@ -379,7 +379,7 @@ TEST_F(InputTest, KeysAndTheirResults)
     }
 }
 
-TEST_F(InputTest, VersionKeyWaitsEightSecondsOnTheClock)
+TEST_F(OngameInputTest, VersionKeyWaitsEightSecondsOnTheClock)
 {
     const uint32_t before = plat::GetTickCount();
     data.redraw.ResetFlags();
@@ -390,7 +390,7 @@ TEST_F(InputTest, VersionKeyWaitsEightSecondsOnTheClock)
     EXPECT_TRUE(data.redraw.TestFlags(REDRAW_VODS));
 }
 
-TEST_F(InputTest, SpacePutsTheMinimapAwayAndBack)
+TEST_F(OngameInputTest, SpacePutsTheMinimapAwayAndBack)
 {
     ASSERT_TRUE(minimap().IsShown());
     data.redraw.ResetFlags();
@@ -413,7 +413,7 @@ TEST_F(InputTest, SpacePutsTheMinimapAwayAndBack)
     EXPECT_TRUE(minimap().IsShown());
 }
 
-TEST_F(InputTest, ButtonsAndTheirRedrawBits)
+TEST_F(OngameInputTest, ButtonsAndTheirRedrawBits)
 {
     struct Case {
         uint16_t id;
@@ -446,7 +446,7 @@ TEST_F(InputTest, ButtonsAndTheirRedrawBits)
 
 // ---- action markers -----------------------------------------------------------------------------
 
-TEST_F(InputTest, MarkerPlaceAndPictureFollowTheOverlapLevel)
+TEST_F(OngameInputTest, MarkerPlaceAndPictureFollowTheOverlapLevel)
 {
     const uint32_t move = ONGAME::MARK_MOVE;
     const uint32_t attack = ONGAME::MARK_ATTACK;
@@ -493,7 +493,7 @@ TEST_F(InputTest, MarkerPlaceAndPictureFollowTheOverlapLevel)
     }
 }
 
-TEST_F(InputTest, MoveMarkersShowTheDistanceFromTheUnit)
+TEST_F(OngameInputTest, MoveMarkersShowTheDistanceFromTheUnit)
 {
     const int32_t base = field.CellIndex(10, 10);
     std::unique_ptr<MAPPOS_LIST> list(Cells({field.CellIndex(11, 10), field.CellIndex(12, 12), field.CellIndex(10, 14)}));
@@ -506,7 +506,7 @@ TEST_F(InputTest, MoveMarkersShowTheDistanceFromTheUnit)
     EXPECT_EQ(buttons.GetObject(18), markers[2].picture);
 }
 
-TEST_F(InputTest, RemovingTheMarkersOfOneCellLeavesCrewMarkersAndOtherCells)
+TEST_F(OngameInputTest, RemovingTheMarkersOfOneCellLeavesCrewMarkersAndOtherCells)
 {
     const int32_t cell = field.CellIndex(5, 6);
     const int32_t other = field.CellIndex(7, 6);
@@ -533,7 +533,7 @@ TEST_F(InputTest, RemovingTheMarkersOfOneCellLeavesCrewMarkersAndOtherCells)
     EXPECT_EQ(5u, LiveMarkers().size());
 }
 
-TEST_F(InputTest, OwnUnitShowsMoveMarkersOnReachableFreeCellsOnly)
+TEST_F(OngameInputTest, OwnUnitShowsMoveMarkersOnReachableFreeCellsOnly)
 {
     UNIT* unit = MakeUnit(0, 1, 10, 10);
     ASSERT_NE(nullptr, unit);
@@ -564,7 +564,7 @@ TEST_F(InputTest, OwnUnitShowsMoveMarkersOnReachableFreeCellsOnly)
     delete path;
 }
 
-TEST_F(InputTest, FindMoveCellsStartsFromAClearField)
+TEST_F(OngameInputTest, FindMoveCellsStartsFromAClearField)
 {
     UNIT* unit = MakeUnit(0, 1, 10, 10);
     ASSERT_NE(nullptr, unit);
@@ -580,7 +580,7 @@ TEST_F(InputTest, FindMoveCellsStartsFromAClearField)
     EXPECT_EQ(nullptr, game->FindMoveCells(nullptr, 2, 1));
 }
 
-TEST_F(InputTest, CellsThatBlockAMove)
+TEST_F(OngameInputTest, CellsThatBlockAMove)
 {
     UNIT* unit = MakeUnit(1, 1, 1, 1);
     ASSERT_NE(nullptr, unit);
@@ -606,7 +606,7 @@ TEST_F(InputTest, CellsThatBlockAMove)
     }
 }
 
-TEST_F(InputTest, ItemCellsKeptFromTheComputersMoves)
+TEST_F(OngameInputTest, ItemCellsKeptFromTheComputersMoves)
 {
     ITEM_BASE* hidden = MakeItem(40, 4, 4, ITEM_FLAG80);
     ITEM_BASE* wide = MakeItem(37, 8, 8, 0);  // type 37 covers the cell east of it too
@@ -627,7 +627,7 @@ TEST_F(InputTest, ItemCellsKeptFromTheComputersMoves)
     Player(0)->ClearComputer();
 }
 
-TEST_F(InputTest, TargetCellsKeepOnlyWhatCanBeShotAt)
+TEST_F(OngameInputTest, TargetCellsKeepOnlyWhatCanBeShotAt)
 {
     UNIT* shooter = MakeUnit(0, 1, 1, 1);
     UNIT* moving = MakeUnit(1, 1, 3, 3);
@@ -644,7 +644,7 @@ TEST_F(InputTest, TargetCellsKeepOnlyWhatCanBeShotAt)
     moving->GetView()->SetState(GROUND_IDLE);
 }
 
-TEST_F(InputTest, AirUnitGetsOnlyAttackMarkersAnywhereOnTheField)
+TEST_F(OngameInputTest, AirUnitGetsOnlyAttackMarkersAnywhereOnTheField)
 {
     UNIT* air = MakeUnit(0, UNIT_FIRST_AIR_TYPE, -42, -42);
     ASSERT_NE(nullptr, air);
@@ -659,7 +659,7 @@ TEST_F(InputTest, AirUnitGetsOnlyAttackMarkersAnywhereOnTheField)
     EXPECT_TRUE(field.CellAt(field.CellIndex(30, 30))->mark & ONGAME::MARK_ATTACK);
 }
 
-TEST_F(InputTest, PixelToCellIsOnlyInsideTheField)
+TEST_F(OngameInputTest, PixelToCellIsOnlyInsideTheField)
 {
     struct Case {
         int32_t x;

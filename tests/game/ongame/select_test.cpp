@@ -450,4 +450,60 @@ TEST_F(SelectTest, MenuOpensOnceAndNotWhileTheSecondStateIsSet)
     EXPECT_EQ(0u, chain.GetCount());
 }
 
+TEST_F(SelectTest, MoveMarkerOnACellOutOfReachMovesNothing)
+{
+    UNIT* unit = MakeUnit(0, 1, 10, 10);
+    ASSERT_NE(nullptr, unit);
+    // Walled in on every side.
+    for (int16_t y = 9; y <= 11; ++y) {
+        for (int16_t x = 9; x <= 11; ++x) {
+            if (x != 10 || y != 10) {
+                ASSERT_NE(nullptr, MakeUnit(1, 1, x, y));
+            }
+        }
+    }
+    ClickOnObject(unit->GetView(), 0, 0);
+    ASSERT_EQ(1, select->GetSelectState());
+    EXPECT_EQ(0, LiveMarkers(GAME_OBJ::KIND_MARKER_MOVE));
+    // A move marker left over on a cell behind the wall gives no move.
+    PATTERN_OBJECT* marker = AddMarker(GAME_OBJ::KIND_MARKER_MOVE, 13, 10);
+    ClickOnObject(marker, marker->GetX(), marker->GetY());
+    EXPECT_EQ(0, select->GetSelectState());
+    EXPECT_EQ(GROUND_IDLE, unit->GetView()->GetState());
+    EXPECT_EQ(nullptr, unit->GetView()->GetPathRequest());
+    EXPECT_EQ(10 * 48, unit->GetView()->GetX());
+}
+
+TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelection)
+{
+    FCFLIB_GFXOBJ panels;
+    ASSERT_EQ(0, static_cast<PTRARY&>(panels).Init(10, 0));
+    Picture(panels, 3, 20, 10, 0x7E0);
+    game->pictureLib = &panels;
+    GFXOBJ16_SURFACE screen;
+    ASSERT_EQ(0, screen.Create(0, 0, 640, 480, GFXSYS_MEM_SYSTEM));
+    screen.Clear(0x1111);
+    SELECT_BASE onScreen(&screen, markerPicture);
+    ASSERT_TRUE(onScreen.IsInitialised());
+    onScreen.DrawPanel();
+    EXPECT_EQ(0x7E0, testsupport::PixelAt(screen, 495, 165));
+    EXPECT_EQ(0x7E0, testsupport::PixelAt(screen, 514, 174));
+    EXPECT_EQ(0x1111, testsupport::PixelAt(screen, 494, 165));
+
+    // A unit the player does not see: nothing is drawn.
+    UNIT* unseen = MakeUnit(1, 1, 20, 20);
+    ASSERT_NE(nullptr, unseen);
+    ASSERT_EQ(0, unseen->TestFlag8Or10());
+    screen.Clear(0x1111);
+    onScreen.Select(unseen->GetView());
+    data.redraw.ResetFlags();
+    onScreen.DrawPanel();
+    EXPECT_EQ(0x1111, testsupport::PixelAt(screen, 495, 165));
+    EXPECT_FALSE(data.redraw.TestFlags(REDRAW_PANELS));
+    onScreen.Select(nullptr);
+    game->pictureLib = nullptr;
+    panels.Clear();
+    screen.Free();
+}
+
 }  // namespace
