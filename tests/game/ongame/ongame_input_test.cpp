@@ -22,6 +22,7 @@
 #include "menus.h"
 #include "minimap.h"
 #include "objctrl.h"
+#include "ongametest.h"
 #include "ptime.h"
 #include "select.h"
 #include "skplayer.h"
@@ -674,6 +675,105 @@ TEST_F(OngameInputTest, PixelToCellIsOnlyInsideTheField)
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         EXPECT_EQ(c.cell, game->PixelToCell(c.x, c.y));
     }
+}
+
+// ---- on demo mission 1 ---------------------------------------------------------------------------
+
+// The screen of a new demo mission 1, with presses posted as the window makes them.
+class OngameMissionInputTest : public testsupport::OngameTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::OngameTest::SetUp();
+        // What the screen's loop sets on entry.
+        GlobalData->SetInputContext(INPUT_ONGAME);
+    }
+    void Post(uint32_t kind, uint32_t buttons, int x, int y, uint16_t character = 0)
+    {
+        IOEVE* event = IOEVE_Create();
+        ASSERT_NE(nullptr, event);
+        event->kind.Assign(kind);
+        event->buttons.Assign(buttons);
+        event->x = uint16_t(x);
+        event->y = uint16_t(y);
+        event->character = character;
+        ONGAME::HandleMouse(event);
+        IOEVE_Free(event);
+    }
+    void Press(int x, int y) { Post(IOEVE_MOUSE | IOEVE_POSITION, IOEVE_BTN_DOWN | IOEVE_BTN_LEFT, x, y); }
+    // A press on the map over the view's picture: screen = map position - view origin + 7.
+    void PressOnMap(OBJ_BASE* view)
+    {
+        const int32_t sx = view->GetX() + 10 - game_->map->GetScrollX() - game_->map->GetFineX() + 7;
+        const int32_t sy = view->GetY() + 10 - game_->map->GetScrollY() - game_->map->GetFineY() + 7;
+        if (sx >= 0 && sx < 487 && sy >= 0 && sy < 435)
+            Press(sx, sy);
+        else
+            game_->HandleMapClick(sx, sy);  // the map's arithmetic is the same off screen
+    }
+    // The first ground unit of the local player that stands on the field.
+    UNIT* OwnGroundUnit()
+    {
+        for (UNIT* u = game_->localPlayer->GetUnitList()->FirstUnit(); u; u = game_->localPlayer->GetUnitList()->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetFieldObject() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+    int LiveMarkers()
+    {
+        int count = 0;
+        for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+            if (!o->game_obj || o->IsKilled() || !(o->GetState() & OBJ_CLICKABLE)) continue;
+            const int16_t kind = o->game_obj->GetKind();
+            if (kind >= GAME_OBJ::KIND_MARKER_MOVE && kind <= GAME_OBJ::KIND_MARKER_CREW) ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(OngameMissionInputTest, PressesSelectAUnitShowAndHideItsMarkers)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    UNIT* unit = OwnGroundUnit();
+    ASSERT_NE(nullptr, unit);
+    PressOnMap(unit->GetView());
+    EXPECT_EQ(unit->GetView(), game_->select->GetSelectedObject());
+    EXPECT_EQ(1, game_->select->GetSelectState());
+    EXPECT_GT(LiveMarkers(), 0);
+    // The selection panel is in the menu chain from the first unit press on.
+    EXPECT_NE(nullptr, GlobalData->menuChain->FindById(SELECT_MENU_ID));
+    for (int i = 0; i < 3; ++i) game_->Tick();
+    PressOnMap(unit->GetView());
+    EXPECT_EQ(0, game_->select->GetSelectState());
+    EXPECT_EQ(0, LiveMarkers());
+}
+
+TEST_F(OngameMissionInputTest, PanelButtonsAnswerPressesAtTheirPlaces)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    // A unit is selected: the item-slot area above the panel must still let the minimap buttons
+    // through where no carried item lies.
+    UNIT* unit = OwnGroundUnit();
+    ASSERT_NE(nullptr, unit);
+    game_->select->Select(unit->GetView());
+    ASSERT_TRUE(game_->minimap->IsShown());
+    Press(510 + 20, 0 + 6);  // button 34
+    EXPECT_FALSE(game_->minimap->IsShown());
+    Press(575 + 20, 0 + 6);  // button 35
+    EXPECT_TRUE(game_->minimap->IsShown());
+
+    GlobalData->ClearFlowCommand();
+    Press(391 + 20, 439 + 8);  // button 30
+    EXPECT_EQ(FLOW_GAMEMENU, GlobalData->GetFlowCommand());
+
+    // End of turn: refused in the computer's turn, taken when every unit is idle.
+    GlobalData->ClearFlowCommand();
+    game_->SetComputerTurn();
+    Press(447 + 19, 439 + 19);
+    EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
+    game_->ClearComputerTurn();
+    Press(447 + 19, 439 + 19);
+    EXPECT_EQ(FLOW_ENDTURN, GlobalData->GetFlowCommand());
 }
 
 }  // namespace
