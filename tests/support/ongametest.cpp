@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "testsupport.h"
 #include "timing.h"
 #include "voke.h"
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -76,14 +79,57 @@ uint32_t ProgramBytes()
     return g_bytes;
 }
 
+namespace {
+
+// The demo data are built once per build of the demo builder and kept in the build tree; each
+// test program then works on its own copy (tests change files in it). Building takes seconds,
+// copying a fraction of one.
+std::string CachedDemoDir()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path builder = fs::path(BinaryDir()) / "tools" / "libdemodata.a";
+    std::string stamp = "plain";
+    if (fs::exists(builder, ec)) {
+        const auto time = fs::last_write_time(builder, ec).time_since_epoch().count();
+        stamp = std::to_string(static_cast<long long>(time)) + "-" + std::to_string(fs::file_size(builder, ec));
+    }
+    const fs::path cache = fs::path(BinaryDir()) / "tests" / "ongame-demo";
+    const fs::path ready = cache / stamp;
+    if (fs::exists(ready / "setup.ini", ec)) return ready.string();
+    fs::create_directories(cache, ec);
+    // Built aside and renamed into place, so that programs starting at once never see half of it.
+    const fs::path building = cache / ("building-" + std::to_string(getpid()));
+    fs::remove_all(building, ec);
+    if (DEMO_BuildDirectory(building.string().c_str()) != 0) {
+        fs::remove_all(building, ec);
+        return std::string();
+    }
+    fs::rename(building, ready, ec);
+    if (ec) fs::remove_all(building, ec);   // another program was first
+    // Data of earlier builds of the builder are not needed again.
+    for (const auto& entry : fs::directory_iterator(cache, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path() != ready && name.rfind("building-", 0) != 0) fs::remove_all(entry.path(), ec);
+    }
+    return fs::exists(ready / "setup.ini", ec) ? ready.string() : std::string();
+}
+
+}  // namespace
+
 const std::string& OngameDemoDir()
 {
     static std::unique_ptr<TempDir> dir;
     static std::string path;
     if (!dir) {
         dir = std::make_unique<TempDir>();
+        const std::string cached = CachedDemoDir();
         const std::string root = dir->file("demo");
-        if (DEMO_BuildDirectory(root.c_str()) == 0) path = root;
+        std::error_code ec;
+        if (!cached.empty()) {
+            std::filesystem::copy(cached, root, std::filesystem::copy_options::recursive, ec);
+            if (!ec) path = root;
+        }
     }
     return path;
 }
