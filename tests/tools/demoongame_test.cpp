@@ -164,10 +164,10 @@ TEST_F(DemoOngameTest, EveryLayoutButtonHasItsSizeAndThreeLooks)
             if (r.picture[3] != r.picture[0]) {
                 EXPECT_FALSE(SamePixels(normal, pressed));
             }
-            // Most of a button is drawn, not keyed away (round buttons leave their corners).
-            int opaque = 0;
-            Count(normal, 1, &opaque);
-            EXPECT_GT(opaque * 10, r.width * r.height * 7);
+            // Buttons are blitted opaquely: a key-coloured pixel would show black.
+            for (int s = 0; s < CLICKIT_STATES; ++s) {
+                EXPECT_EQ(0, Count(buttons.GetObject(r.picture[s]), 0)) << "state " << s;
+            }
         }
     }
 }
