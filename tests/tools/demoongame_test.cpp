@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "clickit.h"
@@ -40,8 +41,9 @@ bool Inside(const Rect& inner, const Rect& outer)
 
 std::string Show(const Rect& r)
 {
-    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + " x " +
-           std::to_string(r.h) + ")";
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d, %d, %d x %d)", r.x, r.y, r.w, r.h);
+    return text;
 }
 
 class DemoOngameTest : public testing::Test {
