@@ -917,7 +917,7 @@ int16_t DrawGameMenu(GFXOBJ16_MEMORY* picture)
         if (ShadowLabel(picture, entries[n], 92, 21 + 38 * n, false, 17, plat::FW_BOLD, kText) != 0) return -1;
     }
     pen.Recess(296, 169, 43, 43, kRecess);
-    return ShadowLabel(picture, "Spielmenü", 318, 40, true, 14, plat::FW_BOLD, kAmber);
+    return ShadowLabel(picture, "Spielmenü", 28, 180, false, 22, plat::FW_BOLD, kAmber);
 }
 
 int16_t DrawCarryMark(GFXOBJ16_MEMORY* picture)
