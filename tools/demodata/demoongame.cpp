@@ -436,7 +436,7 @@ int16_t DrawAttackMarker(GFXOBJ16_MEMORY* picture, int size)
     if (Create(picture, size, size) != 0) return -1;
     Pen pen(picture);
     const double c = size / 2.0, r = size * 0.36;
-    const double thick = size >= 48 ? 2.0 : 1.5;
+    const double thick = size >= 48 ? 2.5 : 2.2;
     pen.Ring(c, c, r - thick, r + 1, C(kRedDark));
     pen.Ring(c, c, r - thick + 0.7, r, C(kRed));
     pen.Line(c, 1, c, c - 3, thick * 0.6, C(kRed));
