@@ -264,6 +264,9 @@ extern uint32_t ONGAME_AtmosSeed;
 // a count outside 0..16 is clamped) and, when usedSamples (ONGAME_USED_SAMPLES bytes) is given,
 // sets the byte of every sample number the zones name. Null header or table: nothing.
 enum : int16_t { ONGAME_USED_SAMPLES = 100 };
+// The program flow's factory of the in-game screen (MAINPRG_ONGAME_FACTORY, mainprg.h): a new
+// screen, null without memory; *ready = 1 and the global data pointing to it when it is set up.
+SCREEN_BASE* ONGAME_Create(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready);
 void CopyMissionTable(const MISSION_HEADER* header, ATMOS_ZONETABLE* table, uint8_t* usedSamples);
 
 // ---- loop (ongame_loop.cpp)

@@ -371,8 +371,10 @@ int16_t DrawButton(GFXOBJ16_MEMORY* picture, const CLICKIT_RECORD& record, Look 
     const uint16_t light = lit ? C(kAmber) : C({190, 196, 204});
     const uint16_t dark = C({12, 14, 16});
     if (round) {
-        // A round push button on a see-through ground.
+        // A round push button on a plate of the requesters' steel: buttons are drawn opaquely, so
+        // the corners must not be left black.
         const double r = w / 2.0 - 0.5;
+        pen.Metal(0, 0, w, h, {104, 112, 120}, {92, 100, 108}, record.id);
         pen.Disc(w / 2.0, h / 2.0, r, dark);
         pen.Disc(w / 2.0, h / 2.0, r - 1.5, lit ? C(kAmber) : C({150, 156, 164}));
         for (int y = 0; y < h; ++y)
