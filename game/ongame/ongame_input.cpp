@@ -144,6 +144,21 @@ UNIT* SelectedUnit(SELECT_BASE* select)
     return select ? UnitOf(select->GetSelectedObject()) : nullptr;
 }
 
+// Opportunity fire of the unit on when it is off, off when it is on; 1 when the setting changed.
+int16_t ToggleOpfire(ONGAME* game, UNIT* unit)
+{
+    if (game->IsOpfire(unit)) return game->ClearOpfire(unit, 1);
+    return game->SetOpfire(unit, 1, 1);
+}
+
+// A killed marker stays in the controller's list until its next frame; it stops being clickable
+// at once, so that a click before that frame cannot give its order.
+void KillMarker(OBJ_BASE* object)
+{
+    object->ClearStateBits(OBJ_CLICKABLE);
+    object->Kill();
+}
+
 }  // namespace
 
 // ---- input callback ---------------------------------------------------------------------------
@@ -215,13 +230,6 @@ void ONGAME::HandleMouse(void* argument)
         if (game->ClickItemGrid(x, y, 1)) return;
         game->ClickIconBar(x, y, 1);
     }
-}
-
-// Opportunity fire of the unit on when it is off, off when it is on; 1 when the setting changed.
-static int16_t ToggleOpfire(ONGAME* game, UNIT* unit)
-{
-    if (game->IsOpfire(unit)) return game->ClearOpfire(unit, 1);
-    return game->SetOpfire(unit, 1, 1);
 }
 
 void ONGAME::PressButton(uint16_t id)
@@ -482,14 +490,6 @@ void ONGAME::CreateActionMarkers(MAPPOS_LIST* list, int16_t listNumber, int32_t 
         ctrl->GetList()->Append(marker);
         ctrl->CheckVisible(marker);
     }
-}
-
-// A killed marker stays in the controller's list until its next frame; it stops being clickable
-// at once, so that a click before that frame cannot give its order.
-static void KillMarker(OBJ_BASE* object)
-{
-    object->ClearStateBits(OBJ_CLICKABLE);
-    object->Kill();
 }
 
 void ONGAME::RemoveActionMarkers()

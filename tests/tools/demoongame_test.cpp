@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "clickit.h"
@@ -40,8 +41,9 @@ bool Inside(const Rect& inner, const Rect& outer)
 
 std::string Show(const Rect& r)
 {
-    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + " x " +
-           std::to_string(r.h) + ")";
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d, %d, %d x %d)", r.x, r.y, r.w, r.h);
+    return text;
 }
 
 class DemoOngameTest : public testing::Test {
@@ -164,10 +166,10 @@ TEST_F(DemoOngameTest, EveryLayoutButtonHasItsSizeAndThreeLooks)
             if (r.picture[3] != r.picture[0]) {
                 EXPECT_FALSE(SamePixels(normal, pressed));
             }
-            // Most of a button is drawn, not keyed away (round buttons leave their corners).
-            int opaque = 0;
-            Count(normal, 1, &opaque);
-            EXPECT_GT(opaque * 10, r.width * r.height * 7);
+            // Buttons are blitted opaquely: a key-coloured pixel would show black.
+            for (int s = 0; s < CLICKIT_STATES; ++s) {
+                EXPECT_EQ(0, Count(buttons.GetObject(r.picture[s]), 0)) << "state " << s;
+            }
         }
     }
 }

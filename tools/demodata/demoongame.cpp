@@ -371,8 +371,10 @@ int16_t DrawButton(GFXOBJ16_MEMORY* picture, const CLICKIT_RECORD& record, Look 
     const uint16_t light = lit ? C(kAmber) : C({190, 196, 204});
     const uint16_t dark = C({12, 14, 16});
     if (round) {
-        // A round push button on a see-through ground.
+        // A round push button on a plate of the requesters' steel: buttons are drawn opaquely, so
+        // the corners must not be left black.
         const double r = w / 2.0 - 0.5;
+        pen.Metal(0, 0, w, h, {104, 112, 120}, {92, 100, 108}, record.id);
         pen.Disc(w / 2.0, h / 2.0, r, dark);
         pen.Disc(w / 2.0, h / 2.0, r - 1.5, lit ? C(kAmber) : C({150, 156, 164}));
         for (int y = 0; y < h; ++y)
@@ -434,7 +436,7 @@ int16_t DrawAttackMarker(GFXOBJ16_MEMORY* picture, int size)
     if (Create(picture, size, size) != 0) return -1;
     Pen pen(picture);
     const double c = size / 2.0, r = size * 0.36;
-    const double thick = size >= 48 ? 2.0 : 1.5;
+    const double thick = size >= 48 ? 2.5 : 2.2;
     pen.Ring(c, c, r - thick, r + 1, C(kRedDark));
     pen.Ring(c, c, r - thick + 0.7, r, C(kRed));
     pen.Line(c, 1, c, c - 3, thick * 0.6, C(kRed));
@@ -569,33 +571,33 @@ int16_t DrawStar(GFXOBJ16_MEMORY* picture)
 // The weapon in use on the weapon panel; n 0 is none.
 int16_t DrawWeapon(GFXOBJ16_MEMORY* picture, int n)
 {
-    if (Create(picture, 48, 30) != 0) return -1;
+    if (Create(picture, 48, 24) != 0) return -1;
     Pen pen(picture);
-    pen.Box(0, 0, 48, 30, C(kRecess));
-    pen.Bevel(0, 0, 48, 30, C(kSteelDeep), C(kSteelLight));
-    if (n == 0) return Label(picture, "keine", 24, 8, true, 11, plat::FW_NORMAL, {120, 124, 130});
+    pen.Box(0, 0, 48, 24, C(kRecess));
+    pen.Bevel(0, 0, 48, 24, C(kSteelDeep), C(kSteelLight));
+    if (n == 0) return Label(picture, "keine", 24, 5, true, 11, plat::FW_NORMAL, {120, 124, 130});
     const uint16_t metal = C({170, 174, 180}), dark = C({90, 94, 100});
     switch (n) {
     case 1:  // rockets
     case 3:
         for (int i = 0; i < (n == 1 ? 2 : 3); ++i) {
-            const double y = 9 + i * (n == 1 ? 12 : 6);
+            const double y = 7 + i * (n == 1 ? 10 : 5);
             pen.Line(8, y, 34, y, 2.0, metal);
             pen.Triangle(34, y - 2.5, 34, y + 2.5, 41, y, C(kRed));
             pen.Triangle(6, y - 4, 11, y, 6, y + 4, dark);
         }
         break;
     case 5:  // bombs
-        pen.Disc(22, 15, 7, metal);
-        pen.Line(10, 15, 28, 15, 5, metal);
-        pen.Triangle(6, 8, 12, 15, 6, 22, dark);
+        pen.Disc(22, 12, 6, metal);
+        pen.Line(10, 12, 28, 12, 4, metal);
+        pen.Triangle(6, 6, 12, 12, 6, 18, dark);
         break;
     default: {  // guns: longer and heavier with the number
         const double len = 14 + 3.0 * n, half = 1.0 + (n % 3) * 0.6;
-        pen.Box(6, 11, 14, 9, dark);
-        pen.Line(18, 15, 18 + len, 15, half, metal);
-        pen.Box(static_cast<int>(18 + len) - 2, 15 - static_cast<int>(half) - 1, 3, static_cast<int>(2 * half) + 3, metal);
-        if (n == 2 || n == 8) pen.Line(18, 20, 18 + len * 0.8, 20, 1.0, metal);  // twin barrels
+        pen.Box(6, 8, 14, 9, dark);
+        pen.Line(18, 12, 18 + len, 12, half, metal);
+        pen.Box(static_cast<int>(18 + len) - 2, 12 - static_cast<int>(half) - 1, 3, static_cast<int>(2 * half) + 3, metal);
+        if (n == 2 || n == 8) pen.Line(18, 17, 18 + len * 0.8, 17, 1.0, metal);  // twin barrels
         break;
     }
     }
@@ -702,7 +704,7 @@ int16_t DrawUnitPanel(GFXOBJ16_MEMORY* picture)
         const char* text;
         int x, y;
     } labels[] = {{"Zug", 81, 13}, {"Waffe", 81, 52}, {"Mun.", 81, 70}, {"Motor", 81, 92}, {"Sprit", 81, 107},
-                  {"Rang", 14, 126}, {"/", 102, 78}, {"/", 102, 115}};
+                  {"Rang", 48, 116}, {"/", 102, 78}, {"/", 102, 115}};
     for (const auto& l : labels)
         if (Label(picture, l.text, l.x, l.y, false, 9, plat::FW_NORMAL, {200, 204, 196}) != 0) return -1;
     return 0;
@@ -915,7 +917,7 @@ int16_t DrawGameMenu(GFXOBJ16_MEMORY* picture)
         if (ShadowLabel(picture, entries[n], 92, 21 + 38 * n, false, 17, plat::FW_BOLD, kText) != 0) return -1;
     }
     pen.Recess(296, 169, 43, 43, kRecess);
-    return ShadowLabel(picture, "Spielmenü", 318, 40, true, 14, plat::FW_BOLD, kAmber);
+    return ShadowLabel(picture, "Spielmenü", 28, 180, false, 22, plat::FW_BOLD, kAmber);
 }
 
 int16_t DrawCarryMark(GFXOBJ16_MEMORY* picture)

@@ -10,7 +10,7 @@
 //   move, fire and other marks of the icon bar (5 x 8); 145 + player the owner boxes, 153 the
 //   neutral one (16 x 16); 154 the selection marker (48 x 48); 157, 158, 191 .. 196 the
 //   opportunity-fire marks (16 x 16); 165 .. 167 crew seats (10 x 10); 168 .. 176 allowance pips
-//   (7 x 7); 187 the rank star (7 x 7); 228 + n the weapon of panel picture n (48 x 30); 247 + t
+//   (7 x 7); 187 the rank star (7 x 7); 228 + n the weapon of panel picture n (48 x 24); 247 + t
 //   the unit type t for the info panel (72 x 64); and the buttons of the in-game layouts and of
 //   the requesters the in-game screen opens, each at its layout's size, in its normal,
 //   highlighted and pressed look. Unused numbers hold a small see-through picture.

@@ -326,6 +326,32 @@ TEST_F(OngameInputTest, IconBarSelectsAndRightPressAsksForTheUnitInfo)
     EXPECT_EQ(static_cast<void*>(unit), data.infoObject);
 }
 
+TEST_F(OngameInputTest, StockGridPressChoosesTheItemAndRightPressAsksForItsCard)
+{
+    ITEM_SAVE_RECORD record;
+    record.type = 5;
+    record.tag = 77;
+    ITEM_BASE* item = CreateItem(&field, &ctrl, &players, record, 1);
+    ASSERT_NE(nullptr, item);
+    ASSERT_EQ(1, item->IsInStock());
+    items.BuildGrid(Player(0));
+    // The first grid cell at (506, 349), 43 x 42.
+    EXPECT_EQ(0, game->ClickItemGrid(505, 360, 0));
+    data.redraw.ResetFlags();
+    Press(506 + 20, 349 + 20);
+    EXPECT_EQ(item, items.GetSelected());
+    EXPECT_TRUE(data.redraw.TestFlags(REDRAW_ITEMGRID | REDRAW_SELECTION));
+    EXPECT_EQ(0, data.GetFlowCommand());
+    Press(506 + 20, 349 + 20, true);
+    EXPECT_EQ(FLOW_EQUIP, data.GetFlowCommand());
+    EXPECT_EQ(5, data.messageTextId);
+    // Another player's stock is not in the current player's grid.
+    data.currentPlayer = Player(1);
+    items.SetSelected(nullptr);
+    EXPECT_EQ(0, game->ClickItemGrid(506 + 20, 349 + 20, 0));
+    EXPECT_EQ(nullptr, items.GetSelected());
+}
+
 // ---- keys and buttons ---------------------------------------------------------------------------
 
 TEST_F(OngameInputTest, EndOfTurnOnlyWhenTheUserMayActAndAllUnitsAreIdle)
