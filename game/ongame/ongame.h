@@ -31,6 +31,7 @@ class FCFLIB_GFXOBJ;
 class FCFLIB_SNDBUF;
 class GFXOBJ16_SURFACE;
 class PTRARY;
+class MAPPOS_LIST;
 class MAP;
 class GAMEFELD_BASE;
 class SELECT_BASE;
@@ -116,18 +117,25 @@ public:
     void Refuse() {}
 
     // ---- move, take-over and crew orders (ongame_move.cpp)
+    // The cell lists are the game field's (a PTRARY slot cannot hold cell 0); the caller deletes
+    // them. An order that the unit cannot carry out (not beside its target, no allowance left)
+    // is refused whoever gave it.
     void MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local);
     void MoveUnitTo(GROUND_OBJECT* view, int32_t mapX, int32_t mapY, int16_t local);
     int16_t CanTakeOver(UNIT* unit);
-    PTRARY* FindTakeOverCells(UNIT* unit);
-    void FilterTakeOverCells(UNIT* unit, PTRARY* list);
+    MAPPOS_LIST* FindTakeOverCells(UNIT* unit);
+    void FilterTakeOverCells(UNIT* unit, MAPPOS_LIST* list);
     UNIT* GetTakeOverTarget(UNIT* unit, int32_t cell);
     void TakeOverUnit(UNIT* unit, UNIT* target, int16_t local);
     int16_t CanTransferCrew(UNIT* unit);
-    PTRARY* FindCrewTransferCells(UNIT* unit);
-    void FilterCrewTransferCells(UNIT* unit, PTRARY* list);
+    MAPPOS_LIST* FindCrewTransferCells(UNIT* unit);
+    void FilterCrewTransferCells(UNIT* unit, MAPPOS_LIST* list);
     UNIT* GetCrewTransferTarget(UNIT* unit, int32_t cell);
     void TransferCrew(UNIT* unit, UNIT* target, int16_t local);
+    // 1 in a network game for a local order: it goes to the other stations first.
+    static int16_t SendsOrder(int16_t local);
+    // 1 on a network client: its own orders take effect when the server's copy comes back.
+    static int16_t WaitsForServer();
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
     int16_t CanAttack(UNIT* attacker, UNIT* target);
@@ -149,6 +157,9 @@ public:
     void UseSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
     void EquipSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
     void UnequipPanelItem(ITEM_BASE* item, OBJ_BASE* view);
+    // The unit of a selected view when the user may give it item orders (a unit of the current
+    // player, outside the computer's turn and the network wait); null otherwise.
+    UNIT* ItemOrderUnit(OBJ_BASE* view);
 
     // ---- opportunity fire (ongame_opfire.cpp)
     int16_t SetOpfire(UNIT* unit, int16_t mode, int16_t local);
