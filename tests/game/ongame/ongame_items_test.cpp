@@ -11,9 +11,14 @@
 #include "item.h"
 #include "itemctrl.h"
 #include "libtest.h"
+#include "objctrl.h"
+#include "ongametest.h"
+#include "select.h"
 #include "skplayer.h"
+#include "szenario.h"
 #include "unit.h"
 #include "unittype.h"
+#include "unitview.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -226,4 +231,189 @@ TEST_F(EquipTest, NothingWithoutUnitOrItem)
     EXPECT_EQ(1, item->IsInStock());
     EXPECT_EQ(0, scout->GetAction()->GetItemCount());
 }
+// ---- orders on a running mission --------------------------------------------------------------
+
+// Demo mission 1 with a unit and stock items of our own.
+class ItemOrderTest : public testsupport::OngameTest {
+protected:
+    void SetUp() override
+    {
+        OngameTest::SetUp();
+        if (HasFatalFailure()) return;
+        ctrl = GlobalData->itemCtrl;
+        unit = Place(0, 5, 3);
+        ASSERT_NE(nullptr, unit);
+        GlobalData->redraw.ResetFlags();
+    }
+
+    SK_PLAYER* Player(int16_t index) { return GlobalData->playerCtrl->GetPlayer(index); }
+    UNIT* Place(int16_t player, int16_t cx, int16_t cy, int16_t type = UNIT_SCOUT)
+    {
+        MISSION_UNIT_RECORD r;
+        r.used = 1;
+        r.type = type;
+        r.cellX = cx;
+        r.cellY = cy;
+        r.deployed = 1;
+        r.startSlot = -1;
+        r.tag = nextTag++;
+        return CreateUnit(game_->gamefeld, GlobalData->objCtrl, Player(player), r, game_->buttonLib, 1);
+    }
+    ITEM_BASE* Stock(int16_t type, int16_t player = 0)
+    {
+        ITEM_SAVE_RECORD r;
+        r.type = type;
+        r.owner = player;
+        r.tag = nextTag++;
+        ITEM_BASE* item = CreateItem(game_->gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl, r, 1);
+        EXPECT_NE(nullptr, item);
+        if (item) {
+            EXPECT_EQ(1, item->IsInStock());
+        }
+        return item;
+    }
+    int32_t Fuel() { return unit->GetAction()->GetMotorPart()->GetFuel()->GetCurrent(); }
+
+    ITEM_CTRL* ctrl = nullptr;
+    UNIT* unit = nullptr;
+    uint32_t nextTag = 8000;
+};
+
+TEST_F(ItemOrderTest, BeforeTheFirstHandOverAConsumableIsUsedForFree)
+{
+    ASSERT_EQ(0, GlobalData->playerCtrl->GetCurrentIndex());
+    unit->GetAction()->GetMotorPart()->GetFuel()->Sub(120);
+    const int32_t fuel = Fuel();
+    ITEM_BASE* can = Stock(ITEM_FUEL);
+    const uint32_t tag = can->GetTag();
+    const int16_t moves = unit->GetAction()->GetMovePoints();
+    ASSERT_EQ(1, game_->CanUseItem(can, unit));
+
+    game_->UseItem(can, unit, 1);
+
+    EXPECT_EQ(fuel + 50, Fuel());
+    EXPECT_EQ(nullptr, GlobalData->FindItem(tag));   // used up
+    EXPECT_EQ(0, ctrl->GetStockCount(Player(0), ITEM_FUEL));
+    EXPECT_EQ(0, unit->GetAction()->GetUses(ACTION_KIND_OTHER));
+    EXPECT_EQ(moves, unit->GetAction()->GetMovePoints());
+    EXPECT_EQ(0, unit->GetAction()->GetExperience());
+    EXPECT_EQ(1, unit->GetComputerState().given[2]);
+    EXPECT_TRUE(GlobalData->redraw.TestFlags(0x4A0));
+}
+
+TEST_F(ItemOrderTest, AfterAHandOverUseCostsTheOtherActionAndAReusableItemStays)
+{
+    GlobalData->playerCtrl->SetCurrentIndex(2);
+    unit->GetAction()->GetStructure()->Add(300);
+    ITEM_BASE* kit = Stock(ITEM_REPAIR);
+    const int16_t moves = unit->GetAction()->GetMovePoints();
+
+    game_->UseItem(kit, unit, 1);
+
+    EXPECT_EQ(280, unit->GetAction()->GetStructure()->GetDamage());
+    EXPECT_EQ(kit, GlobalData->FindItem(kit->GetTag()));
+    EXPECT_EQ(1, kit->IsInStock());
+    EXPECT_EQ(1, unit->GetAction()->GetUses(ACTION_KIND_OTHER));
+    EXPECT_EQ(moves - 1, unit->GetAction()->GetMovePoints());
+    EXPECT_EQ(3, unit->GetAction()->GetExperience());
+    // The one other action of the turn is spent: a second use is refused.
+    EXPECT_EQ(0, game_->CanUseItem(kit, unit));
+}
+
+TEST_F(ItemOrderTest, UseNeedsAnEffectTheAllowanceAndAStockItemOfTheOwner)
+{
+    ITEM_BASE* kit = Stock(ITEM_REPAIR);
+    EXPECT_EQ(0, game_->CanUseItem(kit, unit));   // nothing to repair
+    game_->UseItem(kit, unit, 1);
+    EXPECT_EQ(0, unit->GetComputerState().given[2]);
+
+    unit->GetAction()->GetStructure()->Add(300);
+    EXPECT_EQ(1, game_->CanUseItem(kit, unit));
+    unit->GetAction()->UseMovePoints(unit->GetAction()->GetMovePoints());
+    EXPECT_EQ(0, game_->CanUseItem(kit, unit));
+    unit->GetAction()->RefillMovePoints();
+
+    // Another player's stock item, and an item another unit carries, are not used.
+    ITEM_BASE* foreign = Stock(ITEM_REPAIR, 1);
+    game_->UseItem(foreign, unit, 0);
+    UNIT* other = Place(0, 8, 3);
+    ASSERT_NE(nullptr, other);
+    ITEM_BASE* carried = Stock(ITEM_FUEL);
+    ctrl->TakeFromStock(carried);
+    ASSERT_GE(other->GetAction()->LoadItem(other, carried), 0);
+    unit->GetAction()->GetMotorPart()->GetFuel()->Sub(100);
+    game_->UseItem(carried, unit, 0);
+
+    EXPECT_EQ(300, unit->GetAction()->GetStructure()->GetDamage());
+    EXPECT_EQ(carried, GlobalData->FindItem(carried->GetTag()));
+    EXPECT_EQ(carried, other->GetAction()->GetItem(0));
+    EXPECT_EQ(0, unit->GetComputerState().given[2]);
+    other->GetAction()->UnloadAllItems(other);
+}
+
+TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
+{
+    ITEM_BASE* kit = Stock(ITEM_REPAIR);
+    EquipItemInUnit(kit, unit, 1);
+    ASSERT_EQ(unit, kit->GetCarrier());
+    game_->select->SetPanelParam(kit);
+
+    game_->UnequipItem(kit, unit, 1);
+
+    EXPECT_EQ(nullptr, kit->GetCarrier());
+    EXPECT_EQ(0, unit->GetAction()->GetItemCount());
+    EXPECT_EQ(1, kit->IsInStock());
+    EXPECT_EQ(1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
+    EXPECT_EQ(nullptr, game_->select->GetPanelParam());
+    EXPECT_EQ(0, unit->GetAction()->GetUses(ACTION_KIND_OTHER));
+}
+
+TEST_F(ItemOrderTest, TakingOutAnItemTheUnitDoesNotCarryChangesNothing)
+{
+    UNIT* other = Place(0, 8, 3);
+    ASSERT_NE(nullptr, other);
+    ITEM_BASE* kit = Stock(ITEM_REPAIR);
+    EquipItemInUnit(kit, other, 1);
+    ASSERT_EQ(other, kit->GetCarrier());
+    ITEM_BASE* stocked = Stock(ITEM_AMMO);
+
+    game_->UnequipItem(kit, unit, 0);
+    game_->UnequipItem(stocked, unit, 0);
+
+    EXPECT_EQ(other, kit->GetCarrier());
+    EXPECT_EQ(kit, other->GetAction()->GetItem(0));
+    EXPECT_EQ(0, kit->IsInStock());
+    EXPECT_EQ(1, ctrl->GetStockCount(Player(0), ITEM_AMMO));
+    other->GetAction()->UnloadAllItems(other);
+}
+
+TEST_F(ItemOrderTest, PanelButtonsActOnlyOnTheUsersOwnUnitsWhileTheUserMayAct)
+{
+    UNIT* enemy = Place(1, 8, 3);
+    ASSERT_NE(nullptr, enemy);
+    enemy->GetAction()->GetStructure()->Add(300);
+    unit->GetAction()->GetStructure()->Add(300);
+    ITEM_BASE* kit = Stock(ITEM_REPAIR);
+    ITEM_BASE* ammo = Stock(ITEM_AMMO);
+
+    game_->UseSelectedItem(kit, enemy->GetView());
+    game_->EquipSelectedItem(ammo, enemy->GetView());
+    EXPECT_EQ(300, enemy->GetAction()->GetStructure()->GetDamage());
+    EXPECT_EQ(0, enemy->GetAction()->GetItemCount());
+
+    game_->SetComputerTurn();
+    game_->UseSelectedItem(kit, unit->GetView());
+    game_->EquipSelectedItem(ammo, unit->GetView());
+    game_->ClearComputerTurn();
+    EXPECT_EQ(300, unit->GetAction()->GetStructure()->GetDamage());
+    EXPECT_EQ(0, unit->GetAction()->GetItemCount());
+
+    game_->UseSelectedItem(kit, unit->GetView());
+    EXPECT_LT(unit->GetAction()->GetStructure()->GetDamage(), 300);
+    game_->EquipSelectedItem(ammo, unit->GetView());
+    EXPECT_EQ(unit, ammo->GetCarrier());
+    game_->UnequipPanelItem(ammo, unit->GetView());
+    EXPECT_EQ(nullptr, ammo->GetCarrier());
+}
+
 } // namespace
