@@ -111,6 +111,8 @@ void ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
     auto* area = FindMoveCells(unit, action->GetMoveRange(), 1);
     if (!area) return;
     delete area;
+    // The unit's own cell is no goal: the search answers it with a path of its own.
+    if (!(gamefeld->CellAt(cell)->mark & MARK_REACHED)) return;
 
     const int32_t start = gamefeld->PixelToCell(view->GetX(), view->GetY(), UNIT_MAP_PIXELS, UNIT_MAP_PIXELS);
     MAPPOS_LIST* path = gamefeld->FindPath(unit->GetFieldObject(), start, cell, MARK_REACHED, MARK_VISITED);

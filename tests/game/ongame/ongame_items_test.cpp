@@ -241,7 +241,7 @@ protected:
         OngameTest::SetUp();
         if (HasFatalFailure()) return;
         ctrl = GlobalData->itemCtrl;
-        unit = Place(0, 5, 3);
+        unit = Place(0, 5, 9);
         ASSERT_NE(nullptr, unit);
         GlobalData->redraw.ResetFlags();
     }
@@ -336,7 +336,7 @@ TEST_F(ItemOrderTest, UseNeedsAnEffectTheAllowanceAndAStockItemOfTheOwner)
     // Another player's stock item, and an item another unit carries, are not used.
     ITEM_BASE* foreign = Stock(ITEM_REPAIR, 1);
     game_->UseItem(foreign, unit, 0);
-    UNIT* other = Place(0, 8, 3);
+    UNIT* other = Place(0, 8, 9);
     ASSERT_NE(nullptr, other);
     ITEM_BASE* carried = Stock(ITEM_FUEL);
     ctrl->TakeFromStock(carried);
@@ -370,7 +370,7 @@ TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
 
 TEST_F(ItemOrderTest, TakingOutAnItemTheUnitDoesNotCarryChangesNothing)
 {
-    UNIT* other = Place(0, 8, 3);
+    UNIT* other = Place(0, 8, 9);
     ASSERT_NE(nullptr, other);
     ITEM_BASE* kit = Stock(ITEM_REPAIR);
     EquipItemInUnit(kit, other, 1);
@@ -389,7 +389,7 @@ TEST_F(ItemOrderTest, TakingOutAnItemTheUnitDoesNotCarryChangesNothing)
 
 TEST_F(ItemOrderTest, PanelButtonsActOnlyOnTheUsersOwnUnitsWhileTheUserMayAct)
 {
-    UNIT* enemy = Place(1, 8, 3);
+    UNIT* enemy = Place(1, 8, 9);
     ASSERT_NE(nullptr, enemy);
     enemy->GetAction()->GetStructure()->Add(300);
     unit->GetAction()->GetStructure()->Add(300);

@@ -27,7 +27,7 @@ enum : int16_t {
     SCOUT = 1,   // ground unit: crew 3, one other action per turn, range 5
 };
 
-// Demo mission 1 with units of our own placed in its empty north-west corner, and an aim block
+// Demo mission 1 with units of our own placed on the open ground in its west, and an aim block
 // of our own so that the owner-change reports can be read off the aims.
 class MoveTest : public testsupport::OngameTest {
 protected:
@@ -107,24 +107,24 @@ protected:
 
 TEST_F(MoveTest, TakeOverTargetsAreCrewlessUnitsOfAnyOtherPlayerBesideTheUnit)
 {
-    UNIT* taker = Place(0, 5, 3);
-    UNIT* enemy = Place(1, 6, 3, 0);
-    UNIT* neutral = Place(SKPLAYER_NEUTRAL, 4, 3);
-    UNIT* manned = Place(1, 5, 4);
-    UNIT* ownEmpty = Place(0, 5, 2, 0);
-    UNIT* farEnemy = Place(1, 7, 3, 0);
+    UNIT* taker = Place(0, 5, 9);
+    UNIT* enemy = Place(1, 6, 9, 0);
+    UNIT* neutral = Place(SKPLAYER_NEUTRAL, 4, 9);
+    UNIT* manned = Place(1, 5, 10);
+    UNIT* ownEmpty = Place(0, 5, 8, 0);
+    UNIT* farEnemy = Place(1, 7, 9, 0);
     ASSERT_TRUE(taker && enemy && neutral && manned && ownEmpty && farEnemy);
     ASSERT_EQ(0, neutral->GetAction()->GetCrew());
 
-    EXPECT_EQ(enemy, game_->GetTakeOverTarget(taker, Cell(6, 3)));
-    EXPECT_EQ(neutral, game_->GetTakeOverTarget(taker, Cell(4, 3)));
-    EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, Cell(5, 4)));
-    EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, Cell(5, 2)));
-    EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, Cell(6, 4)));   // empty
+    EXPECT_EQ(enemy, game_->GetTakeOverTarget(taker, Cell(6, 9)));
+    EXPECT_EQ(neutral, game_->GetTakeOverTarget(taker, Cell(4, 9)));
+    EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, Cell(5, 10)));
+    EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, Cell(5, 8)));
+    EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, Cell(6, 10)));   // empty
     EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, -1));
     EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, field->GetCellCount()));
 
-    EXPECT_EQ(std::vector<int32_t>({Cell(4, 3), Cell(6, 3)}), Cells(game_->FindTakeOverCells(taker)));
+    EXPECT_EQ(std::vector<int32_t>({Cell(4, 9), Cell(6, 9)}), Cells(game_->FindTakeOverCells(taker)));
 
     UseOtherAction(taker);
     EXPECT_EQ(0, game_->CanTakeOver(taker));
@@ -133,8 +133,8 @@ TEST_F(MoveTest, TakeOverTargetsAreCrewlessUnitsOfAnyOtherPlayerBesideTheUnit)
 
 TEST_F(MoveTest, TakeOverWithTheLastCrewMemberLeavesTheTakerNeutral)
 {
-    UNIT* taker = Place(0, 5, 3, 1);
-    UNIT* target = Place(1, 6, 3, 0);
+    UNIT* taker = Place(0, 5, 9, 1);
+    UNIT* target = Place(1, 6, 9, 0);
     ASSERT_TRUE(taker && target);
     target->GetAction()->CountMove();
     target->GetAction()->UseMovePoints(2);
@@ -169,8 +169,8 @@ TEST_F(MoveTest, TakeOverWithTheLastCrewMemberLeavesTheTakerNeutral)
 
 TEST_F(MoveTest, TakeOverKeepsATakerWithCrewLeft)
 {
-    UNIT* taker = Place(0, 5, 3);
-    UNIT* target = Place(SKPLAYER_NEUTRAL, 5, 4);
+    UNIT* taker = Place(0, 5, 9);
+    UNIT* target = Place(SKPLAYER_NEUTRAL, 5, 10);
     ASSERT_TRUE(taker && target);
     const int16_t crew = taker->GetAction()->GetCrew();
 
@@ -196,8 +196,8 @@ class RefusedTakeOverTest : public MoveTest, public testing::WithParamInterface<
 TEST_P(RefusedTakeOverTest, NothingChanges)
 {
     const RefusedTakeOver& c = GetParam();
-    UNIT* taker = Place(0, 5, 3);
-    UNIT* target = Place(c.targetPlayer, c.targetX, 3, c.targetCrew);
+    UNIT* taker = Place(0, 5, 9);
+    UNIT* target = Place(c.targetPlayer, c.targetX, 9, c.targetCrew);
     ASSERT_TRUE(taker && target);
     if (c.takerSpent) UseOtherAction(taker);
     const int aim = AddOwnerAim(target->GetTag(), -1);
@@ -223,17 +223,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedTakeOverTest,
 
 TEST_F(MoveTest, CrewGoesOnlyToOwnUnitsBesideWithRoomAndOnlyWithAPointLeft)
 {
-    UNIT* giver = Place(0, 5, 3);
-    UNIT* roomy = Place(0, 6, 3, 1);
-    UNIT* full = Place(0, 4, 3);
-    UNIT* enemy = Place(1, 5, 4, 1);
-    UNIT* far = Place(0, 7, 3, 1);
+    UNIT* giver = Place(0, 5, 9);
+    UNIT* roomy = Place(0, 6, 9, 1);
+    UNIT* full = Place(0, 4, 9);
+    UNIT* enemy = Place(1, 5, 10, 1);
+    UNIT* far = Place(0, 7, 9, 1);
     ASSERT_TRUE(giver && roomy && full && enemy && far);
 
-    EXPECT_EQ(roomy, game_->GetCrewTransferTarget(giver, Cell(6, 3)));
-    EXPECT_EQ(nullptr, game_->GetCrewTransferTarget(giver, Cell(4, 3)));
-    EXPECT_EQ(nullptr, game_->GetCrewTransferTarget(giver, Cell(5, 4)));
-    EXPECT_EQ(std::vector<int32_t>({Cell(6, 3)}), Cells(game_->FindCrewTransferCells(giver)));
+    EXPECT_EQ(roomy, game_->GetCrewTransferTarget(giver, Cell(6, 9)));
+    EXPECT_EQ(nullptr, game_->GetCrewTransferTarget(giver, Cell(4, 9)));
+    EXPECT_EQ(nullptr, game_->GetCrewTransferTarget(giver, Cell(5, 10)));
+    EXPECT_EQ(std::vector<int32_t>({Cell(6, 9)}), Cells(game_->FindCrewTransferCells(giver)));
 
     // Every command point used: no transfer.
     giver->GetAction()->UseCommandPoints(giver->GetAction()->GetCrew());
@@ -243,7 +243,7 @@ TEST_F(MoveTest, CrewGoesOnlyToOwnUnitsBesideWithRoomAndOnlyWithAPointLeft)
     EXPECT_EQ(1, roomy->GetAction()->GetCrew());
 
     // No movement point left: no transfer either.
-    UNIT* tired = Place(0, 6, 2);
+    UNIT* tired = Place(0, 6, 8);
     ASSERT_NE(nullptr, tired);
     tired->GetAction()->UseMovePoints(tired->GetAction()->GetMovePoints());
     EXPECT_EQ(0, game_->CanTransferCrew(tired));
@@ -251,7 +251,7 @@ TEST_F(MoveTest, CrewGoesOnlyToOwnUnitsBesideWithRoomAndOnlyWithAPointLeft)
     EXPECT_EQ(1, roomy->GetAction()->GetCrew());
 
     // A record naming a unit out of reach, an enemy or a full unit changes nothing.
-    UNIT* other = Place(0, 4, 4);
+    UNIT* other = Place(0, 4, 10);
     ASSERT_NE(nullptr, other);
     for (UNIT* target : {far, enemy, full}) {
         const int16_t before = target->GetAction()->GetCrew();
@@ -264,8 +264,8 @@ TEST_F(MoveTest, CrewGoesOnlyToOwnUnitsBesideWithRoomAndOnlyWithAPointLeft)
 
 TEST_F(MoveTest, CrewTransferMovesOneMemberWhoCannotActThisTurn)
 {
-    UNIT* giver = Place(0, 5, 3);
-    UNIT* receiver = Place(0, 6, 3, 1);
+    UNIT* giver = Place(0, 5, 9);
+    UNIT* receiver = Place(0, 6, 9, 1);
     ASSERT_TRUE(giver && receiver);
     ACTION* g = giver->GetAction();
     ACTION* r = receiver->GetAction();
@@ -284,8 +284,8 @@ TEST_F(MoveTest, CrewTransferMovesOneMemberWhoCannotActThisTurn)
 
 TEST_F(MoveTest, HandingOverTheLastCrewMemberLeavesTheUnitNeutral)
 {
-    UNIT* giver = Place(0, 5, 3, 1);
-    UNIT* receiver = Place(0, 6, 3, 1);
+    UNIT* giver = Place(0, 5, 9, 1);
+    UNIT* receiver = Place(0, 6, 9, 1);
     ASSERT_TRUE(giver && receiver);
     const int aim = AddOwnerAim(giver->GetTag(), SKPLAYER_NEUTRAL);
 
@@ -301,12 +301,12 @@ TEST_F(MoveTest, HandingOverTheLastCrewMemberLeavesTheUnitNeutral)
 
 TEST_F(MoveTest, AMoveThatNoPathReachesDoesNothing)
 {
-    UNIT* unit = Place(0, 5, 3);
+    UNIT* unit = Place(0, 5, 9);
     ASSERT_NE(nullptr, unit);
     GROUND_OBJECT* view = unit->GetView();
     ACTION* a = unit->GetAction();
 
-    for (int32_t cell : {Cell(20, 20), Cell(5, 3), int32_t(-1), field->GetCellCount()})
+    for (int32_t cell : {Cell(20, 20), Cell(5, 9), int32_t(-1), field->GetCellCount()})
         game_->MoveUnit(view, cell, 1);
     game_->MoveUnitTo(view, -10, 100, 1);
     game_->MoveUnitTo(view, 100, 5000, 1);
@@ -320,16 +320,16 @@ TEST_F(MoveTest, AMoveThatNoPathReachesDoesNothing)
 
 TEST_F(MoveTest, AMoveToAReachableCellStartsThePath)
 {
-    UNIT* unit = Place(0, 5, 3);
+    UNIT* unit = Place(0, 5, 9);
     ASSERT_NE(nullptr, unit);
     auto* area = game_->FindMoveCells(unit, unit->GetAction()->GetMoveRange(), 1);
     const bool searched = area != nullptr;
     delete area;
     if (!searched) GTEST_SKIP() << "the reachable-area search is not in this tree";
-    const int32_t goal = Cell(7, 3);
+    const int32_t goal = Cell(7, 9);
 
     GROUND_OBJECT* view = unit->GetView();
-    game_->MoveUnitTo(view, 7 * 48 + 20, 3 * 48 + 30, 1);
+    game_->MoveUnitTo(view, 7 * 48 + 20, 9 * 48 + 30, 1);
 
     EXPECT_EQ(GROUND_FOLLOWING, view->GetState());
     ASSERT_NE(nullptr, view->GetPathRequest());
