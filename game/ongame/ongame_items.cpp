@@ -175,7 +175,12 @@ void ONGAME::UnequipItem(ITEM_BASE* item, UNIT* unit, int16_t local)
     if (action->UnloadItem(unit, item) < 0) return;
     if (ItemOrdersCount()) action->CountOther();
     unit->CountOtherOrder();
-    if (ITEM_CTRL* ctrl = ItemCtrl()) ctrl->PutInStock(item);
+    if (ITEM_CTRL* ctrl = ItemCtrl()) {
+        // A unit taken over may still carry its former owner's items: what it puts down goes to
+        // the stock of the player who gave the order, as when a mission's units are unloaded.
+        ctrl->SetItemOwner(item, unit->GetOwner());
+        ctrl->PutInStock(item);
+    }
     if (select && select->GetPanelParam() == item) select->SetPanelParam(nullptr);
     if (const ITEMINFO_ENTRY* info = item->GetInfo()) PlayGameSound(info->loadSound);
     PlayMessageSound(MSG_UNLOADED);

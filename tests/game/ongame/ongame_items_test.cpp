@@ -368,6 +368,20 @@ TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
     EXPECT_EQ(0, unit->GetAction()->GetUses(ACTION_KIND_OTHER));
 }
 
+TEST_F(ItemOrderTest, AnItemOfTheFormerOwnerTakenOutGoesToTheNewOwnersStock)
+{
+    // A unit taken over from player 1 still carries player 1's item.
+    ITEM_BASE* kit = Stock(ITEM_REPAIR, 1);
+    ctrl->TakeFromStock(kit);
+    ASSERT_GE(unit->GetAction()->LoadItem(unit, kit), 0);
+
+    game_->UnequipItem(kit, unit, 1);
+
+    EXPECT_EQ(Player(0), kit->GetOwner());
+    EXPECT_EQ(1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
+    EXPECT_EQ(0, ctrl->GetStockCount(Player(1), ITEM_REPAIR));
+}
+
 TEST_F(ItemOrderTest, TakingOutAnItemTheUnitDoesNotCarryChangesNothing)
 {
     UNIT* other = Place(0, 8, 9);
