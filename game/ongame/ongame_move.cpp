@@ -30,6 +30,7 @@ enum : uint32_t {
     MARK_REACHED = 0x2,     // the reachable area of the move search
     MARK_VISITED = 0x8,     // the path search's visited cells
     MARK_NEIGHBOUR = 0x2,   // the neighbour search of the take-over and crew markers
+    MARK_EXCLUDED = 0x1,    // cells the searches do not enter
 };
 
 enum : int16_t {
@@ -111,7 +112,8 @@ void ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
     auto* area = FindMoveCells(unit, action->GetMoveRange(), 1);
     if (!area) return;
     delete area;
-    // The unit's own cell is no goal: the search answers it with a path of its own.
+    // Only a cell of the reachable area is a goal (the path search would answer the unit's own
+    // cell with a path to itself).
     if (!(gamefeld->CellAt(cell)->mark & MARK_REACHED)) return;
 
     const int32_t start = gamefeld->PixelToCell(view->GetX(), view->GetY(), UNIT_MAP_PIXELS, UNIT_MAP_PIXELS);
@@ -180,7 +182,8 @@ void ONGAME::FilterTakeOverCells(UNIT* unit, MAPPOS_LIST* list)
 MAPPOS_LIST* ONGAME::FindTakeOverCells(UNIT* unit)
 {
     if (!gamefeld || !CanTakeOver(unit)) return nullptr;
-    gamefeld->ClearMark(MARK_NEIGHBOUR);
+    // The move search leaves occupied cells excluded; the targets stand on such cells.
+    gamefeld->ClearMark(MARK_EXCLUDED);
     MAPPOS_LIST* list = gamefeld->AreaInRadius(unit->GetCell(), 1, MARK_NEIGHBOUR, 1);
     FilterTakeOverCells(unit, list);
     return list;
@@ -274,7 +277,7 @@ void ONGAME::FilterCrewTransferCells(UNIT* unit, MAPPOS_LIST* list)
 MAPPOS_LIST* ONGAME::FindCrewTransferCells(UNIT* unit)
 {
     if (!gamefeld || !CanTransferCrew(unit)) return nullptr;
-    gamefeld->ClearMark(MARK_NEIGHBOUR);
+    gamefeld->ClearMark(MARK_EXCLUDED);
     MAPPOS_LIST* list = gamefeld->AreaInRadius(unit->GetCell(), 1, MARK_NEIGHBOUR, 1);
     FilterCrewTransferCells(unit, list);
     return list;

@@ -125,6 +125,9 @@ TEST_F(MoveTest, TakeOverTargetsAreCrewlessUnitsOfAnyOtherPlayerBesideTheUnit)
     EXPECT_EQ(nullptr, game_->GetTakeOverTarget(taker, field->GetCellCount()));
 
     EXPECT_EQ(std::vector<int32_t>({Cell(4, 9), Cell(6, 9)}), Cells(game_->FindTakeOverCells(taker)));
+    // The markers are searched after the move cells, which leave occupied cells excluded.
+    delete game_->FindMoveCells(taker, taker->GetAction()->GetMoveRange(), 1);
+    EXPECT_EQ(std::vector<int32_t>({Cell(4, 9), Cell(6, 9)}), Cells(game_->FindTakeOverCells(taker)));
 
     UseOtherAction(taker);
     EXPECT_EQ(0, game_->CanTakeOver(taker));
@@ -233,6 +236,8 @@ TEST_F(MoveTest, CrewGoesOnlyToOwnUnitsBesideWithRoomAndOnlyWithAPointLeft)
     EXPECT_EQ(roomy, game_->GetCrewTransferTarget(giver, Cell(6, 9)));
     EXPECT_EQ(nullptr, game_->GetCrewTransferTarget(giver, Cell(4, 9)));
     EXPECT_EQ(nullptr, game_->GetCrewTransferTarget(giver, Cell(5, 10)));
+    EXPECT_EQ(std::vector<int32_t>({Cell(6, 9)}), Cells(game_->FindCrewTransferCells(giver)));
+    delete game_->FindMoveCells(giver, giver->GetAction()->GetMoveRange(), 1);
     EXPECT_EQ(std::vector<int32_t>({Cell(6, 9)}), Cells(game_->FindCrewTransferCells(giver)));
 
     // Every command point used: no transfer.
