@@ -159,8 +159,8 @@ public:
     void UseSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
     void EquipSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
     void UnequipPanelItem(ITEM_BASE* item, OBJ_BASE* view);
-    // The unit of a selected view when the user may give it item orders (a unit of the current
-    // player, outside the computer's turn and the network wait); null otherwise.
+    // The unit of a selected view when it belongs to the current player (the only units the item
+    // panel's buttons act on); null otherwise.
     UNIT* ItemOrderUnit(OBJ_BASE* view);
 
     // ---- opportunity fire (ongame_opfire.cpp)
