@@ -145,9 +145,9 @@ public:
     void ShowFireEffect(UNIT* attacker, int32_t x, int32_t y);
     void SpawnExplosion(int32_t x, int32_t y, const EXPLOSION_LIST* explosions);
     void ForgetObject(OBJ_BASE* view);
-    // Set on the server of a network game (by whoever starts the network mission); a station of a
-    // network game without it is a client, which sends its orders and waits for the server's copy.
-    int16_t netServer = 0;
+    // 1 on a client of a network game: its fire orders are sent and take effect when the server's
+    // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
+    int16_t netClient = 0;
 
 private:
     // An air strike's hits of a network game, rolled once when the strike was ordered and kept

@@ -196,7 +196,7 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
         if (local) {
             victim->RollHits(weapon, distance, hit);
             if (command) command->SendNetCMD_Fire(attacker, target, 0, hit);
-            if (!netServer) return 0;
+            if (netClient) return 0;
         } else if (airAttacker) {
             // The aircraft's hits were rolled when the strike was ordered.
             TakeStrikeHits(attacker, hit);
@@ -350,7 +350,7 @@ void ONGAME::Airstrike(UNIT* airUnit, UNIT* target, int16_t local, HIT_RECORD* h
             WEAPON* weapon = airUnit->GetAction()->GetWeapon();
             if (target->GetAction() && weapon) target->GetAction()->RollHits(weapon, 0, hit);
             if (command) command->SendNetCMD_Fire(airUnit, target, 1, hit);
-            if (!netServer) return;
+            if (netClient) return;
         }
         KeepStrikeHits(airUnit, hit);
     }
@@ -381,7 +381,7 @@ void ONGAME::AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_
             WEAPON* weapon = airUnit->GetAction()->GetWeapon();
             if (weapon) item->RollHits(weapon, 1, hit);
             if (command) command->SendNetCMD_FireAtItem(airUnit, item, 1, hit);
-            if (!netServer) return;
+            if (netClient) return;
         }
         KeepStrikeHits(airUnit, hit);
     }
@@ -408,7 +408,7 @@ void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* 
         if (local) {
             item->RollHits(weapon, 1, hit);
             if (command) command->SendNetCMD_FireAtItem(unit, item, 0, hit);
-            if (!netServer) return;
+            if (netClient) return;
         } else if (airAttacker) {
             TakeStrikeHits(unit, hit);
         }

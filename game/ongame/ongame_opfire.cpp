@@ -62,7 +62,7 @@ int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
     }
     if (NetworkGame() && local) {
         if (command) command->SendNetCMD_Opfire(unit, 1);
-        if (!netServer) return 0;
+        if (netClient) return 0;
     }
 
     const uint32_t setting = (mode == 0) ? OPFIRE_MODE_ONCE : OPFIRE_MODE_CONTINUOUS;
@@ -87,7 +87,7 @@ int16_t ONGAME::ClearOpfire(UNIT* unit, int16_t local)
     }
     if (NetworkGame() && local) {
         if (command) command->SendNetCMD_Opfire(unit, 0);
-        if (!netServer) return 0;
+        if (netClient) return 0;
     }
     action->GetOpfire()->Clear();
     if (unit->GetOwner()) unit->GetOwner()->RemoveOpfireUnit();
@@ -102,7 +102,7 @@ void ONGAME::QueueOpportunityFire(UNIT* target, UNIT* firer)
 {
     if (!target || !firer) return;
     // The stations of a network game would each fire their own copy: only the server fires.
-    if (NetworkGame() && !netServer) return;
+    if (NetworkGame() && netClient) return;
     // A seventeenth pair in one tick is dropped.
     if (opfireCount < 0 || opfireCount >= ONGAME_OPFIRE_SLOTS) return;
     opfireTargets[opfireCount] = target->GetTag();

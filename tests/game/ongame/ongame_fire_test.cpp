@@ -48,8 +48,6 @@ protected:
             players.Add(p);
         }
         data.currentPlayer = players.GetPlayer(0);
-        FieldHooks = FIELD_HOOKS();
-        FieldHooks.gamefeld = &field;
         plat::SetDisplay555(false);
         GFXSYS_Flag565 = 1;
         sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
@@ -59,6 +57,9 @@ protected:
         game = new ONGAME(nullptr, 1, ONGAME_NEW);
         game->gamefeld = &field;
         game->aims = &reach;
+        // The screen's own set-up finds no mission here; the field is this fixture's.
+        FieldHooks = FIELD_HOOKS();
+        FieldHooks.gamefeld = &field;
     }
     void TearDown() override
     {
@@ -115,7 +116,6 @@ protected:
     void Server()
     {
         data.netGame = 1;
-        game->netServer = 1;
     }
     MISSION_AIM* AddAim(uint32_t kind, uint32_t unitTag, int16_t player)
     {
@@ -269,7 +269,7 @@ TEST_F(FireTest, AlreadyDestroyedTargetOrMissingWeaponFiresNothing)
 TEST_F(FireTest, ClientSendsItsOrderAndWaitsForTheServersCopy)
 {
     data.netGame = 1;
-    game->netServer = 0;
+    game->netClient = 1;
     UNIT* attacker = Unit(1, 0, 5, 5, 51);
     UNIT* target = Unit(1, 1, 6, 5, 52);
     const int32_t ammo = attacker->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();

@@ -49,8 +49,6 @@ protected:
             players.Add(p);
         }
         data.currentPlayer = players.GetPlayer(0);
-        FieldHooks = FIELD_HOOKS();
-        FieldHooks.gamefeld = &field;
         plat::SetDisplay555(false);
         GFXSYS_Flag565 = 1;
         sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
@@ -60,6 +58,9 @@ protected:
         game = new ONGAME(nullptr, 1, ONGAME_NEW);
         game->gamefeld = &field;
         game->aims = &reach;
+        // The screen's own set-up finds no mission here; the field is this fixture's.
+        FieldHooks = FIELD_HOOKS();
+        FieldHooks.gamefeld = &field;
     }
     void TearDown() override
     {
@@ -116,7 +117,6 @@ protected:
     void Server()
     {
         data.netGame = 1;
-        game->netServer = 1;
     }
     MISSION_AIM* AddAim(uint32_t kind, uint32_t unitTag, int16_t player)
     {
@@ -324,7 +324,7 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     ASSERT_TRUE(target && firer);
     ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
     data.netGame = 1;
-    game->netServer = 0;
+    game->netClient = 1;
     game->QueueOpportunityFire(target, firer);
     EXPECT_EQ(0, game->opfireCount);
     EXPECT_EQ(0, game->opfirePending);
@@ -339,7 +339,7 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     EXPECT_EQ(0, game->IsOpfire(firer));   // its one fire use is spent
 
     // The server queues and fires.
-    game->netServer = 1;
+    game->netClient = 0;
     UNIT* second = Unit(2, 0, 7, 5, 63);
     ASSERT_EQ(1, game->SetOpfire(second, 1, 1));
     game->QueueOpportunityFire(target, second);
