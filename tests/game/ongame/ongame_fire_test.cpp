@@ -60,6 +60,9 @@ protected:
         // The screen's own set-up finds no mission here; the field is this fixture's.
         FieldHooks = FIELD_HOOKS();
         FieldHooks.gamefeld = &field;
+        // Players 0 and 1 keep a unit far away, so that no test ends the mission by defeat.
+        ASSERT_NE(nullptr, Unit(1, 0, 31, 31, 9000));
+        ASSERT_NE(nullptr, Unit(1, 1, 31, 0, 9001));
     }
     void TearDown() override
     {
@@ -222,7 +225,7 @@ TEST_F(FireTest, DestructionReportsTheAimAndRewardsTheAttacker)
     EXPECT_EQ(1, game->Fire(attacker, target, 0, 1, &kill));
     EXPECT_TRUE(aim->state & AIM_FULFILLED);
     EXPECT_EQ(10, attacker->GetAction()->GetExperience());   // 5 for the shot, 5 for the kill
-    EXPECT_EQ(0u, players.GetPlayer(1)->GetUnitList()->Units().GetCount());
+    EXPECT_EQ(1u, players.GetPlayer(1)->GetUnitList()->Units().GetCount());
 }
 
 TEST_F(FireTest, CrewlessTargetGoesToPlayer7AndTheAimsHearOfThatChange)

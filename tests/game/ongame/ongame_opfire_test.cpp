@@ -61,6 +61,9 @@ protected:
         // The screen's own set-up finds no mission here; the field is this fixture's.
         FieldHooks = FIELD_HOOKS();
         FieldHooks.gamefeld = &field;
+        // Players 0 and 1 keep a unit far away, so that no test ends the mission by defeat.
+        ASSERT_NE(nullptr, Unit(1, 0, 31, 31, 9000));
+        ASSERT_NE(nullptr, Unit(1, 1, 31, 0, 9001));
     }
     void TearDown() override
     {
