@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "action.h"
@@ -10,7 +11,10 @@
 #include "display.h"
 #include "fieldhook.h"
 #include "gamefeld.h"
+#include "clone.h"
+#include "fcflib.h"
 #include "gauge.h"
+#include "gfxtest.h"
 #include "gfxsys.h"
 #include "globdata.h"
 #include "hit.h"
@@ -385,5 +389,57 @@ TEST_F(FireTest, ShotAtAnItemDamagesOrDestroysIt)
     EXPECT_EQ(nullptr, field.GetObjectAt(cell));
     EXPECT_TRUE(aim->state & AIM_FULFILLED);
     EXPECT_EQ(2, unit->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+// The damage icons over the target: a timed sprite that stays 120 frames over a ground unit and
+// 10 over an aircraft, whose direction and speed it takes to keep up with it.
+TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
+{
+    Server();
+    FCFLIB_GFXOBJ icons;
+    std::vector<std::unique_ptr<GFXOBJ16_SURFACE>> pictures;
+    ASSERT_EQ(0, static_cast<PTRARY&>(icons).Init(200, 0));   // not owning: the test frees them
+    for (int n = DAMAGE_ICON_BASE; n < DAMAGE_ICON_BASE + 3 * DAMAGE_CATEGORIES; ++n)
+        testsupport::AddLibraryPicture(icons, pictures, n, 12, 16, 0x07E0);
+    game->buttonLib = &icons;
+
+    struct Case {
+        const char* what;
+        int16_t type;
+        int32_t frames;
+    };
+    const Case cases[] = {{"ground unit", 4, 120}, {"aircraft", 30, 10}};
+    uint32_t tag = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UNIT* attacker = Unit(1, 0, 5, 5, ++tag);
+        UNIT* target = Unit(c.type, 1, 6, 5, ++tag);
+        ASSERT_TRUE(attacker && target);
+        GROUND_OBJECT* view = target->GetView();
+        view->PlaceAt(6 * 48, 5 * 48);
+        view->SetDirection(5);
+        view->SetVelocityRaw(1.5f, -2.0f);
+
+        HIT_RECORD hit = Hit(DAMAGE_FRAME, 100);
+        EXPECT_EQ(0, game->Fire(attacker, target, 0, 1, &hit));
+
+        TIMED_SPRITE* sprite = nullptr;
+        for (LIST_NODE* n = ctrl.GetList()->GetHead(); n; n = n->GetNext())
+            if (auto* s = dynamic_cast<TIMED_SPRITE*>(static_cast<OBJ_BASE*>(n))) sprite = s;
+        ASSERT_NE(nullptr, sprite);
+        EXPECT_EQ(c.frames, sprite->GetCount());
+        EXPECT_EQ(view->GetX(), sprite->GetX());
+        EXPECT_EQ(view->GetY(), sprite->GetY());
+        if (c.type >= UNIT_FIRST_AIR_TYPE) {
+            EXPECT_EQ(5, sprite->GetDirection());
+            EXPECT_FLOAT_EQ(1.5f, sprite->GetVelocityX());
+            EXPECT_FLOAT_EQ(-2.0f, sprite->GetVelocityY());
+        }
+        ctrl.GetList()->Remove(sprite);
+        ctrl.RemoveVOD(sprite);
+        sprite->Delete();
+    }
+    game->buttonLib = nullptr;
+    icons.Clear();
 }
 } // namespace
