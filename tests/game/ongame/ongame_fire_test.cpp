@@ -22,6 +22,7 @@
 #include "itemctrl.h"
 #include "libtest.h"
 #include "objctrl.h"
+#include "ongametest.h"
 #include "skplayer.h"
 #include "szenario.h"
 #include "timing.h"
@@ -442,4 +443,57 @@ TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
     game->buttonLib = nullptr;
     icons.Clear();
 }
+
+// On the demo mission, with the screen's own libraries, hooks and tick.
+class FireMissionTest : public testsupport::OngameTest {
+protected:
+    // The first unit of the player with a weapon that can fire (ground units only).
+    static UNIT* Armed(int16_t player)
+    {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetAction()->GetWeapon() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+    static UNIT* AnyGround(int16_t player)
+    {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+};
+
+TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
+{
+    ASSERT_TRUE(game_ && game_->IsInitialised());
+    UNIT* attacker = Armed(0);
+    UNIT* target = AnyGround(1);
+    ASSERT_TRUE(attacker && target);
+    const uint32_t tag = target->GetTag();
+    const int32_t cell = target->GetCell();
+    const int16_t wreckType = target->GetInfo()->wreckItem;
+    WEAPON* weapon = attacker->GetAction()->GetWeapon();
+
+    int16_t destroyed = 0;
+    for (int shot = 0; shot < 500 && !destroyed; ++shot) {
+        weapon->GetAmmo()->Fill();
+        HIT_RECORD hit = {};
+        destroyed = game_->Fire(attacker, target, 1, 1, &hit);
+        game_->Tick();
+    }
+    ASSERT_EQ(1, destroyed);
+    EXPECT_EQ(nullptr, GlobalData->FindUnit(tag));
+    if (wreckType != 0) {
+        GAME_OBJ* left = game_->gamefeld->GetObjectAt(cell);
+        ASSERT_NE(nullptr, left);
+        ASSERT_EQ(GAME_OBJ::KIND_ITEM, left->GetKind());
+        EXPECT_EQ(wreckType, static_cast<ITEM_BASE*>(left)->GetType());
+        EXPECT_EQ(uint32_t(ONGAME_FIRST_REMAINS_TAG), static_cast<ITEM_BASE*>(left)->GetTag());
+    }
+    // The explosions, damage effects and icons play out on the screen's own objects.
+    for (int i = 0; i < 50; ++i) game_->Tick();
+    EXPECT_EQ(DIPLO_HOSTILE, GlobalData->diplomacy->Get(0, 1));
+}
+
 } // namespace

@@ -19,6 +19,7 @@
 #include "itemctrl.h"
 #include "libtest.h"
 #include "objctrl.h"
+#include "ongametest.h"
 #include "skplayer.h"
 #include "szenario.h"
 #include "timing.h"
@@ -349,5 +350,49 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     EXPECT_EQ(1, game->opfireCount);
     game->FireOpportunityQueue();
     EXPECT_EQ(1, second->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+// On the demo mission, with the screen's own libraries, hooks and tick.
+class OpfireMissionTest : public testsupport::OngameTest {
+protected:
+    // The first unit of the player with a weapon that can fire (ground units only).
+    static UNIT* Armed(int16_t player)
+    {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetAction()->GetWeapon() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+    static UNIT* AnyGround(int16_t player)
+    {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+};
+
+TEST_F(OpfireMissionTest, EnemyEnteringTheBandIsFiredAtOnTheNextTick)
+{
+    ASSERT_TRUE(game_ && game_->IsInitialised());
+    UNIT* firer = Armed(0);
+    UNIT* target = AnyGround(1);
+    ASSERT_TRUE(firer && target);
+    ASSERT_EQ(1, game_->SetOpfire(firer, 1, 1));
+    const int32_t ammo = firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
+
+    // The target reports the cell it reached: two cells beside the firer, inside its band.
+    GAMEFELD_BASE* field = game_->gamefeld;
+    const int32_t from = firer->GetCell();
+    const int32_t cell = field->CellIndex(static_cast<int16_t>(field->CellX(from) + 2), field->CellY(from));
+    ASSERT_EQ(1, firer->GetAction()->GetOpfire()->InRange(field, static_cast<uint32_t>(cell)));
+    EXPECT_EQ(1, target->QueueOpportunityFire(cell));
+    EXPECT_EQ(1, game_->opfirePending);
+
+    game_->Tick();
+    EXPECT_EQ(0, game_->opfirePending);
+    EXPECT_EQ(0, game_->opfireCount);
+    EXPECT_EQ(ammo - 1, firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
+    EXPECT_EQ(1, firer->GetAction()->GetUses(ACTION_KIND_FIRE));
 }
 } // namespace
