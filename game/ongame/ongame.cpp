@@ -224,6 +224,15 @@ void CopyMissionTable(const MISSION_HEADER* header, ATMOS_ZONETABLE* table, uint
     }
 }
 
+SCREEN_BASE* ONGAME_Create(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    ONGAME* game = KNEW ONGAME(background, mission, how);
+    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
+    if (ok && GlobalData) GlobalData->ongame = game;
+    if (ready) *ready = ok;
+    return game;
+}
+
 ONGAME::ONGAME(GFXOBJ16_SURFACE* background, int16_t mission, int16_t howToStart)
     : missionNumber(mission), how(howToStart), backgroundPicture(background)
 {

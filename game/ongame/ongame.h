@@ -32,6 +32,7 @@ class FCFLIB_GFXOBJ;
 class FCFLIB_SNDBUF;
 class GFXOBJ16_SURFACE;
 class PTRARY;
+class MAPPOS_LIST;
 class MAP;
 class GAMEFELD_BASE;
 class SELECT_BASE;
@@ -99,6 +100,22 @@ public:
     void DrawSidePanel();
 
     // ---- mouse, keys and action markers (ongame_input.cpp)
+    // The cell searches answer field cell lists (MAPPOS_LIST, freed by the caller, empty entries
+    // -1): a pointer array cannot hold cell 0.
+    enum : uint32_t {
+        // The action markers' bits in a game-field cell's mark word.
+        MARK_CREW = 0x10000000,
+        MARK_MOVE = 0x20000000,
+        MARK_ATTACK = 0x40000000,
+        MARK_TAKEOVER = 0x80000000,
+        MARK_MARKERS = 0xF0000000,
+    };
+    enum : int16_t {
+        MARKER_LIST_MOVE = 0,
+        MARKER_LIST_ATTACK = 1,
+        MARKER_LIST_TAKEOVER = 2,
+        MARKER_LIST_CREW = 3,
+    };
     static void HandleMouse(void* event);
     int16_t HandleKey(uint16_t character, int32_t x, int32_t y);
     void HandleMapClick(int32_t x, int32_t y);
@@ -106,19 +123,25 @@ public:
     int16_t ClickItemGrid(int32_t x, int32_t y, int16_t right);
     int16_t ClickIconBar(int32_t x, int32_t y, int16_t right);
     int16_t ClickItemSlots(int32_t x, int32_t y, int16_t right);
+    // Acts on a panel button by its id (the mouse handler calls it for the pressed button).
+    void PressButton(uint16_t id);
     void ShowActionMarkers(UNIT* unit);
     void RemoveActionMarkers();
     void RemoveActionMarkersAt(int32_t cell);
-    PTRARY* FindMoveCells(UNIT* unit, int16_t moveAllowance, int16_t recompute);
-    PTRARY* FindAttackCells(UNIT* unit);
-    PTRARY* FindAirstrikeCells(UNIT* unit);
+    MAPPOS_LIST* FindMoveCells(UNIT* unit, int16_t moveAllowance, int16_t recompute);
+    MAPPOS_LIST* FindAttackCells(UNIT* unit);
+    MAPPOS_LIST* FindAirstrikeCells(UNIT* unit);
     void MarkItemCells();
-    void MarkBlockedCells(UNIT* unit, PTRARY* list);
+    void MarkBlockedCells(UNIT* unit, MAPPOS_LIST* list);
     int16_t IsCellFree(int32_t cell);
-    void FilterTargetCells(UNIT* unit, PTRARY* list);
-    void MarkCells(PTRARY* list, uint16_t bits);
-    void CreateActionMarkers(PTRARY* list, int16_t listNumber, int32_t baseCell);
+    void FilterTargetCells(UNIT* unit, MAPPOS_LIST* list);
+    void MarkCells(MAPPOS_LIST* list, uint32_t bits);
+    void CreateActionMarkers(MAPPOS_LIST* list, int16_t listNumber, int32_t baseCell);
     int32_t PixelToCell(int32_t mapX, int32_t mapY);
+    // 1 while the user may give orders: neither the computer's turn nor the network wait runs.
+    int16_t CanUserAct() const { return (computerTurn || netWait) ? 0 : 1; }
+    // Called after the space key switched the panels; does nothing.
+    void PanelHook() {}
     // Called wherever a user order is refused; does nothing.
     void Refuse() {}
 
@@ -270,6 +293,9 @@ extern uint32_t ONGAME_AtmosSeed;
 // a count outside 0..16 is clamped) and, when usedSamples (ONGAME_USED_SAMPLES bytes) is given,
 // sets the byte of every sample number the zones name. Null header or table: nothing.
 enum : int16_t { ONGAME_USED_SAMPLES = 100 };
+// The program flow's factory of the in-game screen (MAINPRG_ONGAME_FACTORY, mainprg.h): a new
+// screen, null without memory; *ready = 1 and the global data pointing to it when it is set up.
+SCREEN_BASE* ONGAME_Create(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready);
 void CopyMissionTable(const MISSION_HEADER* header, ATMOS_ZONETABLE* table, uint8_t* usedSamples);
 
 // ---- loop (ongame_loop.cpp)

@@ -3,6 +3,7 @@
 #include "demobattle.h"
 #include "democampaign.h"
 #include "demoini.h"
+#include "demolocation.h"
 #include "demomenu.h"
 #include "demoongame.h"
 #include "demopic.h"
@@ -32,6 +33,7 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\mispic.bcf",
     "gfx\\misanim.bcf",
     "gfx\\patcha.bcf",
+    "gfx\\location.bcf",
 };
 
 namespace {
@@ -105,7 +107,8 @@ int16_t DEMO_BuildDirectory(const char* directory)
     if (Report(DEMO_WriteOngameButtons(path("gfx\\misbut.bcf").c_str()), "gfx\\misbut.bcf") != 0 ||
         Report(DEMO_WriteOngamePictures(path("gfx\\mispic.bcf").c_str()), "gfx\\mispic.bcf") != 0 ||
         Report(DEMO_WriteOngameAnims(path("gfx\\misanim.bcf").c_str()), "gfx\\misanim.bcf") != 0 ||
-        Report(DEMO_WritePatches(path("gfx\\patcha.bcf").c_str()), "gfx\\patcha.bcf") != 0)
+        Report(DEMO_WritePatches(path("gfx\\patcha.bcf").c_str()), "gfx\\patcha.bcf") != 0 ||
+        Report(DEMO_WriteLocationPictures(path("gfx\\location.bcf").c_str()), "gfx\\location.bcf") != 0)
         return -1;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clickit.h"
+#include "dc.h"
 #include "demobattle.h"
 #include "demomath.h"
 #include "demopic.h"
@@ -188,13 +189,81 @@ private:
     int m_w, m_h;
 };
 
-// Draws a German label given in UTF-8; the cell's top at y, left at x or centred on x.
+// The fonts of one library's pictures, made once: making a font reads its face file anew, and a
+// library has a few hundred labels in a handful of sizes. Active while a library is written.
+class FontCache {
+public:
+    FontCache() : m_outer(s_active) { s_active = this; }
+    ~FontCache()
+    {
+        s_active = m_outer;
+        for (const Entry& e : m_fonts) plat::DeleteFont(e.font);
+    }
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+
+    static FontCache* Active() { return s_active; }
+    plat::Font* Get(int height, int weight)
+    {
+        for (const Entry& e : m_fonts)
+            if (e.height == height && e.weight == weight) return e.font;
+        plat::Font* font = Make(height, weight);
+        if (font) m_fonts.push_back({height, weight, font});
+        return font;
+    }
+    static plat::Font* Make(int height, int weight)
+    {
+        plat::LogFont desc;
+        desc.height = height;
+        desc.weight = weight;
+        plat::CopyFaceName(desc.faceName, "Arial");
+        return plat::CreateFont(desc);
+    }
+
+private:
+    struct Entry {
+        int height, weight;
+        plat::Font* font;
+    };
+    std::vector<Entry> m_fonts;
+    FontCache* m_outer;
+    static FontCache* s_active;
+};
+FontCache* FontCache::s_active = nullptr;
+
+// Draws a German label given in UTF-8 in Arial; the cell's top at y, left at x or centred on x.
 int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool centre, int height, int weight,
               const Rgb3& colour)
 {
     std::string text;
-    if (!DEMO_Utf8ToCp1252(utf8, &text)) return -1;
-    return DEMO_DrawText(picture, text.c_str(), x, y, centre, "Arial", height, weight, Ref(colour));
+    if (!picture || !picture->HasPicture() || !DEMO_Utf8ToCp1252(utf8, &text)) return -1;
+    FontCache* cache = FontCache::Active();
+    plat::Font* font = cache ? cache->Get(height, weight) : FontCache::Make(height, weight);
+    if (!font) {
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_Label: No font of %d pixels.", height);
+        return -1;
+    }
+    plat::DC dc;
+    dc.pixels = reinterpret_cast<uint8_t*>(picture->GetPixels());
+    dc.pitch = picture->GetPitch();
+    dc.width = picture->W();
+    dc.height = picture->H();
+    dc.bitsPerPixel = 16;
+    dc.is555 = false;
+    plat::SelectFont(&dc, font);
+    plat::SetTextColor(&dc, Ref(colour));
+    plat::SetBkMode(&dc, plat::BK_TRANSPARENT);
+    const int len = static_cast<int>(text.size());
+    int32_t cx = 0, cy = 0;
+    bool ok = plat::GetTextExtent(&dc, text.c_str(), len, &cx, &cy);
+    if (ok) ok = plat::TextOut(&dc, centre ? x - cx / 2 : x, y, text.c_str(), len);
+    dc.font = nullptr;
+    if (!cache) plat::DeleteFont(font);
+    if (!ok) {
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_Label: Cannot draw \"%s\".", utf8);
+        return -1;
+    }
+    return 0;
 }
 
 // A label with a one-pixel shadow below right.
@@ -302,8 +371,10 @@ int16_t DrawButton(GFXOBJ16_MEMORY* picture, const CLICKIT_RECORD& record, Look 
     const uint16_t light = lit ? C(kAmber) : C({190, 196, 204});
     const uint16_t dark = C({12, 14, 16});
     if (round) {
-        // A round push button on a see-through ground.
+        // A round push button on a plate of the requesters' steel: buttons are drawn opaquely, so
+        // the corners must not be left black.
         const double r = w / 2.0 - 0.5;
+        pen.Metal(0, 0, w, h, {104, 112, 120}, {92, 100, 108}, record.id);
         pen.Disc(w / 2.0, h / 2.0, r, dark);
         pen.Disc(w / 2.0, h / 2.0, r - 1.5, lit ? C(kAmber) : C({150, 156, 164}));
         for (int y = 0; y < h; ++y)
@@ -871,6 +942,7 @@ int16_t DrawRangeMarker(GFXOBJ16_MEMORY* picture)
 
 int16_t WriteLibrary(const char* fileName, int32_t count, int16_t (*draw)(GFXOBJ16_MEMORY*, int32_t))
 {
+    FontCache fonts;
     std::vector<GFXOBJ16_MEMORY> pictures(static_cast<size_t>(count));
     std::vector<FCF_BLOCK> blocks;
     for (int32_t i = 0; i < count; ++i) {
