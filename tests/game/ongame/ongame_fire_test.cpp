@@ -24,6 +24,7 @@
 #include "objctrl.h"
 #include "ongametest.h"
 #include "skplayer.h"
+#include "select.h"
 #include "szenario.h"
 #include "timing.h"
 #include "unit.h"
@@ -474,6 +475,9 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
     const int32_t cell = target->GetCell();
     const int16_t wreckType = target->GetInfo()->wreckItem;
     WEAPON* weapon = attacker->GetAction()->GetWeapon();
+    // The player looks at the target when it goes.
+    game_->select->Select(target->GetView());
+    ASSERT_EQ(target->GetView(), game_->select->GetSelectedObject());
 
     int16_t destroyed = 0;
     for (int shot = 0; shot < 500 && !destroyed; ++shot) {
@@ -484,6 +488,7 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
     }
     ASSERT_EQ(1, destroyed);
     EXPECT_EQ(nullptr, GlobalData->FindUnit(tag));
+    EXPECT_EQ(nullptr, game_->select->GetSelectedObject());
     if (wreckType != 0) {
         GAME_OBJ* left = game_->gamefeld->GetObjectAt(cell);
         ASSERT_NE(nullptr, left);
