@@ -205,8 +205,7 @@ void ONGAME::RevealArea(int32_t cell, int16_t radius)
 {
     if (!gamefeld || !gamefeld->GetCell(cell)) return;
     gamefeld->ClearMark(1);
-    // The centre counts too: an air strike reveals what it hits.
-    int16_t changed = ShowObject(gamefeld->GetObjectAt(cell));
+    int16_t changed = 0;
     MAPPOS_LIST* cells = gamefeld->AreaInRadius(cell, radius, 32, 1);
     if (cells) {
         for (int32_t i = 0; i < cells->GetSize(); ++i) {
