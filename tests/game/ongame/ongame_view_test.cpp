@@ -15,6 +15,8 @@
 #include "clone.h"
 #include "display.h"
 #include "fcflib.h"
+#include "fcfwrite.h"
+#include "filectrl.h"
 #include "fieldhook.h"
 #include "gamefeld.h"
 #include "gfxobj16.h"
@@ -30,6 +32,8 @@
 #include "pfile.h"
 #include "ptime.h"
 #include "skplayer.h"
+#include "soma.h"
+#include "sound.h"
 #include "szenario.h"
 #include "testsupport.h"
 #include "timing.h"
@@ -128,6 +132,7 @@ protected:
         FieldHooks = FIELD_HOOKS();
         GlobalData = nullptr;
         GameSound = nullptr;
+        plat::UseNullSoundDevice(false);
         plat::UseRealClock();
     }
 
@@ -380,6 +385,74 @@ TEST_F(ViewTest, TheWeaponRangeMarkersVanishFromTheNearestCellsOutwards)
 }
 
 // ---- sound options
+
+// A message-sound library of `count` samples of 8-bit mono at sfx\msg.bcf of the current directory.
+void WriteMessageLibrary(int count)
+{
+    std::vector<std::vector<uint8_t>> objects;
+    std::vector<FCF_BLOCK> blocks;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> image(SOMA_HEADER_SIZE + 2000, uint8_t(0x40 + i));
+        SOMA_SOUNDINFO info{8, 1, 11025, 2000};
+        SOMA_WriteHeader(image.data(), &info);
+        objects.push_back(image);
+    }
+    for (auto& o : objects) blocks.push_back({o.data(), uint32_t(o.size())});
+    ASSERT_EQ(0, plat::MakeDir("sfx"));
+    ASSERT_EQ(0, FCF_WriteBCF("sfx\\msg.bcf", blocks.data(), int32_t(blocks.size())));
+}
+
+int32_t Volume(SOMA_SAMPLE* sample)
+{
+    int32_t v = 1;
+    if (sample && sample->GetBuffer()) sample->GetBuffer()->GetVolume(&v);
+    return v;
+}
+
+TEST_F(ViewTest, MessageSoundsPlayOnlyWhileSoundAndTheirOptionAreOn)
+{
+    plat::UseNullSoundDevice(true);
+    SOUND sound(nullptr);
+    ASSERT_EQ(1, SOUND_Available);
+    GameSound = &sound;
+    WriteMessageLibrary(22);
+    FILECTRL locator;
+    ASSERT_EQ(0, locator.Init());
+    ASSERT_EQ(0, locator.SetTable(PrgFileTable, PRGFILE_COUNT));
+    data.fileCtrl = &locator;
+
+    // Off at the start: nothing loaded, nothing played. Switching the option on loads the library.
+    data.switches[SWITCH_MSGSOUND].SwitchOff();
+    screen->PlayMessageSound(10);
+    screen->ToggleMessageSounds();
+    ASSERT_EQ(1, data.switches[SWITCH_MSGSOUND].IsOn());
+    ASSERT_NE(nullptr, screen->msgSoundLib);
+    SOMA_SAMPLE* turn = screen->msgSoundLib->GetObject(10);
+    ASSERT_NE(nullptr, turn);
+    EXPECT_EQ(0u, turn->IsPlaying());
+
+    screen->PlayMessageSound(10);
+    EXPECT_NE(0u, turn->IsPlaying());
+    EXPECT_EQ(SOUND_MESSAGE_VOLUME, Volume(turn));
+    sound.StopAll();
+
+    // Key S: silent even with the library loaded, until it is pressed again.
+    screen->ToggleSound();
+    screen->PlayMessageSound(10);
+    EXPECT_EQ(0u, turn->IsPlaying());
+    screen->ToggleSound();
+    screen->PlayMessageSound(10);
+    EXPECT_NE(0u, turn->IsPlaying());
+    sound.StopAll();
+
+    // A number the library does not hold plays nothing.
+    screen->PlayMessageSound(22);
+    screen->PlayMessageSound(-1);
+
+    screen->ToggleMessageSounds();
+    EXPECT_EQ(nullptr, screen->msgSoundLib);
+    data.fileCtrl = nullptr;
+}
 
 TEST_F(ViewTest, SwitchingMessageSoundsOffFreesTheLibraryAndAFailedLoadSwitchesBackOff)
 {
