@@ -17,6 +17,7 @@
 #include "itemctrl.h"
 #include "libtest.h"
 #include "objctrl.h"
+#include "ongametest.h"
 #include "pfile.h"
 #include "ptime.h"
 #include "skplayer.h"
@@ -378,4 +379,62 @@ TEST_F(TurnEventTest, AnEventWhoseRecordCannotBeMadeStaysForLater)
     EXPECT_EQ(5, event.records[1]);
 }
 
+}
+
+// ---- on demo mission 1
+
+namespace {
+class TurnMissionTest : public testsupport::OngameTest {};
+
+TEST_F(TurnMissionTest, AComputerPlayersTurnEndsAtOnceAndTheTurnComesBack)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->localPlayer;
+    ASSERT_NE(nullptr, local);
+    ASSERT_EQ(local, global->currentPlayer);
+    const int16_t turns = global->playerCtrl->GetCurrentIndex();
+
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    SK_PLAYER* opponent = global->currentPlayer;
+    ASSERT_NE(local, opponent);
+    ASSERT_EQ(1, opponent->IsComputer());
+    EXPECT_EQ(1, game_->IsComputerTurn());
+
+    // End of turn by the user while the computer plays: ignored.
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    EXPECT_EQ(opponent, global->currentPlayer);
+
+    // The opponent finds nothing to do and hands the turn on; every computer player in turn.
+    for (int pass = 0; pass < 500 && global->currentPlayer != local; ++pass) {
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+    }
+    EXPECT_EQ(local, global->currentPlayer);
+    EXPECT_EQ(0, game_->IsComputerTurn());
+    EXPECT_GE(global->playerCtrl->GetCurrentIndex(), turns + 2);
+    EXPECT_TRUE(testsupport::GameLogged("COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
+    EXPECT_TRUE(testsupport::GameLogged("ONGAME: ----------------- MODE CHANGED -----------------------"));
+    EXPECT_EQ(ONGAME_PLAYING, game_->result);
+}
+
+TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    game_->GameWon(game_->localPlayer);
+    EXPECT_EQ(FLOW_WON, global->GetFlowCommand());
+    EXPECT_EQ(1, game_->HandleMenuAction());
+    EXPECT_EQ(1, global->wonMission);
+
+    StartMission(1, ONGAME_NEW);
+    ASSERT_TRUE(game_->IsInitialised());
+    game_->GameLost(game_->localPlayer);
+    EXPECT_EQ(FLOW_LOST, global->GetFlowCommand());
+    EXPECT_EQ(1, game_->HandleMenuAction());
+    EXPECT_EQ(-1, global->wonMission);
+}
 }
