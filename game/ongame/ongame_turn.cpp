@@ -230,10 +230,9 @@ void ONGAME::GameWon(SK_PLAYER* player)
 int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)
 {
     if (!event || side < 0 || side > 1 || !GlobalData) return 0;
-    // Work on a copy: the item the event removes may be the one that holds the event.
+    // Work on a copy: creating units and items may run other events.
     const MISSION_EVENT fire = *event;
     bool fired = false;
-    bool holderGone = false;
 
     if (fire.text != -1 && (fire.flags & kEventText[side])) {
         fired = true;
@@ -244,10 +243,9 @@ int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)
     if (fire.flags & kEventRemoveItem[side]) {
         fired = true;
         ITEM_BASE* item = GlobalData->itemCtrl ? GlobalData->itemCtrl->FindItemByTag(fire.itemTag) : nullptr;
-        if (item) {
-            holderGone = item->GetEvent() == event;
-            DestroyItem(item, 1, 0);
-        }
+        // An event naming its own item does not remove it: the caller (its destruction or its
+        // pick-up) still works on that item.
+        if (item && item->GetEvent() != event) DestroyItem(item, 1, 0);
     }
 
     if (fire.flags & kEventBringIn[side]) {
@@ -271,6 +269,6 @@ int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)
         }
     }
 
-    if (fired && !holderGone) InitEventRecord(event);
+    if (fired) InitEventRecord(event);
     return 0;
 }

@@ -381,6 +381,19 @@ TEST_F(TurnEventTest, AnEventWhoseRecordCannotBeMadeStaysForLater)
 
 }
 
+TEST_F(TurnTest, AnItemsEventDoesNotRemoveTheItemThatHoldsIt)
+{
+    ITEM_BASE* item = AddStockItem(0);
+    ASSERT_NE(nullptr, item);
+    item->SetTag(4711);
+    MISSION_EVENT* event = item->GetEvent();
+    event->flags = 0x40;              // side 1 (the item's destruction): remove the item 4711
+    event->itemTag = 4711;
+    screen->TriggerMissionEvent(event, 1);
+    EXPECT_EQ(item, items.FindItemByTag(4711));
+    EXPECT_EQ(0u, item->GetEvent()->flags);
+}
+
 // ---- on demo mission 1
 
 namespace {
