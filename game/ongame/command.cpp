@@ -86,8 +86,12 @@ HitLimits ComputeHitLimits()
         for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
             const int64_t p = static_cast<int64_t>(static_cast<double>(row.power) / 100.0 * row.hitPercent[k]);
             limits.power = static_cast<int32_t>(std::max<int64_t>(limits.power, p + p / 5));
-            limits.percent = std::max<int32_t>(limits.percent, row.hitPercent[k]);
         }
+    // A drained supply (fuel, ammunition) records the weapon's hit percent; every other category
+    // records a loss of a remaining percent, within -100..100.
+    for (const WEAPONINFO_ENTRY& row : WEAPONINFO_TABLE)
+        for (int k : {DAMAGE_SPRIT, DAMAGE_MUN})
+            limits.percent = std::max<int32_t>(limits.percent, row.hitPercent[k]);
     return limits;
 }
 
@@ -171,8 +175,6 @@ int16_t NetCMD_HitInRange(const HIT_RECORD* hit)
     for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
         if (hit->power[k] < 0 || hit->power[k] > limits.power)
             return 0;
-        // The damage step overwrites these; a loss of a coarse percent lies within -100..100,
-        // a drained supply loses the weapon's hit percent.
         if (hit->hit_percent[k] < -100 || hit->hit_percent[k] > limits.percent)
             return 0;
     }
@@ -438,56 +440,64 @@ NETCMD_SEND_HOOK COMMAND::SetSendHook(NETCMD_SEND_HOOK hook)
 
 // ---- executor ------------------------------------------------------------------------------------
 
-int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender)
+int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_t* kind, NetCMD_Converted** converted)
 {
+    if (kind == nullptr || converted == nullptr)
+        return -1;
+    *converted = nullptr;
     if (record == nullptr || size < NETCMD_SIZE_BARE)
         return -1;
-    const uint16_t kind = le::U16(record + AT_KIND);
-    const uint16_t needed = NetCMD_Size(kind);
+    *kind = le::U16(record + AT_KIND);
+    const uint16_t needed = NetCMD_Size(*kind);
     if (needed == 0 || size < needed)
         return -1;
 
-    NetCMD_Converted* converted = nullptr;
-    switch (kind) {
+    NetCMD_Converted* c = nullptr;
+    switch (*kind) {
     case NETCMD_MOVE:
-        converted = ConvertNetCMD_Move(record, size);
+        c = ConvertNetCMD_Move(record, size);
         break;
     case NETCMD_FIRE:
     case NETCMD_AIRSTRIKE:
-        converted = ConvertNetCMD_Fire(record, size);
+        c = ConvertNetCMD_Fire(record, size);
         break;
     case NETCMD_FIREATITEM:
     case NETCMD_AIRSTRIKEATITEM:
-        converted = ConvertNetCMD_FireAtItem(record, size);
+        c = ConvertNetCMD_FireAtItem(record, size);
         break;
     case NETCMD_TAKEOVER:
     case NETCMD_CREWTRANSFER:
-        converted = ConvertNetCMD_Crew(record, size);
+        c = ConvertNetCMD_Crew(record, size);
         break;
     case NETCMD_OPFIRE:
-        converted = ConvertNetCMD_Opfire(record, size);
+        c = ConvertNetCMD_Opfire(record, size);
         break;
     case NETCMD_EQUIP:
-        converted = ConvertNetCMD_EquipItem(record, size);
+        c = ConvertNetCMD_EquipItem(record, size);
         break;
     case NETCMD_USEITEM:
-        converted = ConvertNetCMD_UseItem(record, size);
+        c = ConvertNetCMD_UseItem(record, size);
         break;
-    case NETCMD_NEXTTURN:
-    case NETCMD_STARTTURN:
-        // Turns change only by the server's word.
-        if (sender >= 0)
-            return -1;
-        return Execute(kind, nullptr, 0);
     default:
+        // Turns change only by the server's word: a client may not end or start one.
+        return sender >= 0 ? -1 : 0;
+    }
+    if (c == nullptr)
+        return -1;
+    if (sender >= 0 && !OwnedBy(c->unit, sender)) {
+        delete c;
         return -1;
     }
-    if (converted == nullptr)
+    *converted = c;
+    return 0;
+}
+
+int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender)
+{
+    uint16_t kind = 0;
+    NetCMD_Converted* converted = nullptr;
+    if (DecodeNetCMD(record, size, sender, &kind, &converted) != 0)
         return -1;
-    if (sender >= 0 && !OwnedBy(converted->unit, sender)) {
-        delete converted;
-        return -1;
-    }
     const int16_t result = Execute(kind, converted, 0);
     delete converted;
     return result;

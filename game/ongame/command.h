@@ -114,6 +114,12 @@ NetCMD_Converted* ConvertNetCMD_Opfire(const uint8_t* record, size_t size);
 NetCMD_Converted* ConvertNetCMD_EquipItem(const uint8_t* record, size_t size);
 NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size);
 
+// The whole check of a received record: its kind and length, the converter of its kind, and for a
+// client's record (sender >= 0: the client's player index; -1: a trusted record) that the acting
+// unit is that player's and that the kind is not 6 or 10. 0 with the kind and the converted record
+// (null for kinds 6 and 10; the caller deletes it), or -1 when the record is refused.
+int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_t* kind, NetCMD_Converted** converted);
+
 // 1 when every power of the hit record lies between 0 and the most any weapon can roll and every
 // hit percent within what the damage step writes.
 int16_t NetCMD_HitInRange(const HIT_RECORD* hit);
