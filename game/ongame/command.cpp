@@ -1,10 +1,10 @@
 #include "command.h"
 
 #include <algorithm>
-#include <new>
 
 #include "blmem.h"
 #include "globdata.h"
+#include "item.h"
 #include "lebytes.h"
 #include "logsys.h"
 #include "ongame.h"
@@ -13,7 +13,6 @@
 #include "unit.h"
 #include "unittype.h"
 #include "unitview.h"
-#include "item.h"
 
 namespace {
 
@@ -478,9 +477,12 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
     case NETCMD_USEITEM:
         c = ConvertNetCMD_UseItem(record, size);
         break;
-    default:
+    case NETCMD_NEXTTURN:
+    case NETCMD_STARTTURN:
         // Turns change only by the server's word: a client may not end or start one.
         return sender >= 0 ? -1 : 0;
+    default:
+        return -1;
     }
     if (c == nullptr)
         return -1;
