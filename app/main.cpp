@@ -1,7 +1,9 @@
 // The program's entry. Built twice from this one source: tolvern (TOLVERN_RETAIL=1) switches all
 // logging and log files off before anything else happens; tolvernlog keeps its logs.
 #include "logsys.h"
+#include "mainprg.h"
 #include "mainwin.h"
+#include "ongame.h"
 
 int main()
 {
@@ -9,6 +11,8 @@ int main()
     LOG_Off();
     LOG_NoFile();
 #endif
+    // The program flow starts missions through the in-game screen, which the shell cannot name.
+    MainProgramOngameFactory = ONGAME_Create;
     // The window and its messages stay on this thread; the game runs on a thread of its own.
     return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
 }

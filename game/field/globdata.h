@@ -124,6 +124,10 @@ enum : int {
 // as its one argument.
 typedef void (*INPUT_CALLBACK)(void* event);
 
+// The in-game store: the campaign's units and items carried from mission to mission (its records
+// come with the saved games); InitOngame allocates it zero-filled.
+enum : uint32_t { INGAME_STORE_SIZE = 93008 };
+
 // All redraw bits at once (after a requester closed or a game was loaded, or on a restore).
 enum : uint32_t { REDRAW_ALL = 0xFFFFFFFFu };
 
@@ -148,6 +152,16 @@ public:
     void SetFileRequestPurpose(uint16_t purpose) { fileRequestPurpose = purpose; }
     uint16_t GetFileRequestPurpose() const { return fileRequestPurpose; }
     int16_t GetScrollStep() const { return 4; }
+    // Pixels the in-game map moves per scroll step.
+    int16_t GetIngameScrollStep() const { return 8; }
+
+    // The battlefield objects a game needs (globdata_ongame.cpp): the object controller, the
+    // animation system, the player control with 8 players, the diplomacy, the scenario, the item
+    // control, the in-game store and the unit, unit-icon and item libraries. InitOngame makes them
+    // (0, or -1 after a log line with everything it made freed again); ExitOngame frees what
+    // exists, so it may run after a partial InitOngame or twice.
+    int16_t InitOngame();
+    void ExitOngame();
 
     // The modal requester (defined with the requesters in the shell). Open keeps the screen's
     // callback and the input context (closing an open requester first), discards queued input,

@@ -1,22 +1,663 @@
+// The in-game screen's set-up and tear-down: everything a mission needs is built in one fixed
+// order from the mission's files and the program's data files, and taken down in reverse.
 #include "ongame.h"
 
+#include <cstdio>
+
+#include "anim.h"
+#include "blmem.h"
+#include "command.h"
+#include "computer.h"
+#include "fcf.h"
+#include "fcflib.h"
+#include "fieldhook.h"
+#include "filectrl.h"
+#include "gamefeld.h"
+#include "gamegfx.h"
+#include "gfxsys.h"
 #include "globdata.h"
+#include "hit.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "kelsnd.h"
+#include "logsys.h"
+#include "mainwin.h"
+#include "map.h"
+#include "menus.h"
+#include "clickit.h"
+#include "minimap.h"
+#include "objctrl.h"
+#include "requestr.h"
+#include "select.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "womview.h"
+
+uint32_t ONGAME_AtmosSeed = 0;
+
+namespace {
+
+[[maybe_unused]] const char* const kModuleTag = "ONGAME";
+
+enum : int16_t {
+    kViewLayers = 4,
+    kViewWidth = 640,
+    kViewHeight = 576,
+    kClipWidth = 480,
+    kClipHeight = 428,
+    kScreenOffset = 7,
+    kMapTiles = 24,
+    kFieldCells = 32,
+    kItemPanelId = 2,
+    kCommandPanelId = 4,
+    kSelectMarker = 154,
+    kMinimapFrame = 8,
+    kMinimapX = 494,
+    kMinimapY = 0,
+    kMinimapSize = 96,
+    kMinimapInnerDx = 23,
+    kMinimapInnerDy = 27,
+    kRestoredMission = 100,    // how 2 with no saved game held
+    kSettleFrames = 2,         // frames after the animations, so that killed objects go
+    kSettleLimit = 1000,       // looping animations never settle: the wait is bounded
+};
+
+enum : uint32_t {
+    kScrollMs = 15,
+    kAnimMs = 40,
+    kAimMs = 800,
+    kLibraryFlags = FCF_LOAD_OBJECTS,
+    kFieldListCapacity = 1024,
+};
+
+// The screen whose operations the battlefield's hooks call; null outside a mission.
+ONGAME* g_hookScreen = nullptr;
+
+// The game log at level 16.
+void LogError(const char* line) { LOG_Write(GameLog, LOG_ERROR, "%s", line); }
+
+// "map\misNNN" + extension located through the file locator; null when it is not found.
+const char* FindMissionFile(int16_t mission, const char* extension)
+{
+    char name[FILECTRL_NAMELEN];
+    if (SzenarioFileName(name, sizeof name, "mis", mission, extension) != 0) return nullptr;
+    FILECTRL* files = GlobalData ? GlobalData->fileCtrl : nullptr;
+    return files ? files->Find(name, nullptr) : nullptr;
+}
+
+// A picture library loaded with owned pictures; null after the matching log line (each may be
+// null for a step that names no line).
+FCFLIB_GFXOBJ* LoadLibrary(const char* path, const char* allocFailed, const char* loadFailed)
+{
+    FCFLIB_GFXOBJ* library = KNEW FCFLIB_GFXOBJ;
+    if (!library) {
+        if (allocFailed) LogError(allocFailed);
+        return nullptr;
+    }
+    if (!path || library->Load(path, kLibraryFlags) != 0) {
+        if (loadFailed) LogError(loadFailed);
+        library->Destroy();
+        return nullptr;
+    }
+    return library;
+}
+
+void DestroyLibrary(FCFLIB_GFXOBJ*& library)
+{
+    if (library) library->Destroy();
+    library = nullptr;
+}
+
+// ---- what the battlefield asks of the screen (FieldHooks, ItemHooks)
+
+void HookPlaySound(int16_t sound)
+{
+    if (GameSound) GameSound->Play(sound);
+}
+SOMA_SAMPLE* HookPlayLoop(int16_t sound) { return GameSound ? GameSound->PlayLoop(sound) : nullptr; }
+void HookStopSound(SOMA_SAMPLE* sample)
+{
+    if (GameSound && sample) GameSound->RemoveSample(sample);
+}
+void HookMessageSound(int16_t sound)
+{
+    if (g_hookScreen) g_hookScreen->PlayMessageSound(sound);
+}
+int16_t HookIsCellFree(int32_t cell) { return g_hookScreen ? g_hookScreen->IsCellFree(cell) : 1; }
+void HookFire(UNIT* unit, UNIT* target)
+{
+    if (!g_hookScreen) return;
+    HIT_RECORD hit = {};
+    g_hookScreen->Fire(unit, target, 0, 1, &hit);
+}
+void HookFireAtItem(UNIT* unit, GAME_OBJ* item)
+{
+    if (!g_hookScreen || !item || item->GetKind() != GAME_OBJ::KIND_ITEM) return;
+    HIT_RECORD hit = {};
+    g_hookScreen->FireAtItem(unit, static_cast<ITEM_BASE*>(item), 0, &hit);
+}
+void HookQueueOpfire(UNIT* target, UNIT* firer)
+{
+    if (g_hookScreen) g_hookScreen->QueueOpportunityFire(target, firer);
+}
+void HookUpdateVisibility()
+{
+    if (g_hookScreen) g_hookScreen->UpdateVisibility(g_hookScreen->localPlayer);
+}
+OBJ_BASE* HookSelectedView()
+{
+    return (g_hookScreen && g_hookScreen->select) ? g_hookScreen->select->GetSelectedObject() : nullptr;
+}
+void HookCenterViewOn(int32_t px, int32_t py)
+{
+    if (g_hookScreen) g_hookScreen->CenterViewOn(px, py);
+}
+int16_t HookUnitReachedPos(UNIT* unit, int16_t owner, int16_t cellX, int16_t cellY)
+{
+    if (!g_hookScreen || !g_hookScreen->aims || !unit) return 0;
+    return g_hookScreen->aims->UnitReachedPos(unit->GetTag(), owner, cellX, cellY);
+}
+int16_t HookUnitCollectItem(GAME_OBJ* item, UNIT* unit, int16_t owner)
+{
+    if (!g_hookScreen || !g_hookScreen->aims || !unit || !item || item->GetKind() != GAME_OBJ::KIND_ITEM) return 0;
+    return g_hookScreen->aims->UnitCollectItem(unit->GetTag(), static_cast<ITEM_BASE*>(item)->GetTag(), owner);
+}
+void HookItemPickedUp(GAME_OBJ* object, UNIT* unit)
+{
+    if (!g_hookScreen || !object || object->GetKind() != GAME_OBJ::KIND_ITEM) return;
+    ITEM_BASE* item = static_cast<ITEM_BASE*>(object);
+    if (FIELD_OBJ* occupant = item->GetFieldObject()) {
+        if (g_hookScreen->gamefeld) g_hookScreen->gamefeld->RemoveObject(occupant);
+    }
+    item->FireEvent(unit);
+}
+void HookItemCollected(GAME_OBJ* object, UNIT* unit)
+{
+    if (!g_hookScreen || !object || object->GetKind() != GAME_OBJ::KIND_ITEM || !GlobalData) return;
+    ITEM_BASE* item = static_cast<ITEM_BASE*>(object);
+    if (item->TestFlag10()) {
+        RemoveItem(g_hookScreen->gamefeld, item, GlobalData->objCtrl, 0);
+        return;
+    }
+    item->RemoveFromMap();
+    ITEM_CTRL* items = GlobalData->itemCtrl;
+    if (!items || !unit) return;
+    items->SetItemOwner(item, unit->GetOwner());
+    items->PutInStock(item);
+}
+void HookPutInStock(CARRIED_ITEM* carried, SK_PLAYER* owner)
+{
+    ITEM_CTRL* items = GlobalData ? GlobalData->itemCtrl : nullptr;
+    if (!items || !carried) return;
+    ITEM_BASE* item = static_cast<ITEM_BASE*>(carried);
+    items->SetItemOwner(item, owner);
+    items->PutInStock(item);
+}
+void HookMissionEvent(MISSION_EVENT* event, int16_t side)
+{
+    if (g_hookScreen) g_hookScreen->TriggerMissionEvent(event, side);
+}
+
+}  // namespace
+
+void CopyMissionTable(const MISSION_HEADER* header, ATMOS_ZONETABLE* table, uint8_t* usedSamples)
+{
+    if (!header || !table) return;
+    int16_t count = header->zoneCount;
+    if (count < 0) count = 0;
+    if (count > ATMOS_MAXZONES) count = ATMOS_MAXZONES;
+    if (count > static_cast<int16_t>(MISSION_MAX_ZONES)) count = static_cast<int16_t>(MISSION_MAX_ZONES);
+    table->count = count;
+    for (int16_t z = 0; z < count; ++z) {
+        const MISSION_ZONE_RECORD& record = header->zones[z];
+        uint16_t samples[ATMOS_MISSIONSLOTS];
+        uint16_t volumes[ATMOS_MISSIONSLOTS];
+        for (int16_t s = 0; s < ATMOS_MISSIONSLOTS; ++s) {
+            samples[s] = static_cast<uint16_t>(record.samples[s]);
+            volumes[s] = static_cast<uint16_t>(record.volumes[s]);
+            const int16_t n = record.samples[s];
+            if (usedSamples && n >= 0 && n < ONGAME_USED_SAMPLES) usedSamples[n] = 1;
+        }
+        ATMOS_SetZone(&table->zone[z], record.x, record.y, record.radius, samples, volumes);
+    }
+}
+
+SCREEN_BASE* ONGAME_Create(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    ONGAME* game = KNEW ONGAME(background, mission, how);
+    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
+    if (ok && GlobalData) GlobalData->ongame = game;
+    if (ready) *ready = ok;
+    return game;
+}
 
 ONGAME::ONGAME(GFXOBJ16_SURFACE* background, int16_t mission, int16_t howToStart)
-    : missionNumber(mission), how(howToStart), backgroundPicture(background) {
+    : missionNumber(mission), how(howToStart), backgroundPicture(background)
+{
     Setup();
 }
 
-ONGAME::~ONGAME() {
-    Exit();
+ONGAME::~ONGAME() { Exit(); }
+
+void ONGAME::InstallHooks()
+{
+    g_hookScreen = this;
+    FieldHooks.gamefeld = gamefeld;
+    FieldHooks.buttonLib = buttonLib;
+    FieldHooks.pictureLib = pictureLib;
+    FieldHooks.itemFinder = GlobalData ? GlobalData->itemCtrl : nullptr;
+    FieldHooks.playSound = HookPlaySound;
+    FieldHooks.playLoop = HookPlayLoop;
+    FieldHooks.stopSound = HookStopSound;
+    FieldHooks.playMessageSound = HookMessageSound;
+    FieldHooks.isCellFree = HookIsCellFree;
+    FieldHooks.fire = HookFire;
+    FieldHooks.fireAtItem = HookFireAtItem;
+    FieldHooks.queueOpportunityFire = HookQueueOpfire;
+    FieldHooks.updateVisibility = HookUpdateVisibility;
+    FieldHooks.selectedView = HookSelectedView;
+    FieldHooks.centerViewOn = HookCenterViewOn;
+    FieldHooks.unitReachedPos = HookUnitReachedPos;
+    FieldHooks.unitCollectItem = HookUnitCollectItem;
+    FieldHooks.itemPickedUp = HookItemPickedUp;
+    FieldHooks.itemCollected = HookItemCollected;
+    FieldHooks.putInStock = HookPutInStock;
+    ItemHooks.triggerMissionEvent = HookMissionEvent;
+    ItemInstallViewQuery();
 }
 
-int16_t ONGAME::Setup() {
-    return -1;
+void ONGAME::ClearHooks()
+{
+    FieldHooks = FIELD_HOOKS();
+    ItemHooks = ITEM_HOOKS();
+    g_hookScreen = nullptr;
 }
 
-void ONGAME::Exit() {
+int16_t ONGAME::Setup()
+{
+    // 1. Nothing owned yet.
+    ClearInitialised();
+    view = nullptr;
+    partLib = nullptr;
+    animLib = nullptr;
+    pictureLib = nullptr;
+    buttonLib = nullptr;
+    patchLib = nullptr;
+    msgSoundLib = nullptr;
+    map = nullptr;
+    gamefeld = nullptr;
+    select = nullptr;
+    aims = nullptr;
+    command = nullptr;
+    computer = nullptr;
+    atmos = nullptr;
+    minimap = nullptr;
+    missionLib = nullptr;
+    localPlayer = nullptr;
+    m_input = nullptr;
+    opfireCount = 0;
+    opfirePending = 0;
+    netWait = 0;
+    result = ONGAME_PLAYING;
+    nextRemainsTag = ONGAME_FIRST_REMAINS_TAG;
+    computerTurn = 0;
+    for (PTRARY*& list : markerLists) list = nullptr;
+    zoneTable = ATMOS_ZONETABLE{};
+
+    GLOBALDATA_BASE* global = GlobalData;
+    GfxSystem* gfx = App.gfx;
+    if (!global || !global->playerCtrl || !global->objCtrl || !global->itemCtrl || !global->szenario || !gfx ||
+        !gfx->drawScreen) {
+        LOG_Write(nullptr, LOG_ERROR, "ONGAME: No battlefield objects or display.");
+        return -1;
+    }
+    GFXOBJ16_SURFACE* screen = gfx->drawScreen;
+
+    // 2. How the mission starts.
+    if (how == ONGAME_LOADED) {
+        // The saved game's store and mission number plug in here with the saved games; with no
+        // saved game held the mission is 100.
+        missionNumber = kRestoredMission;
+        how = ONGAME_RESTORE;
+    }
+    // A network game's mission (the map of its game information) is passed in by the network
+    // flow until the network game information exists.
+
+    // 3. Local player.
+    localPlayer = global->playerCtrl->GetPlayer(0);
+    global->currentPlayer = localPlayer;
+    global->playerCtrl->ResetPlayers();
+    global->itemCtrl->ShowPlayer(localPlayer);
+
+    // 4. View.
+    view = KNEW WOM_VIEW_GFX(gfx, kViewLayers, 0, 0, kViewWidth, kViewHeight, screen, nullptr);
+    if (!view) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: Cannot alloc view.");
+        return -1;
+    }
+    if (!view->IsOk()) {
+        LOG_Write(nullptr, LOG_ERROR, "MainProgram: View init failed.");
+        return -1;
+    }
+    global->objCtrl->SetView(view);
+
+    if (SetupMission() != 0) {
+        Exit();
+        return -1;
+    }
+    return 0;
+}
+
+int16_t ONGAME::SetupMission()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+
+    // 5. Part library.
+    partLib = LoadLibrary(FindMissionFile(missionNumber, ".bcf"), "ONGAME: Cannot alloc part library.",
+                          "ONGAME: Cannot load part library.");
+    if (!partLib) return -1;
+
+    // 6. View clip and place.
+    view->SetViewRect(0, 0, kClipWidth, kClipHeight);
+    view->SetScreenPosition(kScreenOffset, kScreenOffset);
+    view->SetOrigin(0, 0);
+    view->SetBackground(backgroundPicture);
+
+    // 7. Map.
+    map = KNEW MAP(view, kMapTiles, kMapTiles, 0, 0);
+    if (!map) {
+        LogError("ONGAME: Cannot alloc MAP.");
+        return -1;
+    }
+    if (!map->IsInitialised()) {
+        LogError("ONGAME: Map init failed.");
+        return -1;
+    }
+    map->SetTarget(backgroundPicture);
+    map->SetPartLib(partLib);
+    map->SetDefaultParts();
+    global->objCtrl->SetMap(map);
+
+    // 8. The screen's picture libraries.
+    struct {
+        FCFLIB_GFXOBJ** library;
+        int32_t file;
+    } const libraries[] = {
+        {&buttonLib, PRGFILE_MISBUT},
+        {&pictureLib, PRGFILE_MISPIC},
+        {&animLib, PRGFILE_MISANIM},
+        {&patchLib, PRGFILE_PATCHA},
+    };
+    for (const auto& entry : libraries) {
+        *entry.library = LoadLibrary(PrgFileName(entry.file), nullptr, nullptr);
+        if (!*entry.library) return -1;
+        SetLibraryColourKey(*entry.library);
+    }
+
+    // 9. Game sounds. Without a sound control (tests, tools) there is nothing to play them.
+    if (GameSound && GameSound->LoadGameLib(PrgFileName(PRGFILE_GAMESFX), SOUND_GameTable, SOUND_GAMETABLE_ROWS) != 0)
+        return -1;
+
+    // 10. Message sounds, when switched on.
+    if (global->switches[SWITCH_MSGSOUND].IsOn()) {
+        const char* path = PrgFileName(PRGFILE_MSG);
+        msgSoundLib = (GameSound && path) ? GameSound->LoadLibSNDFX(path) : nullptr;
+        if (!msgSoundLib) return -1;
+    }
+
+    // 11. Item panel and command panel.
+    if (!global->menuChain) return -1;
+    MENU_PANEL* panel = KNEW MENU_PANEL(screen, buttonLib, &BUTTONS_ONGAME, kItemPanelId);
+    if (!panel) {
+        LogError("ONGAME::Cannot alloc itemlist menu.");
+        return -1;
+    }
+    if (!panel->IsInitialised()) {
+        delete panel;
+        LogError("ONGAME::Init itemlist menu failed.");
+        return -1;
+    }
+    global->menuChain->AddPanel(panel);
+    panel = KNEW MENU_PANEL(screen, buttonLib, &BUTTONS_ONGAME_PANEL, kCommandPanelId);
+    if (!panel) {
+        LogError("ONGAME::Cannot alloc menu.");
+        return -1;
+    }
+    if (!panel->IsInitialised()) {
+        delete panel;
+        LogError("ONGAME::Init menu failed.");
+        return -1;
+    }
+    global->menuChain->AddPanel(panel);
+
+    // 12. Game field.
+    gamefeld = KNEW GAMEFELD_BASE(kFieldListCapacity, kFieldCells, kFieldCells);
+    if (!gamefeld || !gamefeld->IsInitialised()) return -1;
+    const char* fieldFile = FindMissionFile(missionNumber, ".map");
+    if (!fieldFile || gamefeld->LoadGamefeld(fieldFile) != 0) return -1;
+    // Units and items made from here on reach the field, the sounds and this screen.
+    InstallHooks();
+
+    // 13. Aims.
+    aims = KNEW REACHEVENT;
+    if (!aims) {
+        LogError("ONGAME: Cannot alloc REACHEVENT.");
+        return -1;
+    }
+    global->wonMission = -1;
+
+    // 14. Mission content.
+    SZENARIO_BASE* szenario = global->szenario;
+    if (how == ONGAME_NEW || how == ONGAME_NETWORK) {
+        if (szenario->LoadMission(missionNumber) != 0) {
+            LogError("ONGAME::Init: Cannot load mission data.");
+            return -1;
+        }
+        // The campaign's units and items come from the in-game store once the saved games
+        // define its records.
+        if (szenario->GenerateMission(gamefeld, global->objCtrl, global->playerCtrl, buttonLib,
+                                      MISSION_STORE_VIEW{}) != 0) {
+            LogError("ONGAME::Init: Cannot generate mission.");
+            return -1;
+        }
+        // A network game's troops (CreateNetworkTroops) plug in with the network game information.
+        if (how == ONGAME_NEW) global->playerCtrl->MarkComputerPlayers();
+        global->playerCtrl->ResetTurnCounter();
+        aims->SetAims(szenario->GetMissionAims());
+    } else {
+        // Restoring needs the loaded saved game, which comes with the saved games; until then
+        // there is never one to restore from.
+        LogError("ONGAME: Cannot restore ongame data.");
+        return -1;
+    }
+
+    // 15. Selection.
+    select = KNEW SELECT_BASE(screen, buttonLib->GetObject(kSelectMarker));
+    if (!select) {
+        LogError("ONGAME: Cannot alloc SELECT_BASE.");
+        return -1;
+    }
+    if (!select->IsInitialised()) {
+        LogError("ONGAME: SELECT_BASE init failed.");
+        return -1;
+    }
+
+    // 16. Command records.
+    command = KNEW COMMAND(this, how == ONGAME_NETWORK ? 1 : 0);
+    if (!command) {
+        LogError("ONGAME: Cannot alloc COMMAND.");
+        return -1;
+    }
+    if (!command->IsInitialised()) {
+        LogError("ONGAME: COMMAND init failed.");
+        return -1;
+    }
+
+    // 17. Opponent.
+    computer = KNEW COMPUTER;
+    if (!computer) {
+        LogError("ONGAME: Cannot alloc COMPUTER.");
+        return -1;
+    }
+    if (!computer->IsInitialised()) {
+        LogError("ONGAME: COMPUTER init failed.");
+        return -1;
+    }
+    computer->SetOption2();
+
+    // 18. Ambient sound.
+    CopyMissionTable(szenario->GetMissionHeader(), &zoneTable, nullptr);
+    atmos = KNEW ATMOS_BASE(ONGAME_AtmosSeed);
+    if (!atmos) {
+        LogError("ONGAME: ATMOS init failed.");
+        return -1;
+    }
+    if (atmos->LoadAtmoLib(PrgFileName(PRGFILE_ATMOS), &zoneTable) != 0) {
+        LogError("ONGAME: Cannot load ATMOS effect lib.");
+        return -1;
+    }
+
+    // 19. Mission library (the minimap picture).
+    missionLib = LoadLibrary(FindMissionFile(missionNumber, ".lib"), nullptr, nullptr);
+    if (!missionLib) return -1;
+    SetLibraryColourKey(missionLib);
+
+    // 20. Minimap.
+    minimap = KNEW UMAP(screen, missionLib->GetObject(0), pictureLib->GetObject(kMinimapFrame), kMinimapX, kMinimapY,
+                        kMinimapSize, kMinimapSize, kMinimapInnerDx, kMinimapInnerDy);
+    if (!minimap) {
+        LogError("ONGAME: Cannot alloc UMAP.");
+        return -1;
+    }
+    if (!minimap->IsInitialised()) {
+        LogError("ONGAME: UMAP init failed.");
+        return -1;
+    }
+
+    // 21. Timers; ready.
+    scrollTimer.Start(kScrollMs);
+    animTimer.Start(kAnimMs);
+    aimTimer.Start(kAimMs);
+    SetInitialised();
+
+    // 22. Units to their start cells.
+    SK_PLAYER* current = global->currentPlayer;
+    if (how == ONGAME_NETWORK) {
+        // Each player's start row is its place in the player control until the network game
+        // information's order list exists.
+        int16_t row = 0;
+        for (int16_t i = 0; i < static_cast<int16_t>(SZENARIO_PLAYERS); ++i) {
+            SK_PLAYER* player = global->playerCtrl->GetPlayer(i);
+            if (!player) continue;
+            szenario->PlaceUnitsAtStart(nullptr, player, gamefeld, row++);
+        }
+    } else if (how == ONGAME_NEW && current) {
+        szenario->PlaceUnitsAtStart(nullptr, current, gamefeld, static_cast<int16_t>(current->GetIndex()));
+    }
+
+    // 23. The stock grid of the current player.
+    global->itemCtrl->BuildGrid(current);
+    return 0;
+}
+
+void ONGAME::Exit()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    OBJ_CTRL* objects = global ? global->objCtrl : nullptr;
+    void* unitPictures = global ? static_cast<void*>(global->unitLib) : nullptr;
+
+    // 1. Let running animations finish and killed objects go.
+    if (objects && view) {
+        int32_t passes = 0;
+        while (global->animSystem && global->animSystem->TickAll() > 0 && passes++ < kSettleLimit)
+            objects->ProcessFrame(unitPictures, 0, nullptr);
+        for (int16_t i = 0; i < kSettleFrames; ++i) objects->ProcessFrame(unitPictures, 0, nullptr);
+    }
+
+    // 2. Requester and selection.
+    if (global && global->requester) global->CloseRequester(this);
+    if (select) {
+        select->Select(nullptr);
+        delete select;
+        select = nullptr;
+    }
+
+    // 3. Units and items.
+    if (global && view) {
+        if (global->playerCtrl && objects) RemoveAllUnits(global->playerCtrl, objects);
+        RemoveAllItems();
+    }
+
+    // 4. Sounds, panels, mission, objects.
+    if (view) {
+        if (GameSound) {
+            GameSound->StopAll();
+            GameSound->FreeGameLib();
+        }
+        if (global && global->menuChain) global->menuChain->RemoveAll();
+        if (global && global->szenario) global->szenario->FreeMission();
+        if (objects) objects->RemoveAll();
+    }
+    ClearHooks();
+
+    // 5. The owned objects.
+    DestroyLibrary(missionLib);
+    delete minimap;
+    minimap = nullptr;
+    if (atmos) {
+        atmos->Unload();
+        delete atmos;
+        atmos = nullptr;
+    }
+    if (msgSoundLib) {
+        if (GameSound) GameSound->FreeLibSNDFX(msgSoundLib);
+        else msgSoundLib->Destroy();
+        msgSoundLib = nullptr;
+    }
+    delete computer;
+    computer = nullptr;
+    delete command;
+    command = nullptr;
+    delete aims;
+    aims = nullptr;
+    DestroyLibrary(animLib);
+    DestroyLibrary(pictureLib);
+    DestroyLibrary(buttonLib);
+    DestroyLibrary(patchLib);
+    delete gamefeld;
+    gamefeld = nullptr;
+    DestroyLibrary(partLib);
+    delete map;
+    map = nullptr;
+    delete view;
+    view = nullptr;
+
+    // 6. The controller outlives the screen: it must not keep the view and map just deleted.
+    if (objects) {
+        objects->SetView(nullptr);
+        objects->SetMap(nullptr);
+    }
+    for (PTRARY*& list : markerLists) list = nullptr;
     ClearInitialised();
 }
 
-void ONGAME::RemoveAllItems() {}
+void ONGAME::RemoveAllItems()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!global || !global->itemCtrl) return;
+    ITEM_CTRL* items = global->itemCtrl;
+    PTRARY* list = items->GetItems();
+    for (;;) {
+        ITEM_BASE* first = nullptr;
+        for (int32_t i = 0; i < list->GetCapacity() && !first; ++i) first = static_cast<ITEM_BASE*>(list->GetAt(i));
+        if (!first) break;
+        const int32_t before = list->Count();
+        RemoveItem(gamefeld, first, global->objCtrl, 1);
+        // An item the removal could not take out of the list would be found again for ever.
+        if (list->Count() >= before) break;
+    }
+    items->ClearStock();
+}

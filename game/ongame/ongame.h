@@ -23,6 +23,7 @@
 // Game thread only.
 #include <cstdint>
 
+#include "atmos.h"
 #include "screen.h"
 #include "timing.h"
 
@@ -48,6 +49,7 @@ class ITEM_BASE;
 struct HIT_RECORD;
 struct MISSION_EVENT;
 struct IOEVE;
+struct MISSION_HEADER;
 
 // How a mission starts.
 enum : int16_t {
@@ -217,9 +219,41 @@ public:
     int16_t how = ONGAME_NEW;
     GFXOBJ16_SURFACE* backgroundPicture = nullptr;
 
+    // ---- set-up and tear-down (ongame.cpp): the ambient zone table the ambient sound reads
+    ATMOS_ZONETABLE zoneTable = {};
+
+    // ---- loop (ongame_loop.cpp): 1 when the last Draw presented a frame
+    uint8_t presented = 0;
+
 private:
+    // ---- set-up and tear-down (ongame.cpp)
     int16_t Setup();
+    int16_t SetupMission();
+    void InstallHooks();
+    static void ClearHooks();
 };
+
+// ---- set-up and tear-down (ongame.cpp)
+// Seed of the ambient sound's random picks for the next in-game screen: 0 seeds from the tick
+// counter (the game); tests set a fixed value.
+extern uint32_t ONGAME_AtmosSeed;
+// Fills the ambient zone table from the mission header's zone records (at most ATMOS_MAXZONES;
+// a count outside 0..16 is clamped) and, when usedSamples (ONGAME_USED_SAMPLES bytes) is given,
+// sets the byte of every sample number the zones name. Null header or table: nothing.
+enum : int16_t { ONGAME_USED_SAMPLES = 100 };
+// The program flow's factory of the in-game screen (MAINPRG_ONGAME_FACTORY, mainprg.h): a new
+// screen, null without memory; *ready = 1 and the global data pointing to it when it is set up.
+SCREEN_BASE* ONGAME_Create(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready);
+void CopyMissionTable(const MISSION_HEADER* header, ATMOS_ZONETABLE* table, uint8_t* usedSamples);
+
+// ---- loop (ongame_loop.cpp)
+// Copies a path chosen in a file requester into the shared text buffer; -1 (buffer emptied) when
+// there is no path or it does not fit, which the caller treats as a failed save or load.
+int16_t ONGAME_CopyRequestPath(const char* path);
+// The catalogue counter of flow command 27: the unit type number whose equipment is shown next
+// (1 .. 33, then 1 again).
+int16_t ONGAME_GetCatalogueCounter();
+void ONGAME_SetCatalogueCounter(int16_t value);
 
 // Puts an item into a unit (local: the user's order, sent to the other stations in a network
 // game). In ongame_items.cpp.

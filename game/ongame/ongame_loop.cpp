@@ -1,13 +1,322 @@
+// The in-game screen's loop: input, the world's tick (opponent, sounds, requesters, animations,
+// aims, scrolling), the program-flow commands that input and requesters leave, and drawing by
+// the redraw bits.
 #include "ongame.h"
 
-void ONGAME::Run() {}
+#include <cstring>
 
-void ONGAME::Tick() {}
+#include "aims.h"
+#include "anim.h"
+#include "computer.h"
+#include "fcflib.h"
+#include "gamegfx.h"
+#include "gfxsys.h"
+#include "globdata.h"
+#include "itemctrl.h"
+#include "kelsnd.h"
+#include "mainprg.h"
+#include "mainwin.h"
+#include "map.h"
+#include "menus.h"
+#include "minimap.h"
+#include "objctrl.h"
+#include "requestr.h"
+#include "select.h"
+#include "skplayer.h"
+#include "unitlist.h"
+#include "womview.h"
 
-void ONGAME::Draw() {}
+namespace {
 
-int16_t ONGAME::HandleMenuAction() {
+[[maybe_unused]] const char* const kModuleTag = "ONGAME";
+
+enum : uint32_t {
+    kScrollMs = 15,
+    kAnimMs = 40,
+    kAimMs = 800,
+    kLeaveWaitMs = 1000,
+    // Drawing steps that change the screen image and so need a flip.
+    kFlipNeeded = 0x6FD,
+    kAfterRequester = 0xAD,
+    kAfterFileRequester = 0xED,
+};
+
+enum : int16_t {
+    kMsgSoundStart = 20,
+    kMsgSoundLeave = 21,
+    kListenerDx = 320,
+    kListenerDy = 288,
+    kIconBarX = 8,
+    kIconBarY = 440,
+    kItemGridX = 506,
+    kItemGridY = 349,
+    kCatalogueLast = 33,
+};
+
+int16_t g_catalogue = 1;
+
+}  // namespace
+
+int16_t ONGAME_GetCatalogueCounter() { return g_catalogue; }
+void ONGAME_SetCatalogueCounter(int16_t value) { g_catalogue = value; }
+
+int16_t ONGAME_CopyRequestPath(const char* path)
+{
+    MAIN_TextBuffer[0] = '\0';
+    if (!path) return -1;
+    const size_t length = std::strlen(path);
+    if (length == 0 || length >= MAIN_TEXTBUFFER_SIZE) return -1;
+    std::memcpy(MAIN_TextBuffer, path, length + 1);
     return 0;
 }
 
-void ONGAME::DrawSidePanel() {}
+void ONGAME::Run()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!global || !IsInitialised()) return;
+
+    EnterLoop(INPUT_ONGAME, HandleMouse);
+    global->redraw.SetAllFlags();
+
+    if (how == ONGAME_NETWORK && localPlayer) StartNetworkTurn(static_cast<int16_t>(localPlayer->GetIndex()), 0);
+    SelectFirstUnit(global->currentPlayer);
+    UpdateVisibility(localPlayer);
+    if (atmos) atmos->Start();
+    PlayMessageSound(kMsgSoundStart);
+    Draw();
+
+    for (;;) {
+        DispatchInputEvents();
+        Tick();
+        if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
+            App.flags.ClearFlags(APP_FLAG_RESTORE);
+            if (view) view->RestoreVOD();
+            GFXSYS_RestoreScreens(App.gfx);
+            Restore();
+            global->redraw.SetAllFlags();
+            Draw();
+        }
+        if (App.flags.TestFlags(APP_FLAG_LEAVE)) return;
+        if (HandleMenuAction() == 1) {
+            if (atmos) atmos->StopAll();
+            LeaveLoop();
+            return;
+        }
+        Draw();
+        // A pass that showed nothing new sleeps, so that an idle mission does not spin a core.
+        if (!presented) IdleWait();
+    }
+}
+
+void ONGAME::Tick()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!global || !IsInitialised()) return;
+
+    if (computer) computer->Tick();
+    // A network game's flow steps here once the network flow exists.
+    if (atmos) atmos->Tick();
+    if (opfirePending) FireOpportunityQueue();
+    global->PollRequester();
+    if (global->animSystem && global->animSystem->TickAll() > 0) global->redraw.SetFlags(REDRAW_VODS);
+    if (GameSound) GameSound->Update();
+
+    if (aimTimer.IsExpired()) {
+        const int16_t r = aims ? aims->CheckPoints() : 0;
+        // The aims never decide a network game: its stations decide it in their turns.
+        if (r != 0 && how != ONGAME_NETWORK) {
+            if (r < 0) GameLost(localPlayer);
+            else GameWon(localPlayer);
+            // Only a mission whose won or lost requester is open can still end; otherwise the
+            // aims are asked again at the next check.
+            if (result != ONGAME_PLAYING && aims) aims->Disable();
+        }
+        global->redraw.SetFlags(REDRAW_MINIMAPCONTENTS);
+        aimTimer.Start(kAimMs);
+    }
+
+    OBJ_CTRL* objects = global->objCtrl;
+    if (animTimer.IsExpired()) {
+        const int16_t r = objects ? objects->ProcessFrame(global->unitLib, 0, nullptr) : 0;
+        if (r & 2) global->redraw.SetFlags(REDRAW_VODS);
+        animTimer.Start(kAnimMs);
+    }
+
+    if (scrollTimer.IsExpired()) {
+        if (map) {
+            const uint32_t wanted = map->ScrollFlags().Get();
+            const int16_t step = global->GetIngameScrollStep();
+            bool scrolled = false;
+            if (wanted & SCROLL_UP) {
+                map->Scroll(backgroundPicture, 0, static_cast<int16_t>(-step));
+                scrolled = true;
+            } else if (wanted & SCROLL_DOWN) {
+                map->Scroll(backgroundPicture, 0, step);
+                scrolled = true;
+            }
+            if (wanted & SCROLL_LEFT) {
+                map->Scroll(backgroundPicture, static_cast<int16_t>(-step), 0);
+                scrolled = true;
+            } else if (wanted & SCROLL_RIGHT) {
+                map->Scroll(backgroundPicture, step, 0);
+                scrolled = true;
+            }
+            if (scrolled && atmos) {
+                atmos->UpdateZones(map->GetScrollX() + map->GetFineX() + kListenerDx,
+                                   map->GetScrollY() + map->GetFineY() + kListenerDy);
+            }
+        }
+        if (objects) {
+            const int16_t visible = objects->CheckAllVisible();
+            const int16_t updated = objects->UpdateAll();
+            if (visible || updated) global->redraw.SetFlags(REDRAW_VODS);
+        }
+        scrollTimer.Start(kScrollMs);
+    }
+
+    if (global->menuChain && global->menuChain->AnyChanged()) global->redraw.SetFlags(REDRAW_PANELS);
+    global->CheckRequesterChanged();
+}
+
+void ONGAME::Draw()
+{
+    presented = 0;
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!global || !IsInitialised()) return;
+    KELBASE& redraw = global->redraw;
+    GFXOBJ16_SURFACE* screen = App.gfx ? App.gfx->drawScreen : nullptr;
+
+    global->KeepRequesterRedraw();
+    if (redraw.TestFlags(REDRAW_SIDEPANEL)) DrawSidePanel();
+    if (redraw.TestFlags(REDRAW_SELECTION) && select) select->DrawPanel();
+    if (map && minimap) {
+        const int16_t tileX = map->GetTileX();
+        const int16_t tileY = map->GetTileY();
+        if (redraw.TestFlags(REDRAW_MINIMAP)) minimap->DrawAll(tileX, tileY);
+        if (redraw.TestFlags(REDRAW_MINIMAPCONTENTS)) minimap->DrawContents(tileX, tileY);
+    }
+    if (redraw.TestFlags(REDRAW_PANELS) && global->menuChain) global->menuChain->DrawAll();
+    UNIT_LIST* units = localPlayer ? localPlayer->GetUnitList() : nullptr;
+    if (redraw.TestFlags(REDRAW_ICONBAR) && units) units->DrawIconBar(kIconBarX, kIconBarY, buttonLib);
+    if (redraw.TestFlags(REDRAW_ITEMGRID) && global->itemCtrl && screen) {
+        global->itemCtrl->DrawGrid(screen, localPlayer, global->itemLib, buttonLib, buttonLib, patchLib, kItemGridX,
+                                   kItemGridY, units ? units->GetSelected() : nullptr);
+    }
+    if (redraw.TestFlags(REDRAW_TILES) && map) map->DrawVisible();
+    if (redraw.TestFlags(REDRAW_VIEW) && view) view->RedrawBackground();
+    if (redraw.TestFlags(REDRAW_VODS) && view) view->Update();
+    if (redraw.TestFlags(REDRAW_REQUESTER) && global->IsRequesterOpen()) {
+        global->DrawRequester();
+        redraw.SetFlags(REDRAW_FLIP);
+    }
+    if (redraw.TestFlags(kFlipNeeded)) redraw.SetFlags(REDRAW_FLIP);
+    if (redraw.TestFlags(REDRAW_FLIP)) {
+        GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
+        BlitScreenBuffers();
+        presented = 1;
+    }
+    if (global->objCtrl) global->objCtrl->RemoveHiddenVODs();
+    redraw.ResetFlags();
+}
+
+void ONGAME::DrawSidePanel()
+{
+    GFXOBJ16_SURFACE* screen = App.gfx ? App.gfx->drawScreen : nullptr;
+    GFXOBJ16_SURFACE* panel = pictureLib ? pictureLib->GetObject(0) : nullptr;
+    if (screen && panel) panel->Blit(screen->GetSurface(), 0);
+}
+
+int16_t ONGAME::HandleMenuAction()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!global) return 0;
+    SK_PLAYER* current = global->currentPlayer;
+    UNIT_LIST* currentUnits = current ? current->GetUnitList() : nullptr;
+
+    switch (global->GetFlowCommand()) {
+    case FLOW_LEAVE:
+    case FLOW_MAINMENU:
+        global->CloseRequester(this);
+        global->wonMission = -1;
+        global->campaignMapMode = 1;
+        PlayMessageSound(kMsgSoundLeave);
+        MainProgramWait(kLeaveWaitMs);
+        return 1;
+
+    case FLOW_SAVEGAME:
+    case FLOW_LOADGAME:
+        global->ClearFlowCommand();
+        if (computerTurn || how == ONGAME_NETWORK || (currentUnits && !currentUnits->AllUnitsIdle())) {
+            Refuse();
+            return 0;
+        }
+        global->CloseRequester(this);
+        // The save and load requesters (texts 0x1FD and 0x1FC, file purposes 6 and 5) open here
+        // once the file requesters exist.
+        return 0;
+
+    case FLOW_REQUESTER_CLOSED:
+        global->ClearFlowCommand();
+        if (result != ONGAME_PLAYING) global->SetFlowCommand(static_cast<uint16_t>(result));
+        global->CloseRequester(this);
+        global->redraw.SetFlags(kAfterRequester);
+        return 0;
+
+    case FLOW_FILEREQ_DONE:
+        // An accepted save or load (SaveGame, LoadGame on the path taken through
+        // ONGAME_CopyRequestPath) plugs in here with the saved games; until then every file
+        // requester ends as cancelled.
+        global->CloseRequester(this);
+        global->redraw.SetFlags(kAfterFileRequester);
+        global->ClearFlowCommand();
+        return 0;
+
+    case FLOW_UNITINFO:
+    case FLOW_EQUIP:
+    case FLOW_NETLOST:
+    case FLOW_MESSAGE:
+        // The unit-info, equipment, info and timed-message requesters open here once they exist.
+        global->ClearFlowCommand();
+        return 0;
+
+    case FLOW_GAMEMENU:
+        global->ClearFlowCommand();
+        global->CloseRequester(this);
+        // The game-menu requester opens here once it exists.
+        return 0;
+
+    case FLOW_ENDTURN:
+        global->ClearFlowCommand();
+        if (NextTurn(1) == 0) Refuse();
+        return 0;
+
+    case FLOW_WON:
+        global->CloseRequester(this);
+        if (currentUnits) {
+            currentUnits->StartTurn(current);
+            currentUnits->NumberStartSlots();
+            currentUnits->UnloadDeployed();
+        }
+        // The campaign's units and items go into the in-game store here (StoreObjectsAndUnits)
+        // once the saved games define it.
+        global->wonMission = missionNumber;
+        global->campaignMapMode = 1;
+        return 1;
+
+    case FLOW_LOST:
+        global->CloseRequester(this);
+        global->wonMission = -1;
+        global->campaignMapMode = 1;
+        return 1;
+
+    case FLOW_NEXTEQUIP:
+        global->ClearFlowCommand();
+        if (g_catalogue > kCatalogueLast) g_catalogue = 1;
+        // The equipment requester of type g_catalogue opens here once it exists.
+        ++g_catalogue;
+        return 0;
+
+    default:
+        return 0;
+    }
+}

@@ -29,6 +29,8 @@ void FreeStartObjects()
 {
     GLOBALDATA_BASE* global = GlobalData;
     if (global) {
+        // The battlefield objects of a game still running when the program ends.
+        global->ExitOngame();
         if (global->fileCtrl) {
             global->fileCtrl->Exit();
             delete global->fileCtrl;
@@ -166,7 +168,66 @@ int16_t StartProgram()
 }
 
 // The program flow's states.
-enum class State { MainMenu, End };
+enum class State { MainMenu, Mission, GameEnd, End };
+
+}  // namespace
+
+MAINPRG_ONGAME_FACTORY MainProgramOngameFactory = nullptr;
+
+namespace {
+
+// State MISSION: the in-game screen of the global data's mission in the in-game mode, run and
+// deleted. The next state, or End with *failed set after a failure's line (the start objects are
+// then freed) or when the window closes.
+State RunMission(int16_t* failed)
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    int16_t ready = 0;
+    SCREEN_BASE* screen = nullptr;
+    if (MainProgramOngameFactory) {
+        screen = MainProgramOngameFactory(global->background, global->mission, global->ongameMode, &ready);
+    } else {
+        *failed = ScreenFailed("MainProgram: Ongame init failed.");
+        return State::End;
+    }
+    if (!screen) {
+        *failed = ScreenFailed("MainProgram: Cannot alloc ONGAME control.");
+        return State::End;
+    }
+    if (!ready) {
+        delete screen;
+        global->ongame = nullptr;
+        *failed = ScreenFailed("MainProgram: ONGAME init failed.");
+        return State::End;
+    }
+    screen->Run();
+    delete screen;
+    global->ongame = nullptr;
+    if (SCREEN_LeaveRequested()) {
+        *failed = Leave();
+        return State::End;
+    }
+    MainProgramPicture(PRGFILE_LOADING3);
+    switch (global->GetFlowCommand()) {
+    case FLOW_LOADED_INGAME:
+        global->wonMission = -1;
+        global->ongameMode = ONGAME_MODE_LOADED;
+        return State::Mission;
+    case FLOW_LOADED_MAP:
+        global->wonMission = -1;
+        global->campaignMapMode = 2;
+        break;
+    case FLOW_LEAVE:
+        global->wonMission = -1;
+        global->campaignMapMode = 1;
+        break;
+    default:
+        break;
+    }
+    // Until the campaign map exists every mission ends the game (left, won, lost or the main
+    // menu chosen): back to the main menu through GAME END.
+    return State::GameEnd;
+}
 
 }  // namespace
 
@@ -197,6 +258,18 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
 
     State state = State::MainMenu;
     while (state != State::End) {
+        if (state == State::Mission) {
+            int16_t failed = 0;
+            state = RunMission(&failed);
+            if (state == State::End) return failed;
+            continue;
+        }
+        if (state == State::GameEnd) {
+            // The loaded saved game is freed here once the saved games exist.
+            GlobalData->ExitOngame();
+            state = State::MainMenu;
+            continue;
+        }
         MAIN_MENU* menu = KNEW MAIN_MENU;
         if (!menu) return ScreenFailed("MainProgram: Cannot alloc MAIN_MENU control.");
         if (!menu->IsInitialised()) {
@@ -220,8 +293,14 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
         if (GlobalData->netGame) return ScreenFailed("MainProgram: Cannot alloc PROGFLOW_NET.");
         MainProgramPicture(PRGFILE_LOADING3);
         if (SCREEN_LeaveRequested()) return Leave();
-        if (command == FLOW_NEWGAME) return ScreenFailed("MainProgram: Cannot alloc STORY_FULLSCREEN.");
-        return ScreenFailed("MainProgram: Ongame init failed.");
+        if (command != FLOW_NEWGAME) return ScreenFailed("MainProgram: Ongame init failed.");
+        // "Neues Spiel": until the story screens and the campaign map exist, the game starts
+        // straight with the demo campaign's first mission.
+        if (!MainProgramOngameFactory || GlobalData->InitOngame() != 0)
+            return ScreenFailed("MainProgram: Ongame init failed.");
+        GlobalData->mission = MAINPRG_FIRST_MISSION;
+        GlobalData->ongameMode = ONGAME_MODE_NEW;
+        state = State::Mission;
     }
 
     FreeStartObjects();

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 struct MAINTHREAD;
+class SCREEN_BASE;
+class GFXOBJ16_SURFACE;
 
 enum : uint32_t {
     MAINPRG_MAKER_MS = 3000,    // the maker's picture
@@ -30,3 +32,24 @@ int16_t MainProgramWait(uint32_t ms);
 
 // Shows program data file `id` full screen (nothing when it cannot be shown).
 void MainProgramPicture(int32_t id);
+
+// Makes the in-game screen of a mission (background, mission number, how it starts: 0 new, 2 a
+// loaded game, 3 network). The shell cannot name the in-game screen's class, so the program's
+// entry registers this before MainProgram runs. It answers null when there is no memory; *ready
+// tells whether the set-up succeeded (and only then does the global data point to the screen).
+// MainProgram runs a ready screen and deletes every screen it got.
+typedef SCREEN_BASE* (*MAINPRG_ONGAME_FACTORY)(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how,
+                                               int16_t* ready);
+// Null: a mission cannot start ("MainProgram: Ongame init failed.").
+extern MAINPRG_ONGAME_FACTORY MainProgramOngameFactory;
+
+// The first mission of the demo campaign, which "Neues Spiel" starts directly until the story
+// screens and the campaign map exist.
+enum : int16_t { MAINPRG_FIRST_MISSION = 1 };
+
+// In-game modes: how the next mission starts.
+enum : int16_t {
+    ONGAME_MODE_NEW = 0,
+    ONGAME_MODE_LOADED = 2,
+    ONGAME_MODE_NETWORK = 3,
+};

@@ -9,6 +9,7 @@
 #include <climits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "aims.h"
 #include "fcf.h"
@@ -117,6 +118,42 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
     EXPECT_TRUE(collectableFuel);
     EXPECT_TRUE(stockAmmo);
     EXPECT_TRUE(stockWeapon);
+}
+
+// Winning the mission of each open location opens the next one, as the campaign map hands the
+// links' statuses on (the won location finished, status 2; each link's location gets the link's
+// status); a location can be started only with status bit 2 set, and must be shown.
+TEST_F(DemoCampaignTest, WinningEachLocationOpensTheNext)
+{
+    SZENARIO_BASE base;
+    ASSERT_EQ(0, base.LoadSzenario(DEMO_CAMPAIGN));
+    const SZENARIO_HEADER* campaign = base.GetSzenarioHeader();
+    ASSERT_GE(campaign->locationCount, 3);
+    std::vector<uint32_t> status;
+    for (uint16_t l = 0; l < campaign->locationCount; ++l) status.push_back(campaign->locations[l].status);
+    auto startable = [&status](size_t l) {
+        return (status[l] & LOCATION_GROUP_A) != 0 && (status[l] & LOCATION_HIDDEN) == 0;
+    };
+
+    size_t current = 0;
+    ASSERT_TRUE(startable(current));
+    std::set<size_t> played;
+    while (played.insert(current).second) {
+        const LOCATION_RECORD& won = campaign->locations[current];
+        status[current] = 2;
+        size_t next = status.size();
+        for (int k = 0; k < 4; ++k) {
+            const int16_t link = won.links[k];
+            if (link < 0 || link >= static_cast<int16_t>(status.size())) continue;
+            status[static_cast<size_t>(link)] = won.linkStatus[k];
+            if (next == status.size()) next = static_cast<size_t>(link);
+        }
+        if (next == status.size()) break;  // the last location
+        SCOPED_TRACE("after winning location " + std::to_string(current));
+        ASSERT_TRUE(startable(next)) << "location " << next << " status " << status[next];
+        current = next;
+    }
+    EXPECT_EQ(static_cast<size_t>(campaign->locationCount), played.size());
 }
 
 // The aims of each mission can be won as the campaign says.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "blmem.h"
 #include "clickit.h"
+#include "democampaign.h"
 #include "demoini.h"
 #include "demomenu.h"
 #include "demopic.h"
@@ -326,13 +328,24 @@ TEST_F(DemoData, SetupIniLetsTheLocatorFindTheDataInTheDirectory)
         e.pathIndex = -1;
     }
     locator.SetTable(table, PRGFILE_COUNT);
-    const int32_t ids[] = {PRGFILE_KELVOXA_GRO, PRGFILE_LOGO_GRO, PRGFILE_MISSFX, PRGFILE_JINGLE,
-                           PRGFILE_TEXTLIB,     PRGFILE_GAMESFX,  PRGFILE_MSG,    PRGFILE_ATMOS};
+    // The start and menu files, and every program file the in-game screen's set-up reads.
+    const int32_t ids[] = {PRGFILE_KELVOXA_GRO, PRGFILE_LOGO_GRO, PRGFILE_MISSFX,  PRGFILE_JINGLE,   PRGFILE_TEXTLIB,
+                           PRGFILE_GAMESFX,     PRGFILE_MSG,      PRGFILE_ATMOS,   PRGFILE_UNIT,     PRGFILE_UNITICON,
+                           PRGFILE_ITEM,        PRGFILE_MISBUT,   PRGFILE_MISPIC,  PRGFILE_MISANIM,  PRGFILE_PATCHA,
+                           PRGFILE_LOCATION};
     for (int32_t id : ids) {
         EXPECT_NE(locator.PathById(id), nullptr) << table[id].name;
         EXPECT_NE(locator.TryPath(locator.GetPath(0), table[id].name), nullptr) << table[id].name;
     }
-    EXPECT_EQ(locator.TryPath(locator.GetPath(0), "gfx\\misbut.bcf"), nullptr);
+    // The mission files the set-up locates by the mission number.
+    for (int16_t number : DEMO_Missions) {
+        for (const char* ext : {".hdr", ".txt", ".bcf", ".map", ".lib"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "map\\mis%03d%s", number, ext);
+            EXPECT_NE(locator.Find(name, nullptr), nullptr) << name;
+        }
+    }
+    EXPECT_EQ(locator.TryPath(locator.GetPath(0), "gfx\\nothere.bcf"), nullptr);
     locator.ClearTable();
     EXPECT_EQ(plat::ChangeDir(saved.c_str()), 0);
 }

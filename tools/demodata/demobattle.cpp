@@ -192,6 +192,12 @@ int16_t WriteLibrary(const char* fileName, int32_t count, int16_t (*draw)(GFXOBJ
 
 }  // namespace
 
+int16_t DEMO_RenderLook(GFXOBJ16_MEMORY* picture, int w, int h, int size, DEMO_LOOK look, double degrees, int frame,
+                        bool opaque)
+{
+    return Render(picture, w, h, size, look, degrees, frame, opaque);
+}
+
 DEMO_LOOK DEMO_UnitLook(int32_t type)
 {
     switch (type) {

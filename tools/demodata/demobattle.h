@@ -39,6 +39,12 @@ enum DEMO_LOOK : int32_t {
 DEMO_LOOK DEMO_UnitLook(int32_t type);
 DEMO_LOOK DEMO_ItemLook(int32_t type);
 
+// Draws the look turned clockwise by the angle into a new w x h picture, fitted into a square of
+// `size` at the centre; around it colour 0, or a dark panel with a rim when `opaque` is set.
+// `frame` picks the second frame of an animated look (rotor, afterburner). 0 or -1.
+int16_t DEMO_RenderLook(GFXOBJ16_MEMORY* picture, int w, int h, int size, DEMO_LOOK look, double degrees, int frame,
+                        bool opaque);
+
 // One picture of a library. 0 or -1.
 int16_t DEMO_DrawUnitPicture(GFXOBJ16_MEMORY* picture, int32_t index);
 int16_t DEMO_DrawUnitIcon(GFXOBJ16_MEMORY* picture, int32_t type);

@@ -42,10 +42,12 @@ struct LocationRow {
     int8_t ratings[6];
 };
 
-// The first location is open; winning it opens the second, the second opens the third.
+// The first location is open; winning it opens the second, the second opens the third. A
+// location can be started only while its status has LOCATION_GROUP_A (bit 2), so that is the
+// status a link hands on.
 const LocationRow kLocations[DEMO_MISSION_COUNT] = {
-    {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {0, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
-    {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_B, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
+    {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
+    {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
     {520, 320, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
 };
 

@@ -3,7 +3,9 @@
 #include "demobattle.h"
 #include "democampaign.h"
 #include "demoini.h"
+#include "demolocation.h"
 #include "demomenu.h"
+#include "demoongame.h"
 #include "demopic.h"
 #include "demosnd.h"
 #include "demotext.h"
@@ -27,6 +29,11 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "sfx\\atmos.bcf",
     "sfx\\missfx.bcf",
     "sfx\\jingle.sfx",
+    "gfx\\misbut.bcf",
+    "gfx\\mispic.bcf",
+    "gfx\\misanim.bcf",
+    "gfx\\patcha.bcf",
+    "gfx\\location.bcf",
 };
 
 namespace {
@@ -96,6 +103,12 @@ int16_t DEMO_BuildDirectory(const char* directory)
     if (Report(DEMO_WriteUnitPictures(path("gfx\\unit.bcf").c_str()), "gfx\\unit.bcf") != 0 ||
         Report(DEMO_WriteUnitIcons(path("gfx\\uniticon.bcf").c_str()), "gfx\\uniticon.bcf") != 0 ||
         Report(DEMO_WriteItemPictures(path("gfx\\item.bcf").c_str()), "gfx\\item.bcf") != 0)
+        return -1;
+    if (Report(DEMO_WriteOngameButtons(path("gfx\\misbut.bcf").c_str()), "gfx\\misbut.bcf") != 0 ||
+        Report(DEMO_WriteOngamePictures(path("gfx\\mispic.bcf").c_str()), "gfx\\mispic.bcf") != 0 ||
+        Report(DEMO_WriteOngameAnims(path("gfx\\misanim.bcf").c_str()), "gfx\\misanim.bcf") != 0 ||
+        Report(DEMO_WritePatches(path("gfx\\patcha.bcf").c_str()), "gfx\\patcha.bcf") != 0 ||
+        Report(DEMO_WriteLocationPictures(path("gfx\\location.bcf").c_str()), "gfx\\location.bcf") != 0)
         return -1;
     return 0;
 }

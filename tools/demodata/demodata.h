@@ -5,7 +5,7 @@
 #include <string>
 
 // The files the builder writes, relative to the data root, as the game names them.
-enum : int { DEMO_FILE_COUNT = 15 };
+enum : int { DEMO_FILE_COUNT = 20 };
 extern const char* const DEMO_Files[DEMO_FILE_COUNT];
 
 // The (DOS) name of a data file inside the directory: the directory, a backslash and the name.

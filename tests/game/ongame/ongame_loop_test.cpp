@@ -1,0 +1,354 @@
+// The in-game loop on demo mission 1: the program-flow commands it acts on (and when it refuses
+// them), the aim check, edge scrolling on the scroll timer, drawing by the redraw bits while a
+// requester is open, and the loop itself (leaving, the window's signals, sleeping when idle).
+#include "ongame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "aims.h"
+#include "blmem.h"
+#include "clickit.h"
+#include "fcflib.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "gfxtest.h"
+#include "globdata.h"
+#include "ioeve.h"
+#include "libtest.h"
+#include "mainwin.h"
+#include "map.h"
+#include "objctrl.h"
+#include "ongametest.h"
+#include "ptime.h"
+#include "requestr.h"
+#include "skplayer.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "unitview.h"
+#include "voke.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+// Aims whose check gives a fixed answer.
+class FixedAims : public REACHEVENT {
+public:
+    explicit FixedAims(int16_t answer) : answer_(answer) {}
+    int16_t CheckPoints() override
+    {
+        ++checks;
+        return answer_;
+    }
+    int checks = 0;
+
+private:
+    int16_t answer_;
+};
+
+// An in-game screen that leaves its loop after a number of passes (as if the lost requester had
+// been closed) and counts them.
+class CountedOngame : public ONGAME {
+public:
+    CountedOngame(GFXOBJ16_SURFACE* background, int passes) : ONGAME(background, 1, ONGAME_NEW), passesLeft(passes) {}
+    void Tick() override
+    {
+        ONGAME::Tick();
+        ++passes;
+        if (--passesLeft == 0) GlobalData->SetFlowCommand(FLOW_LOST);
+    }
+    int passes = 0;
+    int passesLeft;
+};
+
+class OngameLoopTest : public testsupport::OngameTest {
+protected:
+    // An info requester over the screen, modal.
+    REQUESTER* OpenRequester()
+    {
+        auto* r = new REQUESTER(App.gfx->drawScreen, game_->buttonLib, &BUTTONS_INFO, game_->pictureLib->GetObject(5));
+        EXPECT_TRUE(r->IsInitialised());
+        GlobalData->OpenRequester(game_, r, REQUESTER::Input);
+        return r;
+    }
+    UNIT* FirstUnit() { return game_->localPlayer->GetUnitList()->FirstUnit(); }
+    int32_t ViewX() { return game_->map->GetScrollX() + game_->map->GetFineX(); }
+    int32_t ViewY() { return game_->map->GetScrollY() + game_->map->GetFineY(); }
+};
+
+TEST_F(OngameLoopTest, SaveAndLoadAreRefusedWhileMovingInTheComputersTurnAndInNetworkGames)
+{
+    enum Why { kAllowed, kComputerTurn, kNetwork, kUnitMoving };
+    const struct {
+        const char* name;
+        Why why;
+    } cases[] = {
+        {"allowed", kAllowed},
+        {"computer's turn", kComputerTurn},
+        {"network game", kNetwork},
+        {"a unit moves", kUnitMoving},
+    };
+    ASSERT_NE(nullptr, FirstUnit());
+    for (uint16_t command : {uint16_t(FLOW_SAVEGAME), uint16_t(FLOW_LOADGAME)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (command == FLOW_SAVEGAME ? " save" : " load"));
+            game_->ClearComputerTurn();
+            game_->how = ONGAME_NEW;
+            FirstUnit()->GetView()->SetState(GROUND_IDLE);
+            if (c.why == kComputerTurn) game_->SetComputerTurn();
+            if (c.why == kNetwork) game_->how = ONGAME_NETWORK;
+            if (c.why == kUnitMoving) FirstUnit()->GetView()->SetState(GROUND_STEPPING);
+            OpenRequester();
+            GlobalData->SetFlowCommand(command);
+            EXPECT_EQ(0, game_->HandleMenuAction());
+            EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
+            // Going ahead closes what is open for the file requester; a refusal leaves it.
+            EXPECT_EQ(c.why != kAllowed, GlobalData->IsRequesterOpen());
+            GlobalData->CloseRequester(game_);
+        }
+    }
+    game_->ClearComputerTurn();
+    game_->how = ONGAME_NEW;
+    FirstUnit()->GetView()->SetState(GROUND_IDLE);
+}
+
+TEST_F(OngameLoopTest, AimCheckRunsOnItsTimerAndNeverEndsANetworkGame)
+{
+    const struct {
+        const char* name;
+        int16_t answer;
+        int16_t how;
+        int16_t resultBefore;   // a won or lost requester already open
+    } cases[] = {
+        {"undecided", 0, ONGAME_NEW, ONGAME_PLAYING},
+        {"won in a network game", 1, ONGAME_NETWORK, ONGAME_PLAYING},
+        {"lost in a network game", -1, ONGAME_NETWORK, ONGAME_PLAYING},
+        {"won", 1, ONGAME_NEW, ONGAME_PLAYING},
+        {"lost", -2, ONGAME_NEW, ONGAME_PLAYING},
+        {"won with the requester open", 1, ONGAME_NEW, ONGAME_RESULT_WON},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete game_->aims;
+        auto* aims = new FixedAims(c.answer);
+        game_->aims = aims;
+        game_->how = c.how;
+        game_->result = c.resultBefore;
+        game_->aimTimer.Start(800);
+        GlobalData->redraw.ResetFlags();
+        plat::AdvanceTestClock(799);
+        game_->Tick();
+        EXPECT_EQ(0, aims->checks);
+        plat::AdvanceTestClock(1);
+        game_->Tick();
+        EXPECT_EQ(1, aims->checks);
+        EXPECT_NE(0, GlobalData->redraw.TestFlags(REDRAW_MINIMAPCONTENTS));
+        if (c.how == ONGAME_NETWORK) {
+            EXPECT_EQ(ONGAME_PLAYING, game_->result);
+        }
+        // The aims are switched off only once the mission can end through its requester: without
+        // one the next check asks again.
+        const bool ending = game_->result != ONGAME_PLAYING;
+        EXPECT_EQ(ending && c.answer != 0 && c.how != ONGAME_NETWORK, aims->IsDisabled() != 0);
+        game_->Tick();
+        EXPECT_EQ(1, aims->checks);
+    }
+    game_->how = ONGAME_NEW;
+    game_->result = ONGAME_PLAYING;
+}
+
+TEST_F(OngameLoopTest, EscClosesTheRequesterThroughCommand15)
+{
+    OpenRequester();
+    ASSERT_EQ(INPUT_REQUESTER, GlobalData->GetInputContext());
+    IOEVE* key = IOEVE_Create();
+    key->kind.Set(IOEVE_CHAR);
+    key->character = 27;
+    REQUESTER::Input(key);
+    IOEVE_Free(key);
+    ASSERT_EQ(FLOW_REQUESTER_CLOSED, GlobalData->GetFlowCommand());
+    GlobalData->redraw.ResetFlags();
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    EXPECT_FALSE(GlobalData->IsRequesterOpen());
+    EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(0xADu, GlobalData->redraw.GetFlags() & 0xADu);
+}
+
+TEST_F(OngameLoopTest, ClosingTheWonOrLostRequesterEndsTheMissionOnTheNextPass)
+{
+    const struct {
+        int16_t result;
+        int16_t wonMission;
+    } cases[] = {{ONGAME_RESULT_WON, 1}, {ONGAME_RESULT_LOST, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        GlobalData->wonMission = 77;
+        GlobalData->campaignMapMode = 0;
+        OpenRequester();
+        game_->result = c.result;
+        GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        EXPECT_EQ(0, game_->HandleMenuAction());
+        EXPECT_FALSE(GlobalData->IsRequesterOpen());
+        EXPECT_EQ(uint16_t(c.result), GlobalData->GetFlowCommand());
+        EXPECT_EQ(1, game_->HandleMenuAction());
+        EXPECT_EQ(uint16_t(c.result), GlobalData->GetFlowCommand());
+        EXPECT_EQ(c.wonMission, GlobalData->wonMission);
+        EXPECT_EQ(1, GlobalData->campaignMapMode);
+    }
+}
+
+TEST_F(OngameLoopTest, LeavingForgetsTheWonMissionAfterASecond)
+{
+    for (uint16_t command : {uint16_t(FLOW_LEAVE), uint16_t(FLOW_MAINMENU)}) {
+        SCOPED_TRACE(command);
+        OpenRequester();
+        GlobalData->wonMission = 5;
+        GlobalData->campaignMapMode = 0;
+        GlobalData->SetFlowCommand(command);
+        const uint32_t before = plat::GetTickCount();
+        EXPECT_EQ(1, game_->HandleMenuAction());
+        EXPECT_GE(plat::GetTickCount() - before, 1000u);
+        EXPECT_FALSE(GlobalData->IsRequesterOpen());
+        EXPECT_EQ(command, GlobalData->GetFlowCommand());
+        EXPECT_EQ(-1, GlobalData->wonMission);
+        EXPECT_EQ(1, GlobalData->campaignMapMode);
+    }
+}
+
+TEST_F(OngameLoopTest, CommandsHandledInsideTheScreenAreCleared)
+{
+    for (uint16_t command : {FLOW_UNITINFO, FLOW_EQUIP, FLOW_GAMEMENU, FLOW_NETLOST, FLOW_MESSAGE, FLOW_FILEREQ_DONE,
+                             FLOW_NEXTEQUIP}) {
+        SCOPED_TRACE(command);
+        GlobalData->SetFlowCommand(command);
+        EXPECT_EQ(0, game_->HandleMenuAction());
+        EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
+    }
+    // Commands of other screens are left alone.
+    GlobalData->SetFlowCommand(FLOW_NEWGAME);
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    EXPECT_EQ(FLOW_NEWGAME, GlobalData->GetFlowCommand());
+}
+
+TEST_F(OngameLoopTest, CatalogueCountsThroughTheUnitTypesAndStartsAgain)
+{
+    ONGAME_SetCatalogueCounter(32);
+    const int16_t expected[] = {33, 34, 2, 3};
+    for (int16_t after : expected) {
+        GlobalData->SetFlowCommand(FLOW_NEXTEQUIP);
+        game_->HandleMenuAction();
+        EXPECT_EQ(after, ONGAME_GetCatalogueCounter());
+    }
+    ONGAME_SetCatalogueCounter(1);
+}
+
+TEST_F(OngameLoopTest, ScrollFlagsMoveTheMapEightPixelsPerScrollTick)
+{
+    MAP* map = game_->map;
+    const struct {
+        uint32_t flags;
+        int dx, dy;
+    } cases[] = {
+        {SCROLL_RIGHT, 8, 0},
+        {SCROLL_DOWN, 0, 8},
+        {SCROLL_RIGHT | SCROLL_DOWN, 8, 8},
+        {SCROLL_LEFT | SCROLL_UP, -8, -8},
+        {SCROLL_LEFT | SCROLL_RIGHT, -8, 0},  // left wins
+        {SCROLL_UP | SCROLL_DOWN, 0, -8},     // up wins
+        {0, 0, 0},
+    };
+    // Start away from the map's edges.
+    for (int i = 0; i < 8; ++i) map->Scroll(game_->backgroundPicture, 8, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        map->ScrollFlags().Assign(c.flags);
+        const int32_t x = ViewX();
+        const int32_t y = ViewY();
+        game_->scrollTimer.Start(15);
+        plat::AdvanceTestClock(14);
+        game_->Tick();
+        EXPECT_EQ(x, ViewX());
+        EXPECT_EQ(y, ViewY());
+        plat::AdvanceTestClock(1);
+        game_->Tick();
+        EXPECT_EQ(x + c.dx, ViewX());
+        EXPECT_EQ(y + c.dy, ViewY());
+    }
+    map->ScrollFlags().Assign(0);
+}
+
+TEST_F(OngameLoopTest, OpenRequesterLetsOnlyItselfAndTheFlipBeDrawn)
+{
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    // A pixel of the side panel, away from the requester.
+    const int px = 600;
+    const int py = 470;
+    const uint16_t fill = 0x1234;
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "requester open" : "no requester");
+        screen->Clear(fill);
+        if (open) OpenRequester();
+        GlobalData->redraw.SetAllFlags();
+        game_->Draw();
+        EXPECT_EQ(1, game_->presented);
+        EXPECT_EQ(0u, GlobalData->redraw.GetFlags());
+        EXPECT_EQ(open, testsupport::PixelAt(*screen, px, py) == fill);
+        GlobalData->CloseRequester(game_);
+    }
+    // Nothing to draw: nothing presented.
+    game_->Draw();
+    EXPECT_EQ(0, game_->presented);
+}
+
+TEST_F(OngameLoopTest, LoopLeavesOnItsCommandAndSleepsWhenIdle)
+{
+    EndMission();
+    auto* counted = KNEW CountedOngame(GlobalData->background, 200);
+    game_ = counted;
+    ASSERT_TRUE(counted->IsInitialised());
+    GlobalData->SetInputContext(INPUT_MAINMENU);
+    const uint32_t before = plat::GetTickCount();
+    counted->Run();
+    EXPECT_EQ(200, counted->passes);
+    EXPECT_EQ(FLOW_LOST, GlobalData->GetFlowCommand());
+    // Left in order: the context before the loop is back and no callback stays registered.
+    EXPECT_EQ(INPUT_MAINMENU, GlobalData->GetInputContext());
+    EXPECT_EQ(nullptr, counted->GetInputCallback());
+    // Nothing moves in the demo mission's first seconds but its animations: most passes sleep out
+    // a refresh instead of spinning.
+    EXPECT_GE(plat::GetTickCount() - before, 100u * SCREEN_IDLE_WAIT_MS);
+}
+
+TEST_F(OngameLoopTest, LoopReturnsAtOnceWhenTheWindowCloses)
+{
+    EndMission();
+    auto* counted = KNEW CountedOngame(GlobalData->background, 1000);
+    game_ = counted;
+    ASSERT_TRUE(counted->IsInitialised());
+    App.flags.SetFlags(APP_FLAG_RESTORE | APP_FLAG_LEAVE);
+    counted->Run();
+    EXPECT_EQ(1, counted->passes);
+    EXPECT_EQ(0, App.flags.TestFlags(APP_FLAG_RESTORE));
+    App.flags.ResetFlags();
+}
+
+TEST(OngameCopyRequestPath, PathsMustFitTheSharedBuffer)
+{
+    const struct {
+        size_t length;
+        int16_t result;
+    } cases[] = {{1, 0}, {MAIN_TEXTBUFFER_SIZE - 1, 0}, {MAIN_TEXTBUFFER_SIZE, -1}, {4000, -1}, {0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string path(c.length, 'a');
+        MAIN_TextBuffer[0] = 'x';
+        EXPECT_EQ(c.result, ONGAME_CopyRequestPath(path.c_str()));
+        EXPECT_EQ(c.result == 0 ? path : std::string(), std::string(MAIN_TextBuffer));
+    }
+    EXPECT_EQ(-1, ONGAME_CopyRequestPath(nullptr));
+    EXPECT_EQ('\0', MAIN_TextBuffer[0]);
+}
+
+}  // namespace
