@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "itemctrl.h"
 #include "libtest.h"
 #include "mevent.h"
+#include "ongame.h"
+#include "ongametest.h"
+#include "select.h"
 #include "skplayer.h"
 #include "unit.h"
 #include "unitlist.h"
@@ -91,6 +95,15 @@ HIT_RECORD GoldenHit()
 const char* const kGoldenHitBytes =
     "64000000 00000000 03000000 02010000 05000000 06000000 800d0000"
     "00000000 ffffffff 00000000 00000000 00000000 00000000 64000000";
+
+// Records turned into the bytes a station receives.
+Bytes Wire(NetCMD* record)
+{
+    Bytes b;
+    if (record) b.assign(record->bytes, record->bytes + record->size);
+    delete record;
+    return b;
+}
 
 // Players 0..7 in the global game data, three units and an item.
 class CommandTest : public testing::Test {
@@ -538,6 +551,110 @@ TEST_F(CommandTest, ExecutingFreesTheConvertedRecordWhateverTheOutcome)
     }
     EXPECT_EQ(before, ProgramBlocks());
     for (NetCMD* r : records) delete r;
+}
+
+// ---- carried out on demo mission 1 ---------------------------------------------------------------
+
+class CommandMissionTest : public testsupport::OngameTest {
+protected:
+    void SetUp() override
+    {
+        testsupport::OngameTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(game_->IsInitialised());
+        ASSERT_NE(nullptr, game_->command);
+        own = FirstUnitOnMap(0);
+        enemy = nullptr;
+        for (int16_t p = 1; p < SKPLAYER_SLOTS && !enemy; ++p) enemy = FirstUnitOnMap(p);
+        ASSERT_NE(nullptr, own);
+        ASSERT_NE(nullptr, enemy);
+    }
+
+    UNIT* FirstUnitOnMap(int16_t player)
+    {
+        SK_PLAYER* p = GlobalData->playerCtrl->GetPlayer(player);
+        if (!p || !p->GetUnitList()) return nullptr;
+        for (UNIT* u = p->GetUnitList()->FirstUnit(); u; u = p->GetUnitList()->NextUnit(u))
+            if (u->GetView()) return u;
+        return nullptr;
+    }
+    int16_t Run(const Bytes& b, int16_t sender = -1) { return game_->command->ExecuteNetCMD(b.data(), b.size(), sender); }
+    OBJ_BASE* Selected() { return game_->select->GetSelectedObject(); }
+
+    UNIT* own = nullptr;
+    UNIT* enemy = nullptr;
+};
+
+TEST_F(CommandMissionTest, OnASingleStationEachOrderShowsTheUnitItConcerns)
+{
+    const HIT_RECORD noHit = {};
+    const uint32_t a = own->GetTag();
+    const uint32_t b = enemy->GetTag();
+    const uint32_t cell = uint32_t(own->GetCell());
+    struct Row {
+        Bytes record;
+        UNIT* shown;
+    };
+    const Row rows[] = {
+        {Wire(CreateNetCMD_Move(a, cell)), own},
+        {Wire(CreateNetCMD_Opfire(a, 1)), own},
+        {Wire(CreateNetCMD_Opfire(a, 0)), own},
+        {Wire(CreateNetCMD_Fire(a, b, 0, &noHit)), own},
+        {Wire(CreateNetCMD_Fire(a, b, 1, &noHit)), enemy},   // an air strike shows its target
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ToHex(row.record));
+        game_->select->Select(nullptr);
+        EXPECT_EQ(0, Run(row.record));
+        EXPECT_EQ(static_cast<OBJ_BASE*>(row.shown->GetView()), Selected());
+    }
+}
+
+TEST_F(CommandMissionTest, OrdersAreNotShownInANetworkGameNorTheComputersOpportunityFire)
+{
+    game_->select->Select(nullptr);
+    GlobalData->netGame = 1;
+    EXPECT_EQ(0, Run(Wire(CreateNetCMD_Move(own->GetTag(), uint32_t(own->GetCell())))));
+    EXPECT_EQ(nullptr, Selected());
+    GlobalData->netGame = 0;
+
+    // While a computer player has its turn its opportunity-fire orders are not watched.
+    SK_PLAYER* human = GlobalData->currentPlayer;
+    GlobalData->currentPlayer = enemy->GetOwner();
+    ASSERT_EQ(1, GlobalData->currentPlayer->IsComputer());
+    EXPECT_EQ(0, Run(Wire(CreateNetCMD_Opfire(enemy->GetTag(), 1))));
+    EXPECT_EQ(nullptr, Selected());
+    GlobalData->currentPlayer = human;
+}
+
+TEST_F(CommandMissionTest, RefusedRecordsRunNothing)
+{
+    const HIT_RECORD tooStrong = {{kMaxPower + 1, 0, 0, 0, 0, 0, 0}, {}};
+    const uint32_t a = own->GetTag();
+    const Bytes unknownKind = {12, 0};
+    const Bytes refused[] = {
+        unknownKind,
+        Wire(CreateNetCMD_Move(kNoTag, uint32_t(own->GetCell()))),
+        Wire(CreateNetCMD_Move(a, NETCMD_FIELD_CELLS)),
+        Wire(CreateNetCMD_Fire(a, enemy->GetTag(), 0, &tooStrong)),
+        Wire(CreateNetCMD_Opfire(a, 1)),   // sent by player 1's station below
+    };
+    game_->select->Select(nullptr);
+    for (size_t i = 0; i + 1 < std::size(refused); ++i) EXPECT_EQ(-1, Run(refused[i])) << ToHex(refused[i]);
+    EXPECT_EQ(-1, Run(refused[std::size(refused) - 1], int16_t(enemy->GetOwner()->GetIndex())));
+    EXPECT_EQ(-1, Run(Bytes{NETCMD_NEXTTURN, 0}, 1));
+    EXPECT_EQ(nullptr, Selected());
+    EXPECT_EQ(0, game_->IsOpfire(own));
+
+    // The same opportunity-fire record from the unit's own player is carried out.
+    EXPECT_EQ(0, Run(refused[std::size(refused) - 1], int16_t(own->GetOwner()->GetIndex())));
+    EXPECT_EQ(static_cast<OBJ_BASE*>(own->GetView()), Selected());
+}
+
+TEST_F(CommandMissionTest, TurnRecordsNeedNoPayload)
+{
+    EXPECT_EQ(0, Run(Bytes{NETCMD_STARTTURN, 0}));
+    EXPECT_EQ(0, Run(Bytes{NETCMD_NEXTTURN, 0}));
 }
 
 } // namespace
