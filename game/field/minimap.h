@@ -56,6 +56,8 @@ public:
     int16_t GetInnerDy() const { return m_innerDy; }
     uint8_t IsShown() { return m_shown.IsOn(); }
     ON_OFF_SWITCH& ShownSwitch() { return m_shown; }
+    // The second switch: off while the player has put the minimap away (the in-game space key).
+    ON_OFF_SWITCH& SecondSwitch() { return m_unused; }
     GFXOBJ16_SURFACE* GetSurface() const { return m_surface; }
 
 protected:

@@ -1,44 +1,322 @@
 #include "select.h"
 
-SELECT_BASE::SELECT_BASE(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* marker) {
-    Init(target, marker);
+#include "action.h"
+#include "blmem.h"
+#include "clickit.h"
+#include "clone.h"
+#include "gamefeld.h"
+#include "globdata.h"
+#include "hit.h"
+#include "item.h"
+#include "logsys.h"
+#include "map.h"
+#include "menus.h"
+#include "minimap.h"
+#include "objctrl.h"
+#include "ongame.h"
+#include "skplayer.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "unitview.h"
+
+namespace {
+
+ONGAME* Game() { return GlobalData ? GlobalData->ongame : nullptr; }
+OBJ_CTRL* Ctrl() { return GlobalData ? GlobalData->objCtrl : nullptr; }
+
+UNIT* UnitOf(OBJ_BASE* view)
+{
+    if (!view || !view->game_obj || view->game_obj->GetKind() != GAME_OBJ::KIND_UNIT) return nullptr;
+    return dynamic_cast<UNIT*>(view->game_obj);
 }
 
-SELECT_BASE::~SELECT_BASE() {
-    Deinit();
+bool IsAirView(OBJ_BASE* view)
+{
+    GROUND_OBJECT* ground = dynamic_cast<GROUND_OBJECT*>(view);
+    return ground && ground->IsAir();
 }
 
-int16_t SELECT_BASE::Init(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* marker) {
-    (void)marker;
+// The list that keeps the player's selected unit: the local player's, else the current player's.
+UNIT_LIST* SelectingList()
+{
+    ONGAME* game = Game();
+    SK_PLAYER* player = (game && game->localPlayer) ? game->localPlayer : (GlobalData ? GlobalData->currentPlayer : nullptr);
+    return player ? player->GetUnitList() : nullptr;
+}
+
+int32_t ScrollX()
+{
+    ONGAME* game = Game();
+    return (game && game->map) ? game->map->GetScrollX() : 0;
+}
+
+int32_t ScrollY()
+{
+    ONGAME* game = Game();
+    return (game && game->map) ? game->map->GetScrollY() : 0;
+}
+
+void Redraw(uint32_t bits)
+{
+    if (GlobalData) GlobalData->redraw.SetFlags(bits);
+}
+
+}  // namespace
+
+SELECT_BASE::SELECT_BASE(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* marker)
+{
+    ClearInitialised();
+    SELECT_BASE::Init(target, marker);
+}
+
+SELECT_BASE::~SELECT_BASE()
+{
+    SELECT_BASE::Deinit();
+}
+
+int16_t SELECT_BASE::Init(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* marker)
+{
+    ClearInitialised();
     m_target = target;
+    m_selected = nullptr;
+    m_panelItem = nullptr;
+    m_markerView = nullptr;
+    m_markerClone = nullptr;
+    m_menuOpen = 0;
+    m_state = 0;
+    m_subState = 0;
+    OBJ_CTRL* ctrl = Ctrl();
+    if (!ctrl) return -1;
+    m_markerView = ctrl->CreateObject(marker);
+    if (!m_markerView) return -1;
+    m_markerClone = KNEW CLONE_OBJ(m_markerView, 0, 0, 0);
+    if (!m_markerClone) {
+        delete m_markerView;
+        m_markerView = nullptr;
+        return -1;
+    }
     SetInitialised();
     return 0;
 }
 
-void SELECT_BASE::Deinit() {
+void SELECT_BASE::Deinit()
+{
     ClearInitialised();
+    // The selected view would otherwise keep the clone in its clone list after it is deleted here.
+    if (m_selected && m_markerClone) m_selected->RemoveClone(Ctrl(), m_markerClone);
+    if (m_selected) m_selected->ClearStateBits(OBJ_SELECTED);
+    m_selected = nullptr;
+    m_panelItem = nullptr;
+    if (m_markerView) {
+        OBJ_CTRL* ctrl = Ctrl();
+        if (ctrl && ctrl->GetList()) {
+            for (LIST_NODE* n = ctrl->GetList()->GetHead(); n; n = n->GetNext()) {
+                if (n == m_markerView) {
+                    ctrl->GetList()->Remove(n);
+                    break;
+                }
+            }
+        }
+        delete m_markerView;
+        m_markerView = nullptr;
+    }
+    delete m_markerClone;
+    m_markerClone = nullptr;
 }
 
-void SELECT_BASE::Select(OBJ_BASE* view) {
+void SELECT_BASE::ParkMarker()
+{
+    if (m_markerClone) m_markerClone->SetPosition(OBJ_OFFMAP, OBJ_OFFMAP, ScrollX(), ScrollY());
+}
+
+void SELECT_BASE::Select(OBJ_BASE* view)
+{
+    ONGAME* game = Game();
+    UMAP* minimap = game ? game->minimap : nullptr;
+    // With the minimap put away the selection panel takes its place.
+    if (view && minimap && !minimap->SecondSwitch().IsOn()) minimap->ShownSwitch().SwitchOff();
+    if (view == m_selected) return;
+
+    OBJ_CTRL* ctrl = Ctrl();
+    UNIT_LIST* list = SelectingList();
+    if (m_selected) {
+        m_selected->ClearStateBits(OBJ_SELECTED);
+        if (UnitOf(m_selected) && list) list->SetSelected(nullptr);
+        if (!IsAirView(m_selected) && m_markerClone) m_selected->RemoveClone(ctrl, m_markerClone);
+    }
+    if (!view) {
+        ParkMarker();
+    } else {
+        if (UNIT* unit = UnitOf(view)) {
+            if (list) list->SetSelected(unit);
+        }
+        if (IsAirView(view)) {
+            // An air unit flies in from the edge: no marker follows it.
+            ParkMarker();
+        } else if (m_markerClone) {
+            if (!view->GetCloneList()) view->CreateCloneList();
+            view->AddClone(ctrl, m_markerClone, ScrollX(), ScrollY());
+        }
+        view->SetStateBits(OBJ_SELECTED);
+    }
     m_selected = view;
+    m_panelItem = nullptr;
+    if (m_state == 1) {
+        if (game) game->RemoveActionMarkers();
+        m_state = 0;
+    }
+    Redraw(REDRAW_SELECTION | REDRAW_ITEMGRID | REDRAW_VODS);
 }
 
-void SELECT_BASE::ClickOnGround() {}
-
-int16_t SELECT_BASE::ClickItemSlot(int32_t x, int32_t y) {
-    (void)x;
-    (void)y;
-    return 0;
+void SELECT_BASE::ClickOnGround()
+{
+    if (m_state == 1) {
+        if (ONGAME* game = Game()) game->RemoveActionMarkers();
+    }
+    m_state = 0;
 }
 
-void SELECT_BASE::DrawPanel() {}
+int16_t SELECT_BASE::ClickItemSlot(int32_t x, int32_t y)
+{
+    UNIT* unit = UnitOf(m_selected);
+    if (!unit || !unit->GetAction() || m_subState != 0) return 0;
+    CARRIED_ITEM* carried = unit->GetAction()->ItemSlotAt(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    ITEM_BASE* item = dynamic_cast<ITEM_BASE*>(carried);
+    if (!item) return 0;
+    m_panelItem = item;
+    Redraw(REDRAW_SELECTION);
+    return 1;
+}
 
-void SELECT_BASE::OpenMenu() {}
+void SELECT_BASE::DrawPanel()
+{
+    ONGAME* game = Game();
+    if (!game) return;
+    if (!m_selected) {
+        UNIT_DrawPicture(m_target, UNIT_LibraryPicture(game->pictureLib, 3), 495, 165);
+        return;
+    }
+    UNIT* unit = UnitOf(m_selected);
+    if (!unit || !unit->TestFlag8Or10()) return;
+    if (!game->minimap || !game->minimap->IsShown())
+        unit->DrawWeaponPanel(GlobalData ? GlobalData->itemLib : nullptr, game->buttonLib, m_panelItem);
+    unit->DrawInfoPanel(game->pictureLib, game->buttonLib);
+    Redraw(REDRAW_PANELS);
+}
 
-void SELECT_BASE::CloseMenu() {}
+void SELECT_BASE::OpenMenu()
+{
+    if (m_subState != 0 || m_menuOpen != 0) return;
+    m_menuOpen = 1;
+    GLOBALDATA_BASE* global = GlobalData;
+    ONGAME* game = Game();
+    if (!global || !global->menuChain) return;
+    MENU_PANEL* panel = KNEW MENU_PANEL(m_target, game ? game->buttonLib : nullptr, &BUTTONS_SELECT, SELECT_MENU_ID);
+    if (!panel) {
+        LOG_Write(nullptr, LOG_ERROR, "SELECT:Cannot alloc menu.");
+        return;
+    }
+    if (!panel->IsInitialised()) {
+        LOG_Write(nullptr, LOG_ERROR, "SELECT:Init menu failed.");
+        panel->Delete();
+        return;
+    }
+    global->menuChain->AddPanel(panel);
+    Redraw(REDRAW_PANELS);
+}
 
-void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY) {
-    (void)view;
-    (void)mapX;
-    (void)mapY;
+void SELECT_BASE::CloseMenu()
+{
+    if (GlobalData && GlobalData->menuChain) GlobalData->menuChain->RemoveById(SELECT_MENU_ID);
+    m_menuOpen = 0;
+    Redraw(REDRAW_PANELS);
+}
+
+// The unit or item standing on the cell of a map position.
+static GAME_OBJ* ObjectOnCellOf(ONGAME* game, int32_t mapX, int32_t mapY)
+{
+    if (!game->gamefeld) return nullptr;
+    return game->gamefeld->GetObjectAt(game->PixelToCell(mapX, mapY));
+}
+
+void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY)
+{
+    ONGAME* game = Game();
+    SELECT_BASE* select = game ? game->select : nullptr;
+    if (!view || !select) return;
+    if (!view->game_obj) {
+        LOG_Write(nullptr, LOG_ERROR, "ClickOnObject: NO gameobj !!");
+        return;
+    }
+    GLOBALDATA_BASE* global = GlobalData;
+    OBJ_BASE* selected = select->GetSelectedObject();
+    UNIT* selectedUnit = UnitOf(selected);
+    const int16_t kind = view->game_obj->GetKind();
+    if (kind == GAME_OBJ::KIND_UNIT) {
+        UNIT* unit = dynamic_cast<UNIT*>(view->game_obj);
+        SK_PLAYER* current = global ? global->currentPlayer : nullptr;
+        if (current && current->GetUnitList()) current->GetUnitList()->SelectUnit(unit);
+        select->Select(view);
+        select->OpenMenu();
+        if (select->GetSelectState() == 1) {
+            game->RemoveActionMarkers();
+            select->SetSelectState(0);
+        } else {
+            select->SetSelectState(1);
+        }
+        // Only the player's own idle unit shows what it can do, and only while the user may act.
+        if (unit && select->GetSelectState() == 1 && current && unit->GetOwner() == current && unit->GetView() &&
+            unit->GetView()->GetState() == GROUND_IDLE && game->CanUserAct() && !game->IsOpfire(unit))
+            game->ShowActionMarkers(unit);
+        if (global) global->redraw.SetFlags(REDRAW_SELECTION | REDRAW_ITEMGRID | REDRAW_ICONBAR);
+        return;
+    }
+    if (kind == GAME_OBJ::KIND_ITEM) {
+        select->Select(view);
+        return;
+    }
+    if (kind < GAME_OBJ::KIND_MARKER_MOVE || kind > GAME_OBJ::KIND_MARKER_CREW) return;
+    if (select->GetSelectState() != 1) return;
+    game->RemoveActionMarkers();
+    switch (kind) {
+    case GAME_OBJ::KIND_MARKER_MOVE:
+        if (GROUND_OBJECT* ground = dynamic_cast<GROUND_OBJECT*>(selected)) game->MoveUnitTo(ground, mapX, mapY, 1);
+        break;
+    case GAME_OBJ::KIND_MARKER_ATTACK: {
+        GAME_OBJ* target = ObjectOnCellOf(game, mapX, mapY);
+        if (!selectedUnit || !target) break;
+        HIT_RECORD hit = {};
+        const bool air = IsAirView(selected);
+        if (target->GetKind() == GAME_OBJ::KIND_UNIT) {
+            UNIT* targetUnit = dynamic_cast<UNIT*>(target);
+            if (!targetUnit) break;
+            if (air)
+                game->Airstrike(selectedUnit, targetUnit, 1, &hit);
+            else
+                game->Fire(selectedUnit, targetUnit, 1, 1, &hit);
+        } else if (target->GetKind() == GAME_OBJ::KIND_ITEM) {
+            ITEM_BASE* item = dynamic_cast<ITEM_BASE*>(target);
+            if (!item) break;
+            if (air)
+                game->AirstrikeAtItem(selectedUnit, item, 1, &hit);
+            else
+                game->FireAtItem(selectedUnit, item, 1, &hit);
+        }
+        break;
+    }
+    case GAME_OBJ::KIND_MARKER_TAKEOVER: {
+        GAME_OBJ* target = ObjectOnCellOf(game, mapX, mapY);
+        UNIT* targetUnit = (target && target->GetKind() == GAME_OBJ::KIND_UNIT) ? dynamic_cast<UNIT*>(target) : nullptr;
+        if (selectedUnit && targetUnit) game->TakeOverUnit(selectedUnit, targetUnit, 1);
+        break;
+    }
+    case GAME_OBJ::KIND_MARKER_CREW: {
+        GAME_OBJ* target = ObjectOnCellOf(game, mapX, mapY);
+        UNIT* targetUnit = (target && target->GetKind() == GAME_OBJ::KIND_UNIT) ? dynamic_cast<UNIT*>(target) : nullptr;
+        if (selectedUnit && targetUnit) game->TransferCrew(selectedUnit, targetUnit, 1);
+        break;
+    }
+    default: break;  // the cancel marker only hides the markers
+    }
+    select->SetSelectState(0);
 }
