@@ -164,7 +164,7 @@ public:
     // 1 in a network game for a local order: it goes to the other stations first.
     static int16_t SendsOrder(int16_t local);
     // 1 on a network client: its own orders take effect when the server's copy comes back.
-    static int16_t WaitsForServer();
+    int16_t WaitsForServer() const { return netClient; }
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
     int16_t CanAttack(UNIT* attacker, UNIT* target);

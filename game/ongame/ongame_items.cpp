@@ -140,7 +140,7 @@ void EquipItemInUnit(ITEM_BASE* item, UNIT* unit, int16_t local)
     }
     if (ONGAME::SendsOrder(local)) {
         if (screen && screen->command) screen->command->SendNetCMD_EquipItem(unit, item, 1);
-        if (ONGAME::WaitsForServer()) return;
+        if (screen && screen->WaitsForServer()) return;
     }
 
     if (action->LoadItem(unit, item) < 0) return;

@@ -92,13 +92,6 @@ int16_t ONGAME::SendsOrder(int16_t local)
     return (local && GlobalData && GlobalData->netGame == 1) ? 1 : 0;
 }
 
-int16_t ONGAME::WaitsForServer()
-{
-    // The network station's server test plugs in here; until stations exist every network game
-    // runs its orders as the server does.
-    return 0;
-}
-
 // ---- move -------------------------------------------------------------------------------------
 
 void ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
