@@ -1,19 +1,596 @@
 #include "command.h"
 
-COMMAND::COMMAND(ONGAME* ongame, uint16_t networkGame) : m_ongame(ongame), m_network(networkGame) {
+#include <algorithm>
+
+#include "blmem.h"
+#include "globdata.h"
+#include "item.h"
+#include "lebytes.h"
+#include "logsys.h"
+#include "ongame.h"
+#include "select.h"
+#include "skplayer.h"
+#include "unit.h"
+#include "unittype.h"
+#include "unitview.h"
+
+namespace {
+
+// Offsets within a record.
+enum : size_t {
+    AT_KIND = 0,
+    AT_FIRST = 4,    // the acting unit's tag
+    AT_SECOND = 8,   // the other object's tag, the cell, or the opportunity-fire switch
+    AT_EQUIP = 12,
+    AT_POWER = 12,
+    AT_PERCENT = 40,
+};
+
+NETCMD_SEND_HOOK g_sendHook = nullptr;
+
+NetCMD* NewRecord(uint16_t kind)
+{
+    NetCMD* record = KNEW NetCMD;
+    if (record == nullptr)
+        return nullptr;
+    record->size = NetCMD_Size(kind);
+    le::PutU16(record->bytes + AT_KIND, kind);
+    return record;
+}
+
+NetCMD* NewPairRecord(uint16_t kind, uint32_t first, uint32_t second)
+{
+    NetCMD* record = NewRecord(kind);
+    if (record == nullptr)
+        return nullptr;
+    le::PutU32(record->bytes + AT_FIRST, first);
+    le::PutU32(record->bytes + AT_SECOND, second);
+    return record;
+}
+
+NetCMD* NewFireRecord(uint16_t kind, uint32_t first, uint32_t second, const HIT_RECORD* hit)
+{
+    NetCMD* record = NewPairRecord(kind, first, second);
+    if (record == nullptr || hit == nullptr)
+        return record;
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
+        le::PutI32(record->bytes + AT_POWER + 4 * k, hit->power[k]);
+        le::PutI32(record->bytes + AT_PERCENT + 4 * k, hit->hit_percent[k]);
+    }
+    return record;
+}
+
+// The record is at least as long as its kind needs and of one of the kinds the converter reads.
+bool Fits(const uint8_t* record, size_t size, uint16_t kindA, uint16_t kindB)
+{
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return false;
+    const uint16_t kind = le::U16(record + AT_KIND);
+    return (kind == kindA || kind == kindB) && size >= NetCMD_Size(kind);
+}
+
+UNIT* FindUnit(uint32_t tag) { return GlobalData ? GlobalData->FindUnit(tag) : nullptr; }
+ITEM_BASE* FindItem(uint32_t tag) { return GlobalData ? GlobalData->FindItem(tag) : nullptr; }
+
+// The most a weapon of the table can roll in one category: its power at the category's hit
+// percent, raised by up to a fifth (the roll's spread).
+struct HitLimits {
+    int32_t power = 0;
+    int32_t percent = 100;
+};
+HitLimits ComputeHitLimits()
+{
+    HitLimits limits;
+    for (const WEAPONINFO_ENTRY& row : WEAPONINFO_TABLE)
+        for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
+            const int64_t p = static_cast<int64_t>(static_cast<double>(row.power) / 100.0 * row.hitPercent[k]);
+            limits.power = static_cast<int32_t>(std::max<int64_t>(limits.power, p + p / 5));
+        }
+    // A drained supply (fuel, ammunition) records the weapon's hit percent; every other category
+    // records a loss of a remaining percent, within -100..100.
+    for (const WEAPONINFO_ENTRY& row : WEAPONINFO_TABLE)
+        for (int k : {DAMAGE_SPRIT, DAMAGE_MUN})
+            limits.percent = std::max<int32_t>(limits.percent, row.hitPercent[k]);
+    return limits;
+}
+
+// The unit whose owner a client's record must be: the one that acts.
+bool OwnedBy(UNIT* unit, int16_t player)
+{
+    return unit != nullptr && unit->GetOwner() != nullptr && unit->GetOwner()->GetIndex() == static_cast<uint16_t>(player);
+}
+
+} // namespace
+
+uint16_t NetCMD_Size(uint16_t kind)
+{
+    switch (kind) {
+    case NETCMD_NEXTTURN:
+    case NETCMD_STARTTURN:
+        return NETCMD_SIZE_BARE;
+    case NETCMD_MOVE:
+    case NETCMD_TAKEOVER:
+    case NETCMD_OPFIRE:
+    case NETCMD_USEITEM:
+    case NETCMD_CREWTRANSFER:
+        return NETCMD_SIZE_PAIR;
+    case NETCMD_EQUIP:
+        return NETCMD_SIZE_EQUIP;
+    case NETCMD_FIRE:
+    case NETCMD_FIREATITEM:
+    case NETCMD_AIRSTRIKE:
+    case NETCMD_AIRSTRIKEATITEM:
+        return NETCMD_SIZE_FIRE;
+    default:
+        return 0;
+    }
+}
+
+uint16_t NetCMD::GetKind() const { return le::U16(bytes + AT_KIND); }
+
+// ---- builders ------------------------------------------------------------------------------------
+
+NetCMD* CreateNetCMD_Move(uint32_t unitTag, uint32_t cell) { return NewPairRecord(NETCMD_MOVE, unitTag, cell); }
+
+NetCMD* CreateNetCMD_Fire(uint32_t attackerTag, uint32_t targetTag, int16_t air, const HIT_RECORD* hit)
+{
+    return NewFireRecord(air ? NETCMD_AIRSTRIKE : NETCMD_FIRE, attackerTag, targetTag, hit);
+}
+
+NetCMD* CreateNetCMD_FireAtItem(uint32_t unitTag, uint32_t itemTag, int16_t air, const HIT_RECORD* hit)
+{
+    return NewFireRecord(air ? NETCMD_AIRSTRIKEATITEM : NETCMD_FIREATITEM, unitTag, itemTag, hit);
+}
+
+NetCMD* CreateNetCMD_Crew(uint32_t unitTag, uint32_t otherTag) { return NewPairRecord(NETCMD_TAKEOVER, unitTag, otherTag); }
+
+NetCMD* CreateNetCMD_Opfire(uint32_t unitTag, uint16_t on)
+{
+    NetCMD* record = NewPairRecord(NETCMD_OPFIRE, unitTag, 0);
+    if (record != nullptr)
+        le::PutU16(record->bytes + AT_SECOND, on);
+    return record;
+}
+
+NetCMD* CreateNetCMD_NextTurn() { return NewRecord(NETCMD_NEXTTURN); }
+
+NetCMD* CreateNetCMD_EquipItem(uint32_t unitTag, uint32_t itemTag, uint16_t equip)
+{
+    NetCMD* record = NewPairRecord(NETCMD_EQUIP, unitTag, itemTag);
+    if (record != nullptr)
+        le::PutU16(record->bytes + AT_EQUIP, equip);
+    return record;
+}
+
+NetCMD* CreateNetCMD_UseItem(uint32_t unitTag, uint32_t itemTag) { return NewPairRecord(NETCMD_USEITEM, unitTag, itemTag); }
+
+// ---- converters ----------------------------------------------------------------------------------
+
+int16_t NetCMD_HitInRange(const HIT_RECORD* hit)
+{
+    static const HitLimits limits = ComputeHitLimits();
+    if (hit == nullptr)
+        return 0;
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
+        if (hit->power[k] < 0 || hit->power[k] > limits.power)
+            return 0;
+        if (hit->hit_percent[k] < -100 || hit->hit_percent[k] > limits.percent)
+            return 0;
+    }
+    return 1;
+}
+
+NetCMD_Converted* ConvertNetCMD_Move(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_MOVE, NETCMD_MOVE))
+        return nullptr;
+    const uint32_t cell = le::U32(record + AT_SECOND);
+    if (cell >= NETCMD_FIELD_CELLS)
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    // Only a unit standing on the map has a view to move.
+    if (unit == nullptr || unit->GetView() == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->cell = cell;
+    return c;
+}
+
+NetCMD_Converted* ConvertNetCMD_Fire(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_FIRE, NETCMD_AIRSTRIKE))
+        return nullptr;
+    HIT_RECORD hit;
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
+        hit.power[k] = le::I32(record + AT_POWER + 4 * k);
+        hit.hit_percent[k] = le::I32(record + AT_PERCENT + 4 * k);
+    }
+    if (!NetCMD_HitInRange(&hit))
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    UNIT* target = FindUnit(le::U32(record + AT_SECOND));
+    if (unit == nullptr || target == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->other = target;
+    c->hit = hit;
+    return c;
+}
+
+NetCMD_Converted* ConvertNetCMD_FireAtItem(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_FIREATITEM, NETCMD_AIRSTRIKEATITEM))
+        return nullptr;
+    HIT_RECORD hit;
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
+        hit.power[k] = le::I32(record + AT_POWER + 4 * k);
+        hit.hit_percent[k] = le::I32(record + AT_PERCENT + 4 * k);
+    }
+    if (!NetCMD_HitInRange(&hit))
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    ITEM_BASE* item = FindItem(le::U32(record + AT_SECOND));
+    if (unit == nullptr || item == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->item = item;
+    c->hit = hit;
+    return c;
+}
+
+NetCMD_Converted* ConvertNetCMD_Crew(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_TAKEOVER, NETCMD_CREWTRANSFER))
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    UNIT* other = FindUnit(le::U32(record + AT_SECOND));
+    if (unit == nullptr || other == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->other = other;
+    return c;
+}
+
+NetCMD_Converted* ConvertNetCMD_Opfire(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_OPFIRE, NETCMD_OPFIRE))
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    if (unit == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->flag = le::U16(record + AT_SECOND);
+    return c;
+}
+
+NetCMD_Converted* ConvertNetCMD_EquipItem(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_EQUIP, NETCMD_EQUIP))
+        return nullptr;
+    const uint32_t unitTag = le::U32(record + AT_FIRST);
+    const uint32_t itemTag = le::U32(record + AT_SECOND);
+    UNIT* unit = FindUnit(unitTag);
+    if (unit == nullptr) {
+        LOG_Write(nullptr, LOG_WARNING, "ConvertNetCMD_EquipItem: Unit %ld not found !", static_cast<long>(unitTag));
+        return nullptr;
+    }
+    ITEM_BASE* item = FindItem(itemTag);
+    if (item == nullptr) {
+        LOG_Write(nullptr, LOG_WARNING, "ConvertNetCMD_EquipItem: Item %ld not found !", static_cast<long>(itemTag));
+        return nullptr;
+    }
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->item = item;
+    c->flag = le::U16(record + AT_EQUIP);
+    return c;
+}
+
+NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_USEITEM, NETCMD_USEITEM))
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    ITEM_BASE* item = FindItem(le::U32(record + AT_SECOND));
+    if (unit == nullptr || item == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->item = item;
+    return c;
+}
+
+// ---- COMMAND -------------------------------------------------------------------------------------
+
+COMMAND::COMMAND(ONGAME* ongame, uint16_t networkGame) : m_ongame(ongame), m_network(networkGame)
+{
     SetInitialised();
 }
 
-COMMAND::~COMMAND() {}
+COMMAND::~COMMAND() { ClearInitialised(); }
 
-int16_t COMMAND::SendNetCMD_Move(UNIT*, uint32_t) { return 0; }
-int16_t COMMAND::SendNetCMD_Fire(UNIT*, UNIT*, int16_t, const HIT_RECORD*) { return 0; }
-int16_t COMMAND::SendNetCMD_FireAtItem(UNIT*, ITEM_BASE*, int16_t, const HIT_RECORD*) { return 0; }
-int16_t COMMAND::SendNetCMD_TakeOver(UNIT*, UNIT*) { return 0; }
-int16_t COMMAND::SendNetCMD_CrewTransfer(UNIT*, UNIT*) { return 0; }
-int16_t COMMAND::SendNetCMD_Opfire(UNIT*, uint16_t) { return 0; }
-int16_t COMMAND::SendNetCMD_UseItem(UNIT*, ITEM_BASE*) { return 0; }
-int16_t COMMAND::SendNetCMD_EquipItem(UNIT*, ITEM_BASE*, uint16_t) { return 0; }
-int16_t COMMAND::SendNetCMD_NextTurn() { return 0; }
-int16_t COMMAND::SendNetCMD(const uint8_t*, size_t) { return 0; }
-int16_t COMMAND::ExecuteNetCMD(const uint8_t*, size_t) { return -1; }
+NetCMD* COMMAND::CreateNetCMD_MoveFromUnit(UNIT* unit, uint32_t cell)
+{
+    return unit ? CreateNetCMD_Move(unit->GetTag(), cell) : nullptr;
+}
+
+NetCMD* COMMAND::CreateNetCMD_FireFromUnits(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit)
+{
+    return (attacker && target) ? CreateNetCMD_Fire(attacker->GetTag(), target->GetTag(), air, hit) : nullptr;
+}
+
+NetCMD* COMMAND::CreateNetCMD_FireAtItemFromObjects(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit)
+{
+    return (unit && item) ? CreateNetCMD_FireAtItem(unit->GetTag(), item->GetTag(), air, hit) : nullptr;
+}
+
+NetCMD* COMMAND::CreateNetCMD_CrewFromUnits(UNIT* unit, UNIT* other)
+{
+    return (unit && other) ? CreateNetCMD_Crew(unit->GetTag(), other->GetTag()) : nullptr;
+}
+
+NetCMD* COMMAND::CreateNetCMD_OpfireFromUnit(UNIT* unit, uint16_t on)
+{
+    return unit ? CreateNetCMD_Opfire(unit->GetTag(), on) : nullptr;
+}
+
+NetCMD* COMMAND::CreateNetCMD_EquipItemFromObjects(UNIT* unit, ITEM_BASE* item, uint16_t equip)
+{
+    return (unit && item) ? CreateNetCMD_EquipItem(unit->GetTag(), item->GetTag(), equip) : nullptr;
+}
+
+NetCMD* COMMAND::CreateNetCMD_UseItemFromObjects(UNIT* unit, ITEM_BASE* item)
+{
+    return (unit && item) ? CreateNetCMD_UseItem(unit->GetTag(), item->GetTag()) : nullptr;
+}
+
+int16_t COMMAND::SendRecord(NetCMD* record)
+{
+    if (record == nullptr)
+        return -1;
+    const int16_t result = SendNetCMD(record->bytes, record->size);
+    delete record;
+    return result;
+}
+
+int16_t COMMAND::SendNetCMD_Move(UNIT* unit, uint32_t cell)
+{
+    return m_network ? SendRecord(CreateNetCMD_MoveFromUnit(unit, cell)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit)
+{
+    return m_network ? SendRecord(CreateNetCMD_FireFromUnits(attacker, target, air, hit)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit)
+{
+    return m_network ? SendRecord(CreateNetCMD_FireAtItemFromObjects(unit, item, air, hit)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_TakeOver(UNIT* unit, UNIT* other)
+{
+    return m_network ? SendRecord(CreateNetCMD_CrewFromUnits(unit, other)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_CrewTransfer(UNIT* unit, UNIT* other)
+{
+    if (!m_network)
+        return 0;
+    NetCMD* record = CreateNetCMD_CrewFromUnits(unit, other);
+    if (record != nullptr)
+        le::PutU16(record->bytes + AT_KIND, NETCMD_CREWTRANSFER);
+    return SendRecord(record);
+}
+
+int16_t COMMAND::SendNetCMD_Opfire(UNIT* unit, uint16_t on)
+{
+    return m_network ? SendRecord(CreateNetCMD_OpfireFromUnit(unit, on)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_UseItem(UNIT* unit, ITEM_BASE* item)
+{
+    return m_network ? SendRecord(CreateNetCMD_UseItemFromObjects(unit, item)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_EquipItem(UNIT* unit, ITEM_BASE* item, uint16_t equip)
+{
+    return m_network ? SendRecord(CreateNetCMD_EquipItemFromObjects(unit, item, equip)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_NextTurn() { return m_network ? SendRecord(CreateNetCMD_NextTurn()) : 0; }
+
+int16_t COMMAND::SendNetCMD(const uint8_t* record, size_t size)
+{
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return -1;
+    // The game's network layer plugs in here: pack the bytes as a game message of group 6, type
+    // 0x200, and send it from the server to all users, or from a client to the server.
+    if (g_sendHook != nullptr)
+        return g_sendHook(record, size);
+    return -1;
+}
+
+NETCMD_SEND_HOOK COMMAND::SetSendHook(NETCMD_SEND_HOOK hook)
+{
+    NETCMD_SEND_HOOK old = g_sendHook;
+    g_sendHook = hook;
+    return old;
+}
+
+// ---- executor ------------------------------------------------------------------------------------
+
+int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_t* kind, NetCMD_Converted** converted)
+{
+    if (kind == nullptr || converted == nullptr)
+        return -1;
+    *converted = nullptr;
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return -1;
+    *kind = le::U16(record + AT_KIND);
+    const uint16_t needed = NetCMD_Size(*kind);
+    if (needed == 0 || size < needed)
+        return -1;
+
+    NetCMD_Converted* c = nullptr;
+    switch (*kind) {
+    case NETCMD_MOVE:
+        c = ConvertNetCMD_Move(record, size);
+        break;
+    case NETCMD_FIRE:
+    case NETCMD_AIRSTRIKE:
+        c = ConvertNetCMD_Fire(record, size);
+        break;
+    case NETCMD_FIREATITEM:
+    case NETCMD_AIRSTRIKEATITEM:
+        c = ConvertNetCMD_FireAtItem(record, size);
+        break;
+    case NETCMD_TAKEOVER:
+    case NETCMD_CREWTRANSFER:
+        c = ConvertNetCMD_Crew(record, size);
+        break;
+    case NETCMD_OPFIRE:
+        c = ConvertNetCMD_Opfire(record, size);
+        break;
+    case NETCMD_EQUIP:
+        c = ConvertNetCMD_EquipItem(record, size);
+        break;
+    case NETCMD_USEITEM:
+        c = ConvertNetCMD_UseItem(record, size);
+        break;
+    case NETCMD_NEXTTURN:
+    case NETCMD_STARTTURN:
+        // Turns change only by the server's word: a client may not end or start one.
+        return sender >= 0 ? -1 : 0;
+    default:
+        return -1;
+    }
+    if (c == nullptr)
+        return -1;
+    if (sender >= 0 && !OwnedBy(c->unit, sender)) {
+        delete c;
+        return -1;
+    }
+    *converted = c;
+    return 0;
+}
+
+int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender)
+{
+    uint16_t kind = 0;
+    NetCMD_Converted* converted = nullptr;
+    if (DecodeNetCMD(record, size, sender, &kind, &converted) != 0)
+        return -1;
+    const int16_t result = Execute(kind, converted, 0);
+    delete converted;
+    return result;
+}
+
+// The unit the player is shown after an order of the kind.
+static UNIT* UnitToShow(uint16_t kind, const NetCMD_Converted* converted)
+{
+    switch (kind) {
+    case NETCMD_NEXTTURN:
+    case NETCMD_STARTTURN:
+        return nullptr;
+    case NETCMD_AIRSTRIKE:
+        return converted->other;
+    case NETCMD_OPFIRE: {
+        SK_PLAYER* current = GlobalData ? GlobalData->currentPlayer : nullptr;
+        return (current != nullptr && current->IsComputer()) ? nullptr : converted->unit;
+    }
+    default:
+        return converted->unit;
+    }
+}
+
+int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t local)
+{
+    if (kind >= NETCMD_KINDS || m_ongame == nullptr)
+        return -1;
+    if (converted == nullptr && kind != NETCMD_NEXTTURN && kind != NETCMD_STARTTURN)
+        return -1;
+
+    // The unit to show afterwards is found again by its tag: the order may have destroyed it
+    // (opportunity fire during a move, a shot that was answered).
+    UNIT* shown = UnitToShow(kind, converted);
+    const uint32_t shownTag = shown ? shown->GetTag() : 0;
+
+    switch (kind) {
+    case NETCMD_MOVE:
+        m_ongame->MoveUnit(converted->unit->GetView(), static_cast<int32_t>(converted->cell), local);
+        break;
+    case NETCMD_FIRE:
+        m_ongame->Fire(converted->unit, converted->other, local, 1, &converted->hit);
+        break;
+    case NETCMD_FIREATITEM:
+        m_ongame->FireAtItem(converted->unit, converted->item, local, &converted->hit);
+        break;
+    case NETCMD_AIRSTRIKE:
+        m_ongame->Airstrike(converted->unit, converted->other, local, &converted->hit);
+        break;
+    case NETCMD_TAKEOVER:
+        m_ongame->TakeOverUnit(converted->unit, converted->other, local);
+        break;
+    case NETCMD_OPFIRE:
+        if (converted->flag == 0)
+            m_ongame->ClearOpfire(converted->unit, local);
+        else
+            m_ongame->SetOpfire(converted->unit, 1, local);
+        break;
+    case NETCMD_NEXTTURN:
+        m_ongame->NextTurn(0);
+        break;
+    case NETCMD_AIRSTRIKEATITEM:
+        m_ongame->AirstrikeAtItem(converted->unit, converted->item, local, &converted->hit);
+        break;
+    case NETCMD_EQUIP:
+        if (converted->flag == 0)
+            m_ongame->UnequipItem(converted->item, converted->unit, local);
+        else
+            EquipItemInUnit(converted->item, converted->unit, local);
+        break;
+    case NETCMD_USEITEM:
+        m_ongame->UseItem(converted->item, converted->unit, local);
+        break;
+    case NETCMD_STARTTURN:
+        // The station's player table plugs in here: when the local player's entry has a non-zero
+        // status, StartNetworkTurn(local slot index, 1).
+        break;
+    case NETCMD_CREWTRANSFER:
+        m_ongame->TransferCrew(converted->unit, converted->other, local);
+        break;
+    default:
+        break;
+    }
+
+    // On a single station the player watches the computer's orders one by one.
+    if (shown != nullptr && GlobalData != nullptr && GlobalData->netGame == 0) {
+        shown = GlobalData->FindUnit(shownTag);
+        if (shown != nullptr) {
+            m_ongame->CenterViewOnUnit(shown);
+            if (shown->GetKind() == GAME_OBJ::KIND_UNIT && m_ongame->select != nullptr && shown->GetView() != nullptr)
+                m_ongame->select->Select(shown->GetView());
+        }
+    }
+    return 0;
+}

@@ -4,19 +4,37 @@
 // The records travel between stations as little-endian byte strings; objects are named by tag.
 //
 //   COMMAND* command = KNEW COMMAND(ongame, networkGame);
-//   command->SendNetCMD_Move(unit, cell);          // does nothing when not a network game
-//   command->ExecuteNetCMD(bytes, length);         // a received record: 0, or -1 when refused
+//   command->SendNetCMD_Move(unit, cell);            // does nothing when not a network game
+//   command->ExecuteNetCMD(bytes, length, sender);   // 0, or -1 when refused
+//
+//   NetCMD* record = CreateNetCMD_Move(unit->GetTag(), cell);   // the computer opponent's orders
+//   if (record) { command->ExecuteNetCMD(record->bytes, record->size, -1); delete record; }
+//
+// The record (u16 kind at 0, then by kind; bytes marked "-" are not used and sent as 0):
+//   0 move                  12: -, u32 unit tag at 4, u32 target cell at 8
+//   1 fire at a unit        68: -, u32 attacker at 4, u32 target unit at 8, hit record at 12
+//   2 fire at an item       68: as 1 with the target item's tag at 8
+//   3 air strike at a unit  68: as 1
+//   4 take over a unit      12: -, u32 acting unit at 4, u32 taken unit at 8
+//   5 opportunity fire      12: -, u32 unit at 4, u16 1 set / 0 clear at 8, -
+//   6 next turn              2
+//   7 air strike at an item 68: as 2
+//   8 equip or unequip      16: -, u32 unit at 4, u32 item at 8, u16 1 equip / 0 unequip at 12, -
+//   9 use an item           12: -, u32 unit at 4, u32 item at 8
+//  10 start of a net turn    2
+//  11 hand over crew        12: as 4
+// The hit record is i32 power[7] at 12 and i32 hit_percent[7] at 40.
 //
 // Game thread only.
 #include <cstddef>
 #include <cstdint>
 
+#include "hit.h"
 #include "kelbase.h"
 
 class ONGAME;
 class UNIT;
 class ITEM_BASE;
-struct HIT_RECORD;
 
 // Record kinds.
 enum : uint16_t {
@@ -32,7 +50,83 @@ enum : uint16_t {
     NETCMD_USEITEM = 9,
     NETCMD_STARTTURN = 10,
     NETCMD_CREWTRANSFER = 11,
+    NETCMD_KINDS = 12,
 };
+
+// Record sizes in bytes.
+enum : uint16_t {
+    NETCMD_SIZE_BARE = 2,      // kinds 6 and 10
+    NETCMD_SIZE_PAIR = 12,     // kinds 0, 4, 5, 9 and 11
+    NETCMD_SIZE_EQUIP = 16,    // kind 8
+    NETCMD_SIZE_FIRE = 68,     // kinds 1, 2, 3 and 7
+    NETCMD_MAX_SIZE = 68,
+};
+
+// Target cells of a move: the 32 x 32 cells of the battlefield.
+enum : uint32_t { NETCMD_FIELD_CELLS = 1024 };
+
+// The size of a record of the kind; 0 for a kind that does not exist.
+uint16_t NetCMD_Size(uint16_t kind);
+
+// A record as built for sending: its bytes and how many of them it has. Made by the builders with
+// the tracked allocator; the caller deletes it.
+struct NetCMD {
+    uint16_t size = 0;
+    uint8_t bytes[NETCMD_MAX_SIZE] = {};
+    uint16_t GetKind() const;
+};
+
+// Builders; null when no memory is left (nothing logged).
+NetCMD* CreateNetCMD_Move(uint32_t unitTag, uint32_t cell);
+// Kind 1, or 3 when air is not 0. The hit record is copied whole (null sends zeros).
+NetCMD* CreateNetCMD_Fire(uint32_t attackerTag, uint32_t targetTag, int16_t air, const HIT_RECORD* hit);
+// Kind 2, or 7 when air is not 0.
+NetCMD* CreateNetCMD_FireAtItem(uint32_t unitTag, uint32_t itemTag, int16_t air, const HIT_RECORD* hit);
+// Kind 4; the crew hand-over sends it as kind 11.
+NetCMD* CreateNetCMD_Crew(uint32_t unitTag, uint32_t otherTag);
+NetCMD* CreateNetCMD_Opfire(uint32_t unitTag, uint16_t on);
+NetCMD* CreateNetCMD_NextTurn();
+NetCMD* CreateNetCMD_EquipItem(uint32_t unitTag, uint32_t itemTag, uint16_t equip);
+NetCMD* CreateNetCMD_UseItem(uint32_t unitTag, uint32_t itemTag);
+
+// A record turned back into objects (made by the converters, deleted by COMMAND::ExecuteNetCMD).
+// Which fields a kind fills: 0 unit, cell; 1 and 3 unit (the attacker), other (the target), hit;
+// 2 and 7 unit, item, hit; 4 and 11 unit, other; 5 unit, flag (on); 8 unit, item, flag (equip);
+// 9 unit, item.
+struct NetCMD_Converted {
+    UNIT* unit = nullptr;
+    UNIT* other = nullptr;
+    ITEM_BASE* item = nullptr;
+    uint32_t cell = 0;
+    uint16_t flag = 0;
+    HIT_RECORD hit = {};
+};
+
+// Converters: the objects the record's tags name (through the global game data's look-ups).
+// Null, and the record is dropped, when the record is shorter than its kind, is of another kind,
+// names a unit or item that does not exist here, has a target cell off the field or a hit record
+// no weapon can roll.
+NetCMD_Converted* ConvertNetCMD_Move(const uint8_t* record, size_t size);
+NetCMD_Converted* ConvertNetCMD_Fire(const uint8_t* record, size_t size);         // kinds 1 and 3
+NetCMD_Converted* ConvertNetCMD_FireAtItem(const uint8_t* record, size_t size);   // kinds 2 and 7
+NetCMD_Converted* ConvertNetCMD_Crew(const uint8_t* record, size_t size);         // kinds 4 and 11
+NetCMD_Converted* ConvertNetCMD_Opfire(const uint8_t* record, size_t size);
+NetCMD_Converted* ConvertNetCMD_EquipItem(const uint8_t* record, size_t size);
+NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size);
+
+// The whole check of a received record: its kind and length, the converter of its kind, and for a
+// client's record (sender >= 0: the client's player index; -1: a trusted record) that the acting
+// unit is that player's and that the kind is not 6 or 10. 0 with the kind and the converted record
+// (null for kinds 6 and 10; the caller deletes it), or -1 when the record is refused.
+int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_t* kind, NetCMD_Converted** converted);
+
+// 1 when every power of the hit record lies between 0 and the most any weapon can roll and every
+// hit percent within what the damage step writes.
+int16_t NetCMD_HitInRange(const HIT_RECORD* hit);
+
+// Where SendNetCMD hands its bytes while the network layer cannot take them (tests capture the
+// records with it): the hook's result is the send result.
+typedef int16_t (*NETCMD_SEND_HOOK)(const uint8_t* record, size_t size);
 
 class COMMAND : public INITFLAG_BASE {
 public:
@@ -40,6 +134,15 @@ public:
     ~COMMAND();
     COMMAND(const COMMAND&) = delete;
     COMMAND& operator=(const COMMAND&) = delete;
+
+    // Record builders from the objects' tags; null without an object or without memory.
+    NetCMD* CreateNetCMD_MoveFromUnit(UNIT* unit, uint32_t cell);
+    NetCMD* CreateNetCMD_FireFromUnits(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit);
+    NetCMD* CreateNetCMD_FireAtItemFromObjects(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit);
+    NetCMD* CreateNetCMD_CrewFromUnits(UNIT* unit, UNIT* other);
+    NetCMD* CreateNetCMD_OpfireFromUnit(UNIT* unit, uint16_t on);
+    NetCMD* CreateNetCMD_EquipItemFromObjects(UNIT* unit, ITEM_BASE* item, uint16_t equip);
+    NetCMD* CreateNetCMD_UseItemFromObjects(UNIT* unit, ITEM_BASE* item);
 
     // Senders: 0 without doing anything when this is not a network game; otherwise the send
     // result, -1 when the record cannot be built.
@@ -52,15 +155,28 @@ public:
     int16_t SendNetCMD_UseItem(UNIT* unit, ITEM_BASE* item);
     int16_t SendNetCMD_EquipItem(UNIT* unit, ITEM_BASE* item, uint16_t equip);
     int16_t SendNetCMD_NextTurn();
+    // Sends the record's bytes to the other stations as game data: 0, or -1 when it could not.
     int16_t SendNetCMD(const uint8_t* record, size_t size);
+    // Replaces the send hook (null: none); returns the one it replaced.
+    static NETCMD_SEND_HOOK SetSendHook(NETCMD_SEND_HOOK hook);
 
-    // A received record (or one of the computer opponent's): 0 when it was carried out, -1 when
-    // refused.
-    int16_t ExecuteNetCMD(const uint8_t* record, size_t size);
+    // A received record (or one of the computer opponent's), carried out as not local. sender is
+    // the player index of the client it came from when this station is the server, and -1 for
+    // records this station trusts (its own computer opponent's, the server's copy on a client).
+    // A client's record may act only with that client's own units, and never ends or starts a
+    // turn (kinds 6 and 10). 0 when it was carried out, -1 when refused (nothing runs then).
+    int16_t ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender);
+
+    // Runs a converted record through the in-game screen's order handler of its kind; kinds 12
+    // and above do nothing. On a single station the view is then centred on the unit the order
+    // concerns, which becomes the selection. 0, or -1 when nothing could run.
+    int16_t Execute(uint16_t kind, NetCMD_Converted* converted, int16_t local);
 
     uint16_t IsNetworkGame() const { return m_network; }
 
 private:
+    int16_t SendRecord(NetCMD* record);
+
     ONGAME* m_ongame;
     uint16_t m_network;
 };

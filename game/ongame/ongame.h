@@ -48,6 +48,7 @@ class OBJ_BASE;
 class GROUND_OBJECT;
 class ITEM_BASE;
 struct HIT_RECORD;
+struct EXPLOSION_LIST;
 struct MISSION_EVENT;
 struct IOEVE;
 struct MISSION_HEADER;
@@ -70,10 +71,14 @@ enum : int16_t {
 enum : int16_t {
     ONGAME_OPFIRE_SLOTS = 16,   // pairs the opportunity-fire queue holds
     ONGAME_MARKER_LISTS = 4,    // action-marker lists: move, attack, take over, crew transfer
+    ONGAME_STRIKE_SLOTS = 16,   // air strikes of a network game in flight at once
+    ONGAME_HIT_CATEGORIES = 7,  // damage categories of a hit record
 };
 
 // Tag of the first item a destruction leaves behind.
 enum : uint32_t { ONGAME_FIRST_REMAINS_TAG = 200000 };
+// Tag of the map view of every item a destruction leaves behind.
+enum : uint32_t { ONGAME_WRECK_VIEW_TAG = 111222 };
 
 class ONGAME : public SCREEN_BASE, public INITFLAG_BASE {
 public:
@@ -141,18 +146,25 @@ public:
     void Refuse() {}
 
     // ---- move, take-over and crew orders (ongame_move.cpp)
+    // The cell lists are the game field's (a PTRARY slot cannot hold cell 0); the caller deletes
+    // them. An order that the unit cannot carry out (not beside its target, no allowance left)
+    // is refused whoever gave it.
     void MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local);
     void MoveUnitTo(GROUND_OBJECT* view, int32_t mapX, int32_t mapY, int16_t local);
     int16_t CanTakeOver(UNIT* unit);
-    PTRARY* FindTakeOverCells(UNIT* unit);
-    void FilterTakeOverCells(UNIT* unit, PTRARY* list);
+    MAPPOS_LIST* FindTakeOverCells(UNIT* unit);
+    void FilterTakeOverCells(UNIT* unit, MAPPOS_LIST* list);
     UNIT* GetTakeOverTarget(UNIT* unit, int32_t cell);
     void TakeOverUnit(UNIT* unit, UNIT* target, int16_t local);
     int16_t CanTransferCrew(UNIT* unit);
-    PTRARY* FindCrewTransferCells(UNIT* unit);
-    void FilterCrewTransferCells(UNIT* unit, PTRARY* list);
+    MAPPOS_LIST* FindCrewTransferCells(UNIT* unit);
+    void FilterCrewTransferCells(UNIT* unit, MAPPOS_LIST* list);
     UNIT* GetCrewTransferTarget(UNIT* unit, int32_t cell);
     void TransferCrew(UNIT* unit, UNIT* target, int16_t local);
+    // 1 in a network game for a local order: it goes to the other stations first.
+    static int16_t SendsOrder(int16_t local);
+    // 1 on a network client: its own orders take effect when the server's copy comes back.
+    int16_t WaitsForServer() const { return netClient; }
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
     int16_t CanAttack(UNIT* attacker, UNIT* target);
@@ -163,8 +175,25 @@ public:
     void DestroyUnit(UNIT* unit);
     void DestroyItem(ITEM_BASE* item, int16_t silent, int16_t runEvent);
     void ShowFireEffect(UNIT* attacker, int32_t x, int32_t y);
-    void SpawnExplosion(int32_t x, int32_t y, PTRARY* explosions);
+    void SpawnExplosion(int32_t x, int32_t y, const EXPLOSION_LIST* explosions);
     void ForgetObject(OBJ_BASE* view);
+    // 1 on a client of a network game: its fire orders are sent and take effect when the server's
+    // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
+    int16_t netClient = 0;
+
+private:
+    // An air strike's hits of a network game, rolled once when the strike was ordered and kept
+    // until the aircraft arrives, so that every station applies the same record.
+    void KeepStrikeHits(UNIT* airUnit, const HIT_RECORD* hit);
+    int16_t TakeStrikeHits(UNIT* airUnit, HIT_RECORD* hit);
+    // The item a destroyed unit or item leaves on its cell; null when there is none.
+    ITEM_BASE* CreateRemains(int16_t type, SK_PLAYER* owner, int32_t cellX, int32_t cellY);
+    uint32_t strikeTags[ONGAME_STRIKE_SLOTS] = {};
+    int32_t strikePower[ONGAME_STRIKE_SLOTS][ONGAME_HIT_CATEGORIES] = {};
+    int32_t strikePercent[ONGAME_STRIKE_SLOTS][ONGAME_HIT_CATEGORIES] = {};
+    int16_t strikeNext = 0;
+
+public:
 
     // ---- item use and equipment orders (ongame_items.cpp; EquipItemInUnit is a plain function
     //      declared below)
@@ -174,6 +203,9 @@ public:
     void UseSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
     void EquipSelectedItem(ITEM_BASE* item, OBJ_BASE* view);
     void UnequipPanelItem(ITEM_BASE* item, OBJ_BASE* view);
+    // The unit of a selected view when it belongs to the current player (the only units the item
+    // panel's buttons act on); null otherwise.
+    UNIT* ItemOrderUnit(OBJ_BASE* view);
 
     // ---- opportunity fire (ongame_opfire.cpp)
     int16_t SetOpfire(UNIT* unit, int16_t mode, int16_t local);
@@ -182,6 +214,12 @@ public:
     void QueueOpportunityFire(UNIT* target, UNIT* firer);
     void DropOpportunityFireTarget(UNIT* target);
     void FireOpportunityQueue();
+
+private:
+    // What follows an opportunity shot: the target stops or pauses, the firer's setting is used.
+    void AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed);
+
+public:
 
     // ---- view centring, visibility, panels and message sounds (ongame_view.cpp)
     void CenterViewOn(int32_t mapX, int32_t mapY);
@@ -216,8 +254,9 @@ public:
     TIMER aimTimer;
     int16_t opfireCount = 0;
     int16_t opfirePending = 0;
-    UNIT* opfireTargets[ONGAME_OPFIRE_SLOTS] = {};
-    UNIT* opfireFirers[ONGAME_OPFIRE_SLOTS] = {};
+    // Tags, not pointers: a queued unit may be destroyed before the queue is fired.
+    uint32_t opfireTargets[ONGAME_OPFIRE_SLOTS] = {};
+    uint32_t opfireFirers[ONGAME_OPFIRE_SLOTS] = {};
     PTRARY* markerLists[ONGAME_MARKER_LISTS] = {};
     int16_t computerTurn = 0;
     int16_t netWait = 0;

@@ -117,27 +117,6 @@ ITEM_BASE* ItemOnCell(GAMEFELD_BASE* field, int32_t cell)
     return dynamic_cast<ITEM_BASE*>(object);
 }
 
-// The take-over and crew-transfer searches hand over their cells either as a field cell list or
-// as a pointer array holding cell numbers; both become a cell list here (the array is freed).
-[[maybe_unused]] MAPPOS_LIST* AsCellList(MAPPOS_LIST* list) { return list; }
-[[maybe_unused]] MAPPOS_LIST* AsCellList(PTRARY* array)
-{
-    if (!array) return nullptr;
-    MAPPOS_LIST* list = KNEW MAPPOS_LIST(array->GetCapacity());
-    if (list && list->IsOk()) {
-        for (int32_t i = 0; i < array->GetCapacity(); ++i) {
-            void* element = array->GetAt(i);
-            if (element) list->Add(static_cast<int32_t>(reinterpret_cast<intptr_t>(element)));
-        }
-    } else {
-        delete list;
-        list = nullptr;
-    }
-    array->Clear();
-    delete array;
-    return list;
-}
-
 // The selected view's unit, null when nothing or no unit is selected.
 UNIT* SelectedUnit(SELECT_BASE* select)
 {
@@ -440,8 +419,8 @@ void ONGAME::ShowActionMarkers(UNIT* unit)
             lists[MARKER_LIST_MOVE] = FindMoveCells(unit, action->GetMoveRange(), 1);
         if (action->GetActionPoints(ACTION_KIND_FIRE) > 0) lists[MARKER_LIST_ATTACK] = FindAttackCells(unit);
         if (action->GetActionPoints(ACTION_KIND_OTHER) > 0)
-            lists[MARKER_LIST_TAKEOVER] = AsCellList(FindTakeOverCells(unit));
-        if (CanTransferCrew(unit)) lists[MARKER_LIST_CREW] = AsCellList(FindCrewTransferCells(unit));
+            lists[MARKER_LIST_TAKEOVER] = FindTakeOverCells(unit);
+        if (CanTransferCrew(unit)) lists[MARKER_LIST_CREW] = FindCrewTransferCells(unit);
         baseCell = view ? PixelToCell(view->GetX(), view->GetY()) : unit->GetCell();
     }
     static const uint32_t kBits[ONGAME_MARKER_LISTS] = {MARK_MOVE, MARK_ATTACK, MARK_TAKEOVER, MARK_CREW};

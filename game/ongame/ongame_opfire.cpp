@@ -1,31 +1,183 @@
+// Opportunity fire: a unit put into opportunity fire waits and fires at enemies that move into
+// the band of its weapon's range. Moving units report themselves through the field hook; every
+// pair (target, firer) goes into the screen's queue and the next tick fires the whole queue.
+//
+// The queue holds tags: a unit queued in one frame may be destroyed (by an earlier shot of the
+// same queue, or by anything else) before the queue is fired, and is then simply not found.
+// In a network game only the server detects and fires opportunity fire; its shots reach the
+// other stations as fire records.
+#include "action.h"
+#include "command.h"
+#include "gauge.h"
+#include "globdata.h"
+#include "hit.h"
+#include "logsys.h"
 #include "ongame.h"
+#include "skplayer.h"
+#include "unit.h"
+#include "unitview.h"
 
-int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local) {
-    (void)unit;
-    (void)mode;
-    (void)local;
-    return 0;
+#include <cstring>
+
+namespace {
+enum : int16_t {
+    MSG_TARGET_STOPPED = 12,
+    TARGET_PAUSE_FRAMES = 100,
+};
+enum : uint32_t {
+    REDRAW_AFTER_SETTING = 0x428,
+    REDRAW_AFTER_SHOT = 0x2C,
+};
+
+bool NetworkGame()
+{
+    return GlobalData && GlobalData->netGame == 1;
 }
 
-int16_t ONGAME::ClearOpfire(UNIT* unit, int16_t local) {
-    (void)unit;
-    (void)local;
-    return 0;
+void Redraw(uint32_t bits)
+{
+    if (GlobalData) GlobalData->redraw.SetFlags(bits);
 }
 
-int16_t ONGAME::IsOpfire(UNIT* unit) {
-    (void)unit;
-    return 0;
+UNIT* UnitByTag(uint32_t tag)
+{
+    return (tag != 0 && GlobalData) ? GlobalData->FindUnit(tag) : nullptr;
+}
+} // namespace
+
+int16_t ONGAME::IsOpfire(UNIT* unit)
+{
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    return action ? action->GetOpfire()->IsActive() : 0;
 }
 
-void ONGAME::QueueOpportunityFire(UNIT* target, UNIT* firer) {
-    (void)target;
-    (void)firer;
+int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
+{
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    SK_PLAYER* current = GlobalData ? GlobalData->currentPlayer : nullptr;
+    if (!action || action->GetActionPoints(ACTION_KIND_OTHER) == 0 || action->GetActionPoints(ACTION_KIND_FIRE) == 0 ||
+        IsOpfire(unit) || !action->GetWeapon() || unit->GetOwner() != current) {
+        Refuse();
+        return 0;
+    }
+    if (NetworkGame() && local) {
+        if (command) command->SendNetCMD_Opfire(unit, 1);
+        if (netClient) return 0;
+    }
+
+    const uint32_t setting = (mode == 0) ? OPFIRE_MODE_ONCE : OPFIRE_MODE_CONTINUOUS;
+    LOG_Write(nullptr, LOG_ERROR, "MainProgram: OPFIRE Set.");
+    const int32_t cell = unit->GetCell();
+    action->GetOpfire()->Set(static_cast<uint32_t>(cell < 0 ? 0 : cell), setting, action->GetWeaponMinRange(),
+                             action->GetWeaponMaxRange());
+    if (unit->GetOwner()) unit->GetOwner()->AddOpfireUnit();
+    unit->UpdateMarker(buttonLib);
+    action->CountOpfireOrder();
+    unit->CountOtherOrder();
+    Redraw(REDRAW_AFTER_SETTING);
+    return 1;
 }
 
-void ONGAME::DropOpportunityFireTarget(UNIT* target) {
-    (void)target;
+int16_t ONGAME::ClearOpfire(UNIT* unit, int16_t local)
+{
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    if (!action || action->GetActionPoints(ACTION_KIND_OTHER) == 0 || !IsOpfire(unit)) {
+        Refuse();
+        return 0;
+    }
+    if (NetworkGame() && local) {
+        if (command) command->SendNetCMD_Opfire(unit, 0);
+        if (netClient) return 0;
+    }
+    action->GetOpfire()->Clear();
+    if (unit->GetOwner()) unit->GetOwner()->RemoveOpfireUnit();
+    unit->UpdateMarker(buttonLib);
+    action->CountOpfireOrder();
+    unit->CountOtherOrder();
+    Redraw(REDRAW_AFTER_SETTING);
+    return 1;
 }
 
-void ONGAME::FireOpportunityQueue() {
+void ONGAME::QueueOpportunityFire(UNIT* target, UNIT* firer)
+{
+    if (!target || !firer) return;
+    // The stations of a network game would each fire their own copy: only the server fires.
+    if (NetworkGame() && netClient) return;
+    // A seventeenth pair in one tick is dropped.
+    if (opfireCount < 0 || opfireCount >= ONGAME_OPFIRE_SLOTS) return;
+    opfireTargets[opfireCount] = target->GetTag();
+    opfireFirers[opfireCount] = firer->GetTag();
+    ++opfireCount;
+    opfirePending = 1;
+}
+
+void ONGAME::DropOpportunityFireTarget(UNIT* target)
+{
+    if (!target) return;
+    const uint32_t tag = target->GetTag();
+    for (int16_t i = 0; i < ONGAME_OPFIRE_SLOTS; ++i)
+        if (opfireTargets[i] == tag) opfireTargets[i] = 0;
+}
+
+void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed)
+{
+    if (destroyed) {
+        if (target) DropOpportunityFireTarget(target);
+    } else if (target && target->GetAction()) {
+        GROUND_OBJECT* view = target->GetView();
+        ACTION* action = target->GetAction();
+        if (view && !view->IsAir()) {
+            if (action->IsTypeFlag1() || action->GetCrew() < 1 || action->GetMoveRange() < 1) {
+                view->ClearPath();
+                PlayMessageSound(MSG_TARGET_STOPPED);
+            } else {
+                view->Wait(TARGET_PAUSE_FRAMES);
+            }
+        }
+    }
+
+    ACTION* action = firer ? firer->GetAction() : nullptr;
+    if (!action) return;
+    const int16_t before = IsOpfire(firer);
+    OPFIRE_SETTING* setting = action->GetOpfire();
+    if (setting->IsActive()) {
+        setting->Consume();
+        if (setting->IsActive() && action->GetActionPoints(ACTION_KIND_FIRE) < 1) setting->Clear();
+    }
+    if (before && !IsOpfire(firer)) {
+        if (firer->GetOwner()) firer->GetOwner()->RemoveOpfireUnit();
+        firer->UpdateMarker(buttonLib);
+    }
+    Redraw(REDRAW_AFTER_SHOT);
+}
+
+void ONGAME::FireOpportunityQueue()
+{
+    const int16_t count = (opfireCount > ONGAME_OPFIRE_SLOTS) ? int16_t(ONGAME_OPFIRE_SLOTS) : opfireCount;
+    for (int16_t i = 0; i < count; ++i) {
+        // Looked up again for every pair: an earlier shot may have destroyed either unit.
+        UNIT* target = UnitByTag(opfireTargets[i]);
+        UNIT* firer = UnitByTag(opfireFirers[i]);
+        if (!target || !firer) continue;
+        // A single-shot setting used by an earlier pair, or one whose allowance ran out, no longer
+        // fires.
+        if (!IsOpfire(firer)) continue;
+        if (!CanAttack(firer, target)) continue;
+
+        firer->UpdateMarker(buttonLib);
+        HIT_RECORD hit;
+        std::memset(&hit, 0, sizeof(hit));
+        const int16_t destroyed = Fire(firer, target, 1, 1, &hit);
+        if (destroyed) target = nullptr;
+        // The firer may have been removed by what the shot set off (a mission event).
+        firer = UnitByTag(opfireFirers[i]);
+        if (destroyed) {
+            const uint32_t tag = opfireTargets[i];
+            for (int16_t j = 0; j < ONGAME_OPFIRE_SLOTS; ++j)
+                if (opfireTargets[j] == tag) opfireTargets[j] = 0;
+        }
+        AfterOpportunityShot(firer, target, destroyed);
+    }
+    opfireCount = 0;
+    opfirePending = 0;
 }

@@ -1,34 +1,274 @@
+// Turns, victory and defeat: handing the turn from player to player, the network turn, the
+// won and lost decisions and the events that missions attach to units and items.
 #include "ongame.h"
 
-int16_t ONGAME::NextTurn(int16_t flag) {
+#include <cstdio>
+
+#include "aims.h"
+#include "computer.h"
+#include "fcf.h"
+#include "globdata.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "logsys.h"
+#include "objctrl.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "unitlist.h"
+
+namespace {
+// Players 0..6 take turns; 7 is the neutral owner of abandoned units.
+constexpr int16_t kLastTurnPlayer = 6;
+
+// Global texts.
+constexpr uint16_t kTextPlayersTurn = 0x70;   // + player index
+constexpr uint16_t kTextLost = 0x1F7;
+constexpr uint16_t kTextWon = 0x1F8;
+constexpr uint16_t kTextComputerTurn = 0x1FA;
+constexpr uint32_t kComputerMessageMs = 700;
+
+constexpr uint32_t kFirstWonTag = 100000;   // units of a won mission, for the campaign store
+constexpr size_t kLostTextSize = 132;
+
+// Message sounds.
+constexpr int16_t kSoundWon = 5;
+constexpr int16_t kSoundLost = 6;
+constexpr int16_t kSoundTurnPlayer1 = 9;
+constexpr int16_t kSoundTurnPlayer0 = 10;
+constexpr int16_t kSoundNetworkTurn = 11;
+
+// Mission event flag bits, side 0 / side 1.
+constexpr uint32_t kEventText[2] = {0x1, 0x2};
+constexpr uint32_t kEventBringIn[2] = {0x4, 0x8};
+constexpr uint32_t kEventRemoveItem[2] = {0x20, 0x40};
+constexpr uint32_t kEventUnits = 0x10;
+
+// The info requesters (picture-library picture 5, the button library, one line of text) plug in
+// here; until they exist none can be created.
+bool OpenInfoRequester(ONGAME* screen, const char* text)
+{
+    (void)screen;
+    (void)text;
+    return false;
+}
+
+const char* GlobalText(uint16_t id)
+{
+    const char* text = (GlobalData && GlobalData->texts) ? GlobalData->texts->GetObject(id) : nullptr;
+    return text ? text : "";
+}
+
+bool IsNetworkGame(const ONGAME* screen)
+{
+    return screen->how == ONGAME_NETWORK || (GlobalData && GlobalData->netGame);
+}
+
+// The human player's turn requester: the player's name text.
+void ShowTurnRequester(ONGAME* screen, uint16_t index)
+{
+    if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(screen);
+    if (OpenInfoRequester(screen, GlobalText(uint16_t(kTextPlayersTurn + index))))
+        GlobalData->redraw.SetFlags(0x128);
+    else
+        LOG_Write(GameLog, LOG_WARNING, "CreateInfoRequester: Already active, skipping.");
+}
+
+void StartPlayersTurn(SK_PLAYER* player)
+{
+    if (player->GetUnitList()) player->GetUnitList()->StartTurn(player);
+    player->ResetOpfireCount();
+}
+}
+
+int16_t ONGAME::NextTurn(int16_t flag)
+{
     (void)flag;
-    return 0;
+    if (!GlobalData || !GlobalData->playerCtrl) return 0;
+
+    if (IsNetworkGame(this)) {
+        // NetStation plugs in here: a client sends ready (SendReady); the server marks its own slot
+        // ready (status 6) and, once every station is ready, logs "SRV::NETMSG_GAMEDATA : Send YO!
+        // Message", sends the kind-10 record, StartNetworkTurn(0, 1) and sets every status to 4.
+        netWait = 1;
+        return 0;
+    }
+
+    // The user may not end the computer's turn; the opponent clears the word before it ends.
+    if (computerTurn) return 0;
+
+    // The next player that takes part, at most one full round (back to the current player).
+    PLAYER_CTRL* players = GlobalData->playerCtrl;
+    int16_t index = GlobalData->currentPlayer ? int16_t(GlobalData->currentPlayer->GetIndex()) : kLastTurnPlayer;
+    if (index < 0 || index > kLastTurnPlayer) index = kLastTurnPlayer;
+    SK_PLAYER* player = nullptr;
+    for (int16_t tries = 0; tries <= kLastTurnPlayer && !player; ++tries) {
+        index = (index >= kLastTurnPlayer) ? 0 : int16_t(index + 1);
+        SK_PLAYER* candidate = players->GetPlayer(index);
+        if (candidate && candidate->TakesPart()) player = candidate;
+    }
+    if (!player) {
+        LOG_Write(GameLog, LOG_WARNING, "ONGAME: NextTurn: no player takes part.");
+        return 0;
+    }
+
+    LOG_Write(GameLog, LOG_INFO, "ONGAME: ----------------- MODE CHANGED -----------------------");
+    GlobalData->currentPlayer = player;
+    GlobalData->ClearFlowCommand();
+    StartPlayersTurn(player);
+    if (GlobalData->itemCtrl) GlobalData->itemCtrl->ShowPlayer(player);
+    players->CountTurn();
+    UpdateVisibility(player);
+
+    if (!CheckPlayerLost(player)) {
+        if (!player->IsComputer()) {
+            ShowTurnRequester(this, player->GetIndex());
+        } else {
+            if (computer) computer->Start(player);
+            GlobalData->PostMessage(kTextComputerTurn, kComputerMessageMs);
+        }
+        if (player->GetIndex() == 0) PlayMessageSound(kSoundTurnPlayer0);
+        else if (player->GetIndex() == 1) PlayMessageSound(kSoundTurnPlayer1);
+        SelectFirstUnit(player);
+    }
+    GlobalData->redraw.SetFlags(0x4A8);
+    return 1;
 }
 
-void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show) {
-    (void)playerIndex;
-    (void)show;
+void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
+{
+    if (playerIndex < 0 || playerIndex > kLastTurnPlayer) return;
+    if (!GlobalData || !GlobalData->playerCtrl) return;
+    PLAYER_CTRL* players = GlobalData->playerCtrl;
+    SK_PLAYER* player = players->GetPlayer(playerIndex);
+    if (!player) return;
+
+    LOG_Write(GameLog, LOG_INFO, "NETWORK START: PLAYER IS %d", playerIndex);
+    GlobalData->currentPlayer = player;
+    localPlayer = player;
+    GlobalData->ClearFlowCommand();
+    // Every player moves in this turn.
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+        SK_PLAYER* p = players->GetPlayer(i);
+        if (p && p->TakesPart()) StartPlayersTurn(p);
+    }
+    if (GlobalData->itemCtrl) GlobalData->itemCtrl->ShowPlayer(player);
+    UpdateVisibility(player);
+    if (show) ShowTurnRequester(this, player->GetIndex());
+    netWait = 0;
+    PlayMessageSound(kSoundNetworkTurn);
 }
 
-int16_t ONGAME::CheckPlayerLost(SK_PLAYER* player) {
+int16_t ONGAME::CheckPlayerLost(SK_PLAYER* player)
+{
+    if (!player || player->GetIndex() == SKPLAYER_NEUTRAL || player->HasLost()) return 0;
+    LOG_Write(nullptr, LOG_INFO, "CHECK.");
+    const bool network = IsNetworkGame(this);
+    // On a single station only the human player of slot 0 can lose by losing every unit.
+    if (!network) {
+        if (player->GetIndex() != 0) return 0;
+        LOG_Write(nullptr, LOG_INFO, "INDEX.");
+    }
+    UNIT_LIST* units = player->GetUnitList();
+    if (units && units->GetDeployedCount() >= 1) return 0;
+    LOG_Write(nullptr, LOG_INFO, "LOST.");
+    if (network) GameLostNet(player);
+    else GameLost(player);
+    return 1;
+}
+
+void ONGAME::GameLost(SK_PLAYER* player)
+{
+    if (!GlobalData || !player) return;
+    if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
+    char text[kLostTextSize];
+    std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(player->GetIndex()) + 1);
+    result = ONGAME_RESULT_LOST;
+    if (OpenInfoRequester(this, text)) {
+        GlobalData->redraw.SetFlags(0x128);
+    } else {
+        // Closing the requester would end the mission: without one it ends at once.
+        GlobalData->SetFlowCommand(FLOW_LOST);
+    }
+    PlayMessageSound(kSoundLost);
+    player->SetLost();
+    player->ClearActive();
+    if (aims) aims->Disable();
+}
+
+void ONGAME::GameLostNet(SK_PLAYER* player)
+{
+    if (!GlobalData || !player) return;
+    GlobalData->messageTextId = kTextLost;
+    GlobalData->SetFlowCommand(FLOW_NETLOST);
+    PlayMessageSound(kSoundLost);
+    player->SetLost();
+    if (aims) aims->Disable();
+    OnNetGameLost();
+    // NetStation plugs in here: SendGameLost when the player is this station's (GetLocalIndex).
+}
+
+void ONGAME::GameWon(SK_PLAYER* player)
+{
     (void)player;
-    return 0;
+    if (!GlobalData) return;
+    LOG_Write(GameLog, LOG_DEBUG, "Ongame: GAME WON detected !");
+    // Consecutive tags, so that the campaign store can link units and the items they carry.
+    uint32_t next = GlobalData->playerCtrl ? GlobalData->playerCtrl->NumberAllUnits(kFirstWonTag) : kFirstWonTag;
+    if (GlobalData->itemCtrl) GlobalData->itemCtrl->NumberItems(next);
+    if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
+    result = ONGAME_RESULT_WON;
+    if (OpenInfoRequester(this, GlobalText(kTextWon))) {
+        GlobalData->redraw.SetFlags(0x128);
+    } else {
+        // Closing the requester would end the mission: without one it ends at once.
+        GlobalData->SetFlowCommand(FLOW_WON);
+    }
+    PlayMessageSound(kSoundWon);
+    if (aims) aims->Disable();
 }
 
-void ONGAME::GameLost(SK_PLAYER* player) {
-    (void)player;
-}
+int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)
+{
+    if (!event || side < 0 || side > 1 || !GlobalData) return 0;
+    // Work on a copy: creating units and items may run other events.
+    const MISSION_EVENT fire = *event;
+    bool fired = false;
 
-void ONGAME::GameLostNet(SK_PLAYER* player) {
-    (void)player;
-}
+    if (fire.text != -1 && (fire.flags & kEventText[side])) {
+        fired = true;
+        // The story requester with the mission text (GetMissionText) plugs in here, shown when the
+        // current player is human.
+    }
 
-void ONGAME::GameWon(SK_PLAYER* player) {
-    (void)player;
-}
+    if (fire.flags & kEventRemoveItem[side]) {
+        fired = true;
+        ITEM_BASE* item = GlobalData->itemCtrl ? GlobalData->itemCtrl->FindItemByTag(fire.itemTag) : nullptr;
+        // An event naming its own item does not remove it: the caller (its destruction or its
+        // pick-up) still works on that item.
+        if (item && item->GetEvent() != event) DestroyItem(item, 1, 0);
+    }
 
-int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side) {
-    (void)event;
-    (void)side;
+    if (fire.flags & kEventBringIn[side]) {
+        fired = true;
+        SZENARIO_BASE* szenario = GlobalData->szenario;
+        for (int16_t i = 0; i < 4; ++i) {
+            const int16_t number = fire.records[i];
+            if (number == -1) continue;
+            if (!(fire.flags & kEventUnits)) {
+                MISSION_ITEM_RECORD* record = szenario ? szenario->GetMissionItemRecord(number) : nullptr;
+                if (!record) return 0;
+                ITEM_SAVE_RECORD save;
+                MissionItemToSaveRecord(*record, &save);
+                if (!CreateItem(gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl, save, 1)) return 0;
+            } else if (fire.player >= 0) {
+                MISSION_UNIT_RECORD* record = szenario ? szenario->GetMissionUnitRecord(number, fire.player) : nullptr;
+                SK_PLAYER* owner = GlobalData->playerCtrl ? GlobalData->playerCtrl->GetPlayer(fire.player) : nullptr;
+                if (!record || !owner) return 0;
+                if (!CreateUnit(gamefeld, GlobalData->objCtrl, owner, *record, buttonLib, 1)) return 0;
+            }
+        }
+    }
+
+    if (fired) InitEventRecord(event);
     return 0;
 }

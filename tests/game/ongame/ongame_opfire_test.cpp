@@ -1,0 +1,398 @@
+#include "ongame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "action.h"
+#include "aims.h"
+#include "display.h"
+#include "fieldhook.h"
+#include "gamefeld.h"
+#include "gauge.h"
+#include "gfxsys.h"
+#include "globdata.h"
+#include "hit.h"
+#include "logsys.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "libtest.h"
+#include "objctrl.h"
+#include "ongametest.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "timing.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "unittype.h"
+#include "unitview.h"
+
+namespace {
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+// The battlefield the in-game screen works on (players, diplomacy, items, objects, a 32 x 32
+// field) with a screen whose field and aims are this fixture's.
+class OpfireTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitDirectionTables();
+        TIMING_Randomize(1);
+        GlobalData = &data;
+        data.playerCtrl = &players;
+        data.diplomacy = &diplomacy;
+        data.itemCtrl = &items;
+        data.objCtrl = &ctrl;
+        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+            SK_PLAYER* p = new SK_PLAYER;
+            p->SetIndex(uint16_t(i));
+            players.Add(p);
+        }
+        data.currentPlayer = players.GetPlayer(0);
+        plat::SetDisplay555(false);
+        GFXSYS_Flag565 = 1;
+        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        ASSERT_NE(nullptr, sys);
+        InitAimBlock(&aimBlock);
+        reach.SetAims(&aimBlock);
+        game = new ONGAME(nullptr, 1, ONGAME_NEW);
+        game->gamefeld = &field;
+        game->aims = &reach;
+        // The screen's own set-up finds no mission here; the field is this fixture's.
+        FieldHooks = FIELD_HOOKS();
+        FieldHooks.gamefeld = &field;
+        // Players 0 and 1 keep a unit far away, so that no test ends the mission by defeat.
+        ASSERT_NE(nullptr, Unit(1, 0, 31, 31, 9000));
+        ASSERT_NE(nullptr, Unit(1, 1, 31, 0, 9001));
+    }
+    void TearDown() override
+    {
+        game->gamefeld = nullptr;
+        game->aims = nullptr;
+        delete game;
+        std::vector<ITEM_BASE*> all;
+        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
+            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
+        for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+        RemoveAllUnits(&players, &ctrl);
+        ctrl.RemoveAll();
+        if (sys) GFXSYS_Remove(sys);
+        FieldHooks = FIELD_HOOKS();
+        GlobalData = nullptr;
+    }
+
+    UNIT* Unit(int16_t type, int16_t player, int16_t cx, int16_t cy, uint32_t tag)
+    {
+        MISSION_UNIT_RECORD r;
+        r.used = 1;
+        r.type = type;
+        r.cellX = cx;
+        r.cellY = cy;
+        r.deployed = 1;
+        r.startSlot = 0;
+        r.owner = player;
+        r.tag = tag;
+        UNIT* u = type >= UNIT_FIRST_AIR_TYPE ? CreateAirUnit(&ctrl, players.GetPlayer(player), r, nullptr)
+                                              : CreateUnit(&field, &ctrl, players.GetPlayer(player), r, nullptr, 0);
+        if (u) u->SetTag(tag);
+        return u;
+    }
+    ITEM_BASE* Item(int16_t type, int16_t owner, int16_t cx, int16_t cy, uint32_t tag)
+    {
+        ITEM_SAVE_RECORD r;
+        r.type = type;
+        r.owner = owner;
+        r.onMap = 1;
+        r.cellX = cx;
+        r.cellY = cy;
+        r.tag = tag;
+        return CreateItem(&field, &ctrl, &players, r, 0);
+    }
+    static HIT_RECORD Hit(int16_t category = -1, int32_t power = 0)
+    {
+        HIT_RECORD h;
+        std::memset(&h, 0, sizeof(h));
+        if (category >= 0) h.power[category] = power;
+        return h;
+    }
+    // A network game on the server: a received record (local 0) is applied as it is, which makes
+    // the outcome of a shot exact.
+    void Server()
+    {
+        data.netGame = 1;
+    }
+    MISSION_AIM* AddAim(uint32_t kind, uint32_t unitTag, int16_t player)
+    {
+        MISSION_AIM* aim = &aimBlock.aims[aimCount++];
+        InitAim(aim);
+        aim->state = AIM_ACTIVE | kind;
+        aim->unitTag = unitTag;
+        aim->player = player;
+        return aim;
+    }
+
+    GLOBALDATA_BASE data;
+    OBJ_CTRL ctrl{nullptr, nullptr};
+    PLAYER_CTRL players;
+    DIPLOMACY diplomacy{8};
+    ITEM_CTRL items{512};
+    GAMEFELD_BASE field{1024, 32, 32};
+    AIM_BLOCK aimBlock;
+    int aimCount = 0;
+    REACHEVENT reach;
+    GfxSystem* sys = nullptr;
+    ONGAME* game = nullptr;
+};
+
+
+// Tank (weapon row 3: range 1, always hits the frame of a type-4 unit) and its targets.
+TEST_F(OpfireTest, SettingIsRefusedForForeignUnarmedOrSpentUnits)
+{
+    UNIT* own = Unit(2, 0, 5, 5, 11);
+    UNIT* foreign = Unit(2, 1, 8, 8, 12);
+    UNIT* unarmed = Unit(20, 0, 9, 9, 13);
+    UNIT* noFire = Unit(2, 0, 10, 10, 14);
+    UNIT* noOther = Unit(2, 0, 11, 11, 15);
+    ASSERT_TRUE(own && foreign && unarmed && noFire && noOther);
+    noFire->GetAction()->CountFire();     // one fire use per turn for this type
+    noOther->GetAction()->CountOther();   // one other use per turn
+    ASSERT_EQ(0, noFire->GetAction()->GetActionPoints(ACTION_KIND_FIRE));
+    ASSERT_EQ(0, noOther->GetAction()->GetActionPoints(ACTION_KIND_OTHER));
+
+    struct Case {
+        const char* what;
+        UNIT* unit;
+    };
+    const Case refused[] = {{"other player's unit", foreign}, {"no weapon", unarmed}, {"fire allowance used", noFire},
+                            {"other allowance used", noOther}};
+    for (const Case& c : refused) {
+        EXPECT_EQ(0, game->SetOpfire(c.unit, 1, 1)) << c.what;
+        EXPECT_EQ(0, game->IsOpfire(c.unit)) << c.what;
+    }
+    EXPECT_EQ(0, players.GetPlayer(0)->GetOpfireCount());
+
+    testsupport::ClearLog();
+    EXPECT_EQ(1, game->SetOpfire(own, 1, 1));
+    EXPECT_TRUE(testsupport::Logged("MainProgram: OPFIRE Set."));
+    EXPECT_EQ(1, game->IsOpfire(own));
+    EXPECT_EQ(uint32_t(OPFIRE_MODE_CONTINUOUS), own->GetAction()->GetOpfire()->GetMode());
+    EXPECT_EQ(uint32_t(field.CellIndex(5, 5)), own->GetAction()->GetOpfire()->GetCell());
+    EXPECT_EQ(1, players.GetPlayer(0)->GetOpfireCount());
+    // Already set: refused.
+    EXPECT_EQ(0, game->SetOpfire(own, 1, 1));
+}
+
+TEST_F(OpfireTest, ClearingNeedsASettingAndAnOtherAllowance)
+{
+    UNIT* unit = Unit(3, 0, 5, 5, 21);   // two other uses per turn
+    ASSERT_NE(nullptr, unit);
+    EXPECT_EQ(0, game->ClearOpfire(unit, 1));
+    ASSERT_EQ(1, game->SetOpfire(unit, 1, 1));
+    EXPECT_EQ(1, game->ClearOpfire(unit, 1));
+    EXPECT_EQ(0, game->IsOpfire(unit));
+    EXPECT_EQ(0, players.GetPlayer(0)->GetOpfireCount());
+}
+
+TEST_F(OpfireTest, SixteenPairsAreKeptTheSeventeenthIsDropped)
+{
+    UNIT* target = Unit(4, 1, 6, 5, 31);
+    UNIT* firer = Unit(2, 0, 5, 5, 32);
+    ASSERT_TRUE(target && firer);
+    for (int i = 0; i < 17; ++i) game->QueueOpportunityFire(target, firer);
+    EXPECT_EQ(ONGAME_OPFIRE_SLOTS, game->opfireCount);
+    EXPECT_EQ(1, game->opfirePending);
+    game->FireOpportunityQueue();
+    EXPECT_EQ(0, game->opfireCount);
+    EXPECT_EQ(0, game->opfirePending);
+}
+
+TEST_F(OpfireTest, DestroyedTargetIsNotShotAgainInTheSameTick)
+{
+    UNIT* target = Unit(4, 1, 6, 5, 41);
+    UNIT* first = Unit(2, 0, 5, 5, 42);
+    UNIT* second = Unit(2, 0, 7, 5, 43);
+    ASSERT_TRUE(target && first && second);
+    ASSERT_EQ(1, game->SetOpfire(first, 1, 1));
+    ASSERT_EQ(1, game->SetOpfire(second, 1, 1));
+    // One more point of damage destroys it; the first firer always hits its frame.
+    DAMAGE_GAUGE* structure = target->GetAction()->GetStructure();
+    structure->SetDamage(structure->GetMax() - 1);
+    const int32_t ammo = second->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
+
+    game->QueueOpportunityFire(target, first);
+    game->QueueOpportunityFire(target, second);
+    game->FireOpportunityQueue();
+
+    EXPECT_EQ(nullptr, data.FindUnit(41));
+    EXPECT_EQ(ammo, second->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
+    EXPECT_EQ(0, second->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+TEST_F(OpfireTest, UnitsRemovedBetweenQueueingAndFiringAreSkipped)
+{
+    UNIT* target = Unit(4, 1, 6, 5, 51);
+    UNIT* firer = Unit(2, 0, 5, 5, 52);
+    UNIT* other = Unit(4, 1, 5, 6, 53);
+    UNIT* doomedFirer = Unit(2, 0, 4, 6, 54);
+    ASSERT_TRUE(target && firer && other && doomedFirer);
+    ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
+    ASSERT_EQ(1, game->SetOpfire(doomedFirer, 1, 1));
+    const int32_t ammo = firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
+
+    game->QueueOpportunityFire(target, firer);
+    game->QueueOpportunityFire(other, doomedFirer);
+    // Both are gone (and their memory freed) before the next tick fires the queue.
+    game->DestroyUnit(target);
+    game->DestroyUnit(doomedFirer);
+    game->FireOpportunityQueue();
+
+    EXPECT_EQ(ammo, firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
+    EXPECT_EQ(0, other->GetAction()->GetStructure()->GetDamage());
+    EXPECT_EQ(0, game->opfireCount);
+}
+
+TEST_F(OpfireTest, FirerWhoseSettingEndedEarlierInTheTickDoesNotFireAgain)
+{
+    struct Case {
+        const char* what;
+        int16_t type;   // 2: one fire use per turn; 3: three
+        int16_t mode;   // 0 single shot, 1 continuous
+        int32_t shots;  // shots fired at the two targets
+        int16_t stillSet;
+    };
+    const Case cases[] = {
+        {"single shot", 3, 0, 1, 0},
+        {"continuous, allowance used up", 2, 1, 1, 0},
+        {"continuous with allowance left", 3, 1, 2, 1},
+    };
+    uint32_t tag = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UNIT* firer = Unit(c.type, 0, 5, 5, ++tag);
+        UNIT* a = Unit(4, 1, 6, 5, ++tag);
+        UNIT* b = Unit(4, 1, 5, 6, ++tag);
+        ASSERT_TRUE(firer && a && b);
+        ASSERT_EQ(1, game->SetOpfire(firer, c.mode, 1));
+        const int32_t ammo = firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
+        const int16_t points = firer->GetAction()->GetMovePoints();
+
+        game->QueueOpportunityFire(a, firer);
+        game->QueueOpportunityFire(b, firer);
+        game->FireOpportunityQueue();
+
+        EXPECT_EQ(ammo - c.shots, firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
+        EXPECT_EQ(points - c.shots, firer->GetAction()->GetMovePoints());
+        EXPECT_EQ(c.shots, firer->GetAction()->GetUses(ACTION_KIND_FIRE));
+        EXPECT_EQ(c.stillSet, game->IsOpfire(firer));
+        EXPECT_EQ(c.stillSet, players.GetPlayer(0)->GetOpfireCount());
+        for (UNIT* u : {firer, a, b}) game->DestroyUnit(u);
+        players.GetPlayer(0)->ResetOpfireCount();
+    }
+}
+
+TEST_F(OpfireTest, SurvivingTargetPausesOrStops)
+{
+    struct Case {
+        const char* what;
+        int16_t crew;    // -1: as built
+        int32_t fuel;    // -1: as built
+        int16_t state;
+    };
+    const Case cases[] = {
+        {"can go on", -1, -1, GROUND_WAITING},
+        {"no fuel for a single field", -1, 0, GROUND_IDLE},
+    };
+    uint32_t tag = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UNIT* firer = Unit(3, 0, 5, 5, ++tag);
+        UNIT* target = Unit(4, 1, 6, 5, ++tag);
+        ASSERT_TRUE(firer && target);
+        if (c.fuel >= 0) target->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(c.fuel);
+        ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
+        target->GetView()->SetState(GROUND_FOLLOWING);
+        game->QueueOpportunityFire(target, firer);
+        game->FireOpportunityQueue();
+        ASSERT_EQ(target, data.FindUnit(tag));
+        EXPECT_EQ(c.state, target->GetView()->GetState());
+        for (UNIT* u : {firer, target}) game->DestroyUnit(u);
+        players.GetPlayer(0)->ResetOpfireCount();
+    }
+}
+
+TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
+{
+    UNIT* target = Unit(4, 1, 6, 5, 61);
+    UNIT* firer = Unit(2, 0, 5, 5, 62);
+    ASSERT_TRUE(target && firer);
+    ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
+    data.netGame = 1;
+    game->netClient = 1;
+    game->QueueOpportunityFire(target, firer);
+    EXPECT_EQ(0, game->opfireCount);
+    EXPECT_EQ(0, game->opfirePending);
+
+    // The server's shot arrives as a fire record: the client applies it and its aftermath.
+    target->GetView()->SetState(GROUND_FOLLOWING);
+    HIT_RECORD hit;
+    std::memset(&hit, 0, sizeof(hit));
+    hit.power[DAMAGE_FRAME] = 10;
+    EXPECT_EQ(0, game->Fire(firer, target, 0, 1, &hit));
+    EXPECT_EQ(GROUND_WAITING, target->GetView()->GetState());
+    EXPECT_EQ(0, game->IsOpfire(firer));   // its one fire use is spent
+
+    // The server queues and fires.
+    game->netClient = 0;
+    UNIT* second = Unit(2, 0, 7, 5, 63);
+    ASSERT_EQ(1, game->SetOpfire(second, 1, 1));
+    game->QueueOpportunityFire(target, second);
+    EXPECT_EQ(1, game->opfireCount);
+    game->FireOpportunityQueue();
+    EXPECT_EQ(1, second->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+// On the demo mission, with the screen's own libraries, hooks and tick.
+class OpfireMissionTest : public testsupport::OngameTest {
+protected:
+    // The first unit of the player with a weapon that can fire (ground units only).
+    static UNIT* Armed(int16_t player)
+    {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetAction()->GetWeapon() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+    static UNIT* AnyGround(int16_t player)
+    {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+            if (u->GetView() && !u->GetView()->IsAir() && u->GetCell() >= 0) return u;
+        return nullptr;
+    }
+};
+
+TEST_F(OpfireMissionTest, EnemyEnteringTheBandIsFiredAtOnTheNextTick)
+{
+    ASSERT_TRUE(game_ && game_->IsInitialised());
+    UNIT* firer = Armed(0);
+    UNIT* target = AnyGround(1);
+    ASSERT_TRUE(firer && target);
+    ASSERT_EQ(1, game_->SetOpfire(firer, 1, 1));
+    const int32_t ammo = firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
+
+    // The target reports the cell it reached: two cells beside the firer, inside its band.
+    GAMEFELD_BASE* field = game_->gamefeld;
+    const int32_t from = firer->GetCell();
+    const int32_t cell = field->CellIndex(static_cast<int16_t>(field->CellX(from) + 2), field->CellY(from));
+    ASSERT_EQ(1, firer->GetAction()->GetOpfire()->InRange(field, static_cast<uint32_t>(cell)));
+    EXPECT_EQ(1, target->QueueOpportunityFire(cell));
+    EXPECT_EQ(1, game_->opfirePending);
+
+    game_->Tick();
+    EXPECT_EQ(0, game_->opfirePending);
+    EXPECT_EQ(0, game_->opfireCount);
+    EXPECT_EQ(ammo - 1, firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
+    EXPECT_EQ(1, firer->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+} // namespace

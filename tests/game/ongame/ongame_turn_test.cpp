@@ -1,0 +1,453 @@
+#include "ongame.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "aims.h"
+#include "computer.h"
+#include "fieldhook.h"
+#include "gamefeld.h"
+#include "globdata.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "libtest.h"
+#include "objctrl.h"
+#include "ongametest.h"
+#include "pfile.h"
+#include "ptime.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "testsupport.h"
+#include "unit.h"
+#include "unitlist.h"
+
+namespace {
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+// What the in-game screen's turn code works on, without a mission on screen: eight players, the
+// item control, an object controller, a 32 x 32 game field, the aims and the opponent's driver.
+class TurnTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::UseTestClock(5000);
+        InitDirectionTables();
+        GlobalData = &data;
+        data.playerCtrl = &players;
+        data.itemCtrl = &items;
+        data.objCtrl = &ctrl;
+        data.szenario = &szenario;
+        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+            SK_PLAYER* p = new SK_PLAYER;
+            p->SetIndex(uint16_t(i));
+            players.Add(p);
+        }
+        FieldHooks = FIELD_HOOKS();
+        FieldHooks.gamefeld = &field;
+        screen = new ONGAME(nullptr, 1, ONGAME_NEW);
+        data.ongame = screen;
+        screen->gamefeld = &field;
+        screen->computer = &computer;
+        screen->aims = &reach;
+        data.ClearFlowCommand();
+        testsupport::ClearLog();
+    }
+    void TearDown() override
+    {
+        screen->gamefeld = nullptr;
+        screen->computer = nullptr;
+        screen->aims = nullptr;
+        data.ongame = nullptr;
+        delete screen;
+        std::vector<ITEM_BASE*> all;
+        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
+            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
+        for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+        FieldHooks = FIELD_HOOKS();
+        GlobalData = nullptr;
+        plat::UseRealClock();
+    }
+
+    SK_PLAYER* Player(int16_t i) { return players.GetPlayer(i); }
+    // A deployed unit of the player, off the map.
+    UNIT* AddDeployedUnit(int16_t i)
+    {
+        MISSION_UNIT_RECORD record;
+        record.type = 1;
+        UNIT* unit = NewUnit(Player(i), record);
+        EXPECT_NE(nullptr, unit);
+        if (!unit) return nullptr;
+        UNIT_LIST* list = Player(i)->GetUnitList();
+        EXPECT_EQ(0, list->Units().Link(unit));
+        list->Add(unit);
+        return unit;
+    }
+    ITEM_BASE* AddStockItem(int16_t owner)
+    {
+        ITEM_SAVE_RECORD record;
+        MISSION_ITEM_RECORD head;
+        head.type = 2;
+        head.owner = owner;
+        MissionItemToSaveRecord(head, &record);
+        return CreateItem(&field, &ctrl, &players, record, 1);
+    }
+    int32_t ItemCount() { return items.GetItems()->Count(); }
+
+    GLOBALDATA_BASE data;
+    OBJ_CTRL ctrl{nullptr, nullptr};
+    PLAYER_CTRL players;
+    ITEM_CTRL items{512};
+    GAMEFELD_BASE field{1024, 32, 32};
+    SZENARIO_BASE szenario;
+    REACHEVENT reach;
+    COMPUTER computer;
+    ONGAME* screen = nullptr;
+};
+
+// ---- the turn order on one station
+
+struct OrderCase {
+    const char* name;
+    std::vector<int16_t> active;
+    int16_t start;
+    std::vector<int16_t> expected;   // the current player after each NextTurn; -1: refused
+};
+
+TEST_F(TurnTest, TurnsPassToTheNextPlayerThatTakesPart)
+{
+    const OrderCase cases[] = {
+        {"0, 2 and 5", {0, 2, 5}, 0, {2, 5, 0, 2}},
+        {"after 6 comes 0", {1, 6}, 6, {1, 6, 1}},
+        {"the neutral player never plays", {0, 7}, 0, {0, 0}},
+        {"a lone player keeps the turn", {3}, 3, {3, 3}},
+        {"nobody takes part: one round, then refused", {}, 4, {-1}},
+        {"only the neutral player takes part", {7}, 0, {-1}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) Player(i)->ClearActive();
+        for (int16_t i : c.active) Player(i)->SetActive();
+        // Player 0 keeps a unit so that it does not lose when its turn comes.
+        if (Player(0)->GetUnitList()->GetDeployedCount() == 0) AddDeployedUnit(0);
+        data.currentPlayer = Player(c.start);
+        players.ResetTurnCounter();
+
+        int16_t turns = 0;
+        for (int16_t want : c.expected) {
+            const int16_t passed = screen->NextTurn(1);
+            if (want < 0) {
+                EXPECT_EQ(0, passed);
+                EXPECT_EQ(Player(c.start), data.currentPlayer);
+            } else {
+                EXPECT_EQ(1, passed);
+                ++turns;
+                ASSERT_NE(nullptr, data.currentPlayer);
+                EXPECT_EQ(want, int16_t(data.currentPlayer->GetIndex()));
+            }
+        }
+        EXPECT_EQ(turns, players.GetCurrentIndex());
+    }
+}
+
+TEST_F(TurnTest, AComputerTurnStartsTheOpponentAndCannotBeEndedByTheUser)
+{
+    AddDeployedUnit(0);
+    Player(0)->SetActive();
+    Player(1)->SetActive();
+    Player(1)->SetComputer();
+    data.currentPlayer = Player(0);
+    data.SetFlowCommand(FLOW_ENDTURN);
+
+    ASSERT_EQ(1, screen->NextTurn(1));
+    EXPECT_EQ(Player(1), data.currentPlayer);
+    EXPECT_EQ(1, screen->IsComputerTurn());
+    EXPECT_EQ(Player(1), computer.GetPlayer());
+    EXPECT_EQ(STEP_Startup, computer.GetStep());
+    // The end-of-turn command is used up; the "computer plays" message is asked for.
+    EXPECT_EQ(FLOW_MESSAGE, data.GetFlowCommand());
+    EXPECT_EQ(0x1FA, data.messageTextId);
+    EXPECT_TRUE(testsupport::Logged("ONGAME: ----------------- MODE CHANGED -----------------------"));
+
+    // End of turn by the user during the computer's turn: ignored.
+    EXPECT_EQ(0, screen->NextTurn(1));
+    EXPECT_EQ(Player(1), data.currentPlayer);
+    EXPECT_EQ(1, players.GetCurrentIndex());
+
+    // The opponent finds no aims, ends its turn, and the turn comes back to player 0.
+    data.ClearFlowCommand();
+    for (int tick = 0; tick < 20 && data.GetFlowCommand() != FLOW_ENDTURN; ++tick) computer.Tick();
+    ASSERT_EQ(FLOW_ENDTURN, data.GetFlowCommand());
+    EXPECT_EQ(0, screen->IsComputerTurn());
+    EXPECT_EQ(1, screen->NextTurn(1));
+    EXPECT_EQ(Player(0), data.currentPlayer);
+    EXPECT_EQ(2, players.GetCurrentIndex());
+}
+
+TEST_F(TurnTest, InANetworkGameEndingTheTurnOnlyWaits)
+{
+    AddDeployedUnit(0);
+    Player(0)->SetActive();
+    Player(2)->SetActive();
+    data.currentPlayer = Player(0);
+    screen->how = ONGAME_NETWORK;
+
+    EXPECT_EQ(0, screen->NextTurn(1));
+    EXPECT_EQ(1, screen->netWait);
+    EXPECT_EQ(Player(0), data.currentPlayer);
+    EXPECT_EQ(0, players.GetCurrentIndex());
+
+    data.SetFlowCommand(FLOW_ENDTURN);
+    screen->StartNetworkTurn(2, 0);
+    EXPECT_EQ(Player(2), data.currentPlayer);
+    EXPECT_EQ(Player(2), screen->localPlayer);
+    EXPECT_EQ(0, screen->netWait);
+    EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
+    EXPECT_TRUE(testsupport::Logged("NETWORK START: PLAYER IS 2"));
+
+    // Only slots 0..6 start a turn.
+    for (int16_t index : {int16_t(-1), int16_t(7), int16_t(8)}) {
+        screen->netWait = 1;
+        screen->StartNetworkTurn(index, 0);
+        EXPECT_EQ(1, screen->netWait);
+        EXPECT_EQ(Player(2), data.currentPlayer);
+    }
+}
+
+// ---- defeat and victory
+
+struct LostCase {
+    const char* name;
+    int16_t index;
+    bool computer;
+    bool withUnit;
+    bool alreadyLost;
+    int16_t expected;
+};
+
+TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
+{
+    const LostCase cases[] = {
+        {"player 0 without units", 0, false, false, false, 1},
+        {"player 0 with a deployed unit", 0, false, true, false, 0},
+        {"a computer player without units", 1, true, false, false, 0},
+        {"a second human without units", 2, false, false, false, 0},
+        {"the neutral player", 7, false, false, false, 0},
+        {"player 0 already lost", 0, false, false, true, 0},
+    };
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SK_PLAYER* p = Player(c.index);
+        p->SetActive();
+        p->ClearFlag4();
+        if (c.computer) p->SetComputer();
+        if (c.alreadyLost) p->SetLost();
+        UNIT* unit = c.withUnit ? AddDeployedUnit(c.index) : nullptr;
+        data.ClearFlowCommand();
+        screen->result = ONGAME_PLAYING;
+        reach.Init();
+
+        EXPECT_EQ(c.expected, screen->CheckPlayerLost(p));
+        if (c.expected) {
+            EXPECT_EQ(1, p->HasLost());
+            EXPECT_EQ(0, p->TakesPart());
+            EXPECT_EQ(ONGAME_RESULT_LOST, screen->result);
+            // No requester can be shown: the mission ends as lost at once.
+            EXPECT_EQ(FLOW_LOST, data.GetFlowCommand());
+            EXPECT_EQ(1, reach.IsDisabled());
+        } else {
+            EXPECT_EQ(c.alreadyLost ? 1 : 0, p->HasLost());
+            EXPECT_EQ(1, p->TakesPart());
+            EXPECT_EQ(ONGAME_PLAYING, screen->result);
+            EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
+        }
+        if (unit) {
+            p->GetUnitList()->Remove(unit);
+            p->GetUnitList()->Units().Unlink(unit);
+            delete unit;
+        }
+    }
+}
+
+TEST_F(TurnTest, InANetworkGameEveryPlayerCanLoseAndTheGameGoesOn)
+{
+    screen->how = ONGAME_NETWORK;
+    SK_PLAYER* p = Player(3);
+    p->SetActive();
+    EXPECT_EQ(1, screen->CheckPlayerLost(p));
+    EXPECT_EQ(1, p->HasLost());
+    EXPECT_EQ(FLOW_NETLOST, data.GetFlowCommand());
+    EXPECT_EQ(0x1F7, data.messageTextId);
+    EXPECT_EQ(ONGAME_PLAYING, screen->result);
+    // Checked once only.
+    data.ClearFlowCommand();
+    EXPECT_EQ(0, screen->CheckPlayerLost(p));
+    EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
+}
+
+TEST_F(TurnTest, AWonMissionNumbersUnitsThenItemsAndEnds)
+{
+    UNIT* a = AddDeployedUnit(0);
+    UNIT* b = AddDeployedUnit(0);
+    UNIT* c = AddDeployedUnit(3);
+    ITEM_BASE* x = AddStockItem(0);
+    ITEM_BASE* y = AddStockItem(3);
+    ASSERT_TRUE(a && b && c && x && y);
+
+    screen->GameWon(Player(0));
+    EXPECT_EQ(100000u, a->GetTag());
+    EXPECT_EQ(100001u, b->GetTag());
+    EXPECT_EQ(100002u, c->GetTag());
+    EXPECT_EQ(100003u, x->GetTag());
+    EXPECT_EQ(100004u, y->GetTag());
+    EXPECT_EQ(ONGAME_RESULT_WON, screen->result);
+    EXPECT_EQ(FLOW_WON, data.GetFlowCommand());
+    EXPECT_EQ(1, reach.IsDisabled());
+    EXPECT_TRUE(testsupport::Logged("Ongame: GAME WON detected !"));
+}
+
+// ---- mission events
+
+// A mission header in map\mis001.hdr of a temporary current directory, loaded into the scenario.
+class TurnEventTest : public TurnTest {
+protected:
+    void SetUp() override
+    {
+        TurnTest::SetUp();
+        char buffer[PATH_MAX];
+        ASSERT_NE(nullptr, getcwd(buffer, sizeof buffer));
+        oldDir = buffer;
+        ASSERT_EQ(0, chdir(tmp.path().c_str()));
+        ASSERT_EQ(0, plat::MakeDir("map"));
+        MISSION_HEADER* header = new MISSION_HEADER;
+        header->items[4].type = 2;        // item record 4: in player 1's stock
+        header->items[4].owner = 1;
+        header->items[5].type = 0;        // item record 5: no such type
+        std::string bytes(MISSION_HEADER_SIZE, '\0');
+        ASSERT_EQ(0, MissionHeaderWrite(*header, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+        delete header;
+        testsupport::WriteFile(tmp.file("map/mis001.hdr"), bytes);
+        ASSERT_EQ(0, szenario.LoadMission(1));
+    }
+    void TearDown() override
+    {
+        szenario.FreeMission();
+        EXPECT_EQ(0, chdir(oldDir.c_str()));
+        TurnTest::TearDown();
+    }
+
+    testsupport::TempDir tmp;
+    std::string oldDir;
+};
+
+TEST_F(TurnEventTest, AnEventFiresOnceOnItsOwnSide)
+{
+    MISSION_EVENT event;
+    event.flags = 0x1 | 0x4;          // side 0: text and bring in
+    event.text = 2;
+    event.records[0] = 4;
+
+    // Side 1 has none of these bits: nothing happens and the record stays.
+    screen->TriggerMissionEvent(&event, 1);
+    EXPECT_EQ(0, ItemCount());
+    EXPECT_EQ(0x5u, event.flags);
+
+    screen->TriggerMissionEvent(&event, 0);
+    ASSERT_EQ(1, ItemCount());
+    EXPECT_EQ(1, items.GetStockCount(Player(1), 2));
+    EXPECT_EQ(0u, event.flags);
+    EXPECT_EQ(-1, event.text);
+    EXPECT_EQ(-1, event.records[0]);
+
+    screen->TriggerMissionEvent(&event, 0);
+    EXPECT_EQ(1, ItemCount());
+}
+
+TEST_F(TurnEventTest, AnEventWhoseRecordCannotBeMadeStaysForLater)
+{
+    MISSION_EVENT event;
+    event.flags = 0x8;                // side 1: bring in
+    event.records[0] = 4;
+    event.records[1] = 5;
+    screen->TriggerMissionEvent(&event, 1);
+    EXPECT_EQ(1, ItemCount());
+    EXPECT_EQ(0x8u, event.flags);
+    EXPECT_EQ(5, event.records[1]);
+}
+
+}
+
+TEST_F(TurnTest, AnItemsEventDoesNotRemoveTheItemThatHoldsIt)
+{
+    ITEM_BASE* item = AddStockItem(0);
+    ASSERT_NE(nullptr, item);
+    item->SetTag(4711);
+    MISSION_EVENT* event = item->GetEvent();
+    event->flags = 0x40;              // side 1 (the item's destruction): remove the item 4711
+    event->itemTag = 4711;
+    screen->TriggerMissionEvent(event, 1);
+    EXPECT_EQ(item, items.FindItemByTag(4711));
+    EXPECT_EQ(0u, item->GetEvent()->flags);
+}
+
+// ---- on demo mission 1
+
+namespace {
+class TurnMissionTest : public testsupport::OngameTest {};
+
+TEST_F(TurnMissionTest, AComputerPlayersTurnEndsAtOnceAndTheTurnComesBack)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->localPlayer;
+    ASSERT_NE(nullptr, local);
+    ASSERT_EQ(local, global->currentPlayer);
+    const int16_t turns = global->playerCtrl->GetCurrentIndex();
+
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    SK_PLAYER* opponent = global->currentPlayer;
+    ASSERT_NE(local, opponent);
+    ASSERT_EQ(1, opponent->IsComputer());
+    EXPECT_EQ(1, game_->IsComputerTurn());
+
+    // End of turn by the user while the computer plays: ignored.
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    EXPECT_EQ(opponent, global->currentPlayer);
+
+    // The opponent finds nothing to do and hands the turn on; every computer player in turn.
+    for (int pass = 0; pass < 500 && global->currentPlayer != local; ++pass) {
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+    }
+    EXPECT_EQ(local, global->currentPlayer);
+    EXPECT_EQ(0, game_->IsComputerTurn());
+    EXPECT_GE(global->playerCtrl->GetCurrentIndex(), turns + 2);
+    EXPECT_TRUE(testsupport::GameLogged("COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
+    EXPECT_TRUE(testsupport::GameLogged("ONGAME: ----------------- MODE CHANGED -----------------------"));
+    EXPECT_EQ(ONGAME_PLAYING, game_->result);
+}
+
+TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    game_->GameWon(game_->localPlayer);
+    EXPECT_EQ(FLOW_WON, global->GetFlowCommand());
+    EXPECT_EQ(1, game_->HandleMenuAction());
+    EXPECT_EQ(1, global->wonMission);
+
+    StartMission(1, ONGAME_NEW);
+    ASSERT_TRUE(game_->IsInitialised());
+    game_->GameLost(game_->localPlayer);
+    EXPECT_EQ(FLOW_LOST, global->GetFlowCommand());
+    EXPECT_EQ(1, game_->HandleMenuAction());
+    EXPECT_EQ(-1, global->wonMission);
+}
+}
