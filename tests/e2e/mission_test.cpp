@@ -214,29 +214,58 @@ ChildEnd WaitChild(pid_t pid, int seconds)
 
 bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
-TEST(Mission, NewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
+// The demo data in the directory and the pictures the probe looks for.
+void MakeDemo(const TempDir& dir, Expected* e)
 {
-    TempDir dir;
     const std::string mkdemo = testsupport::BinaryDir() + "/tools/mkdemo";
     ASSERT_EQ(0, std::system((mkdemo + " " + dir.path() + " > /dev/null 2>&1").c_str())) << mkdemo;
-    Expected e;
-    e.menu = BcfPicture(ReadFile(dir.file("gfx/mainpic.bcf")), 0);
-    e.sidePanel = BcfPicture(ReadFile(dir.file("gfx/mispic.bcf")), 0);
-    ASSERT_TRUE(e.menu.Valid() && e.sidePanel.Valid());
-    ASSERT_EQ(640, e.sidePanel.w);
+    e->menu = BcfPicture(ReadFile(dir.file("gfx/mainpic.bcf")), 0);
+    e->sidePanel = BcfPicture(ReadFile(dir.file("gfx/mispic.bcf")), 0);
+    ASSERT_TRUE(e->menu.Valid() && e->sidePanel.Valid());
+    ASSERT_EQ(640, e->sidePanel.w);
+}
 
+// The program in a child process on the demo data, with the probe and the in-game screen's factory.
+ChildEnd RunProgram(const TempDir& dir, const Expected& e, MAINPRG_ONGAME_FACTORY factory)
+{
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(90);
         plat::UseTestClock(1000);
-        MainProgramOngameFactory = ONGAME_Create;
+        MainProgramOngameFactory = factory;
         std::thread(Probe, dir.path(), e).detach();
         const int result = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         std::fflush(nullptr);
         _exit(100 + (result & 0x7F));
     }
-    ASSERT_GT(pid, 0);
-    const ChildEnd end = WaitChild(pid, 180);
+    if (pid <= 0) return ChildEnd{};
+    return WaitChild(pid, 180);
+}
+
+// The memory report of the log: every block of the game was freed; what the library still holds
+// then is the start-up log and the event queue.
+void ExpectGameFreed(const std::string& log)
+{
+    const size_t report = log.find("INFO: MainThread exiting...");
+    ASSERT_NE(std::string::npos, report) << log;
+    size_t at = report;
+    while ((at = log.find(" FILE: ", at)) != std::string::npos) {
+        const size_t eol = log.find("\r\n", at);
+        const std::string file = log.substr(at + 7, log.find(" ADR:", at) - at - 7);
+        at = eol;
+        if (file == "NEWDEL") continue;
+        EXPECT_FALSE(Contains(file, "/game/")) << file;
+        EXPECT_TRUE(Contains(file, "logsys.cpp") || Contains(file, "mutx.cpp") || Contains(file, "qlist.cpp")) << file;
+    }
+}
+
+TEST(Mission, NewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
+{
+    TempDir dir;
+    Expected e;
+    MakeDemo(dir, &e);
+    if (HasFatalFailure()) return;
+    const ChildEnd end = RunProgram(dir, e, ONGAME_Create);
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(0, end.code);
@@ -252,19 +281,25 @@ TEST(Mission, NewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
     EXPECT_TRUE(Contains(log, "INFO: MAIN: EXIT requested. Stop set.")) << log;
     EXPECT_FALSE(Contains(log, "MainThread does not stop")) << log;
 
-    // The memory report: every block of the game was freed, the mission's and the battlefield's
-    // included; what the library still holds then is the start-up log and the event queue.
-    const size_t report = log.find("INFO: MainThread exiting...");
-    ASSERT_NE(std::string::npos, report) << log;
-    size_t at = report;
-    while ((at = log.find(" FILE: ", at)) != std::string::npos) {
-        const size_t eol = log.find("\r\n", at);
-        const std::string file = log.substr(at + 7, log.find(" ADR:", at) - at - 7);
-        at = eol;
-        if (file == "NEWDEL") continue;
-        EXPECT_FALSE(Contains(file, "/game/")) << file;
-        EXPECT_TRUE(Contains(file, "logsys.cpp") || Contains(file, "mutx.cpp") || Contains(file, "qlist.cpp")) << file;
-    }
+    ExpectGameFreed(log);
+}
+
+// Without the in-game screen's factory a mission cannot start: the program says so and ends,
+// with the battlefield objects it had made freed.
+TEST(Mission, WithoutTheScreensFactoryTheNewGameEndsTheProgramInOrder)
+{
+    TempDir dir;
+    Expected e;
+    MakeDemo(dir, &e);
+    if (HasFatalFailure()) return;
+    const ChildEnd end = RunProgram(dir, e, nullptr);
+    ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ("menu ", ReadFile(dir.file("probe.txt")));
+    const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
+    EXPECT_TRUE(Contains(ReadFile(dir.file("GAMELOG.TXT")), "! ERROR: MainProgram: Ongame init failed.")) << log;
+    EXPECT_FALSE(Contains(log, "InitOngame: Start:")) << log;
+    ExpectGameFreed(log);
 }
 
 }  // namespace
