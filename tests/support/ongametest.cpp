@@ -247,4 +247,53 @@ void OngameTest::SetUp()
     ASSERT_TRUE(game_->IsInitialised());
 }
 
+// ---- OngameFieldTest
+
+void OngameFieldTest::SetUp()
+{
+    BattlefieldTest::SetUp();
+    if (HasFatalFailure()) return;
+    data.currentPlayer = players.GetPlayer(0);
+    InitAimBlock(&aimBlock);
+    reach.SetAims(&aimBlock);
+    game = new ONGAME(nullptr, 1, ONGAME_NEW);
+    game->gamefeld = &field;
+    game->aims = &reach;
+    // The screen's own set-up finds no mission here and leaves the hooks empty; the field is
+    // the battlefield's.
+    FieldHooks = FIELD_HOOKS();
+    FieldHooks.gamefeld = &field;
+    ASSERT_NE(nullptr, Unit(1, 0, 31, 31, 9000));
+    ASSERT_NE(nullptr, Unit(1, 1, 31, 0, 9001));
+}
+
+void OngameFieldTest::TearDown()
+{
+    if (game) {
+        game->gamefeld = nullptr;
+        game->aims = nullptr;
+        delete game;
+        game = nullptr;
+    }
+    BattlefieldTest::TearDown();
+}
+
+HIT_RECORD OngameFieldTest::Hit(int16_t category, int32_t power)
+{
+    HIT_RECORD h;
+    std::memset(&h, 0, sizeof(h));
+    if (category >= 0) h.power[category] = power;
+    return h;
+}
+
+MISSION_AIM* OngameFieldTest::AddAim(uint32_t kind, uint32_t unitTag, int16_t player)
+{
+    MISSION_AIM* aim = &aimBlock.aims[aimCount++];
+    InitAim(aim);
+    aim->state = AIM_ACTIVE | kind;
+    aim->unitTag = unitTag;
+    aim->player = player;
+    return aim;
+}
+
 } // namespace testsupport

@@ -9,12 +9,17 @@
 //   TEST_F(MyTest, Something) { ASSERT_TRUE(game_->IsInitialised()); game_->Tick(); ... }
 //
 // OngameEnvTest is the same without the screen, for tests that make their own (StartMission).
+// OngameFieldTest is an in-game screen without mission on the local battlefield of
+// BattlefieldTest (battlefield.h), for the fire and item code.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "aims.h"
+#include "battlefield.h"
 #include "filectrl.h"
+#include "hit.h"
 
 class ONGAME;
 class GFXOBJ16_SURFACE;
@@ -56,6 +61,28 @@ protected:
 class OngameTest : public OngameEnvTest {
 protected:
     void SetUp() override;
+};
+
+// A screen (mission 1, started new, which finds no mission here) whose field and aims are the
+// battlefield's; player 0 is the current player. Players 0 and 1 keep a unit far away (tags 9000
+// and 9001 at the cells 31,31 and 31,0), so that no test ends the mission by defeat.
+class OngameFieldTest : public BattlefieldTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A hit record with the power in one category only (none for -1).
+    static HIT_RECORD Hit(int16_t category = -1, int32_t power = 0);
+    // A network game on the server: a received record (local 0) is applied as it is, which makes
+    // the outcome of a shot exact.
+    void Server() { data.netGame = 1; }
+    // The next aim of the block, active, of the kind, for the unit and the player.
+    MISSION_AIM* AddAim(uint32_t kind, uint32_t unitTag, int16_t player);
+
+    AIM_BLOCK aimBlock;
+    int aimCount = 0;
+    REACHEVENT reach;
+    ONGAME* game = nullptr;
 };
 
 } // namespace testsupport

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "action.h"
+#include "battlefield.h"
 #include "fcf.h"
 #include "fcfwrite.h"
 #include "fieldhook.h"
@@ -36,42 +37,8 @@ testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsu
 
 // Eight players, diplomacy, the item control, an object controller without map and a 32 x 32
 // field: what the in-game screen sets up before it fills a mission.
-class SzenarioGenTest : public testing::Test {
+class SzenarioGenTest : public testsupport::BattlefieldTest {
 protected:
-    void SetUp() override
-    {
-        InitDirectionTables();
-        TIMING_Randomize(1);
-        GlobalData = &data;
-        data.playerCtrl = &players;
-        data.diplomacy = &diplomacy;
-        data.itemCtrl = &items;
-        data.objCtrl = &ctrl;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            SK_PLAYER* p = new SK_PLAYER;
-            p->SetIndex(uint16_t(i));
-            players.Add(p);
-        }
-        FieldHooks = FIELD_HOOKS();
-        FieldHooks.gamefeld = &field;
-        // The owner markers are surfaces.
-        plat::SetDisplay555(false);
-        GFXSYS_Flag565 = 1;
-        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
-        ASSERT_NE(nullptr, sys);
-    }
-    void TearDown() override
-    {
-        std::vector<ITEM_BASE*> all;
-        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
-            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
-        for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
-        RemoveAllUnits(&players, &ctrl);
-        if (sys) GFXSYS_Remove(sys);
-        FieldHooks = FIELD_HOOKS();
-        GlobalData = nullptr;
-    }
-
     int Units(int16_t player) { return int(players.GetPlayer(player)->GetUnitList()->Units().GetCount()); }
     bool InCtrl(OBJ_BASE* object)
     {
@@ -91,14 +58,7 @@ protected:
         return r;
     }
 
-    GLOBALDATA_BASE data;
-    OBJ_CTRL ctrl{nullptr, nullptr};
-    PLAYER_CTRL players;
-    DIPLOMACY diplomacy{8};
-    ITEM_CTRL items{512};
-    GAMEFELD_BASE field{1024, 32, 32};
     SZENARIO_BASE szenario;
-    GfxSystem* sys = nullptr;
 };
 
 TEST_F(SzenarioGenTest, MissionHeaderMakesUnitsAndItemsOnTheField)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "action.h"
+#include "battlefield.h"
 #include "clone.h"
 #include "display.h"
 #include "fcflib.h"
@@ -48,11 +49,7 @@ protected:
         GlobalData = &data;
         data.playerCtrl = &players;
         data.diplomacy = &diplomacy;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            SK_PLAYER* p = new SK_PLAYER;
-            p->SetIndex(uint16_t(i));
-            players.Add(p);
-        }
+        testsupport::AddPlayers(players);
         FieldHooks = FIELD_HOOKS();
         FieldHooks.gamefeld = &field;
         FieldHooks.playMessageSound = MessageSound;

@@ -113,11 +113,7 @@ public:
         GlobalData = &global;
         global.playerCtrl = &players;
         global.itemCtrl = &items;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            SK_PLAYER* p = new SK_PLAYER;
-            p->SetIndex(uint16_t(i));
-            players.Add(p);
-        }
+        testsupport::AddPlayers(players);
         unitA = AddUnit(0, kTagA, true);
         unitB = AddUnit(1, kTagB, true);
         unitC = AddUnit(1, kTagC, false);

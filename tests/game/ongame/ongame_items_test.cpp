@@ -43,11 +43,7 @@ protected:
         GlobalData = &data;
         data.playerCtrl = &players;
         data.itemCtrl = &items;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            SK_PLAYER* p = new SK_PLAYER;
-            p->SetIndex(uint16_t(i));
-            players.Add(p);
-        }
+        testsupport::AddPlayers(players);
         data.currentPlayer = players.GetPlayer(0);
         scout.reset(MakeUnit(UNIT_SCOUT, 0, 10));
         carrier.reset(MakeUnit(UNIT_CARRIER, 0, 11));

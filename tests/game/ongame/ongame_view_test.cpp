@@ -11,6 +11,7 @@
 
 #include "action.h"
 #include "atmos.h"
+#include "battlefield.h"
 #include "blmem.h"
 #include "clone.h"
 #include "display.h"
@@ -85,11 +86,7 @@ protected:
         data.itemCtrl = &items;
         data.objCtrl = ctrl;
         data.szenario = &szenario;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            SK_PLAYER* p = new SK_PLAYER;
-            p->SetIndex(uint16_t(i));
-            players.Add(p);
-        }
+        testsupport::AddPlayers(players);
         FieldHooks = FIELD_HOOKS();
         FieldHooks.gamefeld = &field;
 
