@@ -72,6 +72,28 @@ bool Fits(const uint8_t* record, size_t size, uint16_t kindA, uint16_t kindB)
 UNIT* FindUnit(uint32_t tag) { return GlobalData ? GlobalData->FindUnit(tag) : nullptr; }
 ITEM_BASE* FindItem(uint32_t tag) { return GlobalData ? GlobalData->FindItem(tag) : nullptr; }
 
+// The hit record a fire record carries; false when no weapon can roll it.
+bool ReadHit(const uint8_t* record, HIT_RECORD* hit)
+{
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
+        hit->power[k] = le::I32(record + AT_POWER + 4 * k);
+        hit->hit_percent[k] = le::I32(record + AT_PERCENT + 4 * k);
+    }
+    return NetCMD_HitInRange(hit) != 0;
+}
+
+// The converted order with the objects it names; null without memory.
+NetCMD_Converted* NewConverted(UNIT* unit, UNIT* other, ITEM_BASE* item)
+{
+    NetCMD_Converted* c = KNEW NetCMD_Converted;
+    if (c == nullptr)
+        return nullptr;
+    c->unit = unit;
+    c->other = other;
+    c->item = item;
+    return c;
+}
+
 // The most a weapon of the table can roll in one category: its power at the category's hit
 // percent, raised by up to a fifth (the roll's spread).
 struct HitLimits {
@@ -191,11 +213,9 @@ NetCMD_Converted* ConvertNetCMD_Move(const uint8_t* record, size_t size)
     // Only a unit standing on the map has a view to move.
     if (unit == nullptr || unit->GetView() == nullptr)
         return nullptr;
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->cell = cell;
+    NetCMD_Converted* c = NewConverted(unit, nullptr, nullptr);
+    if (c != nullptr)
+        c->cell = cell;
     return c;
 }
 
@@ -204,22 +224,15 @@ NetCMD_Converted* ConvertNetCMD_Fire(const uint8_t* record, size_t size)
     if (!Fits(record, size, NETCMD_FIRE, NETCMD_AIRSTRIKE))
         return nullptr;
     HIT_RECORD hit;
-    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
-        hit.power[k] = le::I32(record + AT_POWER + 4 * k);
-        hit.hit_percent[k] = le::I32(record + AT_PERCENT + 4 * k);
-    }
-    if (!NetCMD_HitInRange(&hit))
+    if (!ReadHit(record, &hit))
         return nullptr;
     UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
     UNIT* target = FindUnit(le::U32(record + AT_SECOND));
     if (unit == nullptr || target == nullptr)
         return nullptr;
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->other = target;
-    c->hit = hit;
+    NetCMD_Converted* c = NewConverted(unit, target, nullptr);
+    if (c != nullptr)
+        c->hit = hit;
     return c;
 }
 
@@ -228,22 +241,15 @@ NetCMD_Converted* ConvertNetCMD_FireAtItem(const uint8_t* record, size_t size)
     if (!Fits(record, size, NETCMD_FIREATITEM, NETCMD_AIRSTRIKEATITEM))
         return nullptr;
     HIT_RECORD hit;
-    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) {
-        hit.power[k] = le::I32(record + AT_POWER + 4 * k);
-        hit.hit_percent[k] = le::I32(record + AT_PERCENT + 4 * k);
-    }
-    if (!NetCMD_HitInRange(&hit))
+    if (!ReadHit(record, &hit))
         return nullptr;
     UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
     ITEM_BASE* item = FindItem(le::U32(record + AT_SECOND));
     if (unit == nullptr || item == nullptr)
         return nullptr;
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->item = item;
-    c->hit = hit;
+    NetCMD_Converted* c = NewConverted(unit, nullptr, item);
+    if (c != nullptr)
+        c->hit = hit;
     return c;
 }
 
@@ -255,12 +261,7 @@ NetCMD_Converted* ConvertNetCMD_Crew(const uint8_t* record, size_t size)
     UNIT* other = FindUnit(le::U32(record + AT_SECOND));
     if (unit == nullptr || other == nullptr)
         return nullptr;
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->other = other;
-    return c;
+    return NewConverted(unit, other, nullptr);
 }
 
 NetCMD_Converted* ConvertNetCMD_Opfire(const uint8_t* record, size_t size)
@@ -270,11 +271,9 @@ NetCMD_Converted* ConvertNetCMD_Opfire(const uint8_t* record, size_t size)
     UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
     if (unit == nullptr)
         return nullptr;
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->flag = le::U16(record + AT_SECOND);
+    NetCMD_Converted* c = NewConverted(unit, nullptr, nullptr);
+    if (c != nullptr)
+        c->flag = le::U16(record + AT_SECOND);
     return c;
 }
 
@@ -294,12 +293,9 @@ NetCMD_Converted* ConvertNetCMD_EquipItem(const uint8_t* record, size_t size)
         LOG_Write(nullptr, LOG_WARNING, "ConvertNetCMD_EquipItem: Item %ld not found !", static_cast<long>(itemTag));
         return nullptr;
     }
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->item = item;
-    c->flag = le::U16(record + AT_EQUIP);
+    NetCMD_Converted* c = NewConverted(unit, nullptr, item);
+    if (c != nullptr)
+        c->flag = le::U16(record + AT_EQUIP);
     return c;
 }
 
@@ -311,12 +307,7 @@ NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size)
     ITEM_BASE* item = FindItem(le::U32(record + AT_SECOND));
     if (unit == nullptr || item == nullptr)
         return nullptr;
-    NetCMD_Converted* c = KNEW NetCMD_Converted;
-    if (c == nullptr)
-        return nullptr;
-    c->unit = unit;
-    c->item = item;
-    return c;
+    return NewConverted(unit, nullptr, item);
 }
 
 // ---- COMMAND -------------------------------------------------------------------------------------
