@@ -196,32 +196,29 @@ UNIT* ONGAME::ItemOrderUnit(OBJ_BASE* view)
     return unit;
 }
 
+// The unit a panel button's order on the item goes to: null when the order is ignored (not the
+// user's turn, the view shows no unit) or refused (no item or view, a foreign unit).
+static UNIT* PanelOrderUnit(ONGAME* screen, ITEM_BASE* item, OBJ_BASE* view)
+{
+    if (!screen->CanUserAct()) return nullptr;
+    if (!item || !view) {
+        screen->Refuse();
+        return nullptr;
+    }
+    if (!UnitOfView(view)) return nullptr;
+    UNIT* unit = screen->ItemOrderUnit(view);
+    if (!unit) screen->Refuse();
+    return unit;
+}
+
 void ONGAME::UseSelectedItem(ITEM_BASE* item, OBJ_BASE* view)
 {
-    if (computerTurn || netWait) return;
-    if (!item || !view) {
-        Refuse();
-        return;
-    }
-    if (!UnitOfView(view)) return;
-    if (UNIT* unit = ItemOrderUnit(view))
-        UseItem(item, unit, 1);
-    else
-        Refuse();
+    if (UNIT* unit = PanelOrderUnit(this, item, view)) UseItem(item, unit, 1);
 }
 
 void ONGAME::EquipSelectedItem(ITEM_BASE* item, OBJ_BASE* view)
 {
-    if (computerTurn || netWait) return;
-    if (!item || !view) {
-        Refuse();
-        return;
-    }
-    if (!UnitOfView(view)) return;
-    if (UNIT* unit = ItemOrderUnit(view))
-        EquipItemInUnit(item, unit, 1);
-    else
-        Refuse();
+    if (UNIT* unit = PanelOrderUnit(this, item, view)) EquipItemInUnit(item, unit, 1);
 }
 
 void ONGAME::UnequipPanelItem(ITEM_BASE* item, OBJ_BASE* view)
