@@ -13,6 +13,12 @@
 #include "gfxobj16.h"
 #include "gfxsys.h"
 #include "globdata.h"
+#include "szenario.h"
+#include "itemctrl.h"
+#include "display.h"
+#include "unitview.h"
+#include "select.h"
+#include "gfxtest.h"
 #include "globtxt.h"
 #include "ioeve.h"
 #include "kelsnd.h"
@@ -294,6 +300,111 @@ MISSION_AIM* OngameFieldTest::AddAim(uint32_t kind, uint32_t unitTag, int16_t pl
     aim->unitTag = unitTag;
     aim->player = player;
     return aim;
+}
+
+// ---- OngameSelectTest
+
+namespace {
+// Terrain that the test units enter at 10 per cell, one range point.
+constexpr uint32_t kOpenGround = 0x800;
+}
+
+void OngameSelectTest::SetUp()
+{
+    InitDirectionTables();
+    plat::UseTestClock(1000);
+    plat::SetDisplay555(false);
+    GFXSYS_Flag565 = 1;
+    sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+    ASSERT_NE(nullptr, sys);
+    GlobalData = &data;
+    data.playerCtrl = &players;
+    data.diplomacy = &diplomacy;
+    data.itemCtrl = &items;
+    data.objCtrl = &ctrl;
+    data.menuChain = &chain;
+    AddPlayers(players);
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) Player(i)->SetActive();
+    for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = kOpenGround;
+    FieldHooks = FIELD_HOOKS();
+    FieldHooks.gamefeld = &field;
+    ASSERT_EQ(0, static_cast<PTRARY&>(buttons).Init(200, 0));
+    ASSERT_EQ(0, static_cast<PTRARY&>(patches).Init(10, 0));
+    for (int n = 2; n < 100; ++n) Picture(buttons, n, 24, 24, uint16_t(0x100 + n));
+    Picture(patches, 2, 24, 24, 0x0F0F);
+    unitPicture = Picture(buttons, 150, 48, 48, 0x1234);
+    markerPicture = Picture(buttons, 151, 48, 48, 0x4321);
+
+    if (withMinimap) minimapPtr = std::make_unique<UMAP>(nullptr, nullptr, nullptr, 520, 20, 96, 96, 0, 0);
+
+    game = new ONGAME(nullptr, 1, ONGAME_NEW);
+    game->gamefeld = &field;
+    game->map = &map;
+    game->buttonLib = &buttons;
+    game->patchLib = &patches;
+    game->minimap = minimapPtr.get();
+    game->localPlayer = Player(0);
+    game->computerTurn = 0;
+    game->netWait = 0;
+    data.ongame = game;
+    data.currentPlayer = Player(0);
+    data.SetInputContext(INPUT_ONGAME);
+    game->select = new SELECT_BASE(nullptr, markerPicture);
+    select = game->select;
+    ASSERT_TRUE(select->IsInitialised());
+    if (withMinimap) ASSERT_TRUE(minimapPtr->IsInitialised());
+}
+
+void OngameSelectTest::TearDown()
+{
+    if (game) {
+        delete game->select;
+        game->select = nullptr;
+        // The stand-ins belong to the test, not to the screen.
+        game->gamefeld = nullptr;
+        game->map = nullptr;
+        game->buttonLib = nullptr;
+        game->patchLib = nullptr;
+        game->minimap = nullptr;
+        delete game;
+        game = nullptr;
+    }
+    std::vector<ITEM_BASE*> all;
+    for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
+        if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
+    for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+    RemoveAllUnits(&players, &ctrl);
+    ctrl.RemoveAll();
+    chain.RemoveAll();
+    buttons.Clear();
+    patches.Clear();
+    pictures.clear();
+    minimapPtr.reset();
+    if (sys) GFXSYS_Remove(sys);
+    sys = nullptr;
+    FieldHooks = FIELD_HOOKS();
+    GlobalData = nullptr;
+}
+
+GFXOBJ16_SURFACE* OngameSelectTest::Picture(FCFLIB_GFXOBJ& library, int n, int w, int h, uint16_t colour)
+{
+    return AddLibraryPicture(library, pictures, n, w, h, colour);
+}
+
+UNIT* OngameSelectTest::MakeUnit(int16_t player, int16_t type, int16_t cx, int16_t cy)
+{
+    MISSION_UNIT_RECORD r;
+    r.used = 1;
+    r.type = type;
+    r.cellX = cx;
+    r.cellY = cy;
+    r.deployed = 1;
+    r.startSlot = 0;
+    r.tag = nextTag++;
+    UNIT* unit = CreateUnit(&field, &ctrl, Player(player), r, nullptr, 1);
+    EXPECT_NE(nullptr, unit);
+    if (unit) unit->GetView()->SetGfxObj(unitPicture);
+    return unit;
 }
 
 } // namespace testsupport

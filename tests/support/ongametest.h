@@ -10,19 +10,27 @@
 //
 // OngameEnvTest is the same without the screen, for tests that make their own (StartMission).
 // OngameFieldTest is an in-game screen without mission on the local battlefield of
-// BattlefieldTest (battlefield.h), for the fire and item code.
+// BattlefieldTest (battlefield.h), for the fire and item code. OngameSelectTest is a screen
+// without mission with the map, the marker pictures and the selection, for the click code.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "aims.h"
 #include "battlefield.h"
+#include "fcflib.h"
 #include "filectrl.h"
 #include "hit.h"
+#include "map.h"
+#include "menus.h"
+#include "minimap.h"
 
 class ONGAME;
 class GFXOBJ16_SURFACE;
+class SELECT_BASE;
 struct GfxSystem;
 
 namespace testsupport {
@@ -83,6 +91,43 @@ protected:
     int aimCount = 0;
     REACHEVENT reach;
     ONGAME* game = nullptr;
+};
+
+// A screen without a mission: players (all active), the object controller, a 32 x 32 field of
+// open ground (10 per cell, one range point), the map and the button and patch pictures of the markers (picture n of the button
+// library has colour 0x100 + n), with the selection the screen owns; the minimap too where the
+// derived fixture's constructor sets withMinimap. Units are made as a mission makes them; their
+// views get a 48 x 48 picture so that clicks find them. Player 0 is the local and current player,
+// the input context is the screen's.
+class OngameSelectTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ& library, int n, int w, int h, uint16_t colour);
+    SK_PLAYER* Player(int16_t i) { return players.GetPlayer(i); }
+    UMAP& minimap() { return *minimapPtr; }
+    UNIT* MakeUnit(int16_t player, int16_t type, int16_t cx, int16_t cy);
+
+    bool withMinimap = false;
+    GfxSystem* sys = nullptr;
+    GLOBALDATA_BASE data;
+    OBJ_CTRL ctrl{nullptr, nullptr};
+    PLAYER_CTRL players;
+    DIPLOMACY diplomacy{8};
+    ITEM_CTRL items{512};
+    MENU_CHAIN chain;
+    GAMEFELD_BASE field{1024, 32, 32};
+    MAP map{nullptr, 24, 24, 0, 0};
+    std::unique_ptr<UMAP> minimapPtr;  // made once the display system exists
+    FCFLIB_GFXOBJ buttons;
+    FCFLIB_GFXOBJ patches;
+    std::vector<std::unique_ptr<GFXOBJ16_SURFACE>> pictures;
+    GFXOBJ16_SURFACE* unitPicture = nullptr;
+    GFXOBJ16_SURFACE* markerPicture = nullptr;
+    ONGAME* game = nullptr;
+    SELECT_BASE* select = nullptr;
+    uint32_t nextTag = 1;
 };
 
 } // namespace testsupport

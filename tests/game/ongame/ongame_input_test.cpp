@@ -34,115 +34,12 @@
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-// Terrain that the test units enter at 10 per cell, one range point.
-constexpr uint32_t kOpenGround = 0x800;
-
-// A screen without a mission: players, the object controller, a 32 x 32 field of open ground, the
-// map, the minimap and the button and patch pictures of the markers (picture n of the button
-// library has colour 0x100 + n), with the selection the screen owns. Units are made as a mission
-// makes them; their views get a 48 x 48 picture so that clicks find them.
-class OngameInputTest : public testing::Test {
+// The screen without a mission of OngameSelectTest, with the minimap, and events as the window
+// makes them.
+class OngameInputTest : public testsupport::OngameSelectTest {
 protected:
-    void SetUp() override
-    {
-        InitDirectionTables();
-        plat::UseTestClock(1000);
-        plat::SetDisplay555(false);
-        GFXSYS_Flag565 = 1;
-        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
-        ASSERT_NE(nullptr, sys);
-        GlobalData = &data;
-        data.playerCtrl = &players;
-        data.diplomacy = &diplomacy;
-        data.itemCtrl = &items;
-        data.objCtrl = &ctrl;
-        data.menuChain = &chain;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            SK_PLAYER* p = new SK_PLAYER;
-            p->SetIndex(uint16_t(i));
-            p->SetActive();
-            players.Add(p);
-        }
-        for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = kOpenGround;
-        FieldHooks = FIELD_HOOKS();
-        FieldHooks.gamefeld = &field;
-        ASSERT_EQ(0, static_cast<PTRARY&>(buttons).Init(200, 0));
-        ASSERT_EQ(0, static_cast<PTRARY&>(patches).Init(10, 0));
-        for (int n = 2; n < 100; ++n) Picture(buttons, n, 24, 24, uint16_t(0x100 + n));
-        Picture(patches, 2, 24, 24, 0x0F0F);
-        unitPicture = Picture(buttons, 150, 48, 48, 0x1234);
-        markerPicture = Picture(buttons, 151, 48, 48, 0x4321);
+    OngameInputTest() { withMinimap = true; }
 
-        minimapPtr = std::make_unique<UMAP>(nullptr, nullptr, nullptr, 520, 20, 96, 96, 0, 0);
-
-        game = new ONGAME(nullptr, 1, ONGAME_NEW);
-        game->gamefeld = &field;
-        game->map = &map;
-        game->buttonLib = &buttons;
-        game->patchLib = &patches;
-        game->minimap = minimapPtr.get();
-        game->localPlayer = Player(0);
-        game->computerTurn = 0;
-        game->netWait = 0;
-        data.ongame = game;
-        data.currentPlayer = Player(0);
-        data.SetInputContext(INPUT_ONGAME);
-        game->select = new SELECT_BASE(nullptr, markerPicture);
-        select = game->select;
-        ASSERT_TRUE(select->IsInitialised());
-        ASSERT_TRUE(minimapPtr->IsInitialised());
-    }
-    void TearDown() override
-    {
-        if (game) {
-            delete game->select;
-            game->select = nullptr;
-            // The stand-ins belong to the test, not to the screen.
-            game->gamefeld = nullptr;
-            game->map = nullptr;
-            game->buttonLib = nullptr;
-            game->patchLib = nullptr;
-            game->minimap = nullptr;
-            delete game;
-        }
-        std::vector<ITEM_BASE*> all;
-        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
-            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
-        for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
-        RemoveAllUnits(&players, &ctrl);
-        ctrl.RemoveAll();
-        chain.RemoveAll();
-        buttons.Clear();
-        patches.Clear();
-        pictures.clear();
-        minimapPtr.reset();
-        if (sys) GFXSYS_Remove(sys);
-        FieldHooks = FIELD_HOOKS();
-        GlobalData = nullptr;
-    }
-
-    GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ& library, int n, int w, int h, uint16_t colour)
-    {
-        return testsupport::AddLibraryPicture(library, pictures, n, w, h, colour);
-    }
-    SK_PLAYER* Player(int16_t i) { return players.GetPlayer(i); }
-    UMAP& minimap() { return *minimapPtr; }
-
-    UNIT* MakeUnit(int16_t player, int16_t type, int16_t cx, int16_t cy)
-    {
-        MISSION_UNIT_RECORD r;
-        r.used = 1;
-        r.type = type;
-        r.cellX = cx;
-        r.cellY = cy;
-        r.deployed = 1;
-        r.startSlot = 0;
-        r.tag = nextTag++;
-        UNIT* unit = CreateUnit(&field, &ctrl, Player(player), r, nullptr, 1);
-        EXPECT_NE(nullptr, unit);
-        if (unit) unit->GetView()->SetGfxObj(unitPicture);
-        return unit;
-    }
     ITEM_BASE* MakeItem(int16_t type, int16_t cx, int16_t cy, uint32_t flags)
     {
         ITEM_SAVE_RECORD record;
@@ -220,25 +117,6 @@ protected:
         for (int32_t c : cells) list->Add(c);
         return list;
     }
-
-    GfxSystem* sys = nullptr;
-    GLOBALDATA_BASE data;
-    OBJ_CTRL ctrl{nullptr, nullptr};
-    PLAYER_CTRL players;
-    DIPLOMACY diplomacy{8};
-    ITEM_CTRL items{512};
-    MENU_CHAIN chain;
-    GAMEFELD_BASE field{1024, 32, 32};
-    MAP map{nullptr, 24, 24, 0, 0};
-    std::unique_ptr<UMAP> minimapPtr;  // made once the display system exists
-    FCFLIB_GFXOBJ buttons;
-    FCFLIB_GFXOBJ patches;
-    std::vector<std::unique_ptr<GFXOBJ16_SURFACE>> pictures;
-    GFXOBJ16_SURFACE* unitPicture = nullptr;
-    GFXOBJ16_SURFACE* markerPicture = nullptr;
-    ONGAME* game = nullptr;
-    SELECT_BASE* select = nullptr;
-    uint32_t nextTag = 1;
 };
 
 // ---- the screen's zones -------------------------------------------------------------------------
