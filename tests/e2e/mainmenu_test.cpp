@@ -17,61 +17,21 @@
 #include "display.h"
 #include "gfxsys.h"
 #include "ptime.h"
+#include "e2etest.h"
 #include "testsupport.h"
 #include "window.h"
 
 namespace {
 
+using testsupport::BcfPicture;
+using testsupport::ChildEnd;
+using testsupport::Contains;
+using testsupport::Picture;
+using testsupport::PictureAt;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
 // ---- Pictures of the demo data --------------------------------------------------------------
-
-// A 16-bit picture buffer (a .gro file or a picture object of a .bcf file) read from bytes.
-struct Picture {
-    int x = 0, y = 0, w = 0, h = 0, pitch = 0;
-    std::string bytes;
-    size_t offset = 0;  // of the picture header in bytes
-    bool Valid() const { return w > 0 && h > 0; }
-    uint16_t At(int px, int py) const
-    {
-        const size_t at = offset + GFXSYS_PICTURE_HEADER_SIZE + static_cast<size_t>(py) * pitch + 2u * px;
-        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-    }
-};
-
-uint32_t U32(const std::string& b, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-    return v;
-}
-
-Picture PictureAt(const std::string& bytes, size_t offset)
-{
-    Picture p;
-    if (bytes.size() < offset + GFXSYS_PICTURE_HEADER_SIZE) return p;
-    PICTURE_HEADER hd;
-    GFXSYS_ReadPictureHeader(bytes.data() + offset, &hd);
-    p.bytes = bytes;
-    p.offset = offset;
-    p.x = hd.x;
-    p.y = hd.y;
-    p.w = hd.width;
-    p.h = hd.height;
-    p.pitch = hd.pitch;
-    if (bytes.size() < offset + GFXSYS_PICTURE_HEADER_SIZE + static_cast<size_t>(p.h) * p.pitch) p.w = p.h = 0;
-    return p;
-}
-
-// Object `index` of a BCF file.
-Picture BcfPicture(const std::string& bytes, int index)
-{
-    if (bytes.size() < 4) return {};
-    const size_t table = U32(bytes, 0);
-    if (bytes.size() < table + 4u * (index + 1)) return {};
-    return PictureAt(bytes, U32(bytes, table + 4u * index));
-}
 
 struct Expected {
     Picture maker, title, menu;
@@ -169,32 +129,6 @@ void Probe(std::string dir, Expected expected, int actAt, bool close)
     }
 }
 
-struct ChildEnd {
-    bool timedOut = false;
-    bool exited = false;
-    int code = -1;
-};
-
-ChildEnd WaitChild(pid_t pid, int seconds)
-{
-    ChildEnd end;
-    int status = 0;
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            end.exited = WIFEXITED(status);
-            end.code = end.exited ? WEXITSTATUS(status) : -1;
-            return end;
-        }
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    end.timedOut = true;
-    return end;
-}
-
-bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 struct ProgramRun {
     const char* name;
     int actAt;
@@ -207,8 +141,8 @@ void RunAndCheck(const ProgramRun& run)
 {
     SCOPED_TRACE(run.name);
     TempDir dir;
-    const std::string mkdemo = testsupport::BinaryDir() + "/tools/mkdemo";
-    ASSERT_EQ(0, std::system((mkdemo + " " + dir.path() + " > /dev/null 2>&1").c_str())) << mkdemo;
+    testsupport::MakeDemoData(dir);
+    if (testing::Test::HasFatalFailure()) return;
 
     Expected e;
     e.maker = PictureAt(ReadFile(dir.file("gfx/kelvoxa.gro")), 0);
@@ -225,17 +159,13 @@ void RunAndCheck(const ProgramRun& run)
     ASSERT_TRUE(e.maker.Valid() && e.title.Valid() && e.menu.Valid());
     for (const Picture& b : e.buttons) ASSERT_TRUE(b.Valid());
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(90);
-        plat::UseTestClock(1000);
-        std::thread(Probe, dir.path(), e, run.actAt, run.close).detach();
-        const int result = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
-        std::fflush(nullptr);
-        _exit(100 + (result & 0x7F));  // the orderly end never returns from WinMain
-    }
-    ASSERT_GT(pid, 0);
-    const ChildEnd end = WaitChild(pid, 90);
+    const ChildEnd end = testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            std::thread(Probe, dir.path(), e, run.actAt, run.close).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        90);
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(0, end.code);
@@ -275,19 +205,7 @@ void RunAndCheck(const ProgramRun& run)
     EXPECT_FALSE(Contains(log, "ERROR: MainProgram")) << log;
     EXPECT_FALSE(Contains(log, "MainThread does not stop")) << log;
 
-    // The memory report: every block of the game was freed; what the library still holds then is
-    // the start-up log and the event queue, which are closed after the report.
-    const size_t report = log.find("INFO: MainThread exiting...");
-    ASSERT_NE(std::string::npos, report);
-    size_t at = report;
-    while ((at = log.find(" FILE: ", at)) != std::string::npos) {
-        const size_t eol = log.find("\r\n", at);
-        const std::string file = log.substr(at + 7, log.find(" ADR:", at) - at - 7);
-        at = eol;
-        if (file == "NEWDEL") continue;  // untracked callers of the plain operator new
-        EXPECT_FALSE(Contains(file, "/game/")) << file;
-        EXPECT_TRUE(Contains(file, "logsys.cpp") || Contains(file, "mutx.cpp") || Contains(file, "qlist.cpp")) << file;
-    }
+    testsupport::ExpectGameFreed(log);
     // The game log was made and holds no failure.
     EXPECT_EQ(0, access(dir.file("GAMELOG.TXT").c_str(), F_OK));
     EXPECT_FALSE(Contains(ReadFile(dir.file("GAMELOG.TXT")), "ERROR"));

@@ -21,54 +21,18 @@
 #include "mainprg.h"
 #include "ongame.h"
 #include "ptime.h"
+#include "e2etest.h"
 #include "testsupport.h"
 #include "window.h"
 
 namespace {
 
+using testsupport::BcfPicture;
+using testsupport::ChildEnd;
+using testsupport::Contains;
+using testsupport::Picture;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-// A 16-bit picture of a .bcf file, read from its bytes.
-struct Picture {
-    int x = 0, y = 0, w = 0, h = 0, pitch = 0;
-    std::string bytes;
-    size_t offset = 0;
-    bool Valid() const { return w > 0 && h > 0; }
-    uint16_t At(int px, int py) const
-    {
-        const size_t at = offset + GFXSYS_PICTURE_HEADER_SIZE + static_cast<size_t>(py) * pitch + 2u * px;
-        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-    }
-};
-
-uint32_t U32(const std::string& b, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-    return v;
-}
-
-Picture BcfPicture(const std::string& bytes, int index)
-{
-    Picture p;
-    if (bytes.size() < 4) return p;
-    const size_t table = U32(bytes, 0);
-    if (bytes.size() < table + 4u * (index + 1)) return p;
-    const size_t offset = U32(bytes, table + 4u * index);
-    if (bytes.size() < offset + GFXSYS_PICTURE_HEADER_SIZE) return p;
-    PICTURE_HEADER hd;
-    GFXSYS_ReadPictureHeader(bytes.data() + offset, &hd);
-    p.bytes = bytes;
-    p.offset = offset;
-    p.x = hd.x;
-    p.y = hd.y;
-    p.w = hd.width;
-    p.h = hd.height;
-    p.pitch = hd.pitch;
-    if (bytes.size() < offset + GFXSYS_PICTURE_HEADER_SIZE + static_cast<size_t>(p.h) * p.pitch) p.w = p.h = 0;
-    return p;
-}
 
 struct Expected {
     Picture menu;       // the main menu's picture
@@ -188,37 +152,11 @@ void Probe(std::string dir, Expected e)
     plat::InjectClose(window);
 }
 
-struct ChildEnd {
-    bool timedOut = false;
-    bool exited = false;
-    int code = -1;
-};
-
-ChildEnd WaitChild(pid_t pid, int seconds)
-{
-    ChildEnd end;
-    int status = 0;
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            end.exited = WIFEXITED(status);
-            end.code = end.exited ? WEXITSTATUS(status) : -1;
-            return end;
-        }
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    end.timedOut = true;
-    return end;
-}
-
-bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 // The demo data in the directory and the pictures the probe looks for.
 void MakeDemo(const TempDir& dir, Expected* e)
 {
-    const std::string mkdemo = testsupport::BinaryDir() + "/tools/mkdemo";
-    ASSERT_EQ(0, std::system((mkdemo + " " + dir.path() + " > /dev/null 2>&1").c_str())) << mkdemo;
+    testsupport::MakeDemoData(dir);
+    if (testing::Test::HasFatalFailure()) return;
     e->menu = BcfPicture(ReadFile(dir.file("gfx/mainpic.bcf")), 0);
     e->sidePanel = BcfPicture(ReadFile(dir.file("gfx/mispic.bcf")), 0);
     ASSERT_TRUE(e->menu.Valid() && e->sidePanel.Valid());
@@ -228,35 +166,14 @@ void MakeDemo(const TempDir& dir, Expected* e)
 // The program in a child process on the demo data, with the probe and the in-game screen's factory.
 ChildEnd RunProgram(const TempDir& dir, const Expected& e, MAINPRG_ONGAME_FACTORY factory)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(90);
-        plat::UseTestClock(1000);
-        MainProgramOngameFactory = factory;
-        std::thread(Probe, dir.path(), e).detach();
-        const int result = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
-        std::fflush(nullptr);
-        _exit(100 + (result & 0x7F));
-    }
-    if (pid <= 0) return ChildEnd{};
-    return WaitChild(pid, 180);
-}
-
-// The memory report of the log: every block of the game was freed; what the library still holds
-// then is the start-up log and the event queue.
-void ExpectGameFreed(const std::string& log)
-{
-    const size_t report = log.find("INFO: MainThread exiting...");
-    ASSERT_NE(std::string::npos, report) << log;
-    size_t at = report;
-    while ((at = log.find(" FILE: ", at)) != std::string::npos) {
-        const size_t eol = log.find("\r\n", at);
-        const std::string file = log.substr(at + 7, log.find(" ADR:", at) - at - 7);
-        at = eol;
-        if (file == "NEWDEL") continue;
-        EXPECT_FALSE(Contains(file, "/game/")) << file;
-        EXPECT_TRUE(Contains(file, "logsys.cpp") || Contains(file, "mutx.cpp") || Contains(file, "qlist.cpp")) << file;
-    }
+    return testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            MainProgramOngameFactory = factory;
+            std::thread(Probe, dir.path(), e).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        180);
 }
 
 TEST(Mission, NewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
@@ -281,7 +198,7 @@ TEST(Mission, NewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
     EXPECT_TRUE(Contains(log, "INFO: MAIN: EXIT requested. Stop set.")) << log;
     EXPECT_FALSE(Contains(log, "MainThread does not stop")) << log;
 
-    ExpectGameFreed(log);
+    testsupport::ExpectGameFreed(log);
 }
 
 // Without the in-game screen's factory a mission cannot start: the program says so and ends,
@@ -299,7 +216,7 @@ TEST(Mission, WithoutTheScreensFactoryTheNewGameEndsTheProgramInOrder)
     const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
     EXPECT_TRUE(Contains(ReadFile(dir.file("GAMELOG.TXT")), "! ERROR: MainProgram: Ongame init failed.")) << log;
     EXPECT_FALSE(Contains(log, "InitOngame: Start:")) << log;
-    ExpectGameFreed(log);
+    testsupport::ExpectGameFreed(log);
 }
 
 }  // namespace

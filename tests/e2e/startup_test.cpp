@@ -18,38 +18,16 @@
 
 #include "mutx.h"
 #include "ptime.h"
+#include "e2etest.h"
 #include "testsupport.h"
 #include "winmsg.h"
 
 namespace {
 
+using testsupport::ChildEnd;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-struct ChildEnd {
-    bool timedOut = false;
-    bool exited = false;
-    int code = -1;
-};
-
-// Waits for the child; kills it after `seconds` (a safety net: the program ends by itself long
-// before).
-ChildEnd WaitChild(pid_t pid, int seconds) {
-    ChildEnd end;
-    int status = 0;
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            end.exited = WIFEXITED(status);
-            end.code = end.exited ? WEXITSTATUS(status) : -1;
-            return end;
-        }
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    end.timedOut = true;
-    return end;
-}
+using testsupport::WaitChild;
 
 std::vector<std::string> SplitCrLf(const std::string& text, bool* bareLineFeed) {
     std::vector<std::string> lines;
@@ -130,17 +108,13 @@ void Probe(std::string resultPath) {
 
 // Runs WinMain in a child process (its end ends the process) inside `dir` on the test clock.
 ChildEnd RunWinMainInChild(const std::string& dir) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(90);
-        plat::UseTestClock(1000);
-        std::thread(Probe, dir + "/probe.txt").detach();
-        int result = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
-        std::fflush(nullptr);
-        _exit(100 + (result & 0x7F));  // WinMain returned: the orderly end never does
-    }
-    if (pid < 0) return ChildEnd{};
-    return WaitChild(pid, 60);
+    return testsupport::RunInChild(
+        dir,
+        [&] {
+            std::thread(Probe, dir + "/probe.txt").detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        60);
 }
 
 TEST(Startup, WinMainStartsLogsAndShutsDownInOrderWhenTheGameThreadEnds) {

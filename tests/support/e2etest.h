@@ -1,0 +1,55 @@
+#pragma once
+// Helpers of the end-to-end tests, which run the program (or a part of it) in a child process on
+// the demo data: waiting for the child, running a body in a child, reading pictures of the demo
+// data, and checking the program's log.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "testsupport.h"
+
+namespace testsupport {
+
+// How a child process ended.
+struct ChildEnd {
+    bool timedOut = false;
+    bool exited = false;
+    int code = -1;
+};
+
+// Waits for the child; kills it after `seconds` (a safety net: the program ends by itself long
+// before).
+ChildEnd WaitChild(pid_t pid, int seconds);
+
+// Runs `body` in a child process inside `dir` on the test clock (started at 1000) and waits for
+// it as WaitChild does. A body that returns ends the child with 100 + its result (the orderly
+// end of the program never returns); a directory that cannot be entered ends it with 90.
+ChildEnd RunInChild(const std::string& dir, const std::function<int()>& body, int seconds);
+
+bool Contains(const std::string& text, const std::string& needle);
+
+// A 16-bit picture buffer (a .gro file or a picture object of a .bcf file) read from bytes;
+// invalid (no size) where the bytes do not hold it whole.
+struct Picture {
+    int x = 0, y = 0, w = 0, h = 0, pitch = 0;
+    std::string bytes;
+    size_t offset = 0;  // of the picture header in bytes
+    bool Valid() const { return w > 0 && h > 0; }
+    uint16_t At(int px, int py) const;
+};
+// The picture whose header stands at `offset`.
+Picture PictureAt(const std::string& bytes, size_t offset);
+// Object `index` of a BCF file.
+Picture BcfPicture(const std::string& bytes, int index);
+
+// The demo data made by the built tool into the directory (a fatal failure when it fails).
+void MakeDemoData(const TempDir& dir);
+
+// The memory report of the program's log: every block of the game was freed; what the library
+// still holds then is the start-up log and the event queue, which are closed after the report.
+void ExpectGameFreed(const std::string& log);
+
+} // namespace testsupport
