@@ -17,6 +17,10 @@ std::vector<uint16_t> SurfacePixels(GFXOBJ16_SURFACE& s) {
     return out;
 }
 
+bool SamePixels(GFXOBJ16_SURFACE& a, GFXOBJ16_SURFACE& b) {
+    return a.W() == b.W() && a.H() == b.H() && SurfacePixels(a) == SurfacePixels(b);
+}
+
 std::string GroBytes(uint16_t w, uint16_t h, uint16_t px, uint16_t py, uint16_t (*pixel)(int x, int y)) {
     GFXOBJ16_MEMORY m;
     EXPECT_EQ(0, m.Create(0, 0, w, h));

@@ -17,6 +17,9 @@ std::vector<uint16_t> SurfacePixels(GFXOBJ16_SURFACE& surface);
 // pixel (x, y) = pixel(x, y).
 std::string GroBytes(uint16_t w, uint16_t h, uint16_t px, uint16_t py, uint16_t (*pixel)(int x, int y));
 
+// Two surface images of the same size with the same pixels.
+bool SamePixels(GFXOBJ16_SURFACE& a, GFXOBJ16_SURFACE& b);
+
 // One pixel of a surface image.
 uint16_t PixelAt(GFXOBJ16_SURFACE& surface, int x, int y);
 

@@ -13,6 +13,7 @@
 #include "gamegfx.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "gfxtest.h"
 #include "libtest.h"
 #include "location.h"
 #include "szenario.h"
@@ -61,18 +62,7 @@ protected:
         return e ? lib.GetObject(e->first + step) : nullptr;
     }
 
-    static bool Same(GFXOBJ16_SURFACE* a, GFXOBJ16_SURFACE* b)
-    {
-        bool same = a->W() == b->W() && a->H() == b->H();
-        EXPECT_TRUE(a->BeginDraw());
-        EXPECT_TRUE(b->BeginDraw());
-        for (int y = 0; y < a->H() && same; ++y)
-            for (int x = 0; x < a->W() && same; ++x)
-                same = a->ReadPixel(int16_t(x), int16_t(y)) == b->ReadPixel(int16_t(x), int16_t(y));
-        b->EndDraw();
-        a->EndDraw();
-        return same;
-    }
+    static bool Same(GFXOBJ16_SURFACE* a, GFXOBJ16_SURFACE* b) { return testsupport::SamePixels(*a, *b); }
 
     static testsupport::TempDir* s_dir;
     GfxSystem* sys = nullptr;

@@ -20,6 +20,7 @@
 #include "gamegfx.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "gfxtest.h"
 #include "hit.h"
 #include "libtest.h"
 #include "testsupport.h"
@@ -111,19 +112,7 @@ protected:
         return n;
     }
 
-    static bool SamePixels(GFXOBJ16_SURFACE* a, GFXOBJ16_SURFACE* b)
-    {
-        if (a->W() != b->W() || a->H() != b->H()) return false;
-        bool same = true;
-        EXPECT_TRUE(a->BeginDraw());
-        EXPECT_TRUE(b->BeginDraw());
-        for (int y = 0; y < a->H() && same; ++y)
-            for (int x = 0; x < a->W() && same; ++x)
-                same = a->ReadPixel(int16_t(x), int16_t(y)) == b->ReadPixel(int16_t(x), int16_t(y));
-        b->EndDraw();
-        a->EndDraw();
-        return same;
-    }
+    static bool SamePixels(GFXOBJ16_SURFACE* a, GFXOBJ16_SURFACE* b) { return testsupport::SamePixels(*a, *b); }
 
     static testsupport::TempDir* s_dir;
     GfxSystem* sys = nullptr;
