@@ -40,6 +40,29 @@ inline void AddPlayers(PLAYER_CTRL& players)
     }
 }
 
+// A used, deployed unit record of the type on the cell (CELL_OFFMAP for an air unit), from the
+// start slot given.
+inline MISSION_UNIT_RECORD DeployedUnitRecord(int16_t type, int16_t cx, int16_t cy, int16_t startSlot = 0)
+{
+    MISSION_UNIT_RECORD r;
+    r.used = 1;
+    r.type = type;
+    r.cellX = cx;
+    r.cellY = cy;
+    r.deployed = 1;
+    r.startSlot = startSlot;
+    return r;
+}
+
+// Takes every item of the control off the field and deletes it with its view.
+inline void RemoveAllItems(GAMEFELD_BASE* field, ITEM_CTRL* items, OBJ_CTRL_BASE* ctrl)
+{
+    std::vector<ITEM_BASE*> all;
+    for (int32_t i = 0; i < items->GetItems()->GetCapacity(); ++i)
+        if (void* p = items->GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
+    for (ITEM_BASE* item : all) RemoveItem(field, item, ctrl, 1);
+}
+
 class BattlefieldTest : public testing::Test {
 protected:
     void SetUp() override
@@ -61,10 +84,7 @@ protected:
     }
     void TearDown() override
     {
-        std::vector<ITEM_BASE*> all;
-        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
-            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
-        for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+        RemoveAllItems(&field, &items, &ctrl);
         RemoveAllUnits(&players, &ctrl);
         ctrl.RemoveAll();
         if (sys) GFXSYS_Remove(sys);
@@ -76,13 +96,7 @@ protected:
     // A deployed unit of the player on the cell (an air unit for the air types), tagged.
     UNIT* Unit(int16_t type, int16_t player, int16_t cx, int16_t cy, uint32_t tag)
     {
-        MISSION_UNIT_RECORD r;
-        r.used = 1;
-        r.type = type;
-        r.cellX = cx;
-        r.cellY = cy;
-        r.deployed = 1;
-        r.startSlot = 0;
+        MISSION_UNIT_RECORD r = DeployedUnitRecord(type, cx, cy);
         r.owner = player;
         r.tag = tag;
         UNIT* u = type >= UNIT_FIRST_AIR_TYPE ? CreateAirUnit(&ctrl, players.GetPlayer(player), r, nullptr)

@@ -7,20 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "action.h"
 #include "blmem.h"
 #include "demodata.h"
+#include "display.h"
 #include "fcf.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
-#include "globdata.h"
-#include "szenario.h"
-#include "itemctrl.h"
-#include "display.h"
-#include "unitview.h"
-#include "select.h"
 #include "gfxtest.h"
+#include "globdata.h"
 #include "globtxt.h"
 #include "ioeve.h"
+#include "itemctrl.h"
 #include "kelsnd.h"
 #include "logsys.h"
 #include "mainwin.h"
@@ -29,8 +27,13 @@
 #include "ongame.h"
 #include "ptime.h"
 #include "qlist.h"
+#include "select.h"
+#include "szenario.h"
 #include "testsupport.h"
 #include "timing.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "unitview.h"
 #include "voke.h"
 
 #include <unistd.h>
@@ -253,6 +256,22 @@ void OngameTest::SetUp()
     ASSERT_TRUE(game_->IsInitialised());
 }
 
+UNIT* OngameTest::Armed(int16_t player)
+{
+    UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+    for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+        if (u->GetView() && !u->GetView()->IsAir() && u->GetAction()->GetWeapon() && u->GetCell() >= 0) return u;
+    return nullptr;
+}
+
+UNIT* OngameTest::AnyGround(int16_t player)
+{
+    UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+    for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+        if (u->GetView() && !u->GetView()->IsAir() && u->GetCell() >= 0) return u;
+    return nullptr;
+}
+
 // ---- OngameFieldTest
 
 void OngameFieldTest::SetUp()
@@ -352,7 +371,9 @@ void OngameSelectTest::SetUp()
     game->select = new SELECT_BASE(nullptr, markerPicture);
     select = game->select;
     ASSERT_TRUE(select->IsInitialised());
-    if (withMinimap) ASSERT_TRUE(minimapPtr->IsInitialised());
+    if (withMinimap) {
+        ASSERT_TRUE(minimapPtr->IsInitialised());
+    }
 }
 
 void OngameSelectTest::TearDown()
@@ -369,10 +390,7 @@ void OngameSelectTest::TearDown()
         delete game;
         game = nullptr;
     }
-    std::vector<ITEM_BASE*> all;
-    for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
-        if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
-    for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+    RemoveAllItems(&field, &items, &ctrl);
     RemoveAllUnits(&players, &ctrl);
     ctrl.RemoveAll();
     chain.RemoveAll();
@@ -393,13 +411,7 @@ GFXOBJ16_SURFACE* OngameSelectTest::Picture(FCFLIB_GFXOBJ& library, int n, int w
 
 UNIT* OngameSelectTest::MakeUnit(int16_t player, int16_t type, int16_t cx, int16_t cy)
 {
-    MISSION_UNIT_RECORD r;
-    r.used = 1;
-    r.type = type;
-    r.cellX = cx;
-    r.cellY = cy;
-    r.deployed = 1;
-    r.startSlot = 0;
+    MISSION_UNIT_RECORD r = DeployedUnitRecord(type, cx, cy);
     r.tag = nextTag++;
     UNIT* unit = CreateUnit(&field, &ctrl, Player(player), r, nullptr, 1);
     EXPECT_NE(nullptr, unit);

@@ -69,6 +69,10 @@ protected:
 class OngameTest : public OngameEnvTest {
 protected:
     void SetUp() override;
+
+    // The first ground unit of the player on the map that has a weapon (Armed), or any (AnyGround).
+    static UNIT* Armed(int16_t player);
+    static UNIT* AnyGround(int16_t player);
 };
 
 // A screen (mission 1, started new, which finds no mission here) whose field and aims are the

@@ -48,13 +48,8 @@ protected:
     }
     static MISSION_UNIT_RECORD UnitRecord(int16_t type, int16_t cx, int16_t cy, int16_t used = 1)
     {
-        MISSION_UNIT_RECORD r;
+        MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(type, cx, cy);
         r.used = used;
-        r.type = type;
-        r.cellX = cx;
-        r.cellY = cy;
-        r.deployed = 1;
-        r.startSlot = 0;
         return r;
     }
 

@@ -336,24 +336,7 @@ TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
 }
 
 // On the demo mission, with the screen's own libraries, hooks and tick.
-class FireMissionTest : public testsupport::OngameTest {
-protected:
-    // The first unit of the player with a weapon that can fire (ground units only).
-    static UNIT* Armed(int16_t player)
-    {
-        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
-        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
-            if (u->GetView() && !u->GetView()->IsAir() && u->GetAction()->GetWeapon() && u->GetCell() >= 0) return u;
-        return nullptr;
-    }
-    static UNIT* AnyGround(int16_t player)
-    {
-        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
-        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
-            if (u->GetView() && !u->GetView()->IsAir() && u->GetCell() >= 0) return u;
-        return nullptr;
-    }
-};
+class FireMissionTest : public testsupport::OngameTest {};
 
 TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
 {

@@ -245,13 +245,7 @@ protected:
     SK_PLAYER* Player(int16_t index) { return GlobalData->playerCtrl->GetPlayer(index); }
     UNIT* Place(int16_t player, int16_t cx, int16_t cy, int16_t type = UNIT_SCOUT)
     {
-        MISSION_UNIT_RECORD r;
-        r.used = 1;
-        r.type = type;
-        r.cellX = cx;
-        r.cellY = cy;
-        r.deployed = 1;
-        r.startSlot = -1;
+        MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(type, cx, cy, -1);
         r.tag = nextTag++;
         return CreateUnit(game_->gamefeld, GlobalData->objCtrl, Player(player), r, game_->buttonLib, 1);
     }

@@ -55,13 +55,7 @@ protected:
     // type's).
     UNIT* Place(int16_t player, int16_t cx, int16_t cy, int16_t crew = -1, int16_t type = SCOUT)
     {
-        MISSION_UNIT_RECORD r;
-        r.used = 1;
-        r.type = type;
-        r.cellX = cx;
-        r.cellY = cy;
-        r.deployed = 1;
-        r.startSlot = -1;
+        MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(type, cx, cy, -1);
         r.tag = nextTag++;
         UNIT* unit = CreateUnit(field, GlobalData->objCtrl, Player(player), r, game_->buttonLib, 1);
         EXPECT_NE(nullptr, unit);

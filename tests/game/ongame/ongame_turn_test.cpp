@@ -60,10 +60,7 @@ protected:
         screen->aims = nullptr;
         data.ongame = nullptr;
         delete screen;
-        std::vector<ITEM_BASE*> all;
-        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
-            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
-        for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+        testsupport::RemoveAllItems(&field, &items, &ctrl);
         FieldHooks = FIELD_HOOKS();
         GlobalData = nullptr;
         plat::UseRealClock();

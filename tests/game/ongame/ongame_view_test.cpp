@@ -112,10 +112,7 @@ protected:
         screen->patchLib = nullptr;
         screen->msgSoundLib = nullptr;
         delete screen;
-        std::vector<ITEM_BASE*> all;
-        for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
-            if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
-        for (ITEM_BASE* item : all) RemoveItem(&field, item, ctrl, 1);
+        testsupport::RemoveAllItems(&field, &items, ctrl);
         RemoveAllUnits(&players, ctrl);
         ctrl->RemoveAll();
         delete ctrl;
