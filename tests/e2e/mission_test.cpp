@@ -106,10 +106,13 @@ void Probe(std::string dir, Expected e)
         switch (stage) {
         case kMenu:
             if (IsMainMenu(shot, e)) {
+                // Noted before the click: without a mission the program may end before this
+                // thread gets to write again.
+                seen += "menu ";
+                Note(dir, seen);
                 const plat::Point at = plat::PictureToWindow(window, 450, 185);
                 plat::InjectMouseButton(window, 1, true, at.x, at.y);
                 plat::InjectMouseButton(window, 1, false, at.x, at.y);
-                seen += "menu ";
                 stage = kMission;
             }
             break;
