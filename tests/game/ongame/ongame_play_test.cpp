@@ -342,6 +342,7 @@ protected:
 
 TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
 {
+    const uint32_t blocks = testsupport::ProgramBlocks();
     PlayedOngame* game = Start(1);
     ASSERT_NE(nullptr, game);
     SK_PLAYER* human = Player(0);
@@ -373,10 +374,14 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
     EXPECT_GT(log.shots, 0);
     EXPECT_GT(log.turnsEnded, 0);
     EXPECT_FALSE(Alive(FindUnit(1004)));
+    // Shots, wrecks, destroyed units and turns leave nothing behind once the screen is gone.
+    EndMission();
+    EXPECT_EQ(blocks, testsupport::ProgramBlocks());
 }
 
 TEST_F(OngamePlayTest, MissionTwoIsLostWhenTheRadioCarIsDestroyed)
 {
+    const uint32_t blocks = testsupport::ProgramBlocks();
     PlayedOngame* game = Start(2);
     ASSERT_NE(nullptr, game);
     SK_PLAYER* human = Player(0);
@@ -409,6 +414,8 @@ TEST_F(OngamePlayTest, MissionTwoIsLostWhenTheRadioCarIsDestroyed)
     EXPECT_EQ(-1, GlobalData->wonMission);
     EXPECT_GT(log.shots, 0);
     EXPECT_FALSE(Alive(FindUnit(201)));
+    EndMission();
+    EXPECT_EQ(blocks, testsupport::ProgramBlocks());
 }
 
 }  // namespace
