@@ -5,8 +5,8 @@
 // of the markers (their cells), the map's scroll and its screen offset.
 //
 // Mission 1 is played to a win: the human's ground units are selected, moved toward the command
-// bunker and fire at it turn after turn until it is destroyed; the computer's turns end by
-// themselves. Mission 2 is played to a loss with a second person at the same station taking the
+// bunker and fire at it turn after turn until it is destroyed, or the aircraft waiting off the map
+// strikes at it; the computer's turns end by themselves. Mission 2 is played to a loss with a second person at the same station taking the
 // computer's side: its units close in on the radio car and destroy it.
 #include "ongame.h"
 
@@ -165,8 +165,9 @@ protected:
     static SK_PLAYER* Player(int16_t index) { return GlobalData->playerCtrl->GetPlayer(index); }
     static bool Alive(UNIT* unit)
     {
+        // An aircraft waiting off the map has no cell yet.
         return unit && unit->GetAction() && !unit->GetAction()->IsDestroyed() && unit->GetView() &&
-               unit->GetCell() >= 0;
+               (unit->GetCell() >= 0 || unit->GetView()->IsAir());
     }
     static UNIT* FindUnit(uint32_t tag)
     {
@@ -271,6 +272,15 @@ protected:
             bool fire = false;
             for (OBJ_BASE* m : Markers(GAME_OBJ::KIND_MARKER_ATTACK))
                 if (CellOf(m) == targetCell) chosen = m, fire = true;
+            // An aircraft does not move by markers: it strikes at what it can see, the nearer to the
+            // target the better, and flies on toward it that way.
+            if (!chosen && unit->GetView()->IsAir()) {
+                int best = 1 << 30;
+                for (OBJ_BASE* m : Markers(GAME_OBJ::KIND_MARKER_ATTACK)) {
+                    const int d = Game()->gamefeld->CellDistance(CellOf(m), targetCell);
+                    if (d < best) best = d, chosen = m, fire = true;
+                }
+            }
             if (!chosen) {
                 int best = Game()->gamefeld->CellDistance(unit->GetCell(), targetCell);
                 for (OBJ_BASE* m : Markers(GAME_OBJ::KIND_MARKER_MOVE)) {
@@ -284,7 +294,12 @@ protected:
             const int32_t cellBefore = unit->GetCell();
             const int16_t shotsBefore = Shots(unit);
             ASSERT_TRUE(ClickMarker(chosen));
-            ASSERT_TRUE(PumpUntil([] { return Idle(); })) << "the order of unit " << unit->GetTag() << " never ended";
+            // A shot that wins the mission ends the loop while the aircraft is still leaving.
+            // The list's idle test leaves aircraft out: wait for this one to be back as well.
+            ASSERT_TRUE(PumpUntil([&] {
+                UNIT* u = FindUnit(unitTag);
+                return Game()->left || (Idle() && (!u || !u->GetView() || u->GetView()->GetState() == GROUND_IDLE));
+            })) << "the order of unit " << unit->GetTag() << " never ended";
             unit = FindUnit(unitTag);
             if (!unit) return;
             if (fire) {
@@ -379,6 +394,31 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
     EXPECT_EQ(blocks, testsupport::ProgramBlocks());
 }
 
+TEST_F(OngamePlayTest, MissionOneIsWonByAirStrikesOnTheBunker)
+{
+    PlayedOngame* game = Start(1);
+    ASSERT_NE(nullptr, game);
+    UNIT* aircraft = FindUnit(103);
+    ASSERT_NE(nullptr, aircraft);
+    ASSERT_TRUE(aircraft->GetView()->IsAir());
+    // It waits off the map until its first order.
+    EXPECT_LT(aircraft->GetCell(), 0);
+
+    PlayLog log;
+    for (; log.turns < kMaxTurns && !game->left; ++log.turns) {
+        ActWith(103, 1004, &log);
+        ASSERT_FALSE(HasFatalFailure());
+        PumpUntil([&] { return game->left; }, 50);
+        if (game->left) break;
+        ASSERT_TRUE(EndTurn(Player(0), &log, nullptr)) << "turn " << log.turns << " did not come back to the human";
+    }
+    ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.shots << " strikes)";
+    EXPECT_EQ(ONGAME_RESULT_WON, game->result);
+    EXPECT_EQ(0, log.moves);
+    EXPECT_GT(log.shots, 0);
+    EXPECT_FALSE(Alive(FindUnit(1004)));
+}
+
 TEST_F(OngamePlayTest, MissionTwoIsLostWhenTheRadioCarIsDestroyed)
 {
     const uint32_t blocks = testsupport::ProgramBlocks();
@@ -419,3 +459,4 @@ TEST_F(OngamePlayTest, MissionTwoIsLostWhenTheRadioCarIsDestroyed)
 }
 
 }  // namespace
+
