@@ -258,8 +258,8 @@ protected:
     }
 
     // One unit's part of a turn: fire at the target while a marker shows it, otherwise move to the
-    // marker nearest to it. Stops when the unit can do neither or the mission ended.
-    // Both are looked up by tag before each order: a shot may destroy the target.
+    // marker nearest to it. Stops when the unit can do neither or the mission ended. Both are
+    // looked up by tag before each order: a shot may destroy the target.
     void ActWith(uint32_t unitTag, uint32_t targetTag, PlayLog* log)
     {
         for (int order = 0; order < kMaxOrdersPerUnit && !Game()->left; ++order) {
@@ -294,12 +294,12 @@ protected:
             const int32_t cellBefore = unit->GetCell();
             const int16_t shotsBefore = Shots(unit);
             ASSERT_TRUE(ClickMarker(chosen));
-            // A shot that wins the mission ends the loop while the aircraft is still leaving.
-            // The list's idle test leaves aircraft out: wait for this one to be back as well.
+            // The list's idle test leaves aircraft out: wait for this one to be back as well. A
+            // shot that wins the mission ends the loop while the aircraft is still leaving.
             ASSERT_TRUE(PumpUntil([&] {
                 UNIT* u = FindUnit(unitTag);
                 return Game()->left || (Idle() && (!u || !u->GetView() || u->GetView()->GetState() == GROUND_IDLE));
-            })) << "the order of unit " << unit->GetTag() << " never ended";
+            })) << "the order of unit " << unitTag << " never ended";
             unit = FindUnit(unitTag);
             if (!unit) return;
             if (fire) {
@@ -307,13 +307,9 @@ protected:
                 EXPECT_EQ(shotsBefore - 1, Shots(unit)) << "unit " << unitTag << " did not fire";
             } else {
                 ++log->moves;
-                EXPECT_NE(cellBefore, unit->GetCell()) << "unit " << unit->GetTag() << " did not move";
+                EXPECT_NE(cellBefore, unit->GetCell()) << "unit " << unitTag << " did not move";
             }
         }
-        // Leave nothing selected with markers up for the next unit's press.
-        UNIT* unit = FindUnit(unitTag);
-        if (unit && !Game()->left && Game()->select->GetSelectState() == 1 && Game()->select->GetSelectedObject() == unit->GetView())
-            SelectWithMarkers(unit);
     }
 
     // Ends the user's turn (the button, or Tab every other time) and runs the passes until a turn
