@@ -294,12 +294,17 @@ protected:
             const int32_t cellBefore = unit->GetCell();
             const int16_t shotsBefore = Shots(unit);
             ASSERT_TRUE(ClickMarker(chosen));
-            // The list's idle test leaves aircraft out: wait for this one to be back as well. A
-            // shot that wins the mission ends the loop while the aircraft is still leaving.
-            ASSERT_TRUE(PumpUntil([&] {
-                UNIT* u = FindUnit(unitTag);
-                return Game()->left || (Idle() && (!u || !u->GetView() || u->GetView()->GetState() == GROUND_IDLE));
-            })) << "the order of unit " << unitTag << " never ended";
+            // An aircraft sets off on its next frame and fires only when it reaches the target:
+            // first the shot, then the way back. A shot that wins the mission ends the loop while
+            // the aircraft is still leaving.
+            if (fire) {
+                ASSERT_TRUE(PumpUntil([&] {
+                    UNIT* u = FindUnit(unitTag);
+                    return Game()->left || !u || Shots(u) < shotsBefore;
+                })) << "unit " << unitTag << " never fired";
+            }
+            ASSERT_TRUE(PumpUntil([this] { return Game()->left || Idle(); }))
+                << "the order of unit " << unitTag << " never ended";
             unit = FindUnit(unitTag);
             if (!unit) return;
             if (fire) {
