@@ -76,11 +76,15 @@ int ShiftRight(const plat::ScreenShot& before, const plat::ScreenShot& after)
     return 0;
 }
 
+// Written whole and renamed into place: the program may end (and the process with it) at any
+// moment while this thread writes, and a reader must never find a half-written or empty file.
 void Note(const std::string& dir, const std::string& text)
 {
-    if (FILE* f = std::fopen((dir + "/probe.txt").c_str(), "w")) {
+    const std::string temp = dir + "/probe.tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "w")) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
+        std::rename(temp.c_str(), (dir + "/probe.txt").c_str());
     }
 }
 
