@@ -243,21 +243,7 @@ int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool cen
         LOG_Write(nullptr, LOG_ERROR, "DEMO_Label: No font of %d pixels.", height);
         return -1;
     }
-    plat::DC dc;
-    dc.pixels = reinterpret_cast<uint8_t*>(picture->GetPixels());
-    dc.pitch = picture->GetPitch();
-    dc.width = picture->W();
-    dc.height = picture->H();
-    dc.bitsPerPixel = 16;
-    dc.is555 = false;
-    plat::SelectFont(&dc, font);
-    plat::SetTextColor(&dc, Ref(colour));
-    plat::SetBkMode(&dc, plat::BK_TRANSPARENT);
-    const int len = static_cast<int>(text.size());
-    int32_t cx = 0, cy = 0;
-    bool ok = plat::GetTextExtent(&dc, text.c_str(), len, &cx, &cy);
-    if (ok) ok = plat::TextOut(&dc, centre ? x - cx / 2 : x, y, text.c_str(), len);
-    dc.font = nullptr;
+    const bool ok = DEMO_TextOnPicture(picture, font, text.c_str(), x, y, centre, Ref(colour));
     if (!cache) plat::DeleteFont(font);
     if (!ok) {
         LOG_Write(nullptr, LOG_ERROR, "DEMO_Label: Cannot draw \"%s\".", utf8);

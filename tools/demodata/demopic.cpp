@@ -98,20 +98,9 @@ int16_t DEMO_SavePicture(const char* fileName, const GFXOBJ16_MEMORY& picture)
     return FILE_Save(fileName, picture.GetBuffer(), bytes) < 0 ? -1 : 0;
 }
 
-int16_t DEMO_DrawText(GFXOBJ16_MEMORY* picture, const char* text, int32_t x, int32_t y, bool centre,
-                      const char* face, int32_t height, int32_t weight, plat::ColorRef colour)
+bool DEMO_TextOnPicture(GFXOBJ16_MEMORY* picture, plat::Font* font, const char* text, int32_t x, int32_t y,
+                        bool centre, plat::ColorRef colour)
 {
-    if (!picture || !picture->HasPicture() || !text)
-        return -1;
-    plat::LogFont desc;
-    desc.height = height;
-    desc.weight = weight;
-    plat::CopyFaceName(desc.faceName, face);
-    plat::Font* font = plat::CreateFont(desc);
-    if (!font) {
-        LOG_Write(nullptr, LOG_ERROR, "DEMO_DrawText: No font \"%s\" of %d pixels.", face, static_cast<int>(height));
-        return -1;
-    }
     plat::DC dc;
     dc.pixels = reinterpret_cast<uint8_t*>(picture->GetPixels());
     dc.pitch = picture->GetPitch();
@@ -128,7 +117,25 @@ int16_t DEMO_DrawText(GFXOBJ16_MEMORY* picture, const char* text, int32_t x, int
     bool ok = plat::GetTextExtent(&dc, text, len, &cx, &cy);
     if (ok)
         ok = plat::TextOut(&dc, centre ? x - cx / 2 : x, y, text, len);
-    dc.font = nullptr;
+    dc.font = nullptr;  // the font stays the caller's
+    return ok;
+}
+
+int16_t DEMO_DrawText(GFXOBJ16_MEMORY* picture, const char* text, int32_t x, int32_t y, bool centre,
+                      const char* face, int32_t height, int32_t weight, plat::ColorRef colour)
+{
+    if (!picture || !picture->HasPicture() || !text)
+        return -1;
+    plat::LogFont desc;
+    desc.height = height;
+    desc.weight = weight;
+    plat::CopyFaceName(desc.faceName, face);
+    plat::Font* font = plat::CreateFont(desc);
+    if (!font) {
+        LOG_Write(nullptr, LOG_ERROR, "DEMO_DrawText: No font \"%s\" of %d pixels.", face, static_cast<int>(height));
+        return -1;
+    }
+    const bool ok = DEMO_TextOnPicture(picture, font, text, x, y, centre, colour);
     plat::DeleteFont(font);
     if (!ok) {
         LOG_Write(nullptr, LOG_ERROR, "DEMO_DrawText: Cannot draw \"%s\".", text);

@@ -18,6 +18,12 @@ constexpr uint16_t DEMO_Rgb565(int r, int g, int b)
 // Saves a picture as a .gro file (the picture buffer as it is). 0, or -1 after a log line.
 int16_t DEMO_SavePicture(const char* fileName, const GFXOBJ16_MEMORY& picture);
 
+// Draws one line of Windows-1252 text onto a 16-bit picture with the given font (which stays the
+// caller's), transparent, its cell's top at y and its left at x or centred on x. False when the
+// text could not be measured or drawn.
+bool DEMO_TextOnPicture(GFXOBJ16_MEMORY* picture, plat::Font* font, const char* text, int32_t x, int32_t y,
+                        bool centre, plat::ColorRef colour);
+
 // Draws the text with the top-left of its cell at (x, y), or centred on x when `centre` is set,
 // in the face (matched through the platform's font lookup), cell height, weight and colour; the
 // background stays. 0, or -1 after a log line when the font cannot be made or the text drawn.
