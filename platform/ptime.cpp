@@ -34,10 +34,12 @@ uint32_t GetTickCount() {
 void Sleep(uint32_t ms) {
     if (g_testClock.load(std::memory_order_acquire)) {
         g_testNow.fetch_add(ms, std::memory_order_acq_rel);
-        // Give other threads a little real time, at a hundredth of the simulated time (at most
-        // 1 ms), so that a thread waiting in steps does not race far ahead of the one it waits for.
-        long us = static_cast<long>(ms) * 10;
-        if (us > 1000) us = 1000;
+        // Give other threads a little real time, a twentieth of the simulated time (at most
+        // 2.5 ms), so that a thread waiting in steps does not race far ahead of the one it waits
+        // for: a 5-second stop wait in 50 ms steps still leaves the other thread a quarter of a
+        // second, enough for a mission's tear-down even in a slow sanitizer build.
+        long us = static_cast<long>(ms) * 50;
+        if (us > 2500) us = 2500;
         if (us > 0) RealSleepMicro(us);
         else sched_yield();
         return;
