@@ -9,6 +9,7 @@
 #include "gamegfx.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
+#include "globdata.h"
 #include "logsys.h"
 #include "timing.h"
 
@@ -59,7 +60,7 @@ void ACTION::RollHits(WEAPON* weapon, int16_t distance, HIT_RECORD* record)
         const int16_t rate = static_cast<int16_t>(weapon->GetRateBase() + weapon->GetRatePerField() * distance);
         const int32_t roll = TIMING_RandomRange(rate, 0);
         const int32_t needed = m_record->thresholds[k];
-        LOG_Write(nullptr, LOG_ERROR, "%s > HIT: %d (rate: %d) (needed %d", DAMAGE_NAMES[k], roll,
+        LOG_Write(GameLog, LOG_ERROR, "%s > HIT: %d (rate: %d) (needed %d", DAMAGE_NAMES[k], roll,
                   weapon->GetRateBase(), needed);
         if (roll <= needed) {
             int32_t p = weapon->GetPower(weapon->GetHitPercent(k));
@@ -67,7 +68,7 @@ void ACTION::RollHits(WEAPON* weapon, int16_t distance, HIT_RECORD* record)
             p -= TIMING_RandomRange(p / 6, 0);
             record->power[k] = p;
         }
-        LOG_Write(nullptr, LOG_ERROR, "%s > POWER: %d (hit %% %d) (hr->hit_percent %d)", DAMAGE_NAMES[k],
+        LOG_Write(GameLog, LOG_ERROR, "%s > POWER: %d (hit %% %d) (hr->hit_percent %d)", DAMAGE_NAMES[k],
                   record->power[k], static_cast<int32_t>(weapon->GetHitPercent(k)), record->hit_percent[k]);
     }
 }
@@ -136,7 +137,7 @@ int16_t ACTION::ApplyDamage(WEAPON* weapon, HIT_RECORD* record)
         if (k > 0) {
             const int16_t killed = KillCrew(k);
             const int16_t c = static_cast<int16_t>(std::clamp<int32_t>(killed, 0, 2));
-            LOG_Write(nullptr, LOG_ERROR, "AGENT: power: %d kill: %d  ", power[DAMAGE_AGENT], static_cast<int32_t>(c));
+            LOG_Write(GameLog, LOG_ERROR, "AGENT: power: %d kill: %d  ", power[DAMAGE_AGENT], static_cast<int32_t>(c));
             m_damageLevel[DAMAGE_AGENT] = static_cast<int16_t>(c - 1);
             ++n;
         }

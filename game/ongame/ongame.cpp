@@ -277,34 +277,9 @@ void ONGAME::ClearHooks()
 
 int16_t ONGAME::Setup()
 {
-    // 1. Nothing owned yet.
+    // 1. Nothing owned yet: Setup runs only from the constructor, so every owned pointer, the
+    //    queue, the words and the remains tag still hold their initial values.
     ClearInitialised();
-    view = nullptr;
-    partLib = nullptr;
-    animLib = nullptr;
-    pictureLib = nullptr;
-    buttonLib = nullptr;
-    patchLib = nullptr;
-    msgSoundLib = nullptr;
-    map = nullptr;
-    gamefeld = nullptr;
-    select = nullptr;
-    aims = nullptr;
-    command = nullptr;
-    computer = nullptr;
-    atmos = nullptr;
-    minimap = nullptr;
-    missionLib = nullptr;
-    localPlayer = nullptr;
-    m_input = nullptr;
-    opfireCount = 0;
-    opfirePending = 0;
-    netWait = 0;
-    result = ONGAME_PLAYING;
-    nextRemainsTag = ONGAME_FIRST_REMAINS_TAG;
-    computerTurn = 0;
-    for (PTRARY*& list : markerLists) list = nullptr;
-    zoneTable = ATMOS_ZONETABLE{};
 
     GLOBALDATA_BASE* global = GlobalData;
     GfxSystem* gfx = App.gfx;

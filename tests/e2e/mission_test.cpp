@@ -96,7 +96,7 @@ void Probe(std::string dir, Expected e)
     plat::HWND window = nullptr;
     while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
     enum { kMenu, kMission, kTicks, kEdge, kDone } stage = kMenu;
-    std::string seen;
+    std::string seen, noted;
     plat::ScreenShot still;
     uint32_t missionAt = 0;
     uint64_t frames = 0;
@@ -113,7 +113,7 @@ void Probe(std::string dir, Expected e)
                 // Noted before the click: without a mission the program may end before this
                 // thread gets to write again.
                 seen += "menu ";
-                Note(dir, seen);
+                Note(dir, noted = seen);
                 const plat::Point at = plat::PictureToWindow(window, 450, 185);
                 plat::InjectMouseButton(window, 1, true, at.x, at.y);
                 plat::InjectMouseButton(window, 1, false, at.x, at.y);
@@ -152,7 +152,7 @@ void Probe(std::string dir, Expected e)
         }
         case kDone: break;
         }
-        Note(dir, seen);
+        if (seen != noted) Note(dir, noted = seen);
         if (pass > 2000000) break;  // the parent's time limit ends the child long before
     }
     Note(dir, seen);

@@ -352,6 +352,7 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
     game_->select->Select(target->GetView());
     ASSERT_EQ(target->GetView(), game_->select->GetSelectedObject());
 
+    testsupport::ClearGameLog();
     int16_t destroyed = 0;
     for (int shot = 0; shot < 500 && !destroyed; ++shot) {
         weapon->GetAmmo()->Fill();
@@ -360,6 +361,9 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
         game_->Tick();
     }
     ASSERT_EQ(1, destroyed);
+    // Each roll is written to the game log, not the program's log.
+    EXPECT_TRUE(testsupport::GameLogged("> HIT: "));
+    EXPECT_TRUE(testsupport::GameLogged("> POWER: "));
     EXPECT_EQ(nullptr, GlobalData->FindUnit(tag));
     EXPECT_EQ(nullptr, game_->select->GetSelectedObject());
     if (wreckType != 0) {
