@@ -6,6 +6,7 @@
 #include "fcflib.h"
 #include "gfxobj16.h"
 #include "hit.h"
+#include "lebytes.h"
 #include "logsys.h"
 
 namespace {
@@ -44,10 +45,6 @@ enum : int16_t {
     kFrameSelected = 125,
 };
 
-int16_t ReadI16(const uint8_t* p) { return static_cast<int16_t>(BL_GetWord(p, 1)); }
-int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(BL_GetLong(p, 1)); }
-void WriteI16(uint8_t* p, int32_t v) { BL_PutWord(p, static_cast<uint16_t>(v), 1); }
-void WriteI32(uint8_t* p, int64_t v) { BL_PutLong(p, static_cast<uint32_t>(v), 1); }
 
 int16_t ClassOf(CARRIED_ITEM* item)
 {
@@ -79,19 +76,19 @@ int16_t OPFIRE_SETTING::Consume()
 
 void OPFIRE_SETTING::Save(uint8_t* record) const
 {
-    WriteI32(record + 0, m_flags);
-    WriteI32(record + 4, m_cell);
-    WriteI16(record + 8, m_minimum);
-    WriteI16(record + 10, m_maximum);
-    WriteI32(record + 12, m_mode);
+    le::PutU32(record + 0, static_cast<uint32_t>(m_flags));
+    le::PutU32(record + 4, static_cast<uint32_t>(m_cell));
+    le::PutI16(record + 8, static_cast<int16_t>(m_minimum));
+    le::PutI16(record + 10, static_cast<int16_t>(m_maximum));
+    le::PutU32(record + 12, static_cast<uint32_t>(m_mode));
 }
 
 void OPFIRE_SETTING::Restore(const uint8_t* record)
 {
     m_flags = BL_GetLong(record + 0, 1);
     m_cell = BL_GetLong(record + 4, 1);
-    m_minimum = ReadI16(record + 8);
-    m_maximum = ReadI16(record + 10);
+    m_minimum = le::I16(record + 8);
+    m_maximum = le::I16(record + 10);
     m_mode = BL_GetLong(record + 12, 1);
 }
 
@@ -118,18 +115,18 @@ int16_t MOTOR_PART::GetRange()
 
 void MOTOR_PART::SaveState(uint8_t* record)
 {
-    WriteI16(record + 0, m_range);
-    WriteI16(record + 2, m_fuelPerField);
-    WriteI32(record + 4, m_fuel.GetCurrent());
-    WriteI32(record + 8, m_motor.GetDamageValue());
+    le::PutI16(record + 0, static_cast<int16_t>(m_range));
+    le::PutI16(record + 2, static_cast<int16_t>(m_fuelPerField));
+    le::PutU32(record + 4, static_cast<uint32_t>(m_fuel.GetCurrent()));
+    le::PutU32(record + 8, static_cast<uint32_t>(m_motor.GetDamageValue()));
 }
 
 void MOTOR_PART::RestoreState(const uint8_t* record)
 {
-    m_range = ReadI16(record + 0);
-    m_fuelPerField = ReadI16(record + 2);
-    m_fuel.SetCurrent(ReadI32(record + 4));
-    m_motor.SetDamage(ReadI32(record + 8));
+    m_range = le::I16(record + 0);
+    m_fuelPerField = le::I16(record + 2);
+    m_fuel.SetCurrent(le::I32(record + 4));
+    m_motor.SetDamage(le::I32(record + 8));
 }
 
 // ---- ACTION_BASE ----------------------------------------------------------------------------------
@@ -418,20 +415,20 @@ CARRIED_ITEM* ACTION::ItemSlotAt(int16_t x, int16_t y)
 
 void ACTION::SaveState(uint8_t* record)
 {
-    WriteI16(record + kStateMaxMovePoints, m_maxMovePoints);
-    WriteI16(record + kStateMovePoints, m_movePoints);
-    WriteI32(record + kStateStructure, m_structure.GetDamageValue());
+    le::PutI16(record + kStateMaxMovePoints, static_cast<int16_t>(m_maxMovePoints));
+    le::PutI16(record + kStateMovePoints, static_cast<int16_t>(m_movePoints));
+    le::PutU32(record + kStateStructure, static_cast<uint32_t>(m_structure.GetDamageValue()));
     for (int k = 0; k < ACTION_KINDS; ++k) {
-        WriteI16(record + kStateUses + 2 * k, m_uses[k]);
-        WriteI16(record + kStateMaxUses + 2 * k, m_maxUses[k]);
+        le::PutI16(record + kStateUses + 2 * k, static_cast<int16_t>(m_uses[k]));
+        le::PutI16(record + kStateMaxUses + 2 * k, static_cast<int16_t>(m_maxUses[k]));
     }
-    WriteI16(record + kStateUsedPoints, m_usedPoints);
-    WriteI16(record + kStateCrew, m_crew);
-    WriteI16(record + kStateWeaponSlot, m_weaponSlot);
-    WriteI32(record + kStateExperience, m_experience);
+    le::PutI16(record + kStateUsedPoints, static_cast<int16_t>(m_usedPoints));
+    le::PutI16(record + kStateCrew, static_cast<int16_t>(m_crew));
+    le::PutI16(record + kStateWeaponSlot, static_cast<int16_t>(m_weaponSlot));
+    le::PutU32(record + kStateExperience, static_cast<uint32_t>(m_experience));
     for (int16_t slot = 0; slot < ACTION_ITEM_SLOTS; ++slot) {
         CARRIED_ITEM* item = GetItem(slot);
-        WriteI32(record + kStateItemTags + 4 * slot, item ? item->GetTag() : kNoItemTag);
+        le::PutU32(record + kStateItemTags + 4 * slot, static_cast<uint32_t>(item ? item->GetTag() : kNoItemTag));
     }
     if (m_weapon)
         m_weapon->SaveState(record + kStateWeapon);
@@ -441,16 +438,16 @@ void ACTION::SaveState(uint8_t* record)
 
 void ACTION::RestoreState(const uint8_t* record, CARRIED_ITEM_FINDER* finder)
 {
-    m_maxMovePoints = ReadI16(record + kStateMaxMovePoints);
-    m_movePoints = ReadI16(record + kStateMovePoints);
-    m_structure.SetDamage(ReadI32(record + kStateStructure));
+    m_maxMovePoints = le::I16(record + kStateMaxMovePoints);
+    m_movePoints = le::I16(record + kStateMovePoints);
+    m_structure.SetDamage(le::I32(record + kStateStructure));
     for (int k = 0; k < ACTION_KINDS; ++k) {
-        m_uses[k] = ReadI16(record + kStateUses + 2 * k);
-        m_maxUses[k] = ReadI16(record + kStateMaxUses + 2 * k);
+        m_uses[k] = le::I16(record + kStateUses + 2 * k);
+        m_maxUses[k] = le::I16(record + kStateMaxUses + 2 * k);
     }
-    m_usedPoints = ReadI16(record + kStateUsedPoints);
-    m_crew = ReadI16(record + kStateCrew);
-    m_experience = ReadI32(record + kStateExperience);
+    m_usedPoints = le::I16(record + kStateUsedPoints);
+    m_crew = le::I16(record + kStateCrew);
+    m_experience = le::I32(record + kStateExperience);
 
     // The items go back into their slots; the array holds only what fits the type's capacity.
     for (int16_t slot = 0; slot < m_items.GetCapacity(); ++slot)
@@ -465,7 +462,7 @@ void ACTION::RestoreState(const uint8_t* record, CARRIED_ITEM_FINDER* finder)
     }
     // A weapon slot must name a carried item that has a weapon; anything else means the built-in
     // weapon.
-    const int16_t weaponSlot = ReadI16(record + kStateWeaponSlot);
+    const int16_t weaponSlot = le::I16(record + kStateWeaponSlot);
     CARRIED_ITEM* weaponItem = GetItem(weaponSlot);
     m_weaponSlot = (weaponItem && weaponItem->GetWeapon()) ? weaponSlot : static_cast<int16_t>(ACTION_NO_WEAPON_SLOT);
 

@@ -3,15 +3,9 @@
 #include <cstring>
 
 #include "blmem.h"
+#include "lebytes.h"
 #include "logsys.h"
 #include "unitlist.h"
-
-namespace {
-void PutI16(uint8_t* p, int16_t v) { BL_PutWord(p, static_cast<uint16_t>(v), 1); }
-void PutU32(uint8_t* p, uint32_t v) { BL_PutLong(p, v, 1); }
-int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(BL_GetWord(p, 1)); }
-uint32_t GetU32(const uint8_t* p) { return BL_GetLong(p, 1); }
-} // namespace
 
 // ---- SK_PLAYER --------------------------------------------------------------------------------
 
@@ -53,16 +47,16 @@ void SK_PLAYER::FreeUnitList()
 int16_t SK_PLAYER::SaveState(uint8_t* record, size_t size) const
 {
     if (!record || size < SKPLAYER_RECORD_SIZE) return -1;
-    PutI16(record + 0, m_opfireCount);
-    PutU32(record + 4, m_flags.Get());
+    le::PutI16(record + 0, m_opfireCount);
+    le::PutU32(record + 4, m_flags.Get());
     return 0;
 }
 
 int16_t SK_PLAYER::RestoreState(const uint8_t* record, size_t size)
 {
     if (!record || size < SKPLAYER_RECORD_SIZE) return -1;
-    m_opfireCount = GetI16(record + 0);
-    m_flags.Assign(GetU32(record + 4));
+    m_opfireCount = le::I16(record + 0);
+    m_flags.Assign(le::U32(record + 4));
     return 0;
 }
 
@@ -174,7 +168,7 @@ size_t DIPLOMACY::GetRecordSize() const
 int16_t DIPLOMACY::Save(uint8_t* record, size_t size) const
 {
     if (!m_matrix || !record || size < GetRecordSize()) return -1;
-    PutI16(record, m_n);
+    le::PutI16(record, m_n);
     std::memcpy(record + 2, m_matrix, static_cast<size_t>(m_n) * static_cast<size_t>(m_n));
     return 0;
 }
@@ -182,7 +176,7 @@ int16_t DIPLOMACY::Save(uint8_t* record, size_t size) const
 int16_t DIPLOMACY::Restore(const uint8_t* record, size_t size)
 {
     if (!m_matrix || !record || size < 2) return -1;
-    int16_t n = GetI16(record);
+    int16_t n = le::I16(record);
     if (n < 1 || n > m_n) return -1;
     size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n);
     if (size - 2 < cells) return -1;

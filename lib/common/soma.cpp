@@ -5,6 +5,7 @@
 
 #include "blfile.h"
 #include "blmem.h"
+#include "lebytes.h"
 #include "logsys.h"
 
 namespace {
@@ -48,9 +49,8 @@ const DSErrorEntry kDSErrors[] = {
 void FillInfo(const uint8_t* h, SOMA_SOUNDINFO* info) {
     info->bits = h[12];
     info->channels = h[13];
-    info->rate = static_cast<uint16_t>(h[14] | (h[15] << 8));
-    info->length = static_cast<uint32_t>(h[16]) | (static_cast<uint32_t>(h[17]) << 8) |
-                   (static_cast<uint32_t>(h[18]) << 16) | (static_cast<uint32_t>(h[19]) << 24);
+    info->rate = le::U16(h + 14);
+    info->length = le::U32(h + 16);
 }
 
 } // namespace

@@ -4,27 +4,20 @@
 #include <cstdint>
 
 #include "blmem.h"
+#include "lebytes.h"
 #include "logsys.h"
 
 // ---- descriptor record --------------------------------------------------------------------------
-
-namespace {
-int16_t ReadI16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-} // namespace
 
 ANIM_DESC ANIM_ReadDesc(const uint8_t* bytes)
 {
     ANIM_DESC d;
     if (!bytes)
         return d;
-    d.first = ReadI16(bytes);
-    d.last = ReadI16(bytes + 2);
-    d.delay = ReadU32(bytes + 8);
-    d.flags = ReadU32(bytes + 12);
+    d.first = le::I16(bytes);
+    d.last = le::I16(bytes + 2);
+    d.delay = le::U32(bytes + 8);
+    d.flags = le::U32(bytes + 12);
     return d;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian fields of the game's fixed-size records (saved games, mission and campaign files,
-// network records): read and written byte by byte, whatever the host's order and alignment.
+// network records, pictures, sounds): read and written byte by byte, whatever the host's order and
+// alignment. The one typed form of BL_GetWord/BL_GetLong with the low byte first.
 #include <cstdint>
 
 #include "blmem.h"
