@@ -71,6 +71,7 @@ int16_t WriteLine(LOGSYS* log, uint32_t level, uint32_t category, const char* te
         }
     }
     if ((log->outputs & LOG_OUT_CALLBACK) && log->callback) log->callback(text);
+    if ((log->outputs & LOG_OUT_CALLBACK) && log->levelCallback) log->levelCallback(lvl, text);
     return result;
 }
 
@@ -217,6 +218,14 @@ void LOG_SetCallback(LOGSYS* log, LOG_CALLBACK callback) {
     if (!l) return;
     MUTX_Lock(l->mutex, -1);
     l->callback = callback;
+    MUTX_Release(l->mutex);
+}
+
+void LOG_SetLevelCallback(LOGSYS* log, LOG_LEVEL_CALLBACK callback) {
+    LOGSYS* l = LOG_Resolve(log);
+    if (!l) return;
+    MUTX_Lock(l->mutex, -1);
+    l->levelCallback = callback;
     MUTX_Release(l->mutex);
 }
 

@@ -43,6 +43,9 @@ enum : uint32_t {
 };
 
 typedef void (*LOG_CALLBACK)(const char* text);
+// Receives the level beside the text, for a reader that must tell an error from a notice (the
+// tests' log capture).
+typedef void (*LOG_LEVEL_CALLBACK)(uint32_t level, const char* text);
 
 struct LOGSYS {
     uint32_t style;
@@ -56,6 +59,7 @@ struct LOGSYS {
     char timeText[32];
     DATETIME created;
     LOG_CALLBACK callback;
+    LOG_LEVEL_CALLBACK levelCallback;
 };
 
 // File name NULL means "LOGFILE.TXT". NULL on failure.
@@ -80,6 +84,8 @@ int16_t LOG_WriteText(LOGSYS* log, uint32_t level, const char* text);
 uint32_t LOG_AddLevels(LOGSYS* log, uint32_t bits);
 uint32_t LOG_AddCategories(LOGSYS* log, uint32_t bits);
 void LOG_SetCallback(LOGSYS* log, LOG_CALLBACK callback);
+// Called with the text and its level where the callback output is on, after the plain callback.
+void LOG_SetLevelCallback(LOGSYS* log, LOG_LEVEL_CALLBACK callback);
 
 // Process-wide switches: log off (every write returns 0 at once); no log file (logs created while
 // it is set get no file output).

@@ -9,13 +9,15 @@ namespace testsupport {
 namespace {
 
 char g_lines[64][256];
+uint32_t g_levels[64];
 int g_lineCount = 0;
 LOGSYS* g_log = nullptr;
 
-void Capture(const char* text) {
+void Capture(uint32_t level, const char* text) {
     if (g_lineCount < 64) {
         std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
         g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
+        g_levels[g_lineCount] = level;
         ++g_lineCount;
     }
 }
@@ -32,7 +34,7 @@ void LibEnvironment::SetUp() {
     ASSERT_EQ(0, BL_InitBaseLib(100000));
     g_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
     ASSERT_NE(nullptr, g_log);
-    LOG_SetCallback(g_log, Capture);
+    LOG_SetLevelCallback(g_log, Capture);
     LOG_SetDefault(g_log);
 }
 
@@ -44,10 +46,16 @@ void LibEnvironment::TearDown() {
 
 void ClearLog() { g_lineCount = 0; }
 
-bool Logged(const char* text) {
+bool Logged(uint32_t level, const char* text) {
     for (int i = 0; i < g_lineCount; ++i)
-        if (std::strstr(g_lines[i], text)) return true;
+        if (g_levels[i] == level && std::strstr(g_lines[i], text)) return true;
     return false;
+}
+
+bool NothingLogged(const char* text) {
+    for (int i = 0; i < g_lineCount; ++i)
+        if (std::strstr(g_lines[i], text)) return false;
+    return true;
 }
 
 int LoggedCount() { return g_lineCount; }

@@ -14,7 +14,10 @@ class LibEnvironment;
 
 // Lines written to the default log since the last ClearLog (at most 64 are kept).
 void ClearLog();
-bool Logged(const char* text);   // any captured line contains text
+// A captured line of that level (LOG_ERROR, LOG_WARNING, ...) contains text.
+bool Logged(uint32_t level, const char* text);
+// No captured line at any level contains text.
+bool NothingLogged(const char* text);
 int LoggedCount();
 const char* LoggedLine(int index);
 

@@ -44,9 +44,9 @@ namespace {
 
 enum : uint32_t { kClockStart = 100000 };
 
-std::vector<std::string> g_gameLog;
+std::vector<std::pair<uint32_t, std::string>> g_gameLog;
 
-void CaptureGameLog(const char* text) { g_gameLog.emplace_back(text); }
+void CaptureGameLog(uint32_t level, const char* text) { g_gameLog.emplace_back(level, text); }
 
 uint32_t g_blocks = 0;
 uint32_t g_bytes = 0;
@@ -69,12 +69,13 @@ void CountProgramBlocks()
 
 void ClearGameLog() { g_gameLog.clear(); }
 
-bool GameLogged(const char* text)
+bool GameLogged(uint32_t level, const char* text)
 {
-    for (const std::string& line : g_gameLog)
-        if (line.find(text) != std::string::npos) return true;
+    for (const auto& [lineLevel, line] : g_gameLog)
+        if (lineLevel == level && line.find(text) != std::string::npos) return true;
     return false;
 }
+
 
 uint32_t ProgramBlocks()
 {
@@ -170,7 +171,7 @@ void OngameEnvTest::SetUp()
 
     GameLog = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
     ASSERT_NE(nullptr, GameLog);
-    LOG_SetCallback(GameLog, CaptureGameLog);
+    LOG_SetLevelCallback(GameLog, CaptureGameLog);
     ClearGameLog();
 
     GLOBALDATA_BASE* global = new GLOBALDATA_BASE;

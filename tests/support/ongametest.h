@@ -43,7 +43,8 @@ uint32_t ProgramBytes();
 // Lines written to the game log ("GAMELOG.TXT" in the game; captured here) since the last
 // ClearGameLog, all of them.
 void ClearGameLog();
-bool GameLogged(const char* text);
+// A line of the game log at that level contains text.
+bool GameLogged(uint32_t level, const char* text);
 
 // The demo data directory of this test program (built on first use; empty when building failed).
 const std::string& OngameDemoDir();

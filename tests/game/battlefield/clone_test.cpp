@@ -121,7 +121,7 @@ TEST_F(EffectTest, SoundAnimationWithoutVODLogsAndKillsItselfAfterTheDelay)
 {
     EFFECT_REQUEST req{0, 2, 100, 1, -1};
     ONESHOT_SNDANIM a(nullptr, 4, nullptr, 10, 10, req);
-    EXPECT_TRUE(testsupport::Logged("ONESHOT_SNDANIM: WOM_VOD_ANIMSPRITE."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "ONESHOT_SNDANIM: WOM_VOD_ANIMSPRITE."));
     EXPECT_EQ(nullptr, a.GetVOD());
     EXPECT_EQ(-1, a.CreateVOD(0, 0));
     a.Update();

@@ -87,7 +87,7 @@ TEST(GamefeldInit, SidesWhosePathKeysWouldOverflowAreRefused)
     testsupport::ClearLog();
     GAMEFELD_BASE wide(16, 129, 1);
     EXPECT_FALSE(wide.IsInitialised());
-    EXPECT_TRUE(testsupport::Logged("GAMEFELD_BASE::Init"));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "GAMEFELD_BASE::Init"));
     GAMEFELD_BASE empty(16, 0, 5);
     EXPECT_FALSE(empty.IsInitialised());
 }
@@ -315,7 +315,7 @@ TEST_F(GamefeldTest, FieldFileRoundTripAndShortFile)
     testsupport::WriteFile(name, bytes.substr(0, 4095));
     GAMEFELD_BASE fresh(16, 32, 32);
     EXPECT_EQ(-1, fresh.LoadGamefeld(name.c_str()));
-    EXPECT_TRUE(testsupport::Logged("GAMEFELD_BASE::LoadGamefeld: Cannot load file."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "GAMEFELD_BASE::LoadGamefeld: Cannot load file."));
     EXPECT_EQ(0u, fresh.CellAt(1023)->terrain);
     EXPECT_EQ(-1, fresh.LoadGamefeld(dir.file("missing.map").c_str()));
 }

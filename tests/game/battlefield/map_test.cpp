@@ -234,7 +234,7 @@ TEST_F(MapTest, MapFileLoadSaveAndSize)
         testsupport::WriteFile(name, wrong);
         testsupport::ClearLog();
         EXPECT_EQ(-1, kept.Load(name.c_str())) << wrong.size();
-        EXPECT_TRUE(testsupport::Logged("MAP_BASE::Load: Load map failed."));
+        EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "MAP_BASE::Load: Load map failed."));
         EXPECT_EQ(1, kept.GetCell(1).part);
     }
 }
@@ -260,7 +260,7 @@ TEST_F(MapTest, PartLibraryErrors)
     MAP_BASE m(4, 4, 0, 0);
     testsupport::ClearLog();
     EXPECT_EQ(-1, m.LoadPartLib(dir.file("none.bcf").c_str()));
-    EXPECT_TRUE(testsupport::Logged("MAP_BASE::LoadPartLib: Cannot load library."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "MAP_BASE::LoadPartLib: Cannot load library."));
     EXPECT_EQ(nullptr, m.GetPartLib());
     // A library the caller set stays the caller's.
     FCFLIB_GFXOBJ* own = new FCFLIB_GFXOBJ;

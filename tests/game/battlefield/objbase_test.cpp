@@ -294,7 +294,7 @@ TEST_F(ObjBaseGfxTest, CreateVODNeedsAPicture)
 {
     OBJ_BASE o;
     EXPECT_EQ(-1, o.CreateVOD(0, 0));
-    EXPECT_TRUE(testsupport::Logged("OBJ_BASE::CreateVOD: No gfxobj for sprite, leaving."));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "OBJ_BASE::CreateVOD: No gfxobj for sprite, leaving."));
     EXPECT_EQ(nullptr, o.GetVOD());
     EXPECT_EQ(0, o.GetWidth());
 

@@ -93,9 +93,9 @@ TEST_F(HitTest, GoldenSequence)
         EXPECT_EQ(powers[k], hit.power[k]) << DAMAGE_NAMES[k];
         EXPECT_EQ(0, hit.hit_percent[k]);
     }
-    EXPECT_TRUE(testsupport::Logged("Frame > HIT: 43 (rate: 90) (needed 80"));
-    EXPECT_TRUE(testsupport::Logged("Frame > POWER: 194 (hit % 100) (hr->hit_percent 0)"));
-    EXPECT_TRUE(testsupport::Logged("Motor > HIT: 128 (rate: 90) (needed 70"));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "Frame > HIT: 43 (rate: 90) (needed 80"));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "Frame > POWER: 194 (hit % 100) (hr->hit_percent 0)"));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "Motor > HIT: 128 (rate: 90) (needed 70"));
     EXPECT_EQ(14, testsupport::LoggedCount());
 
     target->ClearDamageLevels();
@@ -121,7 +121,7 @@ TEST_F(HitTest, ARollEqualToTheThresholdHits)
     HIT_RECORD hit;
     target->RollHits(&row1, 2, &hit);
     EXPECT_EQ(184, hit.power[DAMAGE_FRAME]);
-    EXPECT_TRUE(testsupport::Logged("Frame > HIT: 80 (rate: 90) (needed 80"));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "Frame > HIT: 80 (rate: 90) (needed 80"));
 }
 
 TEST_F(HitTest, RollClearsLevelsAndRecord)
@@ -228,7 +228,7 @@ TEST_F(HitTest, AgentKillsCrew)
         EXPECT_EQ(c.crew, target->GetCrew()) << c.type << ": " << c.power;
         EXPECT_EQ(c.level, target->GetDamageLevel(DAMAGE_AGENT)) << c.type << ": " << c.power;
     }
-    EXPECT_TRUE(testsupport::Logged("AGENT: power: 151 kill: 1  "));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "AGENT: power: 151 kill: 1  "));
 
     // A crew already gone: the hit counts, nobody dies, no level.
     auto empty = MakeAction(1);

@@ -136,7 +136,7 @@ TEST(Diplomacy, LogTableWritesFriendRows)
     DIPLOMACY d(3);
     d.SetFriends(0, 2);
     d.LogTable();
-    EXPECT_TRUE(testsupport::Logged("----- DIPLOMACY TABLE: ----- "));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "----- DIPLOMACY TABLE: ----- "));
     ASSERT_EQ(4, testsupport::LoggedCount());
     EXPECT_NE(nullptr, strstr(testsupport::LoggedLine(1), "FXF"));
     EXPECT_NE(nullptr, strstr(testsupport::LoggedLine(2), "XFX"));

@@ -53,7 +53,7 @@ TEST_F(AimsTest, TwoAimsFulfilledBeforeOneCheckCountInAimOrder)
     EXPECT_EQ(10, events.GetPositive(0));
     EXPECT_EQ(0u, block.aims[0].state & AIM_ACTIVE);
     EXPECT_NE(0u, block.aims[1].state & AIM_ACTIVE);
-    EXPECT_TRUE(testsupport::Logged("AIM: AddPoints - POS: plr 0 pts 10 = total 10"));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "AIM: AddPoints - POS: plr 0 pts 10 = total 10"));
 
     EXPECT_EQ(0, events.CheckPoints());
     EXPECT_EQ(15, events.GetPositive(0));
@@ -73,8 +73,8 @@ TEST_F(AimsTest, PointsAndTimeWithoutWinOrLoss)
     EXPECT_EQ(0, events.CheckPoints());
     EXPECT_EQ(4, events.GetNegative(2));
     EXPECT_EQ(5, events.GetTimeSum());
-    EXPECT_TRUE(testsupport::Logged("AIM: AddPoints - NEG: plr 2 pts 4 = total 4 "));
-    EXPECT_TRUE(testsupport::Logged("AIM: Nr: 3, Tag: 9 owner change to 2"));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "AIM: AddPoints - NEG: plr 2 pts 4 = total 4 "));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "AIM: Nr: 3, Tag: 9 owner change to 2"));
 }
 
 TEST_F(AimsTest, LimitsDecideForTheFirstPlayerAtALimit)
@@ -120,7 +120,7 @@ TEST_F(AimsTest, ReachAimWithTagZeroTakesAnyUnitOfItsPlayer)
     EXPECT_EQ(0, events.UnitReachedPos(77, 0, 12, 30));  // wrong player
     EXPECT_EQ(0, events.UnitReachedPos(77, 1, 12, 29));  // wrong cell
     EXPECT_EQ(1, events.UnitReachedPos(77, 1, 12, 30));  // any unit of player 1; not tag 55
-    EXPECT_TRUE(testsupport::Logged("AIM: Nr: 0, Tag: 77 reached pos 12:30."));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "AIM: Nr: 0, Tag: 77 reached pos 12:30."));
     EXPECT_EQ(1, events.CheckPoints());
 }
 
@@ -236,7 +236,7 @@ TEST_F(AimsTest, BlockFiles)
     testsupport::WriteFile(name, std::string(AIM_BLOCK_SIZE - 1, '\0'));
     testsupport::ClearLog();
     EXPECT_EQ(-1, loader.Load(name.c_str()));
-    EXPECT_TRUE(testsupport::Logged("Mission: Load failed."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "Mission: Load failed."));
     EXPECT_EQ(77, other.limits[6].positive);  // a short file changes nothing
 }
 

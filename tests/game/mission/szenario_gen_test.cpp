@@ -305,14 +305,14 @@ TEST_F(SzenarioGenTest, FailingRestoreStepsWarnAndFail)
 
     testsupport::ClearLog();
     EXPECT_EQ(-1, szenario.RestoreOngame(saved, &ctrl, nullptr, &field, nullptr));
-    EXPECT_TRUE(testsupport::Logged("RestoreOngame: Cannot generate units."));
-    EXPECT_TRUE(testsupport::Logged("RestoreOngame: Cannot restore diplomacy."));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "RestoreOngame: Cannot generate units."));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "RestoreOngame: Cannot restore diplomacy."));
     EXPECT_EQ(1, szenario.GetMissionNumber());
     EXPECT_NE(nullptr, szenario.GetMissionHeader());
 
     testsupport::ClearLog();
     saved.missionHeaderSize = 100;
     EXPECT_EQ(-1, szenario.RestoreOngame(saved, &ctrl, nullptr, &field, nullptr));
-    EXPECT_TRUE(testsupport::Logged("RestoreOngame: Bad mission header."));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "RestoreOngame: Bad mission header."));
 }
 } // namespace

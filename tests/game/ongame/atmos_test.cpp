@@ -376,7 +376,7 @@ TEST_F(AtmosTest, LoadFailuresAndTearDownLeaveNothingBehind)
 {
     uint32_t blocks = ProgramBlocks();
     EXPECT_EQ(-1, atmos_->LoadAtmoLib(dir_.file("missing.bcf").c_str(), &table_));
-    EXPECT_TRUE(testsupport::Logged("LoadAtmoLib: Cannot load FCFLIB_SNDBUF."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "LoadAtmoLib: Cannot load FCFLIB_SNDBUF."));
     EXPECT_EQ(nullptr, atmos_->GetLibrary());
     EXPECT_EQ(blocks, ProgramBlocks());
 

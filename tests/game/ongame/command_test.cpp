@@ -402,7 +402,7 @@ TEST_F(CommandTest, TagsThatNameNothingDropTheRecord)
         testsupport::ClearLog();
         EXPECT_EQ(-1, Decode(Bytes(row.record->bytes, row.record->bytes + row.record->size)));
         if (row.logged)
-            EXPECT_TRUE(testsupport::Logged(row.logged)) << (testsupport::LoggedCount() ? testsupport::LoggedLine(0) : "");
+            EXPECT_TRUE(testsupport::Logged(LOG_WARNING, row.logged)) << (testsupport::LoggedCount() ? testsupport::LoggedLine(0) : "");
         else
             EXPECT_EQ(0, testsupport::LoggedCount()) << "only the equip converter logs";
         delete row.record;

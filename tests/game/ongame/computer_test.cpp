@@ -94,8 +94,8 @@ TEST_F(ComputerTest, WithoutAimsTheTenStepsRunOnConsecutiveTicksAndTheTurnEnds)
         "STEP_Shutdown",
     };
     EXPECT_EQ(expected, StepLines());
-    EXPECT_TRUE(testsupport::Logged("COM: >>>>>>>>>> AllUnitAttackAims generated"));
-    EXPECT_TRUE(testsupport::Logged("COM: >>>>>>>>>> LongrangeAims generated"));
+    EXPECT_TRUE(testsupport::Logged(LOG_DEBUG, "COM: >>>>>>>>>> AllUnitAttackAims generated"));
+    EXPECT_TRUE(testsupport::Logged(LOG_DEBUG, "COM: >>>>>>>>>> LongrangeAims generated"));
 }
 
 TEST_F(ComputerTest, ShutdownWaitsForMovingUnitsAndNothingRunsAfterTheStop)
@@ -109,7 +109,7 @@ TEST_F(ComputerTest, ShutdownWaitsForMovingUnitsAndNothingRunsAfterTheStop)
     EXPECT_EQ(STEP_Shutdown, computer.GetStep());
     EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
     EXPECT_EQ(1, screen->IsComputerTurn());
-    EXPECT_TRUE(testsupport::Logged("COM: waiting for STEP_Shutdown.."));
+    EXPECT_TRUE(testsupport::Logged(LOG_DEBUG, "COM: waiting for STEP_Shutdown.."));
 
     view->SetState(GROUND_IDLE);
     computer.Tick();

@@ -362,8 +362,8 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
     }
     ASSERT_EQ(1, destroyed);
     // Each roll is written to the game log, not the program's log.
-    EXPECT_TRUE(testsupport::GameLogged("> HIT: "));
-    EXPECT_TRUE(testsupport::GameLogged("> POWER: "));
+    EXPECT_TRUE(testsupport::GameLogged(LOG_ERROR, "> HIT: "));
+    EXPECT_TRUE(testsupport::GameLogged(LOG_ERROR, "> POWER: "));
     EXPECT_EQ(nullptr, GlobalData->FindUnit(tag));
     EXPECT_EQ(nullptr, game_->select->GetSelectedObject());
     if (wreckType != 0) {

@@ -109,7 +109,7 @@ TEST_F(EquipTest, BeforeTheFirstHandOverLoadingCostsNoActionAndGivesNoExperience
     EXPECT_EQ(moves, a->GetMovePoints());
     EXPECT_EQ(1, scout->GetComputerState().given[2]);
     EXPECT_TRUE(data.redraw.TestFlags(0x4A0));
-    EXPECT_TRUE(testsupport::Logged("EquipItemInUnit: IN"));
+    EXPECT_TRUE(testsupport::Logged(LOG_DEBUG, "EquipItemInUnit: IN"));
 }
 
 TEST_F(EquipTest, AfterAHandOverLoadingSpendsTheOtherActionAndGivesExperience)
@@ -131,7 +131,7 @@ TEST_F(EquipTest, AfterAHandOverLoadingSpendsTheOtherActionAndGivesExperience)
     EquipItemInUnit(second, scout.get(), 1);
     EXPECT_EQ(1, a->GetItemCount());
     EXPECT_EQ(1, second->IsInStock());
-    EXPECT_TRUE(testsupport::Logged("EquipItemInUnit: No action."));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "EquipItemInUnit: No action."));
 }
 
 // Every refusal logs the failed check and leaves stock and unit as they were, before and after
@@ -183,7 +183,7 @@ TEST_P(EquipRefusalTest, RefusedLoadChangesNothing)
 
     EquipItemInUnit(item, unit, 1);
 
-    EXPECT_TRUE(testsupport::Logged(c.line));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, c.line));
     EXPECT_EQ(count, a->GetItemCount());
     EXPECT_EQ(stock, StockCount(c.itemType, c.itemOwner));
     EXPECT_EQ(moves, a->GetMovePoints());

@@ -64,7 +64,7 @@ TEST_F(OpfireTest, SettingIsRefusedForForeignUnarmedOrSpentUnits)
 
     testsupport::ClearLog();
     EXPECT_EQ(1, game->SetOpfire(own, 1, 1));
-    EXPECT_TRUE(testsupport::Logged("MainProgram: OPFIRE Set."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "MainProgram: OPFIRE Set."));
     EXPECT_EQ(1, game->IsOpfire(own));
     EXPECT_EQ(uint32_t(OPFIRE_MODE_CONTINUOUS), own->GetAction()->GetOpfire()->GetMode());
     EXPECT_EQ(uint32_t(field.CellIndex(5, 5)), own->GetAction()->GetOpfire()->GetCell());

@@ -208,7 +208,7 @@ TEST_F(OngameSetupTest, EveryMissingOrCorruptFileFailsCleanly)
                 EXPECT_FALSE(game_->IsInitialised());
                 EXPECT_EQ(nullptr, GlobalData->ongame);
                 if (c.line) {
-                    EXPECT_TRUE(GameLogged(c.line));
+                    EXPECT_TRUE(GameLogged(LOG_ERROR, c.line));
                 }
                 EXPECT_EQ(nullptr, game_->view);
                 EXPECT_EQ(nullptr, game_->map);
@@ -235,7 +235,7 @@ TEST_F(OngameSetupTest, LoadedGameWithoutSavedGameRestoresMission100AndFails)
     EXPECT_EQ(100, game_->missionNumber);
     EXPECT_EQ(ONGAME_RESTORE, game_->how);
     // Mission 100 has no part library in the demo data: the set-up ends at its first file.
-    EXPECT_TRUE(GameLogged("ONGAME: Cannot load part library."));
+    EXPECT_TRUE(GameLogged(LOG_ERROR, "ONGAME: Cannot load part library."));
     EXPECT_EQ(0, Objects());
 }
 
@@ -244,7 +244,7 @@ TEST_F(OngameSetupTest, RestoreWithoutLoadedGameFails)
     ClearGameLog();
     ASSERT_NE(nullptr, StartMission(1, ONGAME_RESTORE));
     EXPECT_FALSE(game_->IsInitialised());
-    EXPECT_TRUE(GameLogged("ONGAME: Cannot restore ongame data."));
+    EXPECT_TRUE(GameLogged(LOG_ERROR, "ONGAME: Cannot restore ongame data."));
     EXPECT_EQ(0, Objects());
     EXPECT_EQ(0, Units(0));
 }
@@ -332,7 +332,7 @@ TEST_F(OngameSetupTest, InitOngameFailingOnALibraryFreesWhatItMade)
         FileChange gone(DemoFile(c.file), false);
         ClearLog();
         EXPECT_EQ(-1, GlobalData->InitOngame());
-        EXPECT_TRUE(Logged(c.line));
+        EXPECT_TRUE(Logged(LOG_ERROR, c.line));
         EXPECT_EQ(nullptr, GlobalData->playerCtrl);
         EXPECT_EQ(nullptr, GlobalData->store);
         EXPECT_EQ(nullptr, GlobalData->objCtrl);

@@ -164,7 +164,7 @@ TEST_F(TurnTest, AComputerTurnStartsTheOpponentAndCannotBeEndedByTheUser)
     // The end-of-turn command is used up; the "computer plays" message is asked for.
     EXPECT_EQ(FLOW_MESSAGE, data.GetFlowCommand());
     EXPECT_EQ(0x1FA, data.messageTextId);
-    EXPECT_TRUE(testsupport::Logged("ONGAME: ----------------- MODE CHANGED -----------------------"));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "ONGAME: ----------------- MODE CHANGED -----------------------"));
 
     // End of turn by the user during the computer's turn: ignored.
     EXPECT_EQ(0, screen->NextTurn(1));
@@ -200,7 +200,7 @@ TEST_F(TurnTest, InANetworkGameEndingTheTurnOnlyWaits)
     EXPECT_EQ(Player(2), screen->localPlayer);
     EXPECT_EQ(0, screen->netWait);
     EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
-    EXPECT_TRUE(testsupport::Logged("NETWORK START: PLAYER IS 2"));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "NETWORK START: PLAYER IS 2"));
 
     // Only slots 0..6 start a turn.
     for (int16_t index : {int16_t(-1), int16_t(7), int16_t(8)}) {
@@ -300,7 +300,7 @@ TEST_F(TurnTest, AWonMissionNumbersUnitsThenItemsAndEnds)
     EXPECT_EQ(ONGAME_RESULT_WON, screen->result);
     EXPECT_EQ(FLOW_WON, data.GetFlowCommand());
     EXPECT_EQ(1, reach.IsDisabled());
-    EXPECT_TRUE(testsupport::Logged("Ongame: GAME WON detected !"));
+    EXPECT_TRUE(testsupport::Logged(LOG_DEBUG, "Ongame: GAME WON detected !"));
 }
 
 // ---- mission events
@@ -422,8 +422,8 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsAtOnceAndTheTurnComesBack)
     EXPECT_EQ(local, global->currentPlayer);
     EXPECT_EQ(0, game_->IsComputerTurn());
     EXPECT_GE(global->playerCtrl->GetCurrentIndex(), turns + 2);
-    EXPECT_TRUE(testsupport::GameLogged("COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
-    EXPECT_TRUE(testsupport::GameLogged("ONGAME: ----------------- MODE CHANGED -----------------------"));
+    EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
+    EXPECT_TRUE(testsupport::GameLogged(LOG_INFO, "ONGAME: ----------------- MODE CHANGED -----------------------"));
     EXPECT_EQ(ONGAME_PLAYING, game_->result);
 }
 

@@ -248,7 +248,7 @@ TEST_F(SelectTest, ObjectWithoutGameObjectIsLoggedAndIgnored)
     OBJ_BASE bare;
     testsupport::ClearLog();
     ClickOnObject(&bare, 1, 1);
-    EXPECT_TRUE(testsupport::Logged("ClickOnObject: NO gameobj !!"));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "ClickOnObject: NO gameobj !!"));
     EXPECT_EQ(nullptr, select->GetSelectedObject());
     ClickOnObject(nullptr, 1, 1);
 }

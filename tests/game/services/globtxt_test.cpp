@@ -225,7 +225,7 @@ TEST_F(GlobTxtTest, FailuresReleaseEverythingMadeSoFar)
             const std::string missing = dir.file("FEHLT.TCF");
             GLOBAL_TXT txt(c.missingFile ? missing.c_str() : nullptr);
             EXPECT_FALSE(txt.IsInitialised());
-            EXPECT_TRUE(Logged(c.line));
+            EXPECT_TRUE(Logged(LOG_ERROR, c.line));
             EXPECT_EQ(nullptr, txt.GetTextLib());
             for (int16_t i = 0; i < 5; ++i) EXPECT_EQ(nullptr, txt.GetFontDesc(i));
             for (int16_t i = 0; i < 8; ++i) EXPECT_EQ(nullptr, txt.GetStrFmt(i));

@@ -125,7 +125,7 @@ TEST_F(SoundTest, IdsBeyondTheTableAndMissingLibrariesPlayNothing)
     for (int32_t id : {0, 2, 38}) EXPECT_EQ(nullptr, sound.Play(id)) << id;
 
     EXPECT_EQ(-1, sound.LoadGameLib(dir_.file("missing.bcf").c_str(), SOUND_GameTable, SOUND_GAMETABLE_ROWS));
-    EXPECT_TRUE(testsupport::Logged("LoadLibSNDFX: Cannot load FCFLIB_SNDBUF."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "LoadLibSNDFX: Cannot load FCFLIB_SNDBUF."));
 }
 
 TEST_F(SoundTest, TheSwitchGatesStartingAndStoppingButNotWhatSounds)

@@ -220,8 +220,8 @@ TEST_F(FcfTest, MalformedFilesAreRefused)
     testsupport::ClearLog();
     FCF fcf;
     EXPECT_EQ(-1, fcf.Load(dir.file("missing.bcf").c_str(), FCF_IMAGE));
-    EXPECT_TRUE(Logged("FILE_LoadPart: Cannot open file."));
-    EXPECT_FALSE(Logged("FCF: LoadBCFObjectList:"));
+    EXPECT_TRUE(Logged(LOG_ERROR, "FILE_LoadPart: Cannot open file."));
+    EXPECT_TRUE(NothingLogged("FCF: LoadBCFObjectList:"));
 }
 
 // T equal to the file's length: a table of no offsets, a valid empty container.
@@ -281,7 +281,7 @@ TEST_F(FcfTest, MadeObjectsMayNotShareTheirBytes)
             EXPECT_EQ(c.made ? int(c.spans.size()) : 0, fcf.count);
             for (size_t i = 0; i < c.spans.size(); ++i) EXPECT_EQ(c.spans[i], fcf.spans[i]) << i;
             if (!c.made) {
-                EXPECT_TRUE(Logged("FCF: Load: File <"));
+                EXPECT_TRUE(Logged(LOG_ERROR, "FCF: Load: File <"));
             }
         }
         EXPECT_EQ(before, TrackedBlocks());
@@ -410,7 +410,7 @@ TEST_F(FcfTest, TextLoadFailuresLeaveTheLibraryEmpty)
     const std::string tooMany = Write("many.txt", many);
     testsupport::ClearLog();
     EXPECT_EQ(-1, lib.Load(tooMany.c_str(), 0));
-    EXPECT_TRUE(Logged("cannot create token list."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "cannot create token list."));
     EXPECT_EQ(0, lib.Count());
 
     // Building needs flag 16.

@@ -147,7 +147,7 @@ TEST_F(SoundLibTest, BadSoundObjectsRefuseTheLibrary)
         EXPECT_EQ(-1, lib.Load(path.c_str(), FCF_LOAD_OBJECTS));
         EXPECT_EQ(0, lib.Count());
         EXPECT_EQ(nullptr, lib.GetObject(0));
-        EXPECT_TRUE(Logged("FCFLIB_SNDBUF: Invalid sound object"));
+        EXPECT_TRUE(Logged(LOG_ERROR, "FCFLIB_SNDBUF: Invalid sound object"));
         EXPECT_EQ(before, TrackedBlocks());  // the good sample made first is gone again
     }
 }

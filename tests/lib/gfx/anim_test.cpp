@@ -240,7 +240,7 @@ TEST_F(AnimTest, DescriptorRecords)
             EXPECT_EQ(0, fromLib.GetFirst());
             EXPECT_EQ(0, fromLib.GetLast());
             EXPECT_EQ(0u, fromLib.GetDelay());
-            EXPECT_TRUE(Logged("ANIM: Animation record of"));
+            EXPECT_TRUE(Logged(LOG_ERROR, "ANIM: Animation record of"));
         }
     }
 
@@ -312,9 +312,9 @@ TEST_F(AnimTest, SystemListsNeverOwnTheirElements)
         ProbeAnim c(&library, 0, 1, 0, 0);
         sys.AddAnim(a);
         sys.AddAnim(b);
-        EXPECT_FALSE(Logged("ANIM_SYSTEM: anim_list is full"));
+        EXPECT_TRUE(NothingLogged("ANIM_SYSTEM: anim_list is full"));
         sys.AddAnim(&c);   // full: ignored, with a warning
-        EXPECT_TRUE(Logged("ANIM_SYSTEM: anim_list is full (2), animation not added."));
+        EXPECT_TRUE(Logged(LOG_WARNING, "ANIM_SYSTEM: anim_list is full (2), animation not added."));
         EXPECT_EQ(2, sys.GetAnimList()->Count());
         EXPECT_EQ(-1, sys.GetAnimList()->IndexOf(&c));
 
@@ -361,7 +361,7 @@ TEST_F(AnimTest, SystemWithoutItsListsIsNotReady)
         testsupport::ClearLog();
         ANIM_SYSTEM sys(c.libs, c.anims, 50);
         EXPECT_EQ(0u, sys.IsReady());
-        EXPECT_TRUE(Logged(c.line));
+        EXPECT_TRUE(Logged(LOG_ERROR, c.line));
         // Every operation is harmless on a system that is not ready.
         ProbeAnim a(&library, 0, 1, 0, 0);
         sys.AddAnim(&a);

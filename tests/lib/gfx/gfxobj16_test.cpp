@@ -288,7 +288,7 @@ TEST_F(GfxObj16Test, ClippedBlitsDrawOnlyTheVisiblePart)
     EXPECT_EQ(1, testsupport::LoggedCount());
     // A destination outside the target is refused by the lock.
     EXPECT_EQ(-1, mem.BlitToSurface(0, 0, 0, 0, 4, 4, nullptr, target.GetSurface(), GFXOBJ16_BLIT_NOCLIP));
-    EXPECT_TRUE(Logged("DirectX ERROR: Invalid rect."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectX ERROR: Invalid rect."));
 }
 
 TEST_F(GfxObj16Test, OverlappingSelfBlitInEveryDirection)
@@ -420,7 +420,7 @@ TEST_F(GfxObj16Test, GroFilesThatLieAreRefused)
         EXPECT_EQ(-1, bufResult);
         EXPECT_EQ(nullptr, fromBuffer.GetSurface());
         EXPECT_EQ(before, after);
-        EXPECT_TRUE(Logged("refused")) << (testsupport::LoggedCount() ? testsupport::LoggedLine(0) : "no log line");
+        EXPECT_TRUE(Logged(LOG_ERROR, "refused")) << (testsupport::LoggedCount() ? testsupport::LoggedLine(0) : "no log line");
     }
     // The untouched file loads, and a missing one is refused with a line too.
     testsupport::WriteFile(dir.file("GOOD.GRO"), good);
@@ -430,7 +430,7 @@ TEST_F(GfxObj16Test, GroFilesThatLieAreRefused)
     testsupport::ClearLog();
     GFXOBJ16_SURFACE missing;
     EXPECT_EQ(-1, missing.LoadPicture(dir.file("NONE.GRO").c_str(), GFXSYS_MEM_SYSTEM));
-    EXPECT_TRUE(Logged("GFXOBJ16: Cannot load picture"));
+    EXPECT_TRUE(Logged(LOG_ERROR, "GFXOBJ16: Cannot load picture"));
 }
 
 // A .gro file written out byte by byte, not by the code under test: a 3 x 2 picture at x 100,
@@ -571,7 +571,7 @@ TEST_F(GfxObj16Test, SetUpFailuresLeaveNoTrackedMemory)
         EXPECT_EQ(-1, dup.Duplicate(video, GFXSYS_MEM_SYSTEM));
     }
     EXPECT_EQ(before, TrackedBlocks());
-    EXPECT_TRUE(Logged("DirectX ERROR: Out of video memory."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectX ERROR: Out of video memory."));
 }
 
 TEST_F(GfxObj16Test, MemoryImageBasics)

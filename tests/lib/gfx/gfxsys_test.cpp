@@ -173,7 +173,7 @@ TEST_F(GfxSysTest, PictureHeadersThatLieAreRefused)
         EXPECT_EQ(c.accepted ? 0 : -1, GFXSYS_CheckPicture(c.bytes.data(), c.size, c.bpp, "T.GRO"));
         EXPECT_EQ(c.accepted ? 0 : 1, testsupport::LoggedCount());
         if (!c.accepted) {
-            EXPECT_TRUE(Logged("T.GRO"));
+            EXPECT_TRUE(Logged(LOG_ERROR, "T.GRO"));
         }
     }
     EXPECT_EQ(-1, GFXSYS_CheckPicture(nullptr, 100, 2, nullptr));
@@ -198,8 +198,8 @@ TEST_F(GfxSysTest, DoubleBufferSetUpAndRemoval)
     EXPECT_EQ(nullptr, sys->screens16[2].GetSurface());
     EXPECT_EQ(GFXSYS_ProductTable[63][63], 3969);
     EXPECT_EQ(GFXSYS_ProductTable[7][9], 63);
-    EXPECT_TRUE(Logged("GFXSYS: Double buffer system ready."));
-    EXPECT_TRUE(Logged("GFXSYS: GfxSystem 16Bit HighColor is initialized."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: Double buffer system ready."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: GfxSystem 16Bit HighColor is initialized."));
 
     {
         // The start-up flip showed a black frame.
@@ -211,9 +211,9 @@ TEST_F(GfxSysTest, DoubleBufferSetUpAndRemoval)
 
     GFXSYS_Remove(sys);
     EXPECT_EQ(nullptr, GFXSYS_GetCurrent());
-    EXPECT_TRUE(Logged("GFXSYS: Front screen released."));
-    EXPECT_TRUE(Logged("GFXSYS: DirectDraw object released."));
-    EXPECT_TRUE(Logged("GFXSYS: GfxSystem removed."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: Front screen released."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: DirectDraw object released."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: GfxSystem removed."));
     EXPECT_EQ(before, TrackedBlocks());
 }
 
@@ -224,7 +224,7 @@ TEST_F(GfxSysTest, SingleBufferAndNoSurfaceSetUps)
     EXPECT_EQ(GFXSYS_SINGLEBUFFER, single->flags.Get());
     EXPECT_EQ(single->Primary(), single->drawScreen);
     EXPECT_EQ(nullptr, single->BackBuffer()->GetSurface());
-    EXPECT_TRUE(Logged("GFXSYS: Single buffer system ready."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: Single buffer system ready."));
     EXPECT_EQ(0, GFXSYS_Flip(single, GFXSYS_FLIP_WAIT)); // does nothing
     GFXSYS_Remove(single);
 
@@ -234,11 +234,11 @@ TEST_F(GfxSysTest, SingleBufferAndNoSurfaceSetUps)
     EXPECT_EQ(nullptr, bare->drawScreen);
     for (const GFXOBJ16_SURFACE& s : bare->screens16)
         EXPECT_EQ(nullptr, s.GetSurface());
-    EXPECT_TRUE(Logged("GFXSYS: Screens initialised."));
-    EXPECT_FALSE(Logged("GFXSYS: Primary surface created."));
+    EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: Screens initialised."));
+    EXPECT_TRUE(NothingLogged("GFXSYS: Primary surface created."));
     EXPECT_EQ(bare, GFXSYS_GetCurrent());
     GFXSYS_Remove(bare);
-    EXPECT_FALSE(Logged("GFXSYS: Front screen released."));
+    EXPECT_TRUE(NothingLogged("GFXSYS: Front screen released."));
 }
 
 TEST_F(GfxSysTest, FailedSetUpLeavesNothingTracked)
@@ -263,7 +263,7 @@ TEST_F(GfxSysTest, FailedSetUpLeavesNothingTracked)
         EXPECT_EQ(nullptr, sys);
         EXPECT_EQ(before, after);
         EXPECT_EQ(nullptr, GFXSYS_GetCurrent());
-        EXPECT_TRUE(Logged(c.line));
+        EXPECT_TRUE(Logged(LOG_ERROR, c.line));
         EXPECT_EQ(25, GFXSYS_ProductTable[5][5]); // filled whatever the outcome
     }
 }
@@ -303,7 +303,7 @@ TEST_F(GfxSysTest, OffScreenSurfacesAndVideoMemoryRefusal)
     plat::SetVideoMemoryRefused(true);
     testsupport::ClearLog();
     EXPECT_EQ(nullptr, GFXSYS_CreateSurface(17, 9, GFXSYS_MEM_VIDEO));
-    EXPECT_TRUE(Logged("DirectX ERROR: Out of video memory."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectX ERROR: Out of video memory."));
     s = GFXSYS_CreateSurface(17, 9, GFXSYS_MEM_SYSTEM);
     ASSERT_NE(nullptr, s);
     s->Release();
@@ -324,7 +324,7 @@ TEST_F(GfxSysTest, LostScreensAreRestored)
     EXPECT_EQ(plat::DDERR_SURFACELOST, sys->BackBuffer()->GetSurface()->IsLost());
     EXPECT_EQ(plat::DD_OK, picture.GetSurface()->IsLost()); // system memory is never lost
     EXPECT_EQ(-1, picture.Blit(sys->drawScreen->GetSurface(), 0));
-    EXPECT_TRUE(Logged("DirectX ERROR: Surface Lost."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectX ERROR: Surface Lost."));
     EXPECT_FALSE(sys->drawScreen->BeginDraw());
     EXPECT_EQ(-1, GFXSYS_Flip(sys, GFXSYS_FLIP_WAIT));
 

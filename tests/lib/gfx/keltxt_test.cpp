@@ -107,7 +107,7 @@ TEST_F(KeltxtTest, SlotCountsAndAFullTable) {
         }
         FONT_DESC* extra = GenerateFontDescription(1, "Arial", 0, 16, &windowDC, 0);
         EXPECT_EQ(InsertFontDesc(system, extra), -1);
-        EXPECT_TRUE(Logged("KELTXT InsertFontDesc: No free entry."));
+        EXPECT_TRUE(Logged(LOG_ERROR, "KELTXT InsertFontDesc: No free entry."));
         EXPECT_EQ(InstallFont(system, extra), -1);
         // A freed slot is the next one used.
         const int16_t last = static_cast<int16_t>(c.slots - 1);
@@ -126,7 +126,7 @@ TEST_F(KeltxtTest, SlotCountsAndAFullTable) {
 
 TEST_F(KeltxtTest, RefusalsAndTheirLogLines) {
     EXPECT_EQ(GenerateFontDescription(0, "Arial", 0, 16, &windowDC, 0), nullptr);
-    EXPECT_TRUE(Logged("KELTXT GenerateFontDescription: Wrong font type."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "KELTXT GenerateFontDescription: Wrong font type."));
 
     // No system given and no default.
     FONT_DESC* d = GenerateFontDescription(1, "Arial", 0, 16, &windowDC, 0);
@@ -141,19 +141,19 @@ TEST_F(KeltxtTest, RefusalsAndTheirLogLines) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.result, -1) << c.line;
-        EXPECT_TRUE(Logged(c.line)) << c.line;
+        EXPECT_TRUE(Logged(LOG_ERROR, c.line)) << c.line;
     }
 
     // A font that cannot be made leaves the slot free and the description the caller's.
     FONT_SYSTEM* system = InitSystem(nullptr, 4);
     FONT_DESC* tall = GenerateFontDescription(1, "Arial", 0, 9999, &windowDC, 0);
     EXPECT_EQ(InstallFont(system, tall), -1);
-    EXPECT_TRUE(Logged("KELTXT LoadFont: CreateFont failed."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "KELTXT LoadFont: CreateFont failed."));
     EXPECT_EQ(system->slots[0], nullptr);
     // So does a context that cannot take it.
     FONT_DESC* noDC = GenerateFontDescription(1, "Arial", 0, 16, nullptr, 0);
     EXPECT_EQ(InstallFont(system, noDC), -1);
-    EXPECT_TRUE(Logged("KELTXT LoadFont: SelectObject failed."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "KELTXT LoadFont: SelectObject failed."));
     EXPECT_EQ(system->slots[0], nullptr);
     EXPECT_EQ(SelectFont(system, 0), -1);   // empty slot
     EXPECT_EQ(SelectFont(system, 4), -1);   // out of range
@@ -197,7 +197,7 @@ TEST_F(KeltxtTest, InstallAndRemoveKeepTheContextAndTheDescription) {
     // b's predecessor is gone: the failed reselect is logged, and the context never reaches the
     // deleted fonts.
     EXPECT_EQ(RemoveFont(system, 1), 0);
-    EXPECT_TRUE(Logged("KELTXT DeleteFont: SelectObject failed."));
+    EXPECT_TRUE(Logged(LOG_WARNING, "KELTXT DeleteFont: SelectObject failed."));
     FreeFontDescription(b);
     int32_t cx = 0, cy = 0;
     EXPECT_TRUE(plat::GetTextExtent(&windowDC, "x", 1, &cx, &cy));
@@ -423,7 +423,7 @@ TEST_F(KeltxtDrawTest, DrawingLeavesTheContextsAsTheyWere) {
     EXPECT_EQ(RemoveFont(fonts, 1), 0);
     EXPECT_EQ(RemoveFont(fonts, 0), 0);
     EXPECT_EQ(windowDC.font, plat::GetDefaultFont());
-    EXPECT_FALSE(Logged("SelectObject failed"));
+    EXPECT_TRUE(NothingLogged("SelectObject failed"));
     FreeFontDescription(arial);
     FreeFontDescription(courier);
 }

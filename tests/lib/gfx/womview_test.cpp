@@ -280,9 +280,9 @@ TEST_F(WomViewTest, TheDrawingSurfaceFallsBackToSystemMemory)
     WOM_VIEW_GFX view(sys, 4, 0, 0, kW, kH, sys->drawScreen, &bg);
     EXPECT_EQ(1, view.IsOk());
     ASSERT_NE(nullptr, view.GetSurface());
-    EXPECT_TRUE(testsupport::Logged(
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, 
         "WOM_VIEW_GFX: Could not get video memory for VOD system - trying to get main memory..."));
-    EXPECT_TRUE(testsupport::Logged("WOM_VIEW_GFX: ...got main memory"));
+    EXPECT_TRUE(testsupport::Logged(LOG_INFO, "WOM_VIEW_GFX: ...got main memory"));
     WOM_VOD_SPRITE v(Pic(0, 0x1111), 1, 1, 0);
     view.RedrawBackground();
     ASSERT_TRUE(view.AddVOD(&v));
@@ -301,7 +301,7 @@ TEST_F(WomViewTest, WithoutDisplayScreenOrMemoryTheViewIsNotOk)
         EXPECT_EQ(nullptr, v->GetSurface());
         v->Update();   // nothing to draw into, nothing happens
     }
-    EXPECT_TRUE(testsupport::Logged("WOM_VIEW_GFX: ...could not get main memory for VOD system."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "WOM_VIEW_GFX: ...could not get main memory for VOD system."));
 }
 
 TEST_F(WomViewTest, ALostDrawingSurfaceIsRestored)
