@@ -31,6 +31,7 @@ std::atomic<bool> g_555{false};
 std::atomic<bool> g_noVideoMemory{false};
 
 struct DisplayImpl;
+struct PaletteImpl;
 
 struct SurfaceImpl final : Surface {
     uint32_t width = 0;
@@ -56,6 +57,8 @@ struct SurfaceImpl final : Surface {
     bool paced = false;
     uint32_t nextDue = 0;
     uint32_t fraction = 0;
+    uint8_t bytesPerPixel = 2;       // 1 in the 8-bit mode: palette indexes
+    PaletteImpl* palette = nullptr;  // 8-bit surfaces: the attached palette (one reference)
 };
 
 struct DisplayImpl final : Display {
@@ -65,11 +68,18 @@ struct DisplayImpl final : Display {
     uint32_t height = 480;
     bool is555 = false;
     bool modeSet = false;
+    uint32_t bitsPerPixel = 16;
     SurfaceImpl* primary = nullptr;
+};
+
+struct PaletteImpl final : Palette {
+    uint32_t references = 1;
+    PaletteEntry entries[kPaletteSize];
 };
 
 SurfaceImpl* Impl(Surface* s) { return static_cast<SurfaceImpl*>(s); }
 DisplayImpl* Impl(Display* d) { return static_cast<DisplayImpl*>(d); }
+PaletteImpl* Impl(Palette* p) { return static_cast<PaletteImpl*>(p); }
 
 template <class T> T* MallocNew() {
     void* mem = std::malloc(sizeof(T));
@@ -93,6 +103,21 @@ PixelFormat FormatFor(bool is555) {
 
 // Rows are padded beyond width * 2, so code that takes the width for the pitch shows at once.
 int32_t PitchFor(uint32_t width) { return static_cast<int32_t>(((width * 2 + 15) & ~15u) + 16); }
+// The same for one byte per pixel.
+int32_t PitchFor8(uint32_t width) { return static_cast<int32_t>(((width + 15) & ~15u) + 16); }
+
+PixelFormat Format8() {
+    PixelFormat pf;
+    pf.flags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    pf.bitCount = 8;
+    return pf;
+}
+
+PixelFormat FormatOf(const SurfaceImpl* s) { return s->bytesPerPixel == 1 ? Format8() : FormatFor(s->is555); }
+
+void PaletteRelease(PaletteImpl* p) {
+    if (p && --p->references == 0) MallocDelete(p);
+}
 
 // ---- Registry of live surfaces (for making them lost) ----
 std::mutex& RegMutex() {
@@ -116,19 +141,20 @@ void Unregister(SurfaceImpl* s) {
     s->regPrev = s->regNext = nullptr;
 }
 
-SurfaceImpl* NewSurface(uint32_t w, uint32_t h, uint32_t caps, bool is555, bool video) {
+SurfaceImpl* NewSurface(uint32_t w, uint32_t h, uint32_t caps, bool is555, bool video, uint8_t bytesPerPixel = 2) {
     SurfaceImpl* s = MallocNew<SurfaceImpl>();
     if (!s) return nullptr;
     s->width = w;
     s->height = h;
-    s->pitch = PitchFor(w);
+    s->bytesPerPixel = bytesPerPixel;
+    s->pitch = bytesPerPixel == 1 ? PitchFor8(w) : PitchFor(w);
     s->pixels = static_cast<uint8_t*>(std::calloc(h, static_cast<size_t>(s->pitch)));
     if (!s->pixels) {
         MallocDelete(s);
         return nullptr;
     }
     s->caps = caps;
-    s->is555 = is555;
+    s->is555 = is555 && bytesPerPixel == 2; // an 8-bit frame is shown as RGB 565
     s->video = video;
     Register(s);
     return s;
@@ -136,6 +162,7 @@ SurfaceImpl* NewSurface(uint32_t w, uint32_t h, uint32_t caps, bool is555, bool 
 
 void FreeSurface(SurfaceImpl* s) {
     Unregister(s);
+    PaletteRelease(s->palette);
     std::free(s->pixels);
     MallocDelete(s);
 }
@@ -176,7 +203,27 @@ bool Reserve(uint16_t*& buf, size_t& cap, size_t pixels) {
     return true;
 }
 
+// An 8-bit frame as RGB 565 through its palette; no palette shows black.
+void CopyThroughPalette(uint16_t* dst, const SurfaceImpl* s) {
+    uint16_t colours[kPaletteSize] = {};
+    if (s->palette) {
+        for (uint32_t i = 0; i < kPaletteSize; ++i) {
+            const PaletteEntry& e = s->palette->entries[i];
+            colours[i] = static_cast<uint16_t>(((e.red >> 3) << 11) | ((e.green >> 2) << 5) | (e.blue >> 3));
+        }
+    }
+    for (uint32_t y = 0; y < s->height; ++y) {
+        const uint8_t* row = s->pixels + static_cast<size_t>(y) * s->pitch;
+        uint16_t* out = dst + static_cast<size_t>(y) * s->width;
+        for (uint32_t x = 0; x < s->width; ++x) out[x] = colours[row[x]];
+    }
+}
+
 void CopyTight(uint16_t* dst, const SurfaceImpl* s) {
+    if (s->bytesPerPixel == 1) {
+        CopyThroughPalette(dst, s);
+        return;
+    }
     for (uint32_t y = 0; y < s->height; ++y)
         std::memcpy(dst + static_cast<size_t>(y) * s->width, s->pixels + static_cast<size_t>(y) * s->pitch, s->width * 2u);
 }
@@ -453,6 +500,54 @@ HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr,
     return DD_OK;
 }
 
+// ---- 8-bit blits ----
+uint8_t* At8(SurfaceImpl* s, int32_t x, int32_t y) { return s->pixels + static_cast<size_t>(y) * s->pitch + x; }
+
+void Fill8(SurfaceImpl* d, const Rect& r, uint8_t c) {
+    for (int32_t y = r.top; y < r.bottom; ++y) std::memset(At8(d, r.left, y), c, static_cast<size_t>(r.right - r.left));
+}
+
+HRESULT Copy8(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, bool keyed) {
+    const int32_t w = dr.right - dr.left;
+    const int32_t h = dr.bottom - dr.top;
+    if (!keyed) {
+        // Rows in the order that reads each source row before it is overwritten; memmove takes
+        // care of the overlap within a row.
+        const bool up = dst == src && dr.top > sr.top;
+        for (int32_t i = 0; i < h; ++i) {
+            const int32_t y = up ? h - 1 - i : i;
+            std::memmove(At8(dst, dr.left, dr.top + y), At8(src, sr.left, sr.top + y), static_cast<size_t>(w));
+        }
+        return DD_OK;
+    }
+    // A keyed copy onto an overlapping part of the same surface reads from a copy of the source.
+    const uint8_t* from = At8(src, sr.left, sr.top);
+    size_t fromPitch = static_cast<size_t>(src->pitch);
+    uint8_t* tmp = nullptr;
+    if (dst == src && Overlap(dr, sr)) {
+        tmp = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w) * h));
+        if (!tmp) return DDERR_OUTOFMEMORY;
+        for (int32_t y = 0; y < h; ++y) std::memcpy(tmp + static_cast<size_t>(y) * w, from + y * fromPitch, static_cast<size_t>(w));
+        from = tmp;
+        fromPitch = static_cast<size_t>(w);
+    }
+    const uint32_t lo = src->key.low, hi = src->key.high;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* out = At8(dst, dr.left, dr.top + y);
+        const uint8_t* in = from + y * fromPitch;
+        for (int32_t x = 0; x < w; ++x)
+            if (in[x] < lo || in[x] > hi) out[x] = in[x];
+    }
+    std::free(tmp);
+    return DD_OK;
+}
+
+// Copies between surfaces of one depth; a blit between depths is refused.
+HRESULT CopyAnyDepth(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, bool keyed) {
+    if (dst->bytesPerPixel != src->bytesPerPixel) return DDERR_INVALIDPIXELFORMAT;
+    return dst->bytesPerPixel == 1 ? Copy8(dst, dr, src, sr, keyed) : Copy(dst, dr, src, sr, keyed);
+}
+
 HRESULT CheckUsable(SurfaceImpl* s) {
     if (s->lost.load()) return DDERR_SURFACELOST;
     if (s->locked) return DDERR_SURFACEBUSY;
@@ -539,18 +634,20 @@ HRESULT Display::SetCooperativeLevel(HWND window, uint32_t) {
 HRESULT Display::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
     DisplayImpl* d = Impl(this);
     if (!d->coop) return DDERR_NOCOOPLEVELSET;
-    if (bitsPerPixel != 16) return DDERR_UNSUPPORTED;
+    if (bitsPerPixel != 16 && bitsPerPixel != 8) return DDERR_UNSUPPORTED;
     if (width < 1 || height < 1 || width > kMaxModeSide || height > kMaxModeSide) return DDERR_INVALIDPARAMS;
     if (d->primary) return DDERR_SURFACEBUSY; // the screens have the old size
     d->width = width;
     d->height = height;
     d->is555 = g_555.load();
+    d->bitsPerPixel = bitsPerPixel;
     d->modeSet = true;
     return DD_OK;
 }
 
 HRESULT Display::RestoreDisplayMode() {
     Impl(this)->modeSet = false;
+    Impl(this)->bitsPerPixel = 16;
     return DD_OK;
 }
 
@@ -561,8 +658,9 @@ HRESULT Display::GetDisplayMode(SurfaceDesc* out) {
     out->flags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
     out->width = d->width;
     out->height = d->height;
-    out->pitch = PitchFor(d->width);
-    out->pixelFormat = FormatFor(d->modeSet ? d->is555 : g_555.load());
+    const bool eight = d->modeSet && d->bitsPerPixel == 8;
+    out->pitch = eight ? PitchFor8(d->width) : PitchFor(d->width);
+    out->pixelFormat = eight ? Format8() : FormatFor(d->modeSet ? d->is555 : g_555.load());
     return DD_OK;
 }
 
@@ -572,10 +670,11 @@ HRESULT Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     DisplayImpl* d = Impl(this);
     const uint32_t caps = (desc.flags & DDSD_CAPS) ? desc.caps : 0;
     const bool is555 = d->modeSet ? d->is555 : g_555.load();
+    const uint8_t bytesPerPixel = d->modeSet && d->bitsPerPixel == 8 ? 1 : 2;
     if (desc.flags & DDSD_PIXELFORMAT) {
-        PixelFormat want = FormatFor(is555);
+        PixelFormat want = bytesPerPixel == 1 ? Format8() : FormatFor(is555);
         const PixelFormat& pf = desc.pixelFormat;
-        if (pf.bitCount != 16 || pf.redMask != want.redMask || pf.greenMask != want.greenMask || pf.blueMask != want.blueMask)
+        if (pf.bitCount != want.bitCount || pf.redMask != want.redMask || pf.greenMask != want.greenMask || pf.blueMask != want.blueMask)
             return DDERR_INVALIDPIXELFORMAT;
     }
     if (caps & DDSCAPS_PRIMARYSURFACE) {
@@ -589,11 +688,11 @@ HRESULT Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
         if (backs > 1) return DDERR_UNSUPPORTED;
         uint32_t chain = flip ? (DDSCAPS_FLIP | DDSCAPS_COMPLEX) : 0;
         SurfaceImpl* prim = NewSurface(d->width, d->height,
-                                       DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VIDEOMEMORY | chain, is555, true);
+                                       DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VIDEOMEMORY | chain, is555, true, bytesPerPixel);
         if (!prim) return DDERR_OUTOFVIDEOMEMORY;
         prim->primary = true;
         if (flip) {
-            SurfaceImpl* back = NewSurface(d->width, d->height, DDSCAPS_BACKBUFFER | DDSCAPS_VIDEOMEMORY | chain, is555, true);
+            SurfaceImpl* back = NewSurface(d->width, d->height, DDSCAPS_BACKBUFFER | DDSCAPS_VIDEOMEMORY | chain, is555, true, bytesPerPixel);
             if (!back) {
                 FreeSurface(prim);
                 return DDERR_OUTOFVIDEOMEMORY;
@@ -618,9 +717,40 @@ HRESULT Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     if (askVideo && noVideo) return DDERR_OUTOFVIDEOMEMORY;
     const bool video = askVideo || (!askSystem && !noVideo);
     uint32_t memCaps = DDSCAPS_OFFSCREENPLAIN | (video ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY) | (caps & DDSCAPS_3DDEVICE);
-    SurfaceImpl* s = NewSurface(desc.width, desc.height, memCaps, is555, video);
+    SurfaceImpl* s = NewSurface(desc.width, desc.height, memCaps, is555, video, bytesPerPixel);
     if (!s) return video ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
     *out = s;
+    return DD_OK;
+}
+
+HRESULT Display::CreatePalette(uint32_t flags, const PaletteEntry* entries, Palette** out, void*) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (!entries || !(flags & DDPCAPS_8BIT)) return DDERR_INVALIDPARAMS;
+    PaletteImpl* p = MallocNew<PaletteImpl>();
+    if (!p) return DDERR_OUTOFMEMORY;
+    std::memcpy(p->entries, entries, sizeof p->entries);
+    *out = p;
+    return DD_OK;
+}
+
+// ---- Palette ----
+uint32_t Palette::Release() {
+    PaletteImpl* p = Impl(this);
+    const uint32_t left = p->references - 1;
+    PaletteRelease(p);
+    return left;
+}
+
+HRESULT Palette::GetEntries(uint32_t, uint32_t start, uint32_t count, PaletteEntry* out) {
+    if (!out || start > kPaletteSize || count > kPaletteSize - start) return DDERR_INVALIDPARAMS;
+    std::memcpy(out, Impl(this)->entries + start, count * sizeof(PaletteEntry));
+    return DD_OK;
+}
+
+HRESULT Palette::SetEntries(uint32_t, uint32_t start, uint32_t count, const PaletteEntry* entries) {
+    if (!entries || start > kPaletteSize || count > kPaletteSize - start) return DDERR_INVALIDPARAMS;
+    std::memcpy(Impl(this)->entries + start, entries, count * sizeof(PaletteEntry));
     return DD_OK;
 }
 
@@ -653,7 +783,7 @@ HRESULT Surface::GetSurfaceDesc(SurfaceDesc* out) {
     out->width = s->width;
     out->height = s->height;
     out->pitch = s->pitch;
-    out->pixelFormat = FormatFor(s->is555);
+    out->pixelFormat = FormatOf(s);
     out->caps = s->caps;
     if (s->primary && s->attached) {
         out->flags |= DDSD_BACKBUFFERCOUNT;
@@ -664,7 +794,7 @@ HRESULT Surface::GetSurfaceDesc(SurfaceDesc* out) {
 
 HRESULT Surface::GetPixelFormat(PixelFormat* out) {
     if (!out) return DDERR_INVALIDPARAMS;
-    *out = FormatFor(Impl(this)->is555);
+    *out = FormatOf(Impl(this));
     return DD_OK;
 }
 
@@ -678,7 +808,7 @@ HRESULT Surface::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) {
     desc->flags |= DDSD_LPSURFACE;
     desc->width = static_cast<uint32_t>(r.right - r.left);
     desc->height = static_cast<uint32_t>(r.bottom - r.top);
-    desc->surface = Row(s, r.left, r.top);
+    desc->surface = s->pixels + static_cast<size_t>(r.top) * s->pitch + static_cast<size_t>(r.left) * s->bytesPerPixel;
     s->locked = true;
     return DD_OK;
 }
@@ -697,7 +827,8 @@ HRESULT Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
     if (!RectInside(dr, d)) return DDERR_INVALIDRECT;
     if (flags & DDBLT_COLORFILL) {
         if (!fx) return DDERR_INVALIDPARAMS;
-        FillRect(d, dr, static_cast<uint16_t>(fx->fillColor));
+        if (d->bytesPerPixel == 1) Fill8(d, dr, static_cast<uint8_t>(fx->fillColor));
+        else FillRect(d, dr, static_cast<uint16_t>(fx->fillColor));
         return DD_OK;
     }
     if (!src) return DDERR_INVALIDPARAMS;
@@ -708,7 +839,7 @@ HRESULT Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
     if (sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top) return DDERR_NOSTRETCHHW;
     const bool keyed = (flags & DDBLT_KEYSRC) != 0;
     if (keyed && !s->hasKey) return DDERR_NOCOLORKEY;
-    return Copy(d, dr, s, sr, keyed);
+    return CopyAnyDepth(d, dr, s, sr, keyed);
 }
 
 HRESULT Surface::BltFast(uint32_t x, uint32_t y, Surface* src, const Rect* srcRect, uint32_t flags) {
@@ -725,7 +856,7 @@ HRESULT Surface::BltFast(uint32_t x, uint32_t y, Surface* src, const Rect* srcRe
     if (!RectInside(dr, d)) return DDERR_INVALIDRECT;
     const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0;
     if (keyed && !s->hasKey) return DDERR_NOCOLORKEY;
-    return Copy(d, dr, s, sr, keyed);
+    return CopyAnyDepth(d, dr, s, sr, keyed);
 }
 
 HRESULT Surface::SetColorKey(uint32_t flags, const ColorKey* key) {
@@ -746,6 +877,26 @@ HRESULT Surface::GetColorKey(uint32_t flags, ColorKey* key) {
     SurfaceImpl* s = Impl(this);
     if (!s->hasKey) return DDERR_NOCOLORKEY;
     *key = s->key;
+    return DD_OK;
+}
+
+HRESULT Surface::SetPalette(Palette* palette) {
+    SurfaceImpl* s = Impl(this);
+    if (s->bytesPerPixel != 1) return DDERR_NOTPALETTIZED;
+    PaletteImpl* p = palette ? Impl(palette) : nullptr;
+    if (p) ++p->references;
+    PaletteRelease(s->palette);
+    s->palette = p;
+    return DD_OK;
+}
+
+HRESULT Surface::GetPalette(Palette** out) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    SurfaceImpl* s = Impl(this);
+    if (!s->palette) return DDERR_NOPALETTEATTACHED;
+    ++s->palette->references;
+    *out = s->palette;
     return DD_OK;
 }
 
@@ -781,7 +932,7 @@ HRESULT Surface::GetDC(DC** out) {
     s->dc.pitch = s->pitch;
     s->dc.width = static_cast<int32_t>(s->width);
     s->dc.height = static_cast<int32_t>(s->height);
-    s->dc.bitsPerPixel = 16;
+    s->dc.bitsPerPixel = s->bytesPerPixel * 8;
     s->dc.is555 = s->is555;
     s->dc.owner = s;
     s->locked = true;

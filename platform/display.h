@@ -48,6 +48,8 @@ constexpr HRESULT DDERR_WASSTILLDRAWING = HrCode(0x8876021Cu);
 constexpr HRESULT DDERR_PRIMARYSURFACEALREADYEXISTS = HrCode(0x88760234u);
 constexpr HRESULT DDERR_NOTLOCKED = HrCode(0x88760248u);
 constexpr HRESULT DDERR_NOCOLORKEY = HrCode(0x887600D7u); // a source-key blit from a surface without a key
+constexpr HRESULT DDERR_NOPALETTEATTACHED = HrCode(0x8876023Cu);
+constexpr HRESULT DDERR_NOTPALETTIZED = HrCode(0x8876024Du);
 
 // SetCooperativeLevel flags.
 constexpr uint32_t DDSCL_FULLSCREEN = 0x00000001;
@@ -75,6 +77,7 @@ constexpr uint32_t DDSCAPS_3DDEVICE = 0x00002000;
 constexpr uint32_t DDSCAPS_VIDEOMEMORY = 0x00004000;
 
 // Pixel-format flags.
+constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x00000020;
 constexpr uint32_t DDPF_RGB = 0x00000040;
 
 // Lock flags (accepted; locking never waits here).
@@ -97,8 +100,8 @@ constexpr uint32_t DDFLIP_WAIT = 0x00000001;
 constexpr uint32_t DDCKEY_SRCBLT = 0x00000008;
 
 struct PixelFormat {
-    uint32_t flags = 0;     // DDPF_RGB
-    uint32_t bitCount = 0;  // 16
+    uint32_t flags = 0;     // DDPF_RGB; DDPF_PALETTEINDEXED8 in the 8-bit mode (no masks then)
+    uint32_t bitCount = 0;  // 16, or 8 in the 8-bit mode
     uint32_t redMask = 0;   // 565: 0xF800, 555: 0x7C00
     uint32_t greenMask = 0; // 565: 0x07E0, 555: 0x03E0
     uint32_t blueMask = 0;  // 0x001F
@@ -128,6 +131,20 @@ struct BltFx {
 };
 
 class Surface;
+class Palette;
+
+// CreatePalette flags.
+constexpr uint32_t DDPCAPS_8BIT = 0x00000004;
+constexpr uint32_t DDPCAPS_ALLOW256 = 0x00000040;
+
+// One colour of a palette.
+struct PaletteEntry {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t flags = 0;
+};
+constexpr uint32_t kPaletteSize = 256;
 
 // The display object. Create one, set the cooperative level (the window; null for a display with
 // no window, whose flips are shown nowhere but can still be read back) and the mode, then create
@@ -141,7 +158,8 @@ public:
     uint32_t Release();
 
     HRESULT SetCooperativeLevel(HWND window, uint32_t flags);
-    // Only 16 bits per pixel; width and height from 1 to 4096.
+    // 16 bits per pixel, or 8 for the palette mode; width and height from 1 to 4096. Surfaces made
+    // while the 8-bit mode is set hold one byte per pixel, a palette index.
     HRESULT SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
     HRESULT RestoreDisplayMode();
     // Width, height and pixel format of the mode.
@@ -151,13 +169,33 @@ public:
     // an off-screen surface (DDSD_WIDTH | DDSD_HEIGHT; DDSCAPS_SYSTEMMEMORY or DDSCAPS_VIDEOMEMORY,
     // neither = video memory when there is some, else system memory). The pixels start as 0.
     HRESULT CreateSurface(const SurfaceDesc& desc, Surface** out);
+    // A palette of 256 entries (flags DDPCAPS_8BIT | DDPCAPS_ALLOW256) copied from `entries`.
+    HRESULT CreatePalette(uint32_t flags, const PaletteEntry* entries, Palette** out, void* unused = nullptr);
 
 protected:
     Display() = default;
     ~Display() = default;
 };
 
-// A surface: width x height pixels of 16 bits at a pitch wider than width * 2.
+// A palette of 256 colours. The 8-bit primary shows its pixels through the palette attached to it;
+// a change of the entries is seen on the next flip. Counted: the creator holds one reference and
+// every surface it is attached to another; it is freed with the last.
+class Palette {
+public:
+    // Drops one reference; returns the references left.
+    uint32_t Release();
+    // Entries start .. start + count - 1; DDERR_INVALIDPARAMS when they leave the 256.
+    HRESULT GetEntries(uint32_t flags, uint32_t start, uint32_t count, PaletteEntry* out);
+    HRESULT SetEntries(uint32_t flags, uint32_t start, uint32_t count, const PaletteEntry* entries);
+
+protected:
+    Palette() = default;
+    ~Palette() = default;
+};
+
+// A surface: width x height pixels of 16 bits at a pitch wider than width * 2 (in the 8-bit mode:
+// of 8 bits at a pitch wider than width). Blits between surfaces of different depths are refused
+// (DDERR_INVALIDPIXELFORMAT); a device context on an 8-bit surface takes no text.
 class Surface {
 public:
     // Frees the surface; the primary takes its back buffer with it. Returns 0.
@@ -183,6 +221,10 @@ public:
     HRESULT BltFast(uint32_t x, uint32_t y, Surface* src, const Rect* srcRect, uint32_t flags);
     HRESULT SetColorKey(uint32_t flags, const ColorKey* key); // key null removes it
     HRESULT GetColorKey(uint32_t flags, ColorKey* key);       // DDERR_NOCOLORKEY without one
+    // 8-bit surfaces only (DDERR_NOTPALETTIZED else): attaches a palette (null detaches it).
+    HRESULT SetPalette(Palette* palette);
+    // The attached palette with a new reference, or DDERR_NOPALETTEATTACHED.
+    HRESULT GetPalette(Palette** out);
 
     // Primary only: the back buffer becomes visible and the old visible frame the back buffer.
     // target must be null. With DDFLIP_WAIT: paced to the refresh, returns when the window thread
@@ -225,7 +267,8 @@ struct ScreenShot {
     std::vector<uint16_t> pixels; // width * height, row by row
     uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-// The frame the window shows now: the last frame a flip handed over and the window thread took
+// The frame the window shows now (an 8-bit frame as RGB 565 through the primary's palette, no
+// palette showing black): the last frame a flip handed over and the window thread took
 // (for a display with no window, the last flipped frame). False when nothing was ever shown.
 bool ReadVisibleScreen(ScreenShot* out);
 // Writes the visible screen as a 24-bit BMP file. False when nothing was shown or the file cannot be

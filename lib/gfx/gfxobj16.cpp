@@ -35,17 +35,10 @@ int16_t Report(plat::HRESULT hr)
     return -1;
 }
 
-// Largest picture file read whole: the largest picture the header check accepts.
-constexpr uint32_t kMaxPictureFile = GFXSYS_PICTURE_HEADER_SIZE + uint32_t(GFXSYS_MAX_PICTURE_SIZE) * 0xFFFFu;
-
 // Reads a whole picture file into a new tracked buffer; null (with a log line) when it cannot.
-// A file larger than any picture is refused before anything is allocated for it.
 uint8_t* LoadWholeFile(const char* path, uint32_t* bytes)
 {
-    const int32_t length = path && BL_ExistFile(path) ? BL_LengthFile(path) : -1;
-    uint8_t* buffer = nullptr;
-    if (length >= 0 && uint32_t(length) <= kMaxPictureFile)
-        buffer = static_cast<uint8_t*>(FILE_Load(path, nullptr, 0, bytes));
+    uint8_t* buffer = GFXSYS_LoadPictureFile(path, bytes);
     if (!buffer)
         LOG_Write(nullptr, LOG_ERROR, "GFXOBJ16: Cannot load picture %s.", path ? path : "(null)");
     return buffer;

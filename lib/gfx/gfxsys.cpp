@@ -1,8 +1,11 @@
 #include "gfxsys.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "blfile.h"
 #include "blmem.h"
+#include "file.h"
 
 uint16_t GFXSYS_Flag565 = 1;
 uint16_t GFXSYS_ProductTable[64][64];
@@ -87,13 +90,8 @@ void GFXSYS_InitProductTable()
 
 GfxSystem* GFXSYS_Init(plat::HWND window, uint16_t width, uint16_t height, uint16_t bitsPerPixel, uint32_t flags)
 {
-    GfxSystem* sys = nullptr;
-    if (bitsPerPixel == 8) {
-        // The 8-bit palette variant is not part of this build; its set-up would go here.
-        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: 8 bit mode not available.");
-    } else {
-        sys = GFXSYS_Init16(window, width, height, flags);
-    }
+    GfxSystem* sys = bitsPerPixel == 8 ? GFXSYS_Init8(window, width, height, flags)
+                                       : GFXSYS_Init16(window, width, height, flags);
     GFXSYS_InitProductTable();
     return sys;
 }
@@ -176,8 +174,10 @@ void GFXSYS_Remove(GfxSystem* sys)
 {
     if (!sys)
         return;
-    // Only the 16-bit variant exists; an 8-bit record would be removed by its own twin.
-    GFXSYS_Remove16(sys);
+    if (sys->bitsPerPixel == 8)
+        GFXSYS_Remove8(sys);
+    else
+        GFXSYS_Remove16(sys);
 }
 
 void GFXSYS_Remove16(GfxSystem* sys)
@@ -211,7 +211,7 @@ int16_t GFXSYS_Flip(GfxSystem* sys, uint32_t flags)
 {
     if (!sys || !(sys->flags.Get() & GFXSYS_DOUBLEBUFFER))
         return 0;
-    plat::Surface* primary = sys->Primary()->GetSurface();
+    plat::Surface* primary = sys->bitsPerPixel == 8 ? sys->Primary8()->GetSurface() : sys->Primary()->GetSurface();
     if (!primary)
         return 0;
     const plat::HRESULT hr = primary->Flip(nullptr, (flags & GFXSYS_FLIP_WAIT) ? plat::DDFLIP_WAIT : 0);
@@ -226,8 +226,8 @@ int16_t GFXSYS_RestoreScreens(GfxSystem* sys)
 {
     if (!sys)
         return 0;
-    for (GFXOBJ16_SURFACE& screen : sys->screens16) {
-        plat::Surface* s = screen.GetSurface();
+    for (int i = 0; i < 3; ++i) {
+        plat::Surface* s = sys->bitsPerPixel == 8 ? sys->screens8[i].GetSurface() : sys->screens16[i].GetSurface();
         if (!s || s->IsLost() != plat::DDERR_SURFACELOST)
             continue;
         const plat::HRESULT hr = s->Restore();
@@ -296,6 +296,304 @@ int16_t GFXSYS_DxError(plat::HRESULT result, LOGSYS* log, uint32_t category, uin
     if (flags & 1)
         LOG_WriteCategory(log, LOG_ERROR, category, "DirectX ERROR: %s", text);
     return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 8-bit palette mode
+
+const uint32_t GFXSYS_DefaultColours[3] = {GFXSYS_Colour(0, 0, 0), GFXSYS_Colour(255, 255, 255),
+                                           GFXSYS_Colour(255, 0, 0)};
+
+namespace {
+
+// A range of `count` palette entries from `first`, both inside the 256.
+bool PaletteRange(int32_t first, int32_t count)
+{
+    return first >= 0 && count >= 0 && first <= GFXSYS_PALETTE_SIZE && count <= GFXSYS_PALETTE_SIZE - first;
+}
+
+} // namespace
+
+COLOUR_TABLE* GFXSYS_CreateColourTable(uint32_t flags, int32_t count)
+{
+    if (count < 0)
+        count = GFXSYS_PALETTE_SIZE;
+    if (count > 0xFFFF)
+        return nullptr; // more than the table's count can tell
+    COLOUR_TABLE* table = KNEW COLOUR_TABLE;
+    if (!table)
+        return nullptr;
+    table->count = static_cast<uint16_t>(count);
+    table->entries = static_cast<uint32_t*>(BL_GETMEM(uint32_t(count ? count : 1) * sizeof(uint32_t)));
+    if (!table->entries) {
+        delete table;
+        return nullptr;
+    }
+    std::memset(table->entries, 0, size_t(count) * sizeof(uint32_t));
+    if (flags & GFXSYS_TABLE_DEFAULTS)
+        for (int i = 0; i < 3 && i < count; ++i)
+            table->entries[i] = GFXSYS_DefaultColours[i];
+    return table;
+}
+
+void GFXSYS_FreeColourTable(COLOUR_TABLE* table)
+{
+    if (!table)
+        return;
+    BL_FREEMEM(table->entries);
+    delete table;
+}
+
+GfxSystem* GFXSYS_Init8(plat::HWND window, uint16_t width, uint16_t height, uint32_t flags)
+{
+    GfxSystem* sys = KNEW GfxSystem;
+    if (!sys)
+        return nullptr;
+    sys->window = window;
+    sys->bitsPerPixel = 8;
+    sys->flags.Assign(0);
+    sys->colourTable = GFXSYS_CreateColourTable(GFXSYS_TABLE_DEFAULTS, -1);
+    if (!sys->colourTable) {
+        GFXSYS_Remove(sys);
+        Info("GFXSYS: Create palette failed.");
+        return nullptr;
+    }
+
+    plat::HRESULT hr = plat::Display::Create(&sys->display);
+    if (plat::Failed(hr)) {
+        sys->display = nullptr;
+        return SetupFailed(sys, hr);
+    }
+    Info("GFXSYS: DirectDraw object created.");
+    hr = sys->display->SetCooperativeLevel(window, plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN);
+    if (plat::Failed(hr))
+        return SetupFailed(sys, hr);
+    Info("GFXSYS: Cooperative level set.");
+    hr = sys->display->SetDisplayMode(width, height, 8);
+    if (plat::Failed(hr))
+        return SetupFailed(sys, hr);
+    Info("GFXSYS: Display mode set.");
+
+    for (GFXOBJ8_SURFACE& screen : sys->screens8)
+        screen.Reset();
+    sys->windowDC = window ? plat::GetDC(window) : nullptr;
+    g_current = sys;
+    Info("GFXSYS: Screens initialised.");
+    if (flags & GFXSYS_INIT_NOSURFACES)
+        return sys;
+
+    // Nothing is cleared or flipped here: the screens keep what the driver left in them until the
+    // first frame is drawn.
+    plat::SurfaceDesc desc;
+    plat::Surface* primary = nullptr;
+    if (flags & GFXSYS_INIT_DOUBLEBUFFER) {
+        desc.flags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
+        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
+        desc.backBufferCount = 1;
+        hr = sys->display->CreateSurface(desc, &primary);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        sys->Primary8()->AttachSurface(primary, width, height, GFXOBJ8_CREATED);
+        Info("GFXSYS: Primary surface created.");
+        plat::Surface* back = nullptr;
+        hr = primary->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &back);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        sys->BackBuffer8()->AttachSurface(back, width, height, GFXOBJ8_CREATED);
+        Info("GFXSYS: Attached surfaces created.");
+        sys->drawScreen8 = sys->BackBuffer8();
+        sys->flags.Set(GFXSYS_DOUBLEBUFFER);
+        Info("GFXSYS: Double buffer system ready.");
+    } else {
+        desc.flags = plat::DDSD_CAPS;
+        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FRONTBUFFER;
+        hr = sys->display->CreateSurface(desc, &primary);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        sys->Primary8()->AttachSurface(primary, width, height, GFXOBJ8_CREATED);
+        Info("GFXSYS: Primary surface created.");
+        sys->drawScreen8 = sys->Primary8();
+        sys->flags.Set(GFXSYS_SINGLEBUFFER);
+        Info("GFXSYS: Single buffer system ready.");
+    }
+
+    hr = sys->display->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, sys->paletteEntries, &sys->palette);
+    if (plat::Failed(hr)) {
+        sys->palette = nullptr;
+        return SetupFailed(sys, hr);
+    }
+    Info("GFXSYS: DirectDraw palette created.");
+    if (!(flags & GFXSYS_INIT_NOPALETTE)) {
+        hr = primary->SetPalette(sys->palette);
+        if (plat::Failed(hr))
+            return SetupFailed(sys, hr);
+        Info("GFXSYS: Palette set.");
+        GFXSYS_SetPalette(sys, sys->colourTable, 0, 0, 255);
+    }
+    Info("GFXSYS: GfxSystem 8 Bit 256 Color is initialized.");
+    return sys;
+}
+
+void GFXSYS_Remove8(GfxSystem* sys)
+{
+    if (!sys)
+        return;
+    if (sys->windowDC)
+        plat::ReleaseDC(sys->window, sys->windowDC);
+    sys->windowDC = nullptr;
+    if (plat::Surface* primary = sys->Primary8()->GetSurface()) {
+        primary->Release(); // the back buffer and the primary's hold on the palette go with it
+        Info("GFXSYS: Front screen released.");
+    }
+    for (GFXOBJ8_SURFACE& screen : sys->screens8)
+        screen.Reset();
+    sys->drawScreen8 = nullptr;
+    if (sys->palette) {
+        sys->palette->Release();
+        sys->palette = nullptr;
+    }
+    if (sys->display) {
+        sys->display->RestoreDisplayMode();
+        sys->display->Release();
+        sys->display = nullptr;
+        Info("GFXSYS: DirectDraw object released.");
+    }
+    GFXSYS_FreeColourTable(sys->colourTable);
+    sys->colourTable = nullptr;
+    if (g_current == sys)
+        g_current = nullptr;
+    delete sys;
+    Info("GFXSYS: GfxSystem removed.");
+}
+
+int16_t GFXSYS_SetPalette(GfxSystem* sys, const COLOUR_TABLE* table, int32_t srcFirst, int32_t dstFirst,
+                          int32_t count)
+{
+    if (!sys || !sys->palette || !sys->colourTable || !table)
+        return -1;
+    // Both ranges stay inside the palette, the source range inside its table too.
+    if (!PaletteRange(srcFirst, count) || !PaletteRange(dstFirst, count) || srcFirst + count > table->count ||
+        dstFirst + count > sys->colourTable->count) {
+        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: Palette range %d, %d, %d refused.", srcFirst, dstFirst, count);
+        return -1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t c = table->entries[srcFirst + i];
+        sys->colourTable->entries[dstFirst + i] = c;
+        plat::PaletteEntry& e = sys->paletteEntries[dstFirst + i];
+        e.red = GFXSYS_Red(c);
+        e.green = GFXSYS_Green(c);
+        e.blue = GFXSYS_Blue(c);
+        e.flags = 0;
+    }
+    const plat::HRESULT hr =
+        sys->palette->SetEntries(0, uint32_t(dstFirst), uint32_t(count), &sys->paletteEntries[dstFirst]);
+    if (plat::Failed(hr)) {
+        GFXSYS_DxError(hr);
+        return -1;
+    }
+    return 0;
+}
+
+COLOUR_TABLE* GFXSYS_GetPalette(GfxSystem* sys, int32_t srcFirst, int32_t dstFirst, int32_t count)
+{
+    if (!sys || !sys->palette)
+        return nullptr;
+    if (!PaletteRange(srcFirst, count) || !PaletteRange(dstFirst, count)) {
+        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: Palette range %d, %d, %d refused.", srcFirst, dstFirst, count);
+        return nullptr;
+    }
+    COLOUR_TABLE* table = GFXSYS_CreateColourTable(0, GFXSYS_PALETTE_SIZE);
+    if (!table)
+        return nullptr;
+    plat::PaletteEntry read[GFXSYS_PALETTE_SIZE];
+    const plat::HRESULT hr = sys->palette->GetEntries(0, uint32_t(srcFirst), uint32_t(count), read);
+    if (plat::Failed(hr)) {
+        GFXSYS_DxError(hr);
+        GFXSYS_FreeColourTable(table);
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        table->entries[dstFirst + i] = GFXSYS_Colour(read[i].red, read[i].green, read[i].blue);
+    return table;
+}
+
+int16_t GFXSYS_SetPaletteEntry(GfxSystem* sys, int32_t index, uint32_t colour)
+{
+    if (!sys || !sys->colourTable || index < 0 || index >= GFXSYS_PALETTE_SIZE || index >= sys->colourTable->count)
+        return -1;
+    // The colour goes in through the system's own table, so that both stay the same.
+    COLOUR_TABLE one;
+    uint32_t entry = colour & 0xFFFFFF00u;
+    one.count = 1;
+    one.entries = &entry;
+    return GFXSYS_SetPalette(sys, &one, 0, index, 1);
+}
+
+uint32_t GFXSYS_GetPaletteEntry(GfxSystem* sys, int32_t index)
+{
+    if (!sys || !sys->palette || index < 0 || index >= GFXSYS_PALETTE_SIZE)
+        return 0;
+    plat::PaletteEntry e;
+    const plat::HRESULT hr = sys->palette->GetEntries(0, uint32_t(index), 1, &e);
+    if (plat::Failed(hr)) {
+        GFXSYS_DxError(hr);
+        return 0;
+    }
+    return GFXSYS_Colour(e.red, e.green, e.blue);
+}
+
+int32_t GFXSYS_FadePalette(GfxSystem* sys, COLOUR_TABLE* current, const COLOUR_TABLE* target, int32_t first,
+                           int32_t end, int32_t step, uint32_t flags)
+{
+    if (step < 1)
+        return 0;
+    if (!current || !target || first < 0 || end < first || end > GFXSYS_PALETTE_SIZE || end > current->count ||
+        end > target->count) {
+        LOG_Write(nullptr, LOG_ERROR, "GFXSYS: Fade of colours %d to %d refused.", first, end);
+        return 0;
+    }
+    const bool up = (flags & GFXSYS_FADE_UP) != 0;
+    int32_t changed = 0;
+    for (int32_t i = first; i < end; ++i) {
+        uint32_t c = current->entries[i];
+        const uint32_t t = target->entries[i];
+        for (int shift = 8; shift <= 24; shift += 8) {
+            const int32_t now = int32_t((c >> shift) & 0xFF);
+            const int32_t want = int32_t((t >> shift) & 0xFF);
+            int32_t next = now;
+            if (up && now < want)
+                next = now + std::min(step, want - now);
+            else if (!up && now > want)
+                next = now - std::min(step, now - want);
+            if (next == now)
+                continue;
+            c = (c & ~(0xFFu << shift)) | (uint32_t(next) << shift);
+            ++changed;
+        }
+        current->entries[i] = c;
+    }
+    GFXSYS_SetPalette(sys, current, first, first, end - first);
+    return changed;
+}
+
+int16_t GFXSYS_TestPattern(GfxSystem* sys, int16_t x, int16_t y, int32_t first, int32_t last)
+{
+    if (!sys || !sys->drawScreen8 || !sys->drawScreen8->GetSurface() || first < 0 || last < first ||
+        last >= GFXSYS_PALETTE_SIZE)
+        return -1;
+    GFXOBJ8_SURFACE* screen = sys->drawScreen8;
+    const RECTANGLE clip(0, 0, screen->width, screen->height);
+    GFXOBJ8_MEMORY square;
+    if (square.Create(0, 0, 32, 32) != 0)
+        return -1;
+    for (int32_t colour = first; colour <= last; ++colour) {
+        const int32_t k = colour - first;
+        square.Fill(uint8_t(colour));
+        square.BlitToSurface(0, 0, 0, 0, int16_t(x + (k % 16) * 24), int16_t(y + (k / 16) * 24), &clip,
+                             screen->GetSurface(), 0);
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,6 +681,17 @@ uint8_t* AllocPicture(uint16_t width, uint16_t height, uint8_t bytesPerPixel, ui
 }
 
 } // namespace
+
+uint8_t* GFXSYS_LoadPictureFile(const char* path, uint32_t* bytes)
+{
+    // A file larger than any picture the header check accepts is refused before anything is
+    // allocated for it.
+    constexpr uint32_t kMaxPictureFile = GFXSYS_PICTURE_HEADER_SIZE + uint32_t(GFXSYS_MAX_PICTURE_SIZE) * 0xFFFFu;
+    const int32_t length = path && BL_ExistFile(path) ? BL_LengthFile(path) : -1;
+    if (length < 0 || uint32_t(length) > kMaxPictureFile)
+        return nullptr;
+    return static_cast<uint8_t*>(FILE_Load(path, nullptr, 0, bytes));
+}
 
 uint8_t* GFXSYS_AllocPicture16(uint16_t width, uint16_t height)
 {

@@ -5,11 +5,16 @@
 // buffers (the 24-byte header and rows of pixels that .gro files and picture elements are made of).
 //
 // One display system runs at a time (the current system); off-screen surfaces are made on it.
+//
+// Beside the 16-bit display the system has an 8-bit palette mode, which the program does not use:
+// GFXSYS_Init with 8 bits per pixel. Its screens are 8-bit images (screens8, drawScreen8) shown
+// through a palette of 256 colours that the colour-table functions below load, read and fade.
 #include <cstddef>
 #include <cstdint>
 
 #include "display.h"
 #include "gfxobj16.h"
+#include "gfxobj8.h"
 #include "kelbase.h"
 #include "logsys.h"
 
@@ -36,9 +41,25 @@ enum : uint16_t {
 // GFXSYS_Flip flags.
 enum : uint32_t { GFXSYS_FLIP_WAIT = 8 };
 
-// Colour table of the 8-bit mode. The 8-bit variant is not built; the record keeps the pointer
-// (always null here) so that the variant can be added beside the 16-bit one.
-struct COLOUR_TABLE;
+// Colour table of the 8-bit mode: `count` colours, each a u32 whose bytes 1, 2 and 3 (from the
+// lowest) are red, green and blue; byte 0 is 0.
+struct COLOUR_TABLE {
+    FLAGWORD flags;
+    uint16_t count = 0;
+    uint32_t* entries = nullptr;
+};
+enum : uint32_t { GFXSYS_TABLE_DEFAULTS = 1 }; // GFXSYS_CreateColourTable: black, white, red first
+enum : uint16_t { GFXSYS_PALETTE_SIZE = 256 };
+
+constexpr uint32_t GFXSYS_Colour(uint8_t r, uint8_t g, uint8_t b)
+{
+    return (uint32_t(r) << 8) | (uint32_t(g) << 16) | (uint32_t(b) << 24);
+}
+constexpr uint8_t GFXSYS_Red(uint32_t c) { return uint8_t(c >> 8); }
+constexpr uint8_t GFXSYS_Green(uint32_t c) { return uint8_t(c >> 16); }
+constexpr uint8_t GFXSYS_Blue(uint32_t c) { return uint8_t(c >> 24); }
+// The first three colours of a table made with GFXSYS_TABLE_DEFAULTS: black, white, red.
+extern const uint32_t GFXSYS_DefaultColours[3];
 
 struct GfxSystem {
     FLAGWORD flags;                    // GFXSYS_SINGLEBUFFER or GFXSYS_DOUBLEBUFFER
@@ -51,19 +72,32 @@ struct GfxSystem {
     GFXOBJ16_SURFACE screens16[3];
     GFXOBJ16_SURFACE* drawScreen = nullptr; // where every full-screen drawing lands
 
+    // The 8-bit mode: the palette, the entries it is made from and written through, the three
+    // 8-bit screens and the one drawn on.
+    plat::Palette* palette = nullptr;
+    plat::PaletteEntry paletteEntries[GFXSYS_PALETTE_SIZE] = {};
+    GFXOBJ8_SURFACE screens8[3];
+    GFXOBJ8_SURFACE* drawScreen8 = nullptr;
+
     GFXOBJ16_SURFACE* Primary() { return &screens16[0]; }
     GFXOBJ16_SURFACE* BackBuffer() { return &screens16[1]; }
+    GFXOBJ8_SURFACE* Primary8() { return &screens8[0]; }
+    GFXOBJ8_SURFACE* BackBuffer8() { return &screens8[1]; }
 };
 
 // ---- The display system ----
-// A new display system, or null (nothing left behind). bitsPerPixel 8 selects the 8-bit set-up,
-// which this build does not have (null); any other value the 16-bit one. The product table is
+// A new display system, or null (nothing left behind). bitsPerPixel 8 selects the 8-bit set-up
+// (flag GFXSYS_INIT_NOPALETTE: no palette attached to the screen nor loaded), any other value the
+// 16-bit one. The product table is
 // filled whatever the outcome. The program calls it with (window, 640, 480, 16, 2).
 GfxSystem* GFXSYS_Init(plat::HWND window, uint16_t width, uint16_t height, uint16_t bitsPerPixel, uint32_t flags);
 GfxSystem* GFXSYS_Init16(plat::HWND window, uint16_t width, uint16_t height, uint32_t flags);
 // Releases the screens and the display and frees the record. Null does nothing.
 void GFXSYS_Remove(GfxSystem* sys);
 void GFXSYS_Remove16(GfxSystem* sys);
+// The 8-bit set-up and removal (removal also frees the colour table and the palette).
+GfxSystem* GFXSYS_Init8(plat::HWND window, uint16_t width, uint16_t height, uint32_t flags);
+void GFXSYS_Remove8(GfxSystem* sys);
 // Presents the back buffer; with GFXSYS_FLIP_WAIT waits until the frame was taken. Nothing in a
 // single-buffer system. 0, or -1 after a reported failure.
 int16_t GFXSYS_Flip(GfxSystem* sys, uint32_t flags);
@@ -90,6 +124,33 @@ extern uint16_t GFXSYS_Flag565;
 // product[i][j] = i * j, for the blending routines.
 extern uint16_t GFXSYS_ProductTable[64][64];
 
+// ---- Colour tables and the palette of the 8-bit mode ----
+// A new colour table of `count` colours (256 for a negative count; null above 256), all black,
+// or with GFXSYS_TABLE_DEFAULTS black, white and red first; null when it cannot be allocated.
+COLOUR_TABLE* GFXSYS_CreateColourTable(uint32_t flags, int32_t count);
+void GFXSYS_FreeColourTable(COLOUR_TABLE* table);
+// Loads `count` colours of `table` from srcFirst into the system's colour table and palette from
+// dstFirst. -1 without a change when a first index is negative, a range passes 256 or the table's
+// end, or the system has no palette; -1 after a reported failure of the palette.
+int16_t GFXSYS_SetPalette(GfxSystem* sys, const COLOUR_TABLE* table, int32_t srcFirst, int32_t dstFirst,
+                          int32_t count);
+// A new 256-colour table (all black) whose entries from dstFirst hold the palette's `count` entries
+// from srcFirst; null on the same checks or a reported failure.
+COLOUR_TABLE* GFXSYS_GetPalette(GfxSystem* sys, int32_t srcFirst, int32_t dstFirst, int32_t count);
+// One colour (GFXSYS_Colour) into the colour table and palette; -1 for an index outside 0 .. 255.
+int16_t GFXSYS_SetPaletteEntry(GfxSystem* sys, int32_t index, uint32_t colour);
+// One colour of the palette, or 0 for an index outside 0 .. 255 or a failure.
+uint32_t GFXSYS_GetPaletteEntry(GfxSystem* sys, int32_t index);
+// Moves colours first .. end - 1 of `current` towards `target` by at most `step` per component
+// (up with GFXSYS_FADE_UP, else down) and loads them into the palette. Returns how many components
+// changed: 0 once `current` has reached the target (and for a step below 1 or a refused range).
+enum : uint32_t { GFXSYS_FADE_UP = 1 };
+int32_t GFXSYS_FadePalette(GfxSystem* sys, COLOUR_TABLE* current, const COLOUR_TABLE* target, int32_t first,
+                           int32_t end, int32_t step, uint32_t flags);
+// Palette colours first .. last as 32 x 32 squares, 16 to a row, 24 pixels apart, from (x, y) on
+// the 8-bit drawing screen, clipped to it. -1 for colours outside 0 .. 255 or no 8-bit screen.
+int16_t GFXSYS_TestPattern(GfxSystem* sys, int16_t x, int16_t y, int32_t first, int32_t last);
+
 // ---- Picture buffers ----
 // The first 24 bytes of a picture buffer and of a .gro file, little-endian.
 enum : uint32_t { GFXSYS_PICTURE_HEADER_SIZE = 24 };
@@ -112,6 +173,11 @@ void GFXSYS_WritePictureHeader(void* buffer, const PICTURE_HEADER& header);
 // width * bytes per pixel and a multiple of it, and 24 + height * pitch within the bytes. 0, or -1 with a log line
 // naming `what` (may be null).
 int16_t GFXSYS_CheckPicture(const void* buffer, uint32_t bytes, uint8_t bytesPerPixel, const char* what);
+
+// A whole picture file (DOS name) in a new tracked buffer, its size in *bytes; null without a log
+// line when it cannot be read or is larger than any picture could be. Not checked: see
+// GFXSYS_CheckPicture.
+uint8_t* GFXSYS_LoadPictureFile(const char* path, uint32_t* bytes);
 
 // A new tracked picture buffer, header filled, pixels not cleared; null on failure (also for a
 // width or height above 4096). Rows hold an

@@ -251,7 +251,7 @@ TEST_F(GfxSysTest, FailedSetUpLeavesNothingTracked)
     const Case cases[] = {
         {"mode too wide", 5000, 480, 16, "DirectX ERROR: "},
         {"mode of no height", 640, 0, 16, "DirectX ERROR: "},
-        {"8-bit variant", 640, 480, 8, "GFXSYS: 8 bit mode not available."},
+        {"8-bit mode too wide", 5000, 480, 8, "DirectX ERROR: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
