@@ -357,7 +357,7 @@ NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint
         return nullptr;
     }
     NETLOG_PROGRESS(d, "Net Driver: Starting new driver.");
-    d->userLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs & LOG_OUT_FILE, userLogName);
+    d->userLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, userLogName);
     if (!d->userLog) {
         NETDRV_Free(d);
         return nullptr;

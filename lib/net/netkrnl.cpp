@@ -639,7 +639,9 @@ int16_t KRNL_SendToAll(NET_DRIVER* driver, uint32_t from, uint32_t type, const v
 
 int16_t KRNL_SendMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, uint32_t type, const void* payload,
                          uint32_t length) {
-    if (to == NET_USR_ALL) {
+    // A client has one connection, its own, whose id is the sender's: a message to all goes
+    // through it to the server, which hands it on.
+    if (to == NET_USR_ALL && driver->mode == NETDRV_SERVER) {
         if (KRNL_SendToAll(driver, from, type, payload, length) != 0) {
             NETLOG_ERROR(driver, "Server game tick: SendSingleMessage: Send to USR_ALL failed.");
             return -1;
