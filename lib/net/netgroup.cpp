@@ -110,7 +110,11 @@ int32_t NET_GROUP_HANDLER::AddGroup(NET_GROUP* group) { return m_ok ? m_groups->
 int16_t NET_GROUP_HANDLER::RemoveGroup(NET_GROUP* group, int deleteIt) {
     int32_t i = m_groups->IndexOf(group);
     if (i < 0) return -1;
-    if (deleteIt) return m_groups->RemoveAt(i);
+    if (deleteIt) {
+        // A deleted group's id is free for the next group.
+        BEID_FreeId(m_ids, group->GetId());
+        return m_groups->RemoveAt(i);
+    }
     m_groups->Detach(i);
     return 0;
 }
