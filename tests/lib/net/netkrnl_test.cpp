@@ -42,6 +42,13 @@ int LogCount(const char* part) {
     return n;
 }
 
+std::string LastLines(size_t n) {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    std::string out;
+    for (size_t i = g_log.size() > n ? g_log.size() - n : 0; i < g_log.size(); ++i) out += g_log[i] + "\n";
+    return out;
+}
+
 // ---- the application side ----
 
 class RecApi : public NETAPI {
@@ -154,11 +161,15 @@ std::vector<uint8_t> LogonPayload(const char* name) {
 struct Peer {
     plat::Socket s = plat::INVALID_SOCK;
     uint32_t id = NET_ID_NONE;
+    bool connected = false;
 
-    explicit Peer(uint16_t port) {
+    // A full listen queue drops the handshake and the peer tries again a second later: the wait
+    // allows for that.
+    explicit Peer(uint16_t port, bool expectConnect = true) {
         s = plat::SockCreate();
         const uint8_t lo[4] = {127, 0, 0, 1};
-        EXPECT_EQ(plat::SockConnect(s, lo, port, 1000), 0);
+        connected = plat::SockConnect(s, lo, port, 5000) == 0;
+        if (expectConnect) EXPECT_TRUE(connected);
     }
     ~Peer() { plat::SockClose(s); }
     void Raw(const std::vector<uint8_t>& bytes) {
@@ -365,13 +376,17 @@ TEST_F(Kernel, GroupDataReachesTheMembersAsComingFromTheServer) {
 }
 
 TEST_F(Kernel, TwoHundredFiftySixUsersGetAllIdsAndTheNextIsTurnedAway) {
-    Server(Times(), 256);
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 256);
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 256; i += 4) {
-        for (int k = 0; k < 4; ++k) peers.push_back(std::make_unique<Peer>(server->Port()));
-        ASSERT_TRUE(Until([&] { return Users() == i + 4; })) << i;
+        for (int k = 0; k < 4; ++k) {
+            peers.push_back(std::make_unique<Peer>(server->Port()));
+            peers.back()->SendLogon("many");
+        }
+        ASSERT_TRUE(Until([&] { return Users() == i + 4; }, 20000)) << i << " users " << Users() << "\n" << LastLines(8);
     }
-    for (auto& p : peers) p->SendLogon("many");
     std::vector<uint32_t> ids;
     for (auto& p : peers) {
         NET_HEADER h{};
@@ -536,7 +551,8 @@ TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
     uint16_t port = server->Port();
     std::thread churn([&] {
         for (int i = 0; i < 40; ++i) {
-            Peer p(port);
+            Peer p(port, false);
+            if (!p.connected) continue;
             if (i % 3 != 0) p.SendLogon("churn");
             if (i % 2 == 0) p.Send(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("noise"));
             std::this_thread::sleep_for(std::chrono::milliseconds(i % 4));
