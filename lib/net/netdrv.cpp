@@ -155,7 +155,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
         if (sig & NETDRV_SIG_PAUSE) active = false;
         else if (sig & NETDRV_SIG_RESUME) active = true;
         if (!active) {
-            plat::WakeWait(cd->wake, driver->times[NETDRV_T_SERVERSLEEP]);
+            plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
         NET_ENVELOPE* e = NET_ReceivePacket(cd->connection, driver->chunk, driver->netLog);
@@ -238,7 +238,7 @@ uint32_t NETDRV_WriterThread(void* context) {
         else if (sig & NETDRV_SIG_RESUME) active = true;
         NET_ENVELOPE* e = active ? static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr)) : nullptr;
         if (!e) {
-            plat::WakeWait(cd->wake, driver->times[NETDRV_T_SERVERSLEEP]);
+            plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
         uint32_t size = e->payloadSize;

@@ -5,8 +5,8 @@
 // server thread accepts connections and checks the readers; each user has a reader thread and a
 // writer thread that move packets between its socket and the queues.
 //
-// The writer and a paused reader block on their wake event (with the server-thread sleep as the
-// longest wait), so an idle station spends no processor time polling.
+// The writer and a paused reader block on their wake event, so an idle station spends no
+// processor time polling.
 #include <atomic>
 #include <cstdint>
 
@@ -53,6 +53,9 @@ enum : uint32_t {
 
 enum : uint16_t { NETDRV_READER = 1212, NETDRV_WRITER = 3535 };
 enum : uint16_t { NETDRV_START_PAUSED = 1 };
+// The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
+// envelope wakes it at once; the time-out only bounds a wake that could be missed.
+enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
 
 // Log classes of the driver's net log: level and category.
 #define NETLOG_ERROR(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_ERROR, 1, __VA_ARGS__)
