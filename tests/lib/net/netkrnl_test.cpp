@@ -169,7 +169,9 @@ struct Peer {
         s = plat::SockCreate();
         const uint8_t lo[4] = {127, 0, 0, 1};
         connected = plat::SockConnect(s, lo, port, 5000) == 0;
-        if (expectConnect) EXPECT_TRUE(connected);
+        if (expectConnect) {
+            EXPECT_TRUE(connected);
+        }
     }
     ~Peer() { plat::SockClose(s); }
     void Raw(const std::vector<uint8_t>& bytes) {
@@ -245,6 +247,8 @@ protected:
         for (auto& s : owned) s->Remove();
         owned.clear();
         g_stations.clear();
+        // Every removal shut its socket down first, so every reader and writer ended in time.
+        EXPECT_EQ(LogCount("thread did not exit"), 0);
     }
     Station* Server(const Times& t = Times(), uint32_t users = 8) { return Add(NETDRV_SERVER, t, users); }
     Station* Client(const char* name, const Times& t = Times()) {
@@ -287,6 +291,17 @@ TEST_F(Kernel, LogonsGetTheLowestFreeIdsAndARemovedIdIsReused) {
     EXPECT_EQ(Users(), 2);
     Station* d = Client("dora");
     EXPECT_EQ(d->Id(), 2u);
+}
+
+TEST_F(Kernel, ServerRemovesAUserByIdAndOnlyAnExistingOne) {
+    Server();
+    Station* a = Client("anna");
+    EXPECT_EQ(server->api.RemoveUser(99), -1);
+    ASSERT_EQ(server->api.RemoveUser(1), 0);
+    EXPECT_TRUE(server->api.Has("SRV_CLOSED 1"));
+    EXPECT_EQ(LogCount("NETUSR_RemoveUser: User removed."), 1);
+    EXPECT_EQ(Users(), 0);
+    EXPECT_TRUE(Until([&] { return a->api.Has("CLI_CLOSED 1"); }));  // the client sees its connection go
 }
 
 TEST_F(Kernel, LogoffIsAnsweredAndTheConnectionRemovedAfterTheDelay) {
