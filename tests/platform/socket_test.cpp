@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <vector>
 #include <cstring>
 #include <unistd.h>
 
@@ -11,6 +13,12 @@ using namespace plat;
 namespace {
 
 const uint8_t kLoopback[4] = {127, 0, 0, 1};
+
+uint64_t NowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 // A listening socket on a free loopback port.
 struct Listener {
@@ -78,6 +86,32 @@ TEST(Socket, ConnectToAClosedPortIsRefused) {
     EXPECT_EQ(SockConnect(c, kLoopback, port, 1000), -1);
     EXPECT_EQ(SockLastError(), WSA_ECONNREFUSED);
     SockClose(c);
+}
+
+TEST(Socket, ConnectGivesUpAfterItsTimeOut) {
+    // A listener that never accepts and whose queue is full drops further handshakes, so a connect
+    // to it waits: the wait must end at the time-out, not at the system's own minutes.
+    Socket l = SockCreate();
+    ASSERT_EQ(SockBind(l, 0), 0);
+    ASSERT_EQ(SockListen(l, 0), 0);
+    uint16_t port = SockLocalPort(l);
+    std::vector<Socket> socks;
+    bool timedOut = false;
+    for (int i = 0; i < 8 && !timedOut; ++i) {
+        Socket c = SockCreate();
+        socks.push_back(c);
+        uint64_t t0 = NowMs();
+        if (SockConnect(c, kLoopback, port, 150) != 0) {
+            EXPECT_EQ(SockLastError(), WSA_ETIMEDOUT);
+            uint64_t took = NowMs() - t0;
+            EXPECT_GE(took, 140u);
+            EXPECT_LT(took, 2000u);
+            timedOut = true;
+        }
+    }
+    EXPECT_TRUE(timedOut);
+    for (Socket c : socks) SockClose(c);
+    SockClose(l);
 }
 
 TEST(Socket, SendingToAClosedPeerGivesAnErrorNotASignal) {
