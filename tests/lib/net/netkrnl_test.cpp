@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -391,6 +393,14 @@ TEST_F(Kernel, GroupDataReachesTheMembersAsComingFromTheServer) {
 }
 
 TEST_F(Kernel, TwoHundredFiftySixUsersGetAllIdsAndTheNextIsTurnedAway) {
+    // Each user holds a socket and two wake events on the server, each peer a socket here: more
+    // than a soft limit of 1024 descriptors allows.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4096 && files.rlim_max > files.rlim_cur) {
+        files.rlim_cur = files.rlim_max < 4096 ? files.rlim_max : 4096;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     Times t;
     t.v[NETDRV_T_LOGONCHECK] = 120000;
     Server(t, 256);
