@@ -1,0 +1,468 @@
+#include "netdrv.h"
+
+#include <cstring>
+
+#include "blmem.h"
+#include "kernel.h"
+#include "netapi.h"
+#include "netgroup.h"
+#include "netkrnl.h"
+
+namespace {
+
+// Drains a queue of envelopes, freeing each with its payload, then destroys the queue.
+void DestroyEnvelopeQueue(MTX_QLIST* queue) {
+    if (!queue) return;
+    while (void* e = MTX_QLIST_Get(queue, nullptr)) NET_FreePacket(static_cast<NET_ENVELOPE*>(e));
+    MTX_QLIST_Destroy(queue, 0);
+}
+
+void FreeCondata(NET_CONDATA* cd) {
+    if (!cd) return;
+    DestroyEnvelopeQueue(cd->queue);
+    if (cd->wake) plat::WakeClose(cd->wake);
+    if (cd->mutex) MUTX_Delete(cd->mutex);
+    delete cd;
+}
+
+NET_CONDATA* NewCondata(NET_CONNECTION* connection, uint16_t kind, NET_USER* user) {
+    NET_CONDATA* cd = KNEW NET_CONDATA{};
+    if (!cd) return nullptr;
+    cd->mutex = MUTX_Create(0);
+    cd->wake = plat::WakeCreate();
+    if (!cd->mutex || !cd->wake) {
+        FreeCondata(cd);
+        return nullptr;
+    }
+    cd->created.SetNow();
+    cd->lastMoved = cd->created;
+    cd->kind = kind;
+    cd->connection = connection;
+    cd->user = user;
+    return cd;
+}
+
+// Waits until the thread of the record has ended, within the stop wait; 0 or -1.
+int16_t StopThread(NET_DRIVER* driver, NET_CONDATA* cd) {
+    if (!cd) return 0;
+    NETDRV_Signal(cd, NETDRV_SIG_STOP);
+    uint32_t wait = driver->times[NETDRV_T_STOPWAIT];
+    TIMER deadline(wait);
+    uint32_t code = 0;
+    for (uint32_t spins = 0; !plat::GetExitCodeThread(cd->thread.handle, &code); ++spins) {
+        if (deadline.IsExpired()) return -1;
+        if (spins < 200) THREAD_Yield();
+        else TIMING_Sleep(1);
+    }
+    // The thread has ended; its exit report is there, so this returns at once.
+    if (THREAD_Stop(&cd->thread, wait) != 0) return -1;
+    THREAD_Destroy(&cd->thread);
+    FreeCondata(cd);
+    return 0;
+}
+
+NET_CONDATA* StartThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags, NET_USER* user,
+                         uint16_t kind) {
+    bool reader = kind == NETDRV_READER;
+    NET_CONDATA* cd = NewCondata(connection, kind, user);
+    if (cd && !reader) {
+        cd->queue = MTX_QLIST_Create();
+        if (!cd->queue) {
+            FreeCondata(cd);
+            cd = nullptr;
+        }
+    }
+    if (!cd) {
+        NETLOG_ERROR(driver, reader ? "Start reader thread: cannot alloc condata struct !"
+                                    : "Start writer thread: no connect struct !");
+        return nullptr;
+    }
+    cd->context = NET_THREADCTX{driver, &cd->thread, cd, startFlags};
+    if (THREAD_Create(&cd->thread, reader ? NETDRV_ReaderThread : NETDRV_WriterThread, &cd->context, 1) != 0) {
+        NETLOG_ERROR(driver, reader ? "Start reader thread: create thread failed !"
+                                    : "Start writer thread: create thread failed !");
+        FreeCondata(cd);
+        return nullptr;
+    }
+    return cd;
+}
+
+// The threads write to the log meanwhile: change it under its lock.
+void SetLogOutputs(LOGSYS* log, uint32_t outputs, bool timeStamps) {
+    MUTX_Lock(log->mutex, -1);
+    log->outputs = outputs;
+    if (timeStamps) log->style = (log->style | LOG_STYLE_TIME) & ~LOG_STYLE_NOTIME;
+    MUTX_Release(log->mutex);
+}
+
+} // namespace
+
+void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
+    if (!record) return;
+    BESIG_Signal(record->thread.sig, bits, BESIG_SIDE1);
+    plat::WakeSignal(record->wake);
+}
+
+int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size) {
+    if (!writer || MTX_QLIST_Put(writer->queue, envelope, size) != 0) return -1;
+    plat::WakeSignal(writer->wake);
+    return 0;
+}
+
+void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes) {
+    MUTX_Lock(record->mutex, -1);
+    record->bytes += bytes;
+    record->packets += 1;
+    record->lastMoved.SetNow();
+    record->flags |= 1;
+    MUTX_Release(record->mutex);
+}
+
+void NETDRV_GetTraffic(NET_CONDATA* record, DATETIME* lastMoved, DATETIME* created, uint32_t* bytes,
+                       uint32_t* packets) {
+    MUTX_Lock(record->mutex, -1);
+    if (lastMoved) *lastMoved = record->lastMoved;
+    if (created) *created = record->created;
+    if (bytes) *bytes = record->bytes;
+    if (packets) *packets = record->packets;
+    MUTX_Release(record->mutex);
+}
+
+NET_CONDATA* NETDRV_StartReaderThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags,
+                                      NET_USER* user) {
+    return StartThread(driver, connection, startFlags, user, NETDRV_READER);
+}
+
+NET_CONDATA* NETDRV_StartWriterThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags,
+                                      NET_USER* user) {
+    return StartThread(driver, connection, startFlags, user, NETDRV_WRITER);
+}
+
+int16_t NETDRV_StopReaderThread(NET_DRIVER* driver, NET_CONDATA* record) { return StopThread(driver, record); }
+int16_t NETDRV_StopWriterThread(NET_DRIVER* driver, NET_CONDATA* record) { return StopThread(driver, record); }
+
+uint32_t NETDRV_ReaderThread(void* context) {
+    NET_THREADCTX* ctx = static_cast<NET_THREADCTX*>(context);
+    NET_DRIVER* driver = ctx->driver;
+    NET_CONDATA* cd = ctx->data;
+    bool active = !(ctx->startFlags & NETDRV_START_PAUSED);
+    BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
+    NETLOG_PROGRESS(driver, "Reader thread: running.");
+    for (;;) {
+        ++cd->loops;
+        uint32_t sig = BESIG_Fetch(cd->thread.sig, BESIG_SIDE2);
+        if (sig & NETDRV_SIG_STOP) break;
+        if (sig & NETDRV_SIG_PAUSE) active = false;
+        else if (sig & NETDRV_SIG_RESUME) active = true;
+        if (!active) {
+            plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
+            continue;
+        }
+        NET_ENVELOPE* e = NET_ReceivePacket(cd->connection, driver->chunk, driver->netLog);
+        bool problem = false;
+        if (!e) {
+            NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
+            problem = true;
+        } else {
+            switch (e->status) {
+            case NET_STATUS_OK: {
+                e->user = cd->user;
+                e->connection = cd->connection;
+                e->origin = NET_ORIGIN_WIRE;
+                e->userSerial = cd->user ? cd->user->serial : 0;
+                // The game thread may take and free the envelope the moment it is queued.
+                uint32_t size = e->payloadSize;
+                if (MTX_QLIST_Put(driver->readQueue, e, size) != 0) {
+                    NET_FreePacket(e);
+                    break;
+                }
+                e = nullptr;
+                BESIG_Signal(cd->thread.sig, NETDRV_SIG_QUEUED, BESIG_SIDE2);
+                NETDRV_CountTraffic(cd, size);
+                break;
+            }
+            case NET_STATUS_HEADERINCOMPLETE:
+                NETLOG_WARNING(driver, "Reader detected: stray data. no effect.");
+                break;
+            case NET_STATUS_FOREIGN:
+                NETLOG_WARNING(driver, "Reader detected: foreign packet. no effect.");
+                break;
+            case NET_STATUS_PAYLOADINCOMPLETE:
+                NETLOG_WARNING(driver, "Reader detected: packet not complete, no effect");
+                break;
+            case NET_STATUS_SOCKETERROR:
+                NETLOG_WARNING(driver, "Reader detected: socket error, STOP!");
+                problem = true;
+                break;
+            case NET_STATUS_CLOSED:
+                NETLOG_WARNING(driver, "Reader detected: connection lost, STOP!");
+                problem = true;
+                break;
+            case NET_STATUS_NOMEMORY:
+                NETLOG_WARNING(driver, "Reader detected: no memory for packet, STOP!");
+                problem = true;
+                break;
+            case NET_STATUS_TOOLARGE:
+                NETLOG_WARNING(driver, "Reader detected: packet too large, STOP!");
+                problem = true;
+                break;
+            default:
+                NETLOG_WARNING(driver, "Reader detected: unknown error, STOP!");
+                problem = true;
+                break;
+            }
+            NET_FreePacket(e);
+        }
+        if (problem) {
+            NETLOG_PROGRESS(driver, "Reader thread: detected problems with client connection.");
+            BESIG_Signal(cd->thread.sig, NETDRV_SIG_PROBLEM, BESIG_SIDE2);
+            active = false;
+        }
+    }
+    NETLOG_PROGRESS(driver, "Reader thread: exiting...");
+    THREAD_Exit(&cd->thread, 0);
+}
+
+uint32_t NETDRV_WriterThread(void* context) {
+    NET_THREADCTX* ctx = static_cast<NET_THREADCTX*>(context);
+    NET_DRIVER* driver = ctx->driver;
+    NET_CONDATA* cd = ctx->data;
+    bool active = !(ctx->startFlags & NETDRV_START_PAUSED);
+    BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
+    NETLOG_PROGRESS(driver, "Writer thread: running.");
+    for (;;) {
+        ++cd->loops;
+        uint32_t sig = BESIG_Fetch(cd->thread.sig, BESIG_SIDE2);
+        if (sig & NETDRV_SIG_STOP) break;
+        if (sig & NETDRV_SIG_PAUSE) active = false;
+        else if (sig & NETDRV_SIG_RESUME) active = true;
+        NET_ENVELOPE* e = active ? static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr)) : nullptr;
+        if (!e) {
+            plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
+            continue;
+        }
+        uint32_t size = e->payloadSize;
+        if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
+        else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+        NET_FreePacket(e);
+    }
+    NETLOG_PROGRESS(driver, "Writer thread: exiting...");
+    THREAD_Exit(&cd->thread, 0);
+}
+
+void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs) {
+    usrlst* l = driver->users;
+    MUTX_Lock(l->mutex, -1);
+    for (int16_t s = l->list->head; s >= 0;) {
+        PL_SLOT* slot = PL_GetSlot(l->list, s);
+        if (!slot) break;
+        NET_USER* u = static_cast<NET_USER*>(slot->data);
+        s = slot->next;
+        MUTX_Lock(u->mutex, -1);
+        if ((u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) &&
+            (BESIG_Fetch(u->reader->thread.sig, BESIG_SIDE1) & NETDRV_SIG_PROBLEM)) {
+            NETLOG_CONNECTION(driver, "Server Thread: lost connection from reader reported.");
+            NETDRV_Signal(u->writer, NETDRV_SIG_PAUSE);
+            if (KRNL_SendUsrRemoveMessage(driver, u) != 0) NETLOG_ERROR(driver, "Server Thread: Cannot send usr remove msg.");
+        }
+        MUTX_Release(u->mutex);
+    }
+    MUTX_Release(l->mutex);
+    TIMING_Sleep(sleepMs);
+}
+
+int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
+    NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
+    if (!c) return 0;
+    NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
+    if (!e) {
+        NETLOG_ERROR(driver, "NETDRV_ServerLookForNewConnection: cannot create msg.");
+        NET_Close(c);
+        return -1;
+    }
+    e->header.type = NET_MSGTYPE_NEWCONNECTION;
+    e->connection = c;
+    e->origin = NET_ORIGIN_LOCAL;
+    if (MTX_QLIST_Put(driver->readQueue, e, 0) != 0) {
+        NET_FreePacket(e);
+        NET_Close(c);
+        return -1;
+    }
+    NETLOG_CONNECTION(driver, "Server thread: got new network connection.");
+    return 1;
+}
+
+uint32_t NETDRV_ServerThread(void* context) {
+    NET_THREADCTX* ctx = static_cast<NET_THREADCTX*>(context);
+    NET_DRIVER* driver = ctx->driver;
+    if (driver->mode == NETDRV_SERVER) {
+        driver->listener = NET_Listen(driver->service->port, driver->netLog);
+        if (!driver->listener) {
+            NETLOG_ERROR(driver, "Server thread: Cannot start read connection for incoming.");
+            THREAD_Exit(ctx->thread, static_cast<uint32_t>(-1));
+        }
+        driver->listenPort.store(driver->listener->port);
+    }
+    BESIG_Signal(ctx->thread->sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
+    NETLOG_PROGRESS(driver, "Server thread: running.");
+    for (;;) {
+        NETDRV_ServerCheckReaders(driver, driver->times[NETDRV_T_SERVERSLEEP]);
+        if (driver->mode == NETDRV_SERVER)
+            NETDRV_ServerLookForNewConnection(driver, driver->times[NETDRV_T_ACCEPTWAIT]);
+        if (THREAD_StopRequested(ctx->thread)) break;
+        THREAD_Yield();
+    }
+    NETLOG_PROGRESS(driver, "Server thread: got terminate signal.");
+    if (driver->listener) NET_Close(driver->listener);
+    driver->listener = nullptr;
+    NETLOG_PROGRESS(driver, "Server thread: exiting...");
+    THREAD_Exit(ctx->thread, 0);
+}
+
+void NETDRV_Free(NET_DRIVER* driver) {
+    if (!driver) return;
+    if (driver->api) driver->api->ReleaseDriver();
+    delete driver->groups;
+    if (driver->callbacks) CALL_Destroy(driver->callbacks, 1);
+    if (driver->users) NETUSR_FreeUserList(driver);
+    if (driver->readQueue) {
+        // New-connection notices own their connection.
+        while (void* p = MTX_QLIST_Get(driver->readQueue, nullptr)) {
+            NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(p);
+            if (e->header.type == NET_MSGTYPE_NEWCONNECTION && e->origin == NET_ORIGIN_LOCAL) NET_Close(e->connection);
+            NET_FreePacket(e);
+        }
+        MTX_QLIST_Destroy(driver->readQueue, 0);
+    }
+    if (driver->service) NET_Exit(driver->service);
+    if (driver->ids) BEID_Destroy(driver->ids);
+    if (driver->netLog) LOG_Destroy(driver->netLog);
+    if (driver->userLog) LOG_Destroy(driver->userLog);
+    if (driver->mutex) MUTX_Delete(driver->mutex);
+    delete driver;
+}
+
+NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t,
+                         uint32_t chunk, uint32_t userCount, uint32_t logOutputs, const char* netLogName,
+                         const char* userLogName, uint32_t groupCount, uint16_t mode) {
+    NET_DRIVER* d = KNEW NET_DRIVER{};
+    if (!d) return nullptr;
+    d->mode = mode;
+    d->chunk = chunk;
+    d->api = api;
+    if (api) api->SetDriver(d);
+    d->netLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, netLogName);
+    if (!d->netLog) {
+        NETDRV_Free(d);
+        return nullptr;
+    }
+    NETLOG_PROGRESS(d, "Net Driver: Starting new driver.");
+    d->userLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, userLogName);
+    if (!d->userLog) {
+        NETDRV_Free(d);
+        return nullptr;
+    }
+    LOG_WriteCategory(d->userLog, LOG_INFO, 4, "Net Driver: Starting new driver.");
+    SetLogOutputs(d->netLog, logOutputs | LOG_OUT_CONSOLE, false);
+    LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Starting up...");
+    std::memcpy(d->times, times, sizeof(d->times));
+
+    uint32_t slots = userCount * 2 + 52;
+    d->ids = BEID_Create(slots * 2 + 50);
+    bool ok = d->ids != nullptr;
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: ID system initialized (%d entries).",
+                              static_cast<int>(slots * 2 + 50));
+    if (ok) {
+        d->callbacks = CALL_Create(static_cast<uint16_t>(slots), d->ids);
+        ok = d->callbacks != nullptr;
+    }
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Callbackhandler ready (%d calls reserved).",
+                              static_cast<int>(slots));
+    if (ok) {
+        d->users = InitUserList(d, userCount);
+        ok = d->users != nullptr;
+    }
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: User list for >> %d << user created.",
+                              static_cast<int>(userCount));
+    if (ok) {
+        d->readQueue = MTX_QLIST_Create();
+        d->mutex = MUTX_Create(0);
+        ok = d->readQueue && d->mutex;
+    }
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Server read queue created.");
+    if (ok) {
+        d->service = NET_Init(port, d->netLog);
+        ok = d->service != nullptr;
+    }
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Network service initialised, using port: >> %d <<.",
+                              port);
+    if (ok) {
+        d->serverContext = NET_THREADCTX{d, &d->serverThread, nullptr, 0};
+        ok = THREAD_Create(&d->serverThread, NETDRV_ServerThread, &d->serverContext, 1) == 0;
+        d->serverThreadStarted = ok ? 1 : 0;
+    }
+    if (ok) {
+        // Wait for the server thread to listen (or to fail to), so a started server takes
+        // connections and a port that cannot be had fails the start.
+        TIMER deadline(times[NETDRV_T_THREADSTART]);
+        for (;;) {
+            uint32_t sig = BESIG_Fetch(d->serverThread.sig, BESIG_SIDE1);
+            if (sig & NETDRV_SIG_RUNNING) break;
+            if ((sig & THREAD_SIG_EXITED) || deadline.IsExpired()) {
+                ok = false;
+                break;
+            }
+            TIMING_Sleep(1);
+        }
+    }
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Server thread started.");
+    if (ok && mode == NETDRV_SERVER) {
+        // A registered parameter belongs to the callback list from then on.
+        CALL_FUNC funcs[2] = {KRNL_PTR_CheckDeadConnections, KRNL_PTR_LogStatistics};
+        uint32_t periods[2] = {times[NETDRV_T_DEADPERIOD], times[NETDRV_T_ALIVEPERIOD]};
+        for (int i = 0; i < 2 && ok; ++i) {
+            KRNL_CALLBACK_PARAM* p = KRNL_AllocCallbackParam(d, nullptr);
+            if (!p || CALL_Register(d->callbacks, funcs[i], p, periods[i], 100, 1, 1) == 0) {
+                delete p;
+                ok = false;
+            }
+        }
+        if (ok) {
+            LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Callbacks started.");
+            LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Driver functions installed.");
+        }
+    }
+    if (ok) {
+        d->groups = KNEW NET_GROUP_HANDLER(groupCount);
+        ok = d->groups && d->groups->IsReady();
+    }
+    if (ok) LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: Group handler for >> %d << groups initialized.",
+                              static_cast<int>(groupCount));
+    if (!ok) {
+        if (d->serverThreadStarted) {
+            THREAD_Stop(&d->serverThread, times[NETDRV_T_STOPWAIT] + 5000);
+            THREAD_Destroy(&d->serverThread);
+        }
+        NETDRV_Free(d);
+        return nullptr;
+    }
+    LOG_WriteCategory(d->netLog, LOG_PLAIN, 4, "Net Driver: READY!");
+    if (mode == NETDRV_SERVER) KRNL_LogStatistics(d);
+    SetLogOutputs(d->netLog, logOutputs, true);
+    return d;
+}
+
+int16_t NETDRV_Remove(NET_DRIVER* driver, uint32_t waitMs) {
+    if (!driver) return 0;
+    NETLOG_PROGRESS(driver, "Net Driver: removing...");
+    NETUSR_RemoveAllUsers(driver, driver->times[NETDRV_T_REMOVETIME]);
+    NETLOG_PROGRESS(driver, "Net Driver: deleting master thread.");
+    if (driver->serverThreadStarted) {
+        THREAD_Stop(&driver->serverThread, waitMs + 5000);
+        THREAD_Destroy(&driver->serverThread);
+        driver->serverThreadStarted = 0;
+    }
+    NETDRV_Free(driver);
+    LOG_Write(nullptr, LOG_INFO, "Net Driver: REMOVED !");
+    return 0;
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The network driver: the running kernel of one station, server or client. It owns the logs, the
+// timed callbacks, the user list, the read queue that carries received packets and local notices
+// to the game thread, the socket service, the listening connection and the group handler. One
+// server thread accepts connections and checks the readers; each user has a reader thread and a
+// writer thread that move packets between its socket and the queues.
+//
+// The writer and a paused reader block on their wake event, so an idle station spends no
+// processor time polling.
+#include <atomic>
+#include <cstdint>
+
+#include "beid.h"
+#include "logsys.h"
+#include "lstcall.h"
+#include "netsock.h"
+#include "netusr.h"
+#include "qlist.h"
+#include "thread.h"
+#include "timing.h"
+
+class NETAPI;
+class NET_GROUP_HANDLER;
+
+enum : uint16_t { NETDRV_SERVER = 1, NETDRV_CLIENT = 2 };
+
+// The twelve time values (milliseconds), in the order NETDRV_Start takes them.
+enum : int {
+    NETDRV_T_STOPWAIT = 0,
+    NETDRV_T_ACCEPTWAIT,
+    NETDRV_T_CONNECTTIMEOUT,
+    NETDRV_T_SRVLOGOFFDELAY,
+    NETDRV_T_SERVERSLEEP,
+    NETDRV_T_DEADLIMIT,
+    NETDRV_T_DEADPERIOD,
+    NETDRV_T_ALIVEPERIOD,
+    NETDRV_T_THREADSTART,
+    NETDRV_T_REMOVETIME,
+    NETDRV_T_LOGONCHECK,
+    NETDRV_T_CLILOGOFFDELAY,
+    NETDRV_T_COUNT
+};
+
+// Thread signal bits.
+enum : uint32_t {
+    NETDRV_SIG_PAUSE = 8,
+    NETDRV_SIG_RESUME = 16,
+    NETDRV_SIG_STOP = 32,
+    NETDRV_SIG_RUNNING = 64,
+    NETDRV_SIG_QUEUED = 1024,
+    NETDRV_SIG_PROBLEM = 2048,
+};
+
+enum : uint16_t { NETDRV_READER = 1212, NETDRV_WRITER = 3535 };
+enum : uint16_t { NETDRV_START_PAUSED = 1 };
+// The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
+// envelope wakes it at once; the time-out only bounds a wake that could be missed.
+enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
+
+// Log classes of the driver's net log: level and category.
+#define NETLOG_ERROR(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_ERROR, 1, __VA_ARGS__)
+#define NETLOG_WARNING(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_WARNING, 2, __VA_ARGS__)
+#define NETLOG_PROGRESS(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 4, __VA_ARGS__)
+#define NETLOG_RECEIPT(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 8, __VA_ARGS__)
+#define NETLOG_CONNECTION(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 16, __VA_ARGS__)
+
+struct NET_DRIVER;
+struct NET_CONDATA;
+
+struct NET_THREADCTX {
+    NET_DRIVER* driver;
+    THREAD* thread;
+    NET_CONDATA* data;
+    uint16_t startFlags;
+};
+
+struct NET_CONDATA {
+    MUTX* mutex;
+    uint32_t loops;
+    DATETIME lastMoved;
+    DATETIME created;
+    uint32_t bytes;
+    uint32_t packets;
+    uint16_t kind;
+    uint16_t zero;
+    THREAD thread;
+    NET_THREADCTX context;
+    MTX_QLIST* queue;          // writer only: envelopes to send
+    NET_USER* user;
+    NET_CONNECTION* connection;
+    uint32_t flags;            // bit 1: a packet was moved
+    plat::WakeEvent* wake;     // signalled with every signal and every queued envelope
+};
+
+struct NET_DRIVER {
+    uint16_t mode;
+    MTX_QLIST* readQueue;
+    MUTX* mutex;
+    THREAD serverThread;
+    NET_THREADCTX serverContext;
+    uint32_t callbackType;
+    uint32_t times[NETDRV_T_COUNT];
+    usrlst* users;
+    BEID* ids;
+    call_ctrl* callbacks;
+    LOGSYS* netLog;
+    LOGSYS* userLog;
+    NET_SERVICE* service;
+    NET_CONNECTION* listener;
+    uint32_t chunk;
+    NETAPI* api;
+    NET_GROUP_HANDLER* groups;
+    std::atomic<uint32_t> nextSerial;
+    std::atomic<uint16_t> listenPort;  // the port the server listens on (port 0 asks for any)
+    uint16_t serverThreadStarted;
+};
+
+NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t unusedSize,
+                         uint32_t chunk, uint32_t userCount, uint32_t logOutputs, const char* netLogName,
+                         const char* userLogName, uint32_t groupCount, uint16_t mode);
+int16_t NETDRV_Remove(NET_DRIVER* driver, uint32_t waitMs);
+void NETDRV_Free(NET_DRIVER* driver);
+
+NET_CONDATA* NETDRV_StartReaderThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags,
+                                      NET_USER* user);
+NET_CONDATA* NETDRV_StartWriterThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags,
+                                      NET_USER* user);
+// Asks the thread to stop (and wakes it), waits up to the stop wait until it has ended, then frees
+// the record; -1 (record kept) when the thread did not end.
+int16_t NETDRV_StopReaderThread(NET_DRIVER* driver, NET_CONDATA* record);
+int16_t NETDRV_StopWriterThread(NET_DRIVER* driver, NET_CONDATA* record);
+// Raises signal bits for the thread and wakes it.
+void NETDRV_Signal(NET_CONDATA* record, uint32_t bits);
+// Queues an envelope for a writer and wakes it; 0 or -1.
+int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size);
+void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes);
+// The record's last-activity and creation times and counts, read under its lock.
+void NETDRV_GetTraffic(NET_CONDATA* record, DATETIME* lastMoved, DATETIME* created, uint32_t* bytes,
+                       uint32_t* packets);
+
+uint32_t NETDRV_ServerThread(void* context);
+uint32_t NETDRV_ReaderThread(void* context);
+uint32_t NETDRV_WriterThread(void* context);
+void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs);
+int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs);

@@ -1,0 +1,725 @@
+#include "netkrnl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "blmem.h"
+#include "file.h"
+#include "netapi.h"
+#include "netgroup.h"
+
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint8_t* CopyPayload(const void* payload, uint32_t length) {
+    // A message always has a payload block, so an empty one still goes out.
+    uint8_t* copy = static_cast<uint8_t*>(BL_GETMEM(length ? length : 1));
+    if (copy && length) std::memcpy(copy, payload, length);
+    return copy;
+}
+
+// The 52 bytes of a logon or logoff message: magic, then the address entry.
+uint8_t* MakeLogonPayload(uint32_t id, const char* name, const char* field) {
+    uint8_t* p = static_cast<uint8_t*>(BL_GETMEM(NET_LOGON_SIZE));
+    if (!p) return nullptr;
+    USRADR entry{};
+    ADDR_FillEntry(&entry, name, field, id);
+    PutU32(p, NET_MAGIC);
+    USRADR_Encode(entry, p + 4);
+    return p;
+}
+
+uint32_t UserId(NET_USER* user) { return ADDR_GetUserId(nullptr, user); }
+
+void AddressText(NET_USER* user, char* out) {
+    NET_ADDR a;
+    if (user && user->connection) {
+        const uint8_t* b = user->connection->addr;
+        a.Set(b[0], b[1], b[2], b[3]);
+    }
+    a.GetText(out);
+}
+
+void UserLogLine(NET_DRIVER* driver, const char* text) {
+    if (driver->mode == NETDRV_SERVER) LOG_WriteCategory(driver->userLog, LOG_INFO, 4, "%s", text);
+}
+
+void LogLogin(NET_DRIVER* driver, NET_USER* user) {
+    DATETIME created;
+    NETDRV_GetTraffic(user->reader, nullptr, &created, nullptr, nullptr);
+    char when[32], addr[16], line[160];
+    created.Format(when);
+    AddressText(user, addr);
+    MUTX_Lock(user->mutex, -1);
+    std::snprintf(line, sizeof(line), "- LOGIN   %s %s %s", when, addr, user->adr ? user->adr->name : "");
+    MUTX_Release(user->mutex);
+    UserLogLine(driver, line);
+}
+
+void LogLogout(NET_DRIVER* driver, NET_USER* user) {
+    DATETIME now, created;
+    now.SetNow();
+    uint32_t inBytes = 0, inPackets = 0, outBytes = 0, outPackets = 0;
+    NETDRV_GetTraffic(user->reader, nullptr, &created, &inBytes, &inPackets);
+    NETDRV_GetTraffic(user->writer, nullptr, nullptr, &outBytes, &outPackets);
+    DATETIME online = now;
+    online.Minus(created);
+    char when[32], addr[16], on[16], line[200];
+    now.Format(when);
+    AddressText(user, addr);
+    online.FormatTime(on);
+    std::snprintf(line, sizeof(line), "- LOGOUT  %s %s ONLINE: %s IN: %ld - %ld OUT: %ld - %ld ", when, addr, on,
+                  static_cast<long>(inBytes), static_cast<long>(inPackets), static_cast<long>(outBytes),
+                  static_cast<long>(outPackets));
+    UserLogLine(driver, line);
+}
+
+void LogTimeout(NET_DRIVER* driver, NET_USER* user, const DATETIME& last) {
+    DATETIME now;
+    now.SetNow();
+    char when[32], addr[16], lastText[16], line[160];
+    now.Format(when);
+    AddressText(user, addr);
+    last.FormatTime(lastText);
+    std::snprintf(line, sizeof(line), "- TIMEOUT %s %s LAST MSG: %s", when, addr, lastText);
+    UserLogLine(driver, line);
+}
+
+NETAPI* Api(NET_DRIVER* driver) { return driver->api; }
+
+int16_t LocalNotice(NET_DRIVER* driver, uint32_t type, NET_USER* user, NET_CONNECTION* connection) {
+    NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
+    if (!e) return -1;
+    e->header.type = type;
+    e->user = user;
+    e->userSerial = user ? user->serial : 0;
+    e->connection = connection;
+    e->origin = NET_ORIGIN_LOCAL;
+    if (MTX_QLIST_Put(driver->readQueue, e, 0) != 0) {
+        NET_FreePacket(e);
+        return -1;
+    }
+    return 0;
+}
+
+// The checks a packet from the wire passes before its handler: the driver's own notices never
+// come from a peer; the user it arrived for must still be the same user; on the server its sender
+// must be the id its connection was given, and before logon only the logon request is taken.
+int16_t CheckWirePacket(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    uint32_t type = e->header.type;
+    if (type == NET_MSGTYPE_USRREMOVE || type == NET_MSGTYPE_NEWCONNECTION) {
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: local notice from a peer refused.");
+        return -1;
+    }
+    if (!NETUSR_IsSameUser(driver, e->user, e->userSerial)) return -1;
+    if (driver->mode != NETDRV_SERVER) return 0;
+    MUTX_Lock(e->user->mutex, -1);
+    uint32_t id = e->user->adr ? e->user->adr->id : NET_ID_NONE;
+    bool loggedOn = (e->user->flags & NETUSR_LOGGEDON) != 0;
+    MUTX_Release(e->user->mutex);
+    if (e->header.from != id) {
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: wrong sender id %lu refused.", static_cast<unsigned long>(e->header.from));
+        return -1;
+    }
+    if (type != NET_MSGTYPE_LOGMEON && !loggedOn) {
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: message before logon refused.");
+        return -1;
+    }
+    return 0;
+}
+
+int16_t DistributeCustomData(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    if (e->header.to == NET_ID_SERVER) {
+        KRNL_NotifySrvData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
+        return 0;
+    }
+    return KRNL_SendMessage(driver, e->header.from, e->header.to, NET_MSGTYPE_CUSTOMDATA, e->payload, e->payloadSize);
+}
+
+int16_t DistributeGroupData(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    if (e->payloadSize < 4) return -1;
+    if (driver->groups)
+        driver->groups->DistributeGroupData(driver, NET_ID_SERVER, GetU32(e->payload), e->payload + 4, e->payloadSize - 4);
+    return 0;
+}
+
+int16_t DeliverGroupData(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    if (e->payloadSize < 4) return -1;
+    KRNL_NotifyCliGroupData(driver, e->header.to, e->header.from, GetU32(e->payload), e->payload + 4,
+                            e->payloadSize - 4);
+    return 0;
+}
+
+} // namespace
+
+// ---- dispatch ---------------------------------------------------------------------------------
+
+int16_t KRNL_HandleMessage(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    if (!driver || !e) return -1;
+    if (e->origin == NET_ORIGIN_WIRE && CheckWirePacket(driver, e) != 0) return -1;
+    bool server = driver->mode == NETDRV_SERVER;
+    int16_t rc = 0;
+    switch (e->header.type) {
+    case NET_MSGTYPE_TIMESYNC:
+        if (server) NETLOG_WARNING(driver, "MAIN: MessageLoop: Server got wrong SYNCTIME msg !!!");
+        else NETLOG_WARNING(driver, "MAIN: MessageLoop got TIMESYNC msg.");
+        break;
+    case NET_MSGTYPE_CUSTOMDATA:
+        if (server) rc = DistributeCustomData(driver, e);
+        else KRNL_NotifyCliData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop distritbute CUSTOMDATA failed.");
+        break;
+    case NET_MSGTYPE_LOGMEON:
+        if (!server) {
+            NETLOG_WARNING(driver, "MAIN: MessageLoop: Client got wrong LOGMEON msg !!!");
+            break;
+        }
+        rc = KRNL_LogClientOn(driver, e);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop could not log on client.");
+        break;
+    case NET_MSGTYPE_LOGMEOFF:
+        if (!server) {
+            NETLOG_WARNING(driver, "MAIN: MessageLoop: Client got wrong LOGMEOFF msg !!!");
+            break;
+        }
+        rc = KRNL_LogClientOff(driver, e);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop could not log client off.");
+        break;
+    case NET_MSGTYPE_LOGONACCEPTED:
+        if (server) {
+            NETLOG_WARNING(driver, "MAIN: MessageLoop: Server got wrong LOGONACCEPTED msg !!!");
+            break;
+        }
+        NETLOG_RECEIPT(driver, "MAIN: MessageLoop got LOGONACCEPTED.");
+        rc = ServerAcceptedLOGON(driver, e);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop LOGONACCEPTED failed.");
+        break;
+    case NET_MSGTYPE_LOGOFFACCEPTED:
+        if (server) {
+            NETLOG_WARNING(driver, "MAIN: MessageLoop: Server got wrong LOGOFFACCEPTED msg !!!");
+            break;
+        }
+        NETLOG_RECEIPT(driver, "MAIN: MessageLoop got LOGOFFACCEPTED.");
+        rc = ServerAcceptedLOGOFF(driver, e);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop LOGOFFACCEPTED failed.");
+        break;
+    case NET_MSGTYPE_USRREMOVE:
+        if (!NETUSR_IsSameUser(driver, e->user, e->userSerial)) break;
+        rc = KRNL_RemoveUser(driver, e->user);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop could not remove user.");
+        break;
+    case NET_MSGTYPE_NEWCONNECTION: {
+        NET_CONNECTION* c = e->connection;
+        e->connection = nullptr;
+        rc = KRNL_InitUser(driver, c);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop could not init user.");
+        break;
+    }
+    case NET_MSGTYPE_STAYINGALIVE:
+        NETLOG_RECEIPT(driver, "MAIN: MessageLoop got STAYINGALIVE msg.");
+        break;
+    case NET_MSGTYPE_FILE:
+        // This program never sends files to other stations: nothing a peer sends is written to disk.
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: FILE refused.");
+        rc = -1;
+        break;
+    case NET_MSGTYPE_GROUPDATA:
+        rc = server ? DistributeGroupData(driver, e) : DeliverGroupData(driver, e);
+        if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop: Distribute GROUPDATA failed.");
+        break;
+    default:
+        NETLOG_WARNING(driver, "MAIN: MessageLoop got UNKNOWN msg type !!!");
+        break;
+    }
+    return rc;
+}
+
+int32_t KRNL_Step(NET_DRIVER* driver, int32_t maxEnvelopes) {
+    int32_t handled = 0;
+    while (handled < maxEnvelopes) {
+        NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
+        if (!e) break;
+        KRNL_HandleMessage(driver, e);
+        NET_FreePacket(e);
+        ++handled;
+    }
+    CALL_Dispatch(driver->callbacks, driver->callbackType, 1);
+    return handled;
+}
+
+// ---- logon and logoff -------------------------------------------------------------------------
+
+NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* field, uint16_t port, uint8_t a,
+                           uint8_t b, uint8_t c, uint8_t d) {
+    NETLOG_PROGRESS(driver, "SendLogonRequest: Connecting to site...");
+    uint8_t* request = MakeLogonPayload(NET_ID_NONE, name, field);
+    if (!request) {
+        NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc message.");
+        return nullptr;
+    }
+    NET_CONNECTION* conn = NET_Connect(port, a, b, c, d, driver->times[NETDRV_T_CONNECTTIMEOUT], driver->netLog);
+    if (!conn) {
+        NETLOG_WARNING(driver, "SendLogonRequest: Cannot connect to server.");
+        BL_FREEMEM(request);
+        return nullptr;
+    }
+    NET_USER* user = InitUser(driver, conn, driver->times[NETDRV_T_THREADSTART]);
+    if (!user) {
+        NET_Close(conn);
+        BL_FREEMEM(request);
+        NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc new user.");
+        return nullptr;
+    }
+    NETLOG_PROGRESS(driver, "SendLogonRequest: Connection established.");
+    MUTX_Lock(user->mutex, -1);
+    user->flags |= NETUSR_CLIENT;
+    MUTX_Release(user->mutex);
+    NETDRV_Signal(user->reader, NETDRV_SIG_RESUME);
+    NETDRV_Signal(user->writer, NETDRV_SIG_RESUME);
+    if (SendSingleMessage(driver, NET_ID_NONE, NET_ID_SERVER, user, NET_MSGTYPE_LOGMEON, request, NET_LOGON_SIZE) != 0) {
+        NETUSR_RemoveUser(driver, user, 0);
+        NETLOG_WARNING(driver, "SendLogonRequest: Cannot send message.");
+        return nullptr;
+    }
+    NETLOG_PROGRESS(driver, "SendLogonRequest: Sended LOGMEON to server.");
+    return user;
+}
+
+int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
+    NET_USER* user = InitUser(driver, connection, driver->times[NETDRV_T_THREADSTART]);
+    if (!user) {
+        NETLOG_ERROR(driver, "KRNL_InitUser: Cannot init user.");
+        NET_Close(connection);
+        return -1;
+    }
+    KRNL_CALLBACK_PARAM* p = KRNL_AllocCallbackParam(driver, user);
+    if (!p) {
+        NETLOG_ERROR(driver, "KRNL_InitUser: Cannot alloc parameter.");
+        NETUSR_RemoveUser(driver, user, 0);
+        return -1;
+    }
+    if (CALL_Register(driver->callbacks, KRNL_LogonCheck, p, driver->times[NETDRV_T_LOGONCHECK], 34, 1, 1) == 0) {
+        // Without its check a silent connection would stay for ever.
+        delete p;
+        NETUSR_RemoveUser(driver, user, 0);
+        return -1;
+    }
+    NETDRV_Signal(user->reader, NETDRV_SIG_RESUME);
+    NETDRV_Signal(user->writer, NETDRV_SIG_RESUME);
+    return 0;
+}
+
+int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    NETLOG_PROGRESS(driver, "Server game tick: Log on Client.");
+    NET_USER* user = e->user;
+    if (!NETUSR_IsUserInList(driver, user)) {
+        NETLOG_PROGRESS(driver, "KRNL_LogClientOn: User not found, already removed ?");
+        return -1;
+    }
+    if (e->payloadSize < NET_LOGON_SIZE) return -1;
+    MUTX_Lock(user->mutex, -1);
+    bool already = user->adr != nullptr;
+    MUTX_Release(user->mutex);
+    if (already) {
+        // One connection, one id: a second logon would take a second entry.
+        NETLOG_WARNING(driver, "KRNL_LogClientOn: User already logged on.");
+        return -1;
+    }
+    USRADR request;
+    USRADR_Decode(e->payload + 4, &request);
+    if (ADDR_AssignUser(driver->users->addr, user, request.name, request.field) != 0) {
+        NETLOG_ERROR(driver, "Server game tick: LogClientOn: ID System refused Logon.");
+        return -1;
+    }
+    MUTX_Lock(user->mutex, -1);
+    user->flags |= NETUSR_LOGGEDON;
+    uint32_t id = user->adr->id;
+    char name[USRADR_NAME];
+    std::memcpy(name, user->adr->name, sizeof(name));
+    MUTX_Release(user->mutex);
+    uint8_t* answer = MakeLogonPayload(id, name, "-");
+    if (!answer) {
+        MUTX_Lock(user->mutex, -1);
+        user->flags &= ~NETUSR_LOGGEDON;
+        MUTX_Release(user->mutex);
+        NETLOG_ERROR(driver, "Server game tick: LogClientOn: Cannot alloc message.");
+        return -1;
+    }
+    if (SendSingleMessage(driver, NET_ID_SERVER, id, user, NET_MSGTYPE_LOGONACCEPTED, answer, NET_LOGON_SIZE) != 0) {
+        MUTX_Lock(user->mutex, -1);
+        user->flags &= ~NETUSR_LOGGEDON;
+        MUTX_Release(user->mutex);
+        NETLOG_ERROR(driver, "Server game tick: LogClientOn: Send message NET_MSGTYPE_LOGONACCEPTED failed.");
+        return -1;
+    }
+    KRNL_NotifySrvLogon(driver, user);
+    LogLogin(driver, user);
+    NETUSR_RemoveUserCallbacks(driver->callbacks, user);
+    return 0;
+}
+
+int16_t ServerAcceptedLOGON(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    NETLOG_PROGRESS(driver, "Server game tick: Server accepted LOGMEON.");
+    if (e->payloadSize < NET_LOGON_SIZE || e->header.from != NET_ID_SERVER) return -1;
+    NET_USER* user = e->user;
+    MUTX_Lock(user->mutex, -1);
+    bool already = user->adr != nullptr;
+    MUTX_Release(user->mutex);
+    if (already) return -1;
+    USRADR answer;
+    USRADR_Decode(e->payload + 4, &answer);
+    ADDR_SYSTEM* sys = driver->users->addr;
+    USRADR* entry = nullptr;
+    for (uint32_t i = 0; i < sys->entryCount && !entry; ++i)
+        if (!(sys->table[i].flags & 1)) entry = &sys->table[i];
+    if (!entry) {
+        NETLOG_ERROR(driver, "Server game tick: ServerAcceptedLOGON: Insert usradr failed.");
+        return -1;
+    }
+    ADDR_FillEntry(entry, answer.name, answer.field, answer.id);
+    ++sys->inUse;
+    MUTX_Lock(user->mutex, -1);
+    user->adr = entry;
+    MUTX_Release(user->mutex);
+    KRNL_NotifyCliLogon(driver, user);
+    NETLOG_PROGRESS(driver, "Server game tick: LOGON completed.");
+    NETLOG_PROGRESS(driver, "YOUR ID IS: << %ld >>", static_cast<long>(answer.id));
+    KRNL_CALLBACK_PARAM* p = KRNL_AllocCallbackParam(driver, user);
+    if (p && CALL_Register(driver->callbacks, SendAliveMessage, p, driver->times[NETDRV_T_ALIVEPERIOD], 100, 1, 1) == 0)
+        delete p;
+    return 0;
+}
+
+int16_t SendLogoffRequest(NET_DRIVER* driver, NET_USER* user) {
+    MUTX_Lock(user->mutex, -1);
+    KRNL_ScheduleLogonCheck(driver, user, driver->times[NETDRV_T_CLILOGOFFDELAY]);
+    user->flags &= ~NETUSR_LOGGEDON;
+    MUTX_Release(user->mutex);
+    uint8_t* request = MakeLogonPayload(UserId(user), "", "");
+    if (!request) {
+        NETLOG_ERROR(driver, "SendLogoffRequest: Cannot alloc message.");
+        return -1;
+    }
+    if (SendSingleMessage(driver, UserId(user), NET_ID_SERVER, user, NET_MSGTYPE_LOGMEOFF, request, NET_LOGON_SIZE) != 0) {
+        NETLOG_ERROR(driver, "SendLogoffRequest: Cannot send message.");
+        return -1;
+    }
+    return 0;
+}
+
+int16_t KRNL_LogClientOff(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    NETLOG_PROGRESS(driver, "Server game tick: LogClientOff.");
+    NET_USER* user = e->user;
+    uint32_t id = NETUSR_IsUserInList(driver, user) ? UserId(user) : NET_ID_NONE;
+    if (id == NET_ID_NONE) {
+        NETLOG_PROGRESS(driver, "KRNL_LogClientOff: User not found, already removed ?");
+        return -1;
+    }
+    KRNL_NotifySrvLogoff(driver, user);
+    uint8_t* answer = MakeLogonPayload(id, "", "");
+    if (!answer) {
+        NETLOG_ERROR(driver, "Server game tick: LogClientOff: Cannot alloc message.");
+        return -1;
+    }
+    if (SendSingleMessage(driver, NET_ID_SERVER, id, user, NET_MSGTYPE_LOGOFFACCEPTED, answer, NET_LOGON_SIZE) != 0) {
+        NETLOG_ERROR(driver, "Server game tick: LogClientOff: Send message NET_MSGTYPE_LOGOFFACCEPTED failed.");
+        return -1;
+    }
+    MUTX_Lock(user->mutex, -1);
+    NETDRV_Signal(user->reader, NETDRV_SIG_PAUSE);
+    KRNL_ScheduleLogonCheck(driver, user, driver->times[NETDRV_T_SRVLOGOFFDELAY]);
+    user->flags &= ~NETUSR_LOGGEDON;
+    MUTX_Release(user->mutex);
+    NETLOG_PROGRESS(driver, "Server game tick: LogClientOff completed.");
+    return 0;
+}
+
+int16_t ServerAcceptedLOGOFF(NET_DRIVER* driver, NET_ENVELOPE* e) {
+    NETLOG_PROGRESS(driver, "Server game tick: Server accepted LOGMEOFF.");
+    KRNL_NotifyCliLogoff(driver, e->user);
+    return 0;
+}
+
+// ---- checks and removal -----------------------------------------------------------------------
+
+KRNL_CALLBACK_PARAM* KRNL_AllocCallbackParam(NET_DRIVER* driver, NET_USER* user) {
+    KRNL_CALLBACK_PARAM* p = KNEW KRNL_CALLBACK_PARAM{};
+    if (!p) return nullptr;
+    p->driver = driver;
+    p->users = driver->users;
+    p->user = user;
+    p->serial = user ? user->serial : 0;
+    return p;
+}
+
+int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t delayMs) {
+    MUTX_Lock(user->mutex, -1);
+    bool pending = (user->flags & NETUSR_REMOVING) != 0;
+    MUTX_Release(user->mutex);
+    if (pending) return 0;
+    KRNL_CALLBACK_PARAM* p = KRNL_AllocCallbackParam(driver, user);
+    if (!p) {
+        NETLOG_ERROR(driver, "LogClientOff: Alloc Parameter failed.");
+        return -1;
+    }
+    if (CALL_Register(driver->callbacks, KRNL_LogonCheck, p, delayMs, 34, 1, 1) == 0) {
+        delete p;
+        return -1;
+    }
+    return 0;
+}
+
+int32_t KRNL_LogonCheck(void* param) {
+    KRNL_CALLBACK_PARAM* p = static_cast<KRNL_CALLBACK_PARAM*>(param);
+    NET_DRIVER* driver = p->driver;
+    if (!NETUSR_IsSameUser(driver, p->user, p->serial)) {
+        NETLOG_PROGRESS(driver, "Logon check: Connection already removed.");
+        return 0;
+    }
+    MUTX_Lock(p->user->mutex, -1);
+    bool loggedOn = (p->user->flags & NETUSR_LOGGEDON) != 0;
+    MUTX_Release(p->user->mutex);
+    if (!loggedOn) {
+        NETLOG_PROGRESS(driver, "Logon check: Remove connection !");
+        KRNL_SendUsrRemoveMessage(driver, p->user);
+    } else {
+        NETLOG_PROGRESS(driver, "Logon check: connection is ok.");
+    }
+    return 0;
+}
+
+int32_t SendAliveMessage(void* param) {
+    KRNL_CALLBACK_PARAM* p = static_cast<KRNL_CALLBACK_PARAM*>(param);
+    NET_DRIVER* driver = p->driver;
+    LOG_WriteCategory(driver->userLog, LOG_INFO, 4, "SendAliveMessage: Called.");
+    if (!NETUSR_IsSameUser(driver, p->user, p->serial)) return 1;
+    uint8_t* payload = static_cast<uint8_t*>(BL_GETMEM(2));
+    if (!payload) {
+        NETLOG_ERROR(driver, "SendAliveMessage: Cannot alloc message.");
+        return 1;
+    }
+    payload[0] = payload[1] = 0;
+    if (SendSingleMessage(driver, UserId(p->user), NET_ID_SERVER, p->user, NET_MSGTYPE_STAYINGALIVE, payload, 2) != 0) {
+        NETLOG_ERROR(driver, "SendAliveMessage: Cannot send message.");
+        return 1;
+    }
+    return 0;
+}
+
+int32_t KRNL_PTR_CheckDeadConnections(void* param) {
+    NET_DRIVER* driver = static_cast<KRNL_CALLBACK_PARAM*>(param)->driver;
+    DATETIME now;
+    now.SetNow();
+    usrlst* l = driver->users;
+    MUTX_Lock(l->mutex, -1);
+    for (int16_t s = l->list->head; s >= 0;) {
+        PL_SLOT* slot = PL_GetSlot(l->list, s);
+        if (!slot) break;
+        s = slot->next;
+        NET_USER* u = static_cast<NET_USER*>(slot->data);
+        if (!u) {
+            LOG_WriteCategory(driver->netLog, LOG_WARNING, 1, "KRNL_PTR_CheckDeadConnections: No usr set.");
+            continue;
+        }
+        MUTX_Lock(u->mutex, -1);
+        bool pending = (u->flags & NETUSR_REMOVING) != 0;
+        MUTX_Release(u->mutex);
+        if (pending) continue;  // given up already; its removal is on the way
+        DATETIME last;
+        NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
+        DATETIME limit = last;
+        limit.AddMSecs(static_cast<int32_t>(driver->times[NETDRV_T_DEADLIMIT]));
+        if (limit.IsLess(now)) {
+            LogTimeout(driver, u, last);
+            KRNL_ConnectionLost(driver, u);
+        }
+    }
+    MUTX_Release(l->mutex);
+    return 0;
+}
+
+void KRNL_LogStatistics(NET_DRIVER* driver) {
+    DATETIME now;
+    now.SetNow();
+    char when[32], line[96];
+    now.Format(when);
+    std::snprintf(line, sizeof(line), "- ALIVE   %s USER ONLINE: %d", when, static_cast<int>(NETUSR_Count(driver)));
+    UserLogLine(driver, line);
+}
+
+int32_t KRNL_PTR_LogStatistics(void* param) {
+    KRNL_LogStatistics(static_cast<KRNL_CALLBACK_PARAM*>(param)->driver);
+    return 0;
+}
+
+int16_t KRNL_ConnectionLost(NET_DRIVER* driver, NET_USER* user) {
+    NETLOG_CONNECTION(driver, "Server game tick: CONNECTION LOST.");
+    if (driver->mode == NETDRV_SERVER) KRNL_NotifySrvLost(driver, user);
+    else KRNL_NotifyCliLost(driver, user);
+    return KRNL_SendUsrRemoveMessage(driver, user);
+}
+
+int16_t KRNL_SendUsrRemoveMessage(NET_DRIVER* driver, NET_USER* user) {
+    MUTX_Lock(user->mutex, -1);
+    if (user->flags & NETUSR_REMOVING) {
+        MUTX_Release(user->mutex);
+        return 0;
+    }
+    if (LocalNotice(driver, NET_MSGTYPE_USRREMOVE, user, nullptr) != 0) {
+        MUTX_Release(user->mutex);
+        NETLOG_ERROR(driver, "KRNL_SendUsrRemoveMessage: Cannot allocate envelope.");
+        return -1;
+    }
+    user->flags |= NETUSR_REMOVING;
+    MUTX_Release(user->mutex);
+    NETLOG_CONNECTION(driver, "KRNL_SendUsrRemoveMessage: Remove msg created and send.");
+    return 0;
+}
+
+int16_t KRNL_RemoveUser(NET_DRIVER* driver, NET_USER* user) {
+    NETLOG_CONNECTION(driver, "KRNL_RemoveUser: Removing user.");
+    if (!NETUSR_IsUserInList(driver, user)) return 0;
+    LogLogout(driver, user);
+    if (driver->mode == NETDRV_SERVER) KRNL_NotifySrvClosed(driver, user);
+    else KRNL_NotifyCliClosed(driver, user);
+    NETUSR_RemoveUserCallbacks(driver->callbacks, user);
+    ADDR_RemoveUserEntry(driver->users->addr, user);
+    NETUSR_RemoveUser(driver, user, driver->times[NETDRV_T_REMOVETIME]);
+    return 0;
+}
+
+// ---- routing ----------------------------------------------------------------------------------
+
+int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
+                          uint8_t* payload, uint32_t length) {
+    NET_ENVELOPE* e = NET_CreatePacket(payload, length);
+    if (!e) {
+        NETLOG_ERROR(driver, "Server game tick: SendSingleMessage: No Memory for envelope.");
+        BL_FREEMEM(payload);
+        return -1;
+    }
+    e->header.type = type;
+    e->header.from = from;
+    e->header.to = to;
+    if (NETDRV_QueueForWriter(user->writer, e, length) != 0) {
+        NET_FreePacket(e);
+        return -1;
+    }
+    return 0;
+}
+
+int16_t KRNL_SendToAll(NET_DRIVER* driver, uint32_t from, uint32_t type, const void* payload, uint32_t length) {
+    usrlst* l = driver->users;
+    int16_t rc = 0;
+    MUTX_Lock(l->mutex, -1);
+    for (int16_t s = l->list->head; s >= 0;) {
+        PL_SLOT* slot = PL_GetSlot(l->list, s);
+        if (!slot) break;
+        s = slot->next;
+        NET_USER* u = static_cast<NET_USER*>(slot->data);
+        uint32_t id = UserId(u);
+        if (id == NET_ID_NONE || id == from) continue;
+        uint8_t* copy = CopyPayload(payload, length);
+        if (!copy || SendSingleMessage(driver, from, id, u, type, copy, length) != 0) {
+            rc = -1;
+            break;
+        }
+    }
+    MUTX_Release(l->mutex);
+    return rc;
+}
+
+int16_t KRNL_SendMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, uint32_t type, const void* payload,
+                         uint32_t length) {
+    // A client has one connection, its own, whose id is the sender's: a message to all goes
+    // through it to the server, which hands it on.
+    if (to == NET_USR_ALL && driver->mode == NETDRV_SERVER) {
+        if (KRNL_SendToAll(driver, from, type, payload, length) != 0) {
+            NETLOG_ERROR(driver, "Server game tick: SendSingleMessage: Send to USR_ALL failed.");
+            return -1;
+        }
+        return 0;
+    }
+    bool byTo = driver->mode == NETDRV_SERVER || from == NET_ID_SERVER;
+    NET_USER* user = NETUSR_FindUserById(driver, byTo ? to : from);
+    if (!user) return -1;
+    uint8_t* copy = CopyPayload(payload, length);
+    if (!copy) return -1;
+    return SendSingleMessage(driver, from, to, user, type, copy, length);
+}
+
+int16_t KRNL_SendFile(NET_DRIVER* driver, const char* fileName, uint32_t from, uint32_t to) {
+    if (!fileName) return -1;
+    uint32_t size = 0;
+    uint8_t* data = static_cast<uint8_t*>(FILE_Load(fileName, nullptr, 0, &size));
+    if (!data) return -1;
+    if (size > static_cast<uint32_t>(NET_MAX_PAYLOAD) - static_cast<uint32_t>(NET_FILEHEADER_SIZE)) {
+        BL_FREEMEM(data);
+        return -1;
+    }
+    uint32_t total = NET_FILEHEADER_SIZE + size;
+    uint8_t* block = static_cast<uint8_t*>(BL_GETMEM(total));
+    if (!block) {
+        BL_FREEMEM(data);
+        return -1;
+    }
+    std::memset(block, 0, NET_FILEHEADER_SIZE);
+    std::strncpy(reinterpret_cast<char*>(block), fileName, NET_FILENAME_SIZE - 1);
+    PutU32(block + 128, NET_FILEHEADER_SIZE);
+    PutU32(block + 132, size);
+    if (size) std::memcpy(block + NET_FILEHEADER_SIZE, data, size);
+    BL_FREEMEM(data);
+    int16_t rc = KRNL_SendMessage(driver, from, to, NET_MSGTYPE_FILE, block, total);
+    BL_FREEMEM(block);
+    if (rc == 0) NETLOG_PROGRESS(driver, "FILE SENT: %.127s", fileName);
+    return rc;
+}
+
+int16_t KRNL_SendGroupData(NET_DRIVER* driver, uint32_t from, uint32_t groupId, const void* data, uint32_t length) {
+    if (length > NET_MAX_PAYLOAD - 4) return -1;
+    uint8_t* block = static_cast<uint8_t*>(BL_GETMEM(4 + length));
+    if (!block) return -1;
+    PutU32(block, groupId);
+    if (length) std::memcpy(block + 4, data, length);
+    int16_t rc = KRNL_SendMessage(driver, from, NET_ID_SERVER, NET_MSGTYPE_GROUPDATA, block, 4 + length);
+    BL_FREEMEM(block);
+    return rc;
+}
+
+// ---- callback invokers ------------------------------------------------------------------------
+
+#define USER_NOTIFY(fn, slot)                                   \
+    void fn(NET_DRIVER* driver, NET_USER* user) {               \
+        uint32_t id = UserId(user);                             \
+        if (id != NET_ID_NONE && Api(driver)) Api(driver)->slot(id); \
+    }
+USER_NOTIFY(KRNL_NotifySrvLogon, SRV_UserLoggedIN)
+USER_NOTIFY(KRNL_NotifySrvLogoff, SRV_UserLoggedOut)
+USER_NOTIFY(KRNL_NotifySrvLost, SRV_ConntectionLost)
+USER_NOTIFY(KRNL_NotifySrvClosed, SRV_ConnectionClosed)
+USER_NOTIFY(KRNL_NotifyCliLogon, CLI_UserLoggedIN)
+USER_NOTIFY(KRNL_NotifyCliLogoff, CLI_LogoffAccepted)
+USER_NOTIFY(KRNL_NotifyCliLost, CLI_ConnectionLost)
+USER_NOTIFY(KRNL_NotifyCliClosed, CLI_ConnectionClosed)
+#undef USER_NOTIFY
+
+void KRNL_NotifySrvData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) {
+    if (Api(driver)) Api(driver)->SRV_DataReceived(to, from, data, length);
+}
+
+void KRNL_NotifyCliData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) {
+    if (Api(driver)) Api(driver)->CLI_DataReceived(to, from, data, length);
+}
+
+void KRNL_NotifyCliGroupData(NET_DRIVER* driver, uint32_t to, uint32_t from, uint32_t groupId, const uint8_t* data,
+                             uint32_t length) {
+    if (Api(driver)) Api(driver)->CLI_GroupDataReceived(to, from, groupId, data, length);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The kernel's messages, logon and logoff: how one received packet or local notice is handled on
+// the server and on a client, the alive messages, the logon and dead-connection checks, routing to
+// one user or to all, files and group data, and the user log. Everything here runs on the game
+// thread (KRNL_Step takes the envelopes from the read queue and dispatches the timed callbacks).
+//
+// Everything a packet carries is outside input: a packet is handled only when its sender is the id
+// its connection was given, before logon a connection may send only its logon request, and the
+// driver's own notices are refused when they come over the wire.
+#include <cstdint>
+
+#include "netdrv.h"
+
+enum : uint32_t {
+    NET_ID_SERVER = 0xEFFFFFCCu,
+    NET_USR_ALL = 0xEFFFFFDDu,
+};
+
+// Kernel message types.
+enum : uint32_t {
+    NET_MSGTYPE_TIMESYNC = 1,
+    NET_MSGTYPE_CUSTOMDATA = 2,
+    NET_MSGTYPE_LOGMEON = 3,
+    NET_MSGTYPE_LOGMEOFF = 4,
+    NET_MSGTYPE_LOGONACCEPTED = 5,
+    NET_MSGTYPE_LOGOFFACCEPTED = 6,
+    NET_MSGTYPE_USRREMOVE = 8,     // local notice
+    NET_MSGTYPE_NEWCONNECTION = 9, // local notice
+    NET_MSGTYPE_STAYINGALIVE = 11,
+    NET_MSGTYPE_FILE = 12,
+    NET_MSGTYPE_GROUPDATA = 14,
+};
+
+enum : uint32_t {
+    NET_LOGON_SIZE = 52,
+    NET_FILEHEADER_SIZE = 136,
+    NET_FILENAME_SIZE = 128,
+};
+
+struct KRNL_CALLBACK_PARAM {
+    NET_DRIVER* driver;
+    usrlst* users;
+    NET_USER* user;
+    uint32_t serial;
+};
+
+// One envelope: checks it and hands it to its handler. The caller frees the envelope. 0 or -1.
+int16_t KRNL_HandleMessage(NET_DRIVER* driver, NET_ENVELOPE* envelope);
+// One step of the game thread's network work: handles (and frees) up to maxEnvelopes envelopes of
+// the read queue, then dispatches the due timed callbacks with the driver's callback type.
+// Returns the number of envelopes handled.
+int32_t KRNL_Step(NET_DRIVER* driver, int32_t maxEnvelopes);
+
+NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* field, uint16_t port, uint8_t a,
+                           uint8_t b, uint8_t c, uint8_t d);
+int16_t SendLogoffRequest(NET_DRIVER* driver, NET_USER* user);
+int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* envelope);
+int16_t KRNL_LogClientOff(NET_DRIVER* driver, NET_ENVELOPE* envelope);
+int16_t ServerAcceptedLOGON(NET_DRIVER* driver, NET_ENVELOPE* envelope);
+int16_t ServerAcceptedLOGOFF(NET_DRIVER* driver, NET_ENVELOPE* envelope);
+int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection);
+int16_t KRNL_RemoveUser(NET_DRIVER* driver, NET_USER* user);
+int16_t KRNL_ConnectionLost(NET_DRIVER* driver, NET_USER* user);
+int16_t KRNL_SendUsrRemoveMessage(NET_DRIVER* driver, NET_USER* user);
+int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t delayMs);
+
+int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
+                          uint8_t* payload, uint32_t length);
+int16_t KRNL_SendToAll(NET_DRIVER* driver, uint32_t from, uint32_t type, const void* payload, uint32_t length);
+int16_t KRNL_SendMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, uint32_t type, const void* payload,
+                         uint32_t length);
+int16_t KRNL_SendFile(NET_DRIVER* driver, const char* fileName, uint32_t from, uint32_t to);
+int16_t KRNL_SendGroupData(NET_DRIVER* driver, uint32_t from, uint32_t groupId, const void* data, uint32_t length);
+
+KRNL_CALLBACK_PARAM* KRNL_AllocCallbackParam(NET_DRIVER* driver, NET_USER* user);
+int32_t KRNL_LogonCheck(void* param);
+int32_t SendAliveMessage(void* param);
+int32_t KRNL_PTR_CheckDeadConnections(void* param);
+int32_t KRNL_PTR_LogStatistics(void* param);
+// The user log's statistics line.
+void KRNL_LogStatistics(NET_DRIVER* driver);
+
+// The callback invokers.
+void KRNL_NotifySrvLogon(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifySrvLogoff(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifySrvLost(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifySrvClosed(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifySrvData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length);
+void KRNL_NotifyCliLogon(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifyCliLogoff(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifyCliLost(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifyCliClosed(NET_DRIVER* driver, NET_USER* user);
+void KRNL_NotifyCliData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length);
+void KRNL_NotifyCliGroupData(NET_DRIVER* driver, uint32_t to, uint32_t from, uint32_t groupId, const uint8_t* data,
+                             uint32_t length);

@@ -1,0 +1,330 @@
+#include "netsock.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "blmem.h"
+#include "crc.h"
+
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+struct ErrorRow {
+    int code;
+    const char* text;
+};
+
+const ErrorRow kErrors[] = {
+    {10093, "WSA system not initialized."},
+    {10050, "Network subsystem has failed."},
+    {10057, "The socket is not connected."},
+    {10004, "The blocking call was canceled."},
+    {10036, "Blocking sockets operation in progress."},
+    {10038, "The descriptor is not a socket."},
+    {10045, "MSG_OOB specified but socket not SOCK_STREAM."},
+    {10058, "The socket has been shut down."},
+    {10035, "Socket nonblocking but operation would block."},
+    {10040, "Datagram to large to fit in buffer."},
+    {10022, "The socket has not been bound with bind."},
+    {10053, "Virtual circuit aborted: timeout or failure."},
+    {10054, "Virtual circuit was reset by other side."},
+    {10013, "Requested address is broadcast addr, flag not set."},
+    {10014, "The buf argument not valid part of user address space"},
+    {10052, "Connection must be reset: sockets dropped it."},
+    {10055, "Socket report a buffer deadlock."},
+    {10048, "The address is already in use."},
+    {10049, "The address is not available from local computer."},
+    {10047, "The adresses cannot be used with this socket."},
+    {10061, "The attempt to connect was forcefully rejected."},
+    {10039, "A destination address is required."},
+    {10056, "The socket is already connected."},
+    {10024, "No more file descriptors available."},
+    {10051, "The network cannot be reached."},
+    {10060, "Connect timed out withour connection."},
+    {10041, "The prototype is wrong for this socket."},
+    {10042, "The option is unknown or unsupported."},
+};
+
+NET_CONNECTION* NewConnection() {
+    NET_CONNECTION* c = static_cast<NET_CONNECTION*>(BL_GETMEM(sizeof(NET_CONNECTION)));
+    if (!c) return nullptr;
+    std::memset(c, 0, sizeof(*c));
+    c->socket = plat::INVALID_SOCK;
+    c->family = 2;  // IPv4
+    return c;
+}
+
+void FreeConnection(NET_CONNECTION* c) {
+    if (c->socket != plat::INVALID_SOCK) plat::SockClose(c->socket);
+    BL_FREEMEM(c);
+}
+
+} // namespace
+
+void NET_EncodeHeader(const NET_HEADER& h, uint8_t out[NET_HEADER_SIZE]) {
+    PutU32(out + 0, h.magic);
+    PutU32(out + 4, h.from);
+    PutU32(out + 8, h.to);
+    PutU32(out + 12, h.type);
+    PutU32(out + 16, h.reserved);
+    PutU32(out + 20, h.length);
+    PutU32(out + 24, h.checksum);
+}
+
+void NET_DecodeHeader(const uint8_t in[NET_HEADER_SIZE], NET_HEADER* h) {
+    h->magic = GetU32(in + 0);
+    h->from = GetU32(in + 4);
+    h->to = GetU32(in + 8);
+    h->type = GetU32(in + 12);
+    h->reserved = GetU32(in + 16);
+    h->length = GetU32(in + 20);
+    h->checksum = GetU32(in + 24);
+}
+
+void NET_ADDR::Set(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    m_flags = 1;
+    m_a = a;
+    m_b = b;
+    m_c = c;
+    m_d = d;
+}
+
+char* NET_ADDR::GetText(char* buffer) const {
+    std::snprintf(buffer, 16, "%.3d.%.3d.%.3d.%.3d", m_a, m_b, m_c, m_d);
+    return buffer;
+}
+
+NET_SERVICE* NET_Init(uint16_t port, LOGSYS* log) {
+    NET_SERVICE* s = static_cast<NET_SERVICE*>(BL_GETMEM(sizeof(NET_SERVICE)));
+    if (!s || plat::SockStartup() != 0) {
+        if (s) BL_FREEMEM(s);
+        LOG_Write(log, LOG_ERROR, "NET_Init: Cannot get WSA !");
+        return nullptr;
+    }
+    s->port = port;
+    s->log = log;
+    return s;
+}
+
+int16_t NET_Exit(NET_SERVICE* service) {
+    if (!service) return 0;
+    plat::SockCleanup();
+    BL_FREEMEM(service);
+    return 0;
+}
+
+const char* NET_ErrorText(int code) {
+    for (const ErrorRow& row : kErrors)
+        if (row.code == code) return row.text;
+    return nullptr;
+}
+
+int16_t NET_ReportError(int32_t, LOGSYS* log, uint32_t category, uint32_t flags) {
+    const char* text = NET_ErrorText(plat::SockLastError());
+    if (!text) {
+        LOG_Write(log, LOG_ERROR, "NET_ReportError: Unknown error code. Sorry.");
+        return 0;
+    }
+    if ((flags & 1) && log) LOG_WriteCategory(log, LOG_ERROR, category, "%s", text);
+    return 1;
+}
+
+NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size) {
+    NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(BL_GETMEM(sizeof(NET_ENVELOPE)));
+    if (!e) return nullptr;
+    std::memset(e, 0, sizeof(*e));
+    e->payload = payload;
+    e->payloadSize = size;
+    e->header.magic = NET_MAGIC;
+    e->header.length = size;
+    return e;
+}
+
+void NET_FreePacket(NET_ENVELOPE* envelope) {
+    if (!envelope) return;
+    if (envelope->payload) BL_FREEMEM(envelope->payload);
+    BL_FREEMEM(envelope);
+}
+
+int16_t NET_SendAll(plat::Socket s, const uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log) {
+    if (chunk == 0) return -1;
+    uint32_t sent = 0;
+    while (sent < size) {
+        uint32_t piece = size - sent < chunk ? size - sent : chunk;
+        int n = plat::SockSend(s, buffer + sent, piece);
+        if (n < 0) {
+            NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+            return -1;
+        }
+        if (n == 0) return -1;
+        sent += static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log) {
+    if (chunk == 0) return -1;
+    uint32_t got = 0;
+    while (got < size) {
+        uint32_t piece = size - got < chunk ? size - got : chunk;
+        int n = plat::SockRecv(s, buffer + got, piece);
+        if (n < 0) {
+            NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+            return -1;
+        }
+        if (n == 0) return 0;
+        got += static_cast<uint32_t>(n);
+    }
+    return static_cast<int32_t>(got);
+}
+
+int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log) {
+    if (!connection || !envelope || chunk < NET_HEADER_SIZE || !envelope->payload) return -1;
+    envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
+    envelope->header.length = envelope->payloadSize;
+    uint8_t head[NET_HEADER_SIZE];
+    NET_EncodeHeader(envelope->header, head);
+    if (NET_SendAll(connection->socket, head, NET_HEADER_SIZE, chunk, log) != 0) return -1;
+    if (NET_SendAll(connection->socket, envelope->payload, envelope->header.length, chunk, log) != 0) return -1;
+    return 0;
+}
+
+NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGSYS* log) {
+    NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
+    if (!e) return nullptr;
+    e->header.magic = 0;
+    uint8_t head[NET_HEADER_SIZE];
+    int32_t n = NET_ReceiveAll(connection->socket, head, NET_HEADER_SIZE, NET_HEADER_SIZE, log);
+    if (n == 0) {
+        e->status = NET_STATUS_CLOSED;
+        return e;
+    }
+    if (n < 0) {
+        e->status = NET_STATUS_SOCKETERROR;
+        return e;
+    }
+    if (n != static_cast<int32_t>(NET_HEADER_SIZE)) {
+        e->status = NET_STATUS_HEADERINCOMPLETE;
+        return e;
+    }
+    NET_DecodeHeader(head, &e->header);
+    if (e->header.magic != NET_MAGIC) {
+        e->status = NET_STATUS_FOREIGN;
+        return e;
+    }
+    uint32_t length = e->header.length;
+    if (length > NET_MAX_PAYLOAD) {
+        e->status = NET_STATUS_TOOLARGE;
+        return e;
+    }
+    if (length > 0) {
+        e->payload = static_cast<uint8_t*>(BL_GETMEM(length));
+        if (!e->payload) {
+            e->status = NET_STATUS_NOMEMORY;
+            return e;
+        }
+        e->payloadSize = length;
+        n = NET_ReceiveAll(connection->socket, e->payload, length, chunk, log);
+        if (n == 0) {
+            e->status = NET_STATUS_CLOSED;
+            return e;
+        }
+        if (n < 0) {
+            e->status = NET_STATUS_SOCKETERROR;
+            return e;
+        }
+        if (static_cast<uint32_t>(n) != length) {
+            e->status = NET_STATUS_PAYLOADINCOMPLETE;
+            return e;
+        }
+    }
+    // An empty payload is a whole packet: its checksum is the CRC of no bytes, 0.
+    e->status = PACK_Crc32(e->payload, e->payloadSize) == e->header.checksum ? NET_STATUS_OK : NET_STATUS_CHECKSUM;
+    return e;
+}
+
+NET_CONNECTION* NET_Connect(uint16_t port, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t timeoutMs,
+                            LOGSYS* log) {
+    NET_CONNECTION* conn = NewConnection();
+    if (!conn) return nullptr;
+    conn->socket = plat::SockCreate();
+    if (conn->socket == plat::INVALID_SOCK) {
+        NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+        FreeConnection(conn);
+        return nullptr;
+    }
+    conn->port = port;
+    conn->addr[0] = a;
+    conn->addr[1] = b;
+    conn->addr[2] = c;
+    conn->addr[3] = d;
+    if (plat::SockConnect(conn->socket, conn->addr, port, timeoutMs) != 0) {
+        NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+        FreeConnection(conn);
+        return nullptr;
+    }
+    if (plat::SockWaitWritable(conn->socket, timeoutMs) != 1) {
+        LOG_Write(log, LOG_ERROR, "NET_Connect: Select failed.");
+        FreeConnection(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+NET_CONNECTION* NET_Listen(uint16_t port, LOGSYS* log) {
+    NET_CONNECTION* conn = NewConnection();
+    if (!conn) return nullptr;
+    conn->socket = plat::SockCreate();
+    if (conn->socket == plat::INVALID_SOCK) {
+        NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+        FreeConnection(conn);
+        return nullptr;
+    }
+    if (plat::SockBind(conn->socket, port) != 0) {
+        LOG_Write(log, LOG_ERROR, "NET_Init: Bind failed !");
+        FreeConnection(conn);
+        return nullptr;
+    }
+    if (plat::SockListen(conn->socket, 5) != 0) {
+        NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+        FreeConnection(conn);
+        return nullptr;
+    }
+    conn->port = plat::SockLocalPort(conn->socket);
+    return conn;
+}
+
+NET_CONNECTION* NET_Accept(NET_CONNECTION* listener, uint32_t timeoutMs, LOGSYS* log) {
+    if (!listener) return nullptr;
+    if (plat::SockWaitReadable(listener->socket, timeoutMs) != 1) return nullptr;
+    NET_CONNECTION* conn = NewConnection();
+    if (!conn) return nullptr;
+    conn->socket = plat::SockAccept(listener->socket, conn->addr, &conn->port);
+    if (conn->socket == plat::INVALID_SOCK) {
+        NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+        FreeConnection(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+void NET_Shutdown(NET_CONNECTION* connection) {
+    if (connection && connection->socket != plat::INVALID_SOCK) plat::SockShutdown(connection->socket);
+}
+
+void NET_Close(NET_CONNECTION* connection) {
+    if (!connection) return;
+    NET_Shutdown(connection);
+    FreeConnection(connection);
+}

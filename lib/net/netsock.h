@@ -1,0 +1,110 @@
+#pragma once
+// Sockets and packets: the socket service, TCP connections, whole-buffer sends and receives, and
+// the packet frame of the network kernel: a 28-byte header (seven little-endian u32 words) and the
+// payload, guarded by the CRC-32 of PACK_Crc32. A packet in memory is an envelope that also
+// carries its receive status and the user and connection it arrived for.
+#include <cstdint>
+
+#include "logsys.h"
+#include "socket.h"
+
+struct NET_USER;
+
+enum : uint32_t {
+    NET_MAGIC = 0xDABAFBEFu,
+    NET_HEADER_SIZE = 28,
+    // The largest payload a header may announce. The kernel's largest message is a few hundred
+    // bytes; a larger announcement ends the connection before anything is allocated.
+    NET_MAX_PAYLOAD = 64u * 1024u,
+};
+
+// Receive status of an envelope.
+enum : uint32_t {
+    NET_STATUS_SOCKETERROR = 1,
+    NET_STATUS_CLOSED = 2,
+    NET_STATUS_NOMEMORY = 3,
+    NET_STATUS_OK = 4,
+    NET_STATUS_HEADERINCOMPLETE = 5,
+    NET_STATUS_FOREIGN = 6,
+    NET_STATUS_PAYLOADINCOMPLETE = 7,
+    NET_STATUS_CHECKSUM = 8,
+    NET_STATUS_TOOLARGE = 9,   // the header announced more than NET_MAX_PAYLOAD
+};
+
+// Where an envelope came from: the wire (set by the reader thread) or the station itself.
+enum : uint32_t { NET_ORIGIN_LOCAL = 0, NET_ORIGIN_WIRE = 1 };
+
+struct NET_HEADER {
+    uint32_t magic;
+    uint32_t from;
+    uint32_t to;
+    uint32_t type;
+    uint32_t reserved;
+    uint32_t length;
+    uint32_t checksum;
+};
+
+// The header's wire form and back (28 bytes, little-endian).
+void NET_EncodeHeader(const NET_HEADER& header, uint8_t out[NET_HEADER_SIZE]);
+void NET_DecodeHeader(const uint8_t in[NET_HEADER_SIZE], NET_HEADER* header);
+
+struct NET_CONNECTION {
+    plat::Socket socket;
+    uint16_t family;
+    uint16_t port;      // host order
+    uint8_t addr[4];    // a.b.c.d
+};
+
+struct NET_ENVELOPE {
+    uint32_t status;
+    uint8_t* payload;        // owned (BL_GETMEM), NULL when none
+    uint32_t payloadSize;
+    NET_HEADER header;
+    NET_USER* user;
+    NET_CONNECTION* connection;
+    uint32_t origin;         // NET_ORIGIN_*
+    uint32_t userSerial;     // the serial of `user` when the envelope was made
+};
+
+struct NET_SERVICE {
+    uint16_t port;
+    LOGSYS* log;
+};
+
+class NET_ADDR {
+public:
+    NET_ADDR() { Clear(); }
+    void Set(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
+    void Clear() { Set(0, 0, 0, 0); m_flags = 0; }
+    // "%.3d.%.3d.%.3d.%.3d"; the buffer needs 16 characters.
+    char* GetText(char* buffer) const;
+
+private:
+    uint32_t m_flags;
+    uint8_t m_a, m_b, m_c, m_d;
+};
+
+NET_SERVICE* NET_Init(uint16_t port, LOGSYS* log);
+int16_t NET_Exit(NET_SERVICE* service);
+// Logs the calling thread's last socket error from the table; 1 when known, else 0.
+int16_t NET_ReportError(int32_t unused, LOGSYS* log, uint32_t category, uint32_t flags);
+// The text of a WSA code, NULL when the table has none.
+const char* NET_ErrorText(int code);
+
+// A new envelope owning the payload (may be NULL with size 0), magic set, length = size.
+NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size);
+void NET_FreePacket(NET_ENVELOPE* envelope);
+
+int16_t NET_SendAll(plat::Socket s, const uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
+int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
+int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log);
+NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGSYS* log);
+
+NET_CONNECTION* NET_Connect(uint16_t port, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t timeoutMs,
+                            LOGSYS* log);
+NET_CONNECTION* NET_Listen(uint16_t port, LOGSYS* log);
+NET_CONNECTION* NET_Accept(NET_CONNECTION* listener, uint32_t timeoutMs, LOGSYS* log);
+// Shuts the socket down in both directions (a reader blocked in it returns) and leaves it open.
+void NET_Shutdown(NET_CONNECTION* connection);
+// Shuts down, closes and frees.
+void NET_Close(NET_CONNECTION* connection);

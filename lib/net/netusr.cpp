@@ -1,0 +1,338 @@
+#include "netusr.h"
+
+#include <cstring>
+
+#include "blmem.h"
+#include "netdrv.h"
+#include "netkrnl.h"
+#include "thread.h"
+#include "timing.h"
+
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Copies at most size - 1 characters of a text that need not be terminated within `limit` bytes.
+void CopyBounded(char* out, size_t size, const char* in, size_t limit) {
+    size_t n = in ? strnlen(in, limit) : 0;
+    if (n > size - 1) n = size - 1;
+    if (n) std::memcpy(out, in, n);
+    std::memset(out + n, 0, size - n);
+}
+
+void FreeUserRecord(NET_USER* user) {
+    if (user->mutex) MUTX_Delete(user->mutex);
+    delete user;
+}
+
+} // namespace
+
+void USRADR_Encode(const USRADR& entry, uint8_t out[USRADR_SIZE]) {
+    PutU32(out, entry.id);
+    std::memcpy(out + 4, entry.name, USRADR_NAME);
+    std::memcpy(out + 36, entry.field, USRADR_FIELD);
+    PutU32(out + 44, entry.flags);
+}
+
+void USRADR_Decode(const uint8_t in[USRADR_SIZE], USRADR* entry) {
+    entry->id = GetU32(in);
+    CopyBounded(entry->name, USRADR_NAME, reinterpret_cast<const char*>(in + 4), USRADR_NAME);
+    CopyBounded(entry->field, USRADR_FIELD, reinterpret_cast<const char*>(in + 36), USRADR_FIELD);
+    entry->flags = GetU32(in + 44);
+}
+
+// ---- address system ---------------------------------------------------------------------------
+
+ADDR_SYSTEM* ADDRInitSystem(uint32_t n, uint32_t m) {
+    ADDR_SYSTEM* s = KNEW ADDR_SYSTEM{};
+    if (!s) return nullptr;
+    s->idCapacity = n;
+    s->entryCount = m;
+    s->ids = BEID_Create(n);
+    s->table = m ? KNEW USRADR[m] : nullptr;
+    if (!s->ids || (m && !s->table)) {
+        ADDR_FreeSystem(s);
+        return nullptr;
+    }
+    std::memset(s->table, 0, sizeof(USRADR) * m);
+    return s;
+}
+
+int16_t ADDR_FreeSystem(ADDR_SYSTEM* system) {
+    if (!system) return 0;
+    delete[] system->table;
+    if (system->ids) BEID_Destroy(system->ids);
+    delete system;
+    return 0;
+}
+
+void ADDR_FillEntry(USRADR* entry, const char* name, const char* field, uint32_t id) {
+    entry->id = id;
+    CopyBounded(entry->name, USRADR_NAME, name, USRADR_NAME);
+    CopyBounded(entry->field, USRADR_FIELD, field, USRADR_FIELD);
+    entry->flags = 1;
+}
+
+USRADR* ADDR_InsertEntry(ADDR_SYSTEM* system, const char* name, const char* field) {
+    if (!system) return nullptr;
+    for (uint32_t i = 0; i < system->entryCount; ++i) {
+        USRADR* e = &system->table[i];
+        if (e->flags & 1) continue;
+        uint32_t id = BEID_GetId(system->ids);
+        if (id == 0) return nullptr;
+        ADDR_FillEntry(e, name, field, id);
+        ++system->inUse;
+        return e;
+    }
+    return nullptr;
+}
+
+int16_t ADDR_RemoveEntry(ADDR_SYSTEM* system, USRADR* entry) {
+    if (!system || !entry || entry < system->table || entry >= system->table + system->entryCount) return -1;
+    if (!(entry->flags & 1)) return 0;
+    BEID_FreeId(system->ids, entry->id);
+    entry->flags = 0;
+    if (system->inUse) --system->inUse;
+    return 0;
+}
+
+int16_t ADDR_AssignUser(ADDR_SYSTEM* system, NET_USER* user, const char* name, const char* field) {
+    if (system->inUse >= system->entryCount) return 1;
+    USRADR* e = ADDR_InsertEntry(system, name, field);
+    if (!e) return 2;
+    MUTX_Lock(user->mutex, -1);
+    user->adr = e;
+    MUTX_Release(user->mutex);
+    return 0;
+}
+
+int16_t ADDR_RemoveUserEntry(ADDR_SYSTEM* system, NET_USER* user) {
+    MUTX_Lock(user->mutex, -1);
+    if (user->adr) {
+        ADDR_RemoveEntry(system, user->adr);
+        user->adr = nullptr;
+    }
+    MUTX_Release(user->mutex);
+    return 0;
+}
+
+uint32_t ADDR_GetUserId(ADDR_SYSTEM*, NET_USER* user) {
+    if (!user) return NET_ID_NONE;
+    MUTX_Lock(user->mutex, -1);
+    uint32_t id = user->adr ? user->adr->id : NET_ID_NONE;
+    MUTX_Release(user->mutex);
+    return id;
+}
+
+// ---- user list --------------------------------------------------------------------------------
+
+usrlst* InitUserList(NET_DRIVER* driver, uint32_t n) {
+    usrlst* l = KNEW usrlst{};
+    if (!l) {
+        LOG_Write(nullptr, LOG_ERROR, "NETUSR: InitUserList: alloc usrlst failed.");
+        return nullptr;
+    }
+    l->driver = driver;
+    l->list = PL_Init(static_cast<int32_t>(n));
+    if (!l->list) {
+        LOG_Write(nullptr, LOG_ERROR, "NETUSR: InitUserList: PL_Init failed.");
+        delete l;
+        return nullptr;
+    }
+    l->mutex = MUTX_Create(0);
+    if (!l->mutex) {
+        LOG_Write(nullptr, LOG_ERROR, "NETUSR: InitUserList: MUTX_Create failed.");
+        PL_Delete(l->list);
+        delete l;
+        return nullptr;
+    }
+    l->addr = ADDRInitSystem(n, n);
+    if (!l->addr) {
+        LOG_Write(nullptr, LOG_ERROR, "NETUSR: InitUserList: ADDRInitSystem failed.");
+        MUTX_Delete(l->mutex);
+        PL_Delete(l->list);
+        delete l;
+        return nullptr;
+    }
+    return l;
+}
+
+int16_t NETUSR_FreeUserList(NET_DRIVER* driver) {
+    usrlst* l = driver->users;
+    if (!l) return 0;
+    NETUSR_RemoveAllUsers(driver, 0);
+    ADDR_FreeSystem(l->addr);
+    MUTX_Delete(l->mutex);
+    PL_Delete(l->list);
+    delete l;
+    driver->users = nullptr;
+    return 0;
+}
+
+int16_t NETUSR_WaitThreadState(NET_USER* user, uint32_t waitMs, uint32_t bit) {
+    TIMER deadline(waitMs);
+    bool readerSeen = false, writerSeen = false;
+    for (;;) {
+        if (!readerSeen && (BESIG_Fetch(user->reader->thread.sig, BESIG_SIDE1) & bit)) readerSeen = true;
+        if (!writerSeen && (BESIG_Fetch(user->writer->thread.sig, BESIG_SIDE1) & bit)) writerSeen = true;
+        if (readerSeen && writerSeen) return 0;
+        if (deadline.IsExpired()) return -1;
+        THREAD_Yield();
+    }
+}
+
+NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t waitMs) {
+    NETLOG_CONNECTION(driver, "InitUser: Creating New user...");
+    NET_USER* user = KNEW NET_USER{};
+    if (!user) return nullptr;
+    user->mutex = MUTX_Create(0);
+    if (!user->mutex) {
+        delete user;
+        return nullptr;
+    }
+    user->connection = connection;
+    user->flags = NETUSR_CREATED;
+    user->slot = -1;
+    user->serial = driver->nextSerial.fetch_add(1) + 1;
+    user->reader = NETDRV_StartReaderThread(driver, connection, NETDRV_START_PAUSED, user);
+    if (!user->reader) {
+        NETLOG_WARNING(driver, "InitUser: Cannot start new reader thread.");
+        FreeUserRecord(user);
+        return nullptr;
+    }
+    user->writer = NETDRV_StartWriterThread(driver, connection, NETDRV_START_PAUSED, user);
+    if (!user->writer) {
+        NETLOG_WARNING(driver, "InitUser: Cannot start new writer thread.");
+        if (NETDRV_StopReaderThread(driver, user->reader) == 0) FreeUserRecord(user);
+        return nullptr;
+    }
+    bool fail = false;
+    if (NETUSR_WaitThreadState(user, waitMs, NETDRV_SIG_RUNNING) != 0) {
+        NETLOG_WARNING(driver, "InitUser: thread start failed.");
+        fail = true;
+    } else {
+        user->flags |= NETUSR_THREADS;
+        MUTX_Lock(driver->users->mutex, -1);
+        int16_t slot = PL_Append(driver->users->list, user);
+        if (slot >= 0) user->slot = slot;
+        MUTX_Release(driver->users->mutex);
+        if (slot < 0) {
+            NETLOG_WARNING(driver, "InitUser: insert list failed.");
+            fail = true;
+        }
+    }
+    if (fail) {
+        // The threads block in nothing yet (both paused), so they see the stop at once.
+        int16_t r = NETDRV_StopReaderThread(driver, user->reader);
+        int16_t w = NETDRV_StopWriterThread(driver, user->writer);
+        if (r == 0 && w == 0) FreeUserRecord(user);
+        return nullptr;
+    }
+    NETLOG_CONNECTION(driver, "InitUser: New user ready.");
+    return user;
+}
+
+int16_t NETUSR_RemoveUser(NET_DRIVER* driver, NET_USER* user, uint32_t) {
+    usrlst* l = driver->users;
+    MUTX_Lock(l->mutex, -1);
+    if (PL_Find(l->list, user) < 0) {
+        MUTX_Release(l->mutex);
+        return 0;
+    }
+    MUTX_Lock(user->mutex, -1);
+    user->flags &= ~(NETUSR_LOGGEDON | NETUSR_CLIENT);
+    // Shut the socket down first: a reader blocked in its receive and a writer blocked in its
+    // send return, and both then see the stop. Only when both have ended is the connection closed
+    // and freed, so no thread ever touches a freed connection or a reused descriptor.
+    NET_Shutdown(user->connection);
+    NETDRV_Signal(user->reader, NETDRV_SIG_STOP);
+    NETDRV_Signal(user->writer, NETDRV_SIG_STOP);
+    int16_t r = NETDRV_StopReaderThread(driver, user->reader);
+    int16_t w = NETDRV_StopWriterThread(driver, user->writer);
+    MUTX_Release(user->mutex);
+    PL_Remove(l->list, PL_Find(l->list, user), 0);
+    MUTX_Release(l->mutex);
+    if (r != 0 || w != 0) {
+        // A thread that did not confirm its exit may still use the connection and the user.
+        NETLOG_ERROR(driver, "NETUSR_RemoveUser: thread did not exit, connection kept.");
+        return -1;
+    }
+    NET_Close(user->connection);
+    FreeUserRecord(user);
+    NETLOG_CONNECTION(driver, "NETUSR_RemoveUser: User removed.");
+    return 0;
+}
+
+int16_t NETUSR_RemoveAllUsers(NET_DRIVER* driver, uint32_t time) {
+    usrlst* l = driver->users;
+    for (;;) {
+        MUTX_Lock(l->mutex, -1);
+        PL_SLOT* first = l->list->head >= 0 ? PL_GetSlot(l->list, l->list->head) : nullptr;
+        NET_USER* user = first ? static_cast<NET_USER*>(first->data) : nullptr;
+        MUTX_Release(l->mutex);
+        if (!user) return 0;
+        NETUSR_RemoveUser(driver, user, time);
+    }
+}
+
+int16_t NETUSR_IsUserInList(NET_DRIVER* driver, const NET_USER* user) {
+    if (!user) return 0;
+    MUTX_Lock(driver->users->mutex, -1);
+    int16_t in = PL_Find(driver->users->list, user) >= 0 ? 1 : 0;
+    MUTX_Release(driver->users->mutex);
+    return in;
+}
+
+int16_t NETUSR_IsSameUser(NET_DRIVER* driver, const NET_USER* user, uint32_t serial) {
+    if (!user) return 0;
+    MUTX_Lock(driver->users->mutex, -1);
+    int16_t same = PL_Find(driver->users->list, user) >= 0 && user->serial == serial ? 1 : 0;
+    MUTX_Release(driver->users->mutex);
+    return same;
+}
+
+int16_t NETUSR_IsActive(NET_USER* user) {
+    MUTX_Lock(user->mutex, -1);
+    int16_t active = (user->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) ? 1 : 0;
+    MUTX_Release(user->mutex);
+    return active;
+}
+
+NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id) {
+    usrlst* l = driver->users;
+    NET_USER* found = nullptr;
+    MUTX_Lock(l->mutex, -1);
+    for (int16_t s = l->list->head; s >= 0 && !found;) {
+        PL_SLOT* slot = PL_GetSlot(l->list, s);
+        if (!slot) break;
+        NET_USER* u = static_cast<NET_USER*>(slot->data);
+        MUTX_Lock(u->mutex, -1);
+        if (u->adr && u->adr->id == id) found = u;
+        MUTX_Release(u->mutex);
+        s = slot->next;
+    }
+    MUTX_Release(l->mutex);
+    return found;
+}
+
+int32_t NETUSR_Count(NET_DRIVER* driver) {
+    MUTX_Lock(driver->users->mutex, -1);
+    int32_t n = driver->users->list->count;
+    MUTX_Release(driver->users->mutex);
+    return n;
+}
+
+int32_t NETUSR_MatchCallbackUser(void* data, void* user) {
+    return data && static_cast<KRNL_CALLBACK_PARAM*>(data)->user == user ? 1 : 0;
+}
+
+void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user) {
+    CALL_RemoveMatching(callbacks, NETUSR_MatchCallbackUser, user);
+}

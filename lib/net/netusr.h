@@ -1,0 +1,101 @@
+#pragma once
+// Users and user addresses. Every TCP connection of the kernel is a user: it owns the connection,
+// its reader and writer thread and, once logged on, an address entry that gives it an id and a
+// name. The user list holds a driver's users; the address system hands out entries and ids.
+//
+// Lock order: the list's mutex, then a user's mutex. The user's mutex guards its flags and entry.
+#include <cstdint>
+
+#include "beid.h"
+#include "list.h"
+#include "lstcall.h"
+#include "mutx.h"
+#include "netsock.h"
+
+struct NET_DRIVER;
+struct NET_CONDATA;
+
+// User flags.
+enum : uint32_t {
+    NETUSR_LOGGEDON = 1,        // server side: logged on
+    NETUSR_THREADS = 2 | 4 | 8, // both threads run
+    NETUSR_CLIENT = 16,         // the client's own connection to the server
+    NETUSR_CREATED = 32,
+    NETUSR_REMOVING = 64,       // a remove notice is queued
+};
+
+enum : uint32_t {
+    USRADR_SIZE = 48,
+    USRADR_NAME = 32,
+    USRADR_FIELD = 8,
+    NET_ID_NONE = 0xEFFFFFEEu,  // a station not yet logged on
+};
+
+// An address entry; inside the logon messages it is written field by field (USRADR_Encode).
+struct USRADR {
+    uint32_t id;
+    char name[USRADR_NAME];     // NUL-terminated, at most 31 characters
+    char field[USRADR_FIELD];   // NUL-terminated, at most 7 characters
+    uint32_t flags;             // bit 1: in use
+};
+
+// The 48 bytes of an entry in a message (little-endian) and back. Decoding never reads past the
+// 48 bytes and always leaves both texts terminated within their fields.
+void USRADR_Encode(const USRADR& entry, uint8_t out[USRADR_SIZE]);
+void USRADR_Decode(const uint8_t in[USRADR_SIZE], USRADR* entry);
+
+struct ADDR_SYSTEM {
+    uint32_t idCapacity;
+    uint32_t entryCount;
+    uint32_t inUse;
+    BEID* ids;
+    USRADR* table;
+};
+
+struct NET_USER {
+    uint32_t flags;
+    MUTX* mutex;
+    NET_CONDATA* reader;
+    NET_CONDATA* writer;
+    NET_CONNECTION* connection;
+    int16_t slot;
+    USRADR* adr;
+    uint32_t serial;            // unique per user of a driver: tells a user from a later one at the same address
+};
+
+struct usrlst {
+    MUTX* mutex;
+    PL_LIST* list;
+    NET_DRIVER* driver;
+    ADDR_SYSTEM* addr;
+};
+
+usrlst* InitUserList(NET_DRIVER* driver, uint32_t n);
+int16_t NETUSR_FreeUserList(NET_DRIVER* driver);
+// A user for the connection with both threads started paused; NULL (the connection stays the
+// caller's) on failure.
+NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t waitMs);
+// Shuts the connection down, stops and joins both threads, then closes the connection and frees
+// the user. A thread that does not confirm its exit keeps its record, the connection and the user
+// (logged); the user leaves the list either way.
+int16_t NETUSR_RemoveUser(NET_DRIVER* driver, NET_USER* user, uint32_t unusedTime);
+int16_t NETUSR_RemoveAllUsers(NET_DRIVER* driver, uint32_t unusedTime);
+int16_t NETUSR_WaitThreadState(NET_USER* user, uint32_t waitMs, uint32_t bit);
+int16_t NETUSR_IsUserInList(NET_DRIVER* driver, const NET_USER* user);
+// In the list and still the same user (serial) as when an envelope or parameter named it.
+int16_t NETUSR_IsSameUser(NET_DRIVER* driver, const NET_USER* user, uint32_t serial);
+int16_t NETUSR_IsActive(NET_USER* user);
+NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
+// The number of users in the list.
+int32_t NETUSR_Count(NET_DRIVER* driver);
+void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user);
+int32_t NETUSR_MatchCallbackUser(void* data, void* user);
+
+ADDR_SYSTEM* ADDRInitSystem(uint32_t n, uint32_t m);
+int16_t ADDR_FreeSystem(ADDR_SYSTEM* system);
+USRADR* ADDR_InsertEntry(ADDR_SYSTEM* system, const char* name, const char* field);
+void ADDR_FillEntry(USRADR* entry, const char* name, const char* field, uint32_t id);
+int16_t ADDR_RemoveEntry(ADDR_SYSTEM* system, USRADR* entry);
+int16_t ADDR_AssignUser(ADDR_SYSTEM* system, NET_USER* user, const char* name, const char* field);
+int16_t ADDR_RemoveUserEntry(ADDR_SYSTEM* system, NET_USER* user);
+uint32_t ADDR_GetUserId(ADDR_SYSTEM* system, NET_USER* user);

@@ -1,0 +1,596 @@
+// The kernel over real sockets on loopback: drivers as server and clients, and a raw peer that
+// sends whatever a test wants (the hostile station). Short time values keep every wait small.
+#include "netkrnl.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crc.h"
+#include "libtest.h"
+#include "netapi.h"
+#include "netgroup.h"
+#include "pfile.h"
+
+static auto* const env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+namespace {
+
+// ---- log capture (the drivers' threads write too) ----
+
+std::mutex g_logLock;
+std::vector<std::string> g_log;
+
+void Collect(const char* text) {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    g_log.emplace_back(text);
+}
+
+int LogCount(const char* part) {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    int n = 0;
+    for (const std::string& line : g_log)
+        if (line.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+std::string LastLines(size_t n) {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    std::string out;
+    for (size_t i = g_log.size() > n ? g_log.size() - n : 0; i < g_log.size(); ++i) out += g_log[i] + "\n";
+    return out;
+}
+
+// ---- the application side ----
+
+class RecApi : public NETAPI {
+public:
+    std::vector<std::string> events;
+    void SRV_UserLoggedIN(uint32_t id) override { Add("SRV_IN", id); }
+    void SRV_UserLoggedOut(uint32_t id) override { Add("SRV_OUT", id); }
+    void SRV_ConntectionLost(uint32_t id) override { Add("SRV_LOST", id); }
+    void SRV_ConnectionClosed(uint32_t id) override { Add("SRV_CLOSED", id); }
+    void SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override {
+        Add("SRV_DATA", from, to, data, length);
+    }
+    void CLI_UserLoggedIN(uint32_t id) override { Add("CLI_IN", id); }
+    void CLI_LogoffAccepted(uint32_t id) override { Add("CLI_LOGOFF", id); }
+    void CLI_ConnectionLost(uint32_t id) override { Add("CLI_LOST", id); }
+    void CLI_ConnectionClosed(uint32_t id) override { Add("CLI_CLOSED", id); }
+    void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override {
+        Add("CLI_DATA", from, to, data, length);
+    }
+    void CLI_GroupDataReceived(uint32_t to, uint32_t from, uint32_t group, const uint8_t* data,
+                               uint32_t length) override {
+        Add("CLI_GROUP" + std::to_string(group), from, to, data, length);
+    }
+    int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+    bool Has(const std::string& e) const { return Count(e) > 0; }
+
+private:
+    void Add(const std::string& what, uint32_t id) { events.push_back(what + " " + std::to_string(id)); }
+    void Add(const std::string& what, uint32_t from, uint32_t to, const uint8_t* data, uint32_t length) {
+        events.push_back(what + " " + std::to_string(from) + ">" + std::to_string(to) + " " +
+                         std::string(reinterpret_cast<const char*>(data), length));
+    }
+};
+
+struct Times {
+    uint32_t v[NETDRV_T_COUNT] = {
+        2000,    // stop wait
+        5,       // accept wait
+        1000,    // connect time-out
+        50,      // server logoff removal delay
+        1,       // server-thread sleep
+        600000,  // dead-connection limit
+        600000,  // dead-connection check period
+        600000,  // alive and statistics period
+        2000,    // thread-start wait
+        0,       // user removal time
+        5000,    // logon check delay
+        50,      // client logoff removal delay
+    };
+};
+
+struct Station {
+    RecApi api;
+    NET_DRIVER* driver = nullptr;
+    NET_USER* user = nullptr;  // a client's connection
+
+    Station(uint16_t mode, const Times& t, uint32_t users = 8) {
+        driver = NETDRV_Start(&api, t.v, 0, 4096, 4096, users, LOG_OUT_CALLBACK, "NETLOG.TXT", "USERLOG.TXT", 100,
+                              mode);
+        EXPECT_NE(driver, nullptr);
+        if (!driver) return;
+        LOG_SetCallback(driver->netLog, Collect);
+        LOG_SetCallback(driver->userLog, Collect);
+        driver->callbackType = 1;
+    }
+    ~Station() { Remove(); }
+    void Remove() {
+        if (driver) NETDRV_Remove(driver, 0);
+        driver = nullptr;
+    }
+    uint16_t Port() const { return driver->listenPort.load(); }
+    uint32_t Id() const { return user ? ADDR_GetUserId(nullptr, user) : NET_ID_NONE; }
+};
+
+std::vector<Station*> g_stations;
+const std::string SRV = std::to_string(NET_ID_SERVER);
+
+// Runs the game-thread work of every station until the condition holds (false after ms).
+template <class F>
+bool Until(F cond, int ms = 4000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        for (Station* s : g_stations)
+            if (s->driver) KRNL_Step(s->driver, 64);
+        if (cond()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Lets the stations work for a while (for checks that something does NOT happen).
+void Settle(int ms = 60) {
+    Until([] { return false; }, ms);
+}
+
+// ---- the raw peer ----
+
+std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+std::vector<uint8_t> LogonPayload(const char* name) {
+    std::vector<uint8_t> p(NET_LOGON_SIZE, 0);
+    uint8_t head[4] = {0xEF, 0xFB, 0xBA, 0xDA};
+    std::memcpy(p.data(), head, 4);
+    USRADR e{};
+    ADDR_FillEntry(&e, name, "", NET_ID_NONE);
+    USRADR_Encode(e, p.data() + 4);
+    return p;
+}
+
+struct Peer {
+    plat::Socket s = plat::INVALID_SOCK;
+    uint32_t id = NET_ID_NONE;
+    bool connected = false;
+
+    // A full listen queue drops the handshake and the peer tries again a second later: the wait
+    // allows for that.
+    explicit Peer(uint16_t port, bool expectConnect = true) {
+        s = plat::SockCreate();
+        const uint8_t lo[4] = {127, 0, 0, 1};
+        connected = plat::SockConnect(s, lo, port, 5000) == 0;
+        if (expectConnect) {
+            EXPECT_TRUE(connected);
+        }
+    }
+    ~Peer() { plat::SockClose(s); }
+    void Raw(const std::vector<uint8_t>& bytes) {
+        NET_SendAll(s, bytes.data(), static_cast<uint32_t>(bytes.size()), 4096, nullptr);
+    }
+    static std::vector<uint8_t> Packet(uint32_t from, uint32_t to, uint32_t type, const std::vector<uint8_t>& payload) {
+        NET_HEADER h{NET_MAGIC, from, to, type, 0, static_cast<uint32_t>(payload.size()),
+                     PACK_Crc32(payload.data(), payload.size())};
+        std::vector<uint8_t> out(NET_HEADER_SIZE);
+        NET_EncodeHeader(h, out.data());
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    }
+    void Send(uint32_t from, uint32_t to, uint32_t type, const std::vector<uint8_t>& payload) {
+        Raw(Packet(from, to, type, payload));
+    }
+    void SendLogon(const char* name) { Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload(name)); }
+    // One packet within ms; false on a time-out or a closed connection.
+    bool Receive(NET_HEADER* h, std::vector<uint8_t>* payload, int ms = 3000) {
+        uint8_t head[NET_HEADER_SIZE];
+        if (!ReadAll(head, NET_HEADER_SIZE, ms)) return false;
+        NET_DecodeHeader(head, h);
+        payload->resize(h->length);
+        return h->length == 0 || ReadAll(payload->data(), h->length, ms);
+    }
+    // Logs on through the running stations and keeps the id the server gave.
+    bool Logon(const char* name) {
+        SendLogon(name);
+        NET_HEADER h{};
+        std::vector<uint8_t> p;
+        if (!Until([&] { return plat::SockWaitReadable(s, 0) == 1; }) || !Receive(&h, &p)) return false;
+        if (h.type != NET_MSGTYPE_LOGONACCEPTED || p.size() < NET_LOGON_SIZE) return false;
+        USRADR e;
+        USRADR_Decode(p.data() + 4, &e);
+        id = e.id;
+        return true;
+    }
+    // True once the server has closed the connection (reading whatever came first).
+    bool ClosedByServer(int ms = 4000) {
+        return Until(
+            [&] {
+                uint8_t b[256];
+                if (plat::SockWaitReadable(s, 0) != 1) return false;
+                return plat::SockRecv(s, b, sizeof(b)) <= 0;
+            },
+            ms);
+    }
+    bool Silent(int ms = 60) {
+        Settle(ms);
+        return plat::SockWaitReadable(s, 0) == 0;
+    }
+
+private:
+    bool ReadAll(uint8_t* p, uint32_t n, int ms) {
+        uint32_t got = 0;
+        while (got < n) {
+            if (plat::SockWaitReadable(s, static_cast<uint32_t>(ms)) != 1) return false;
+            int r = plat::SockRecv(s, p + got, n - got);
+            if (r <= 0) return false;
+            got += static_cast<uint32_t>(r);
+        }
+        return true;
+    }
+};
+
+class Kernel : public testing::Test {
+protected:
+    void SetUp() override {
+        std::lock_guard<std::mutex> lock(g_logLock);
+        g_log.clear();
+    }
+    void TearDown() override {
+        for (auto& s : owned) s->Remove();
+        owned.clear();
+        g_stations.clear();
+        // Every removal shut its socket down first, so every reader and writer ended in time.
+        EXPECT_EQ(LogCount("thread did not exit"), 0);
+    }
+    Station* Server(const Times& t = Times(), uint32_t users = 8) { return Add(NETDRV_SERVER, t, users); }
+    Station* Client(const char* name, const Times& t = Times()) {
+        Station* c = Add(NETDRV_CLIENT, t, 8);
+        c->user = SendLogonRequest(c->driver, name, "", server->Port(), 127, 0, 0, 1);
+        EXPECT_NE(c->user, nullptr);
+        EXPECT_TRUE(Until([&] { return c->Id() != NET_ID_NONE; })) << name;
+        return c;
+    }
+    Station* Add(uint16_t mode, const Times& t, uint32_t users) {
+        owned.push_back(std::make_unique<Station>(mode, t, users));
+        Station* s = owned.back().get();
+        g_stations.push_back(s);
+        if (mode == NETDRV_SERVER) server = s;
+        return s;
+    }
+    int Users() { return NETUSR_Count(server->driver); }
+
+    std::vector<std::unique_ptr<Station>> owned;
+    Station* server = nullptr;
+};
+
+// ---- logon, logoff, removal ----
+
+TEST_F(Kernel, LogonsGetTheLowestFreeIdsAndARemovedIdIsReused) {
+    Server();
+    Station* a = Client("anna");
+    Station* b = Client("bert");
+    Station* c = Client("carl");
+    EXPECT_EQ(a->Id(), 1u);
+    EXPECT_EQ(b->Id(), 2u);
+    EXPECT_EQ(c->Id(), 3u);
+    EXPECT_TRUE(a->api.Has("CLI_IN 1"));
+    EXPECT_TRUE(server->api.Has("SRV_IN 1") && server->api.Has("SRV_IN 2") && server->api.Has("SRV_IN 3"));
+    EXPECT_EQ(LogCount("127.000.000.001 bert"), 1);  // the user log's login line
+    EXPECT_GE(LogCount("YOUR ID IS: << 3 >>"), 1);
+
+    b->Remove();  // the station goes away: the server's reader sees the closed connection
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 2"); }));
+    EXPECT_EQ(Users(), 2);
+    Station* d = Client("dora");
+    EXPECT_EQ(d->Id(), 2u);
+}
+
+TEST_F(Kernel, ServerRemovesAUserByIdAndOnlyAnExistingOne) {
+    Server();
+    Station* a = Client("anna");
+    EXPECT_EQ(server->api.RemoveUser(99), -1);
+    ASSERT_EQ(server->api.RemoveUser(1), 0);
+    EXPECT_TRUE(server->api.Has("SRV_CLOSED 1"));
+    EXPECT_EQ(LogCount("NETUSR_RemoveUser: User removed."), 1);
+    EXPECT_EQ(Users(), 0);
+    EXPECT_TRUE(Until([&] { return a->api.Has("CLI_CLOSED 1"); }));  // the client sees its connection go
+}
+
+TEST_F(Kernel, LogoffIsAnsweredAndTheConnectionRemovedAfterTheDelay) {
+    Server();
+    Station* a = Client("anna");
+    ASSERT_EQ(SendLogoffRequest(a->driver, a->user), 0);
+    ASSERT_TRUE(Until([&] { return a->api.Has("CLI_LOGOFF 1"); }));
+    EXPECT_TRUE(server->api.Has("SRV_OUT 1"));
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 1") && a->api.Has("CLI_CLOSED 1"); }));
+    EXPECT_EQ(Users(), 0);
+    EXPECT_EQ(NETUSR_Count(a->driver), 0);
+}
+
+TEST_F(Kernel, ConnectionThatNeverLogsOnIsRemovedByTheLogonCheck) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 50;
+    Server(t);
+    Peer p(server->Port());
+    ASSERT_TRUE(p.ClosedByServer());
+    EXPECT_GE(LogCount("Logon check: Remove connection !"), 1);
+    EXPECT_EQ(Users(), 0);
+    EXPECT_TRUE(server->api.events.empty());  // it had no id: no callback
+}
+
+TEST_F(Kernel, AliveMessagesReachTheServerFromTheClientsId) {
+    Server();
+    Times t;
+    t.v[NETDRV_T_ALIVEPERIOD] = 20;
+    Client("anna", t);
+    EXPECT_TRUE(Until([] { return LogCount("MAIN: MessageLoop got STAYINGALIVE msg.") >= 2; }));
+    EXPECT_EQ(LogCount("wrong sender"), 0);
+}
+
+TEST_F(Kernel, SilentConnectionIsGivenUpByTheDeadConnectionCheck) {
+    Times t;
+    t.v[NETDRV_T_DEADLIMIT] = 300;
+    t.v[NETDRV_T_DEADPERIOD] = 50;
+    Server(t);
+    Peer p(server->Port());
+    ASSERT_TRUE(p.Logon("sven"));
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 1"); }, 5000));
+    std::vector<std::string> expected = {"SRV_IN 1", "SRV_LOST 1", "SRV_CLOSED 1"};
+    EXPECT_EQ(server->api.events, expected);
+    EXPECT_EQ(LogCount("- TIMEOUT "), 1);
+    EXPECT_TRUE(p.ClosedByServer());
+}
+
+// ---- routing ----
+
+TEST_F(Kernel, DataIsRoutedToOneUserToAllButTheSenderAndToTheServer) {
+    Server();
+    Station* a = Client("anna");
+    Station* b = Client("bert");
+    Station* c = Client("carl");
+    b->api.PostData(2, NET_USR_ALL, "hi", 2);
+    ASSERT_TRUE(Until([&] { return a->api.Has("CLI_DATA 2>1 hi") && c->api.Has("CLI_DATA 2>3 hi"); }));
+    b->api.PostData(2, 3, "x", 1);
+    a->api.PostData(1, NET_ID_SERVER, "srv", 3);
+    server->api.SendData(NET_ID_SERVER, NET_USR_ALL, "all", 3);
+    ASSERT_TRUE(Until([&] {
+        return c->api.Has("CLI_DATA 2>3 x") && server->api.Has("SRV_DATA 1>" + SRV + " srv") &&
+               a->api.Has("CLI_DATA " + SRV + ">1 all") && b->api.Has("CLI_DATA " + SRV + ">2 all") &&
+               c->api.Has("CLI_DATA " + SRV + ">3 all");
+    }));
+    Settle();
+    EXPECT_EQ(b->api.Count("CLI_DATA 2>2 hi"), 0);
+    EXPECT_EQ(a->api.Count("CLI_DATA 2>3 x"), 0);
+    EXPECT_EQ(a->api.Count("CLI_DATA 2>1 hi"), 1);
+}
+
+TEST_F(Kernel, GroupDataReachesTheMembersAsComingFromTheServer) {
+    Server();
+    Station* a = Client("anna");
+    Station* b = Client("bert");
+    Station* c = Client("carl");
+    NET_GROUP* g = server->driver->groups->CreateGroup(nullptr, 0, 0);
+    ASSERT_NE(g, nullptr);
+    g->AddMember(1);
+    g->AddMember(3);
+    b->api.SendGroupData(2, g->GetId(), "0123456789", 10);
+    ASSERT_TRUE(Until([&] {
+        return a->api.Has("CLI_GROUP1 " + SRV + ">1 0123456789") && c->api.Has("CLI_GROUP1 " + SRV + ">3 0123456789");
+    }));
+    b->api.SendGroupData(2, 5, "nobody", 6);  // no group 5: dropped
+    Settle();
+    EXPECT_TRUE(b->api.events.size() == 1);  // its own logon only
+}
+
+TEST_F(Kernel, TwoHundredFiftySixUsersGetAllIdsAndTheNextIsTurnedAway) {
+    // Each user holds a socket and two wake events on the server, each peer a socket here: more
+    // than a soft limit of 1024 descriptors allows.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4096 && files.rlim_max > files.rlim_cur) {
+        files.rlim_cur = files.rlim_max < 4096 ? files.rlim_max : 4096;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 256);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 256; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            peers.push_back(std::make_unique<Peer>(server->Port()));
+            peers.back()->SendLogon("many");
+        }
+        ASSERT_TRUE(Until([&] { return Users() == i + 4; }, 20000)) << i << " users " << Users() << "\n" << LastLines(8);
+    }
+    std::vector<uint32_t> ids;
+    for (auto& p : peers) {
+        NET_HEADER h{};
+        std::vector<uint8_t> payload;
+        ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(p->s, 0) == 1; }));
+        ASSERT_TRUE(p->Receive(&h, &payload));
+        p->id = h.to;
+        ids.push_back(h.to);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(ids[i], i + 1);
+    Peer extra(server->Port());
+    EXPECT_TRUE(extra.ClosedByServer());
+    EXPECT_EQ(Users(), 256);
+    // One message to all reaches the others, from its sender's id.
+    peers[0]->Send(peers[0]->id, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("x"));
+    for (int i : {1, 128, 255}) {
+        NET_HEADER h{};
+        std::vector<uint8_t> payload;
+        ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(peers[i]->s, 0) == 1; })) << i;
+        ASSERT_TRUE(peers[i]->Receive(&h, &payload));
+        EXPECT_EQ(h.from, peers[0]->id);
+        EXPECT_EQ(payload, Bytes("x"));
+    }
+}
+
+// ---- the hostile peer ----
+
+class Hostile : public Kernel {
+protected:
+    void SetUp() override {
+        Kernel::SetUp();
+        Server();
+        observer = Client("olga");  // id 1
+        peer = std::make_unique<Peer>(server->Port());
+        ASSERT_TRUE(Until([&] { return Users() == 2; }));
+    }
+    void TearDown() override {
+        peer.reset();
+        Kernel::TearDown();
+    }
+    bool ObserverGotNothing() {
+        Settle();
+        return observer->api.events.size() == 1;  // its own logon
+    }
+    Station* observer = nullptr;
+    std::unique_ptr<Peer> peer;
+};
+
+TEST_F(Hostile, ForeignHeaderIsSkippedAndTheNextPacketRead) {
+    std::vector<uint8_t> junk(28, 0x41);
+    peer->Raw(junk);
+    ASSERT_TRUE(peer->Logon("pia"));
+    EXPECT_EQ(peer->id, 2u);
+    EXPECT_EQ(LogCount("Reader detected: foreign packet. no effect."), 1);
+}
+
+TEST_F(Hostile, BrokenPacketsEndTheConnection) {
+    struct Case {
+        const char* what;
+        const char* line;
+    };
+    const Case cases[] = {{"changed byte", "Reader detected: unknown error, STOP!"},
+                          {"closed mid-payload", "Reader detected: connection lost, STOP!"},
+                          {"huge length", "Reader detected: packet too large, STOP!"}};
+    for (const Case& c : cases) {
+        auto p = std::make_unique<Peer>(server->Port());
+        ASSERT_TRUE(p->Logon("pia")) << c.what;
+        uint32_t id = p->id;
+        std::vector<uint8_t> bytes = Peer::Packet(id, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("payload"));
+        if (std::string(c.what) == "changed byte") {
+            bytes.back() ^= 1;
+            p->Raw(bytes);
+        } else if (std::string(c.what) == "closed mid-payload") {
+            bytes.resize(bytes.size() - 3);
+            p->Raw(bytes);
+            plat::SockShutdown(p->s);
+        } else {
+            NET_HEADER h{NET_MAGIC, id, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, 0, 0x7FFFFFFFu, 0};
+            bytes.assign(NET_HEADER_SIZE, 0);
+            NET_EncodeHeader(h, bytes.data());
+            p->Raw(bytes);
+        }
+        std::string closed = "SRV_CLOSED " + std::to_string(id);
+        ASSERT_TRUE(Until([&] { return server->api.Has(closed); })) << c.what;
+        EXPECT_GE(LogCount(c.line), 1) << c.what;
+        if (std::string(c.what) != "closed mid-payload") {
+            EXPECT_TRUE(p->ClosedByServer()) << c.what;
+        }
+        EXPECT_EQ(Users(), 2) << c.what;
+        server->api.events.clear();
+    }
+    EXPECT_TRUE(ObserverGotNothing());
+}
+
+TEST_F(Hostile, NothingButTheLogonIsTakenBeforeLogon) {
+    peer->Send(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("early"));
+    peer->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_GROUPDATA, {1, 0, 0, 0, 'g'});
+    peer->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEOFF, LogonPayload(""));
+    ASSERT_TRUE(Until([] { return LogCount("message before logon refused") == 3; }));
+    EXPECT_TRUE(ObserverGotNothing());
+    EXPECT_TRUE(server->api.events.size() == 1);
+    ASSERT_TRUE(peer->Logon("pia"));  // the connection itself is still fine
+}
+
+TEST_F(Hostile, SecondLogonOnOneConnectionIsRefused) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("pia2"));
+    peer->SendLogon("pia3");  // from "not logged on" now is a wrong sender as well
+    ASSERT_TRUE(Until([] {
+        return LogCount("KRNL_LogClientOn: User already logged on.") == 1 && LogCount("wrong sender") == 1;
+    }));
+    EXPECT_TRUE(peer->Silent());
+    EXPECT_EQ(server->driver->users->addr->inUse, 2u);
+    EXPECT_EQ(server->api.Count("SRV_IN 2"), 1);
+}
+
+TEST_F(Hostile, SenderMustBeTheConnectionsOwnId) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    peer->Send(1, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("as olga"));
+    peer->Send(NET_ID_SERVER, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("as server"));
+    peer->Send(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("as nobody"));
+    ASSERT_TRUE(Until([] { return LogCount("wrong sender") == 3; }));
+    EXPECT_TRUE(ObserverGotNothing());
+    peer->Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("as pia"));
+    EXPECT_TRUE(Until([&] { return observer->api.Has("CLI_DATA 2>1 as pia"); }));
+}
+
+TEST_F(Hostile, TheDriversOwnNoticesAreRefusedFromTheWire) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_NEWCONNECTION, {});
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_USRREMOVE, {});
+    peer->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_USRREMOVE, {0});
+    ASSERT_TRUE(Until([] { return LogCount("local notice from a peer refused") == 3; }));
+    Settle();
+    EXPECT_EQ(Users(), 2);
+    EXPECT_FALSE(server->api.Has("SRV_CLOSED 1"));
+    EXPECT_FALSE(server->api.Has("SRV_CLOSED 2"));
+}
+
+TEST_F(Hostile, EmptyPayloadIsAPacketAndFilesAreRefused) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {});
+    ASSERT_TRUE(Until([] { return LogCount("MAIN: MessageLoop got STAYINGALIVE msg.") == 1; }));
+    std::vector<uint8_t> file(NET_FILEHEADER_SIZE + 3, 0);
+    std::memcpy(file.data(), "netkrnl_dropped.txt", 19);
+    file[128] = NET_FILEHEADER_SIZE;
+    file[132] = 3;
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_FILE, file);
+    ASSERT_TRUE(Until([] { return LogCount("MAIN: MessageLoop: FILE refused.") == 1; }));
+    EXPECT_FALSE(plat::FileExists("netkrnl_dropped.txt"));
+    EXPECT_EQ(Users(), 2);
+}
+
+// ---- many stations coming and going at once ----
+
+TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 100;
+    Server(t, 64);
+    std::atomic<bool> done{false};
+    uint16_t port = server->Port();
+    std::thread churn([&] {
+        for (int i = 0; i < 40; ++i) {
+            Peer p(port, false);
+            if (!p.connected) continue;
+            if (i % 3 != 0) p.SendLogon("churn");
+            if (i % 2 == 0) p.Send(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("noise"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 4));
+        }
+        done = true;
+    });
+    Station* a = Client("anna");
+    Station* b = Client("bert");
+    ASSERT_TRUE(Until([&] { return done.load(); }, 20000));
+    churn.join();
+    ASSERT_TRUE(Until([&] { return Users() == 2; }, 8000));
+    b->api.PostData(b->Id(), NET_USR_ALL, "still", 5);
+    EXPECT_TRUE(Until([&] { return a->api.Has("CLI_DATA " + std::to_string(b->Id()) + ">" + std::to_string(a->Id()) + " still"); }));
+}
+
+} // namespace

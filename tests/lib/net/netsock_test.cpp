@@ -1,0 +1,198 @@
+#include "netsock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "blmem.h"
+#include "crc.h"
+#include "libtest.h"
+
+static auto* const env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+namespace {
+
+std::vector<uint8_t> Frame(uint32_t magic, uint32_t type, const std::vector<uint8_t>& payload, uint32_t length,
+                           uint32_t checksum) {
+    NET_HEADER h{magic, 7, 9, type, 0, length, checksum};
+    std::vector<uint8_t> out(NET_HEADER_SIZE);
+    NET_EncodeHeader(h, out.data());
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+std::vector<uint8_t> Good(uint32_t type, const std::vector<uint8_t>& payload) {
+    return Frame(NET_MAGIC, type, payload, static_cast<uint32_t>(payload.size()),
+                 PACK_Crc32(payload.data(), payload.size()));
+}
+
+// A connected pair on loopback: `out` is the raw end a test writes to, `in` the connection read.
+class NetSock : public testing::Test {
+protected:
+    void SetUp() override {
+        service = NET_Init(0, nullptr);
+        ASSERT_NE(service, nullptr);
+        listener = NET_Listen(0, nullptr);
+        ASSERT_NE(listener, nullptr);
+        out = NET_Connect(listener->port, 127, 0, 0, 1, 1000, nullptr);
+        ASSERT_NE(out, nullptr);
+        in = NET_Accept(listener, 1000, nullptr);
+        ASSERT_NE(in, nullptr);
+    }
+    void TearDown() override {
+        NET_Close(in);
+        NET_Close(out);
+        NET_Close(listener);
+        NET_Exit(service);
+    }
+    void Write(const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(NET_SendAll(out->socket, bytes.data(), static_cast<uint32_t>(bytes.size()), 4096, nullptr), 0);
+    }
+    // Receives one packet; returns its status and frees it.
+    uint32_t ReceiveStatus(std::vector<uint8_t>* payload = nullptr) {
+        NET_ENVELOPE* e = NET_ReceivePacket(in, 4096, nullptr);
+        EXPECT_NE(e, nullptr);
+        if (!e) return 0;
+        uint32_t status = e->status;
+        if (payload) payload->assign(e->payload, e->payload + e->payloadSize);
+        NET_FreePacket(e);
+        return status;
+    }
+
+    NET_SERVICE* service = nullptr;
+    NET_CONNECTION* listener = nullptr;
+    NET_CONNECTION* out = nullptr;
+    NET_CONNECTION* in = nullptr;
+};
+
+TEST_F(NetSock, SentPacketIsHeaderThenPayloadWithLengthAndChecksum) {
+    uint8_t* payload = static_cast<uint8_t*>(BL_GETMEM(5));
+    std::memcpy(payload, "abcde", 5);
+    NET_ENVELOPE* e = NET_CreatePacket(payload, 5);
+    e->header.type = 2;
+    e->header.from = 3;
+    ASSERT_EQ(NET_SendPacket(out, e, 4096, nullptr), 0);
+    NET_FreePacket(e);
+    uint8_t wire[33];
+    ASSERT_EQ(NET_ReceiveAll(in->socket, wire, 33, 4096, nullptr), 33);
+    NET_HEADER h;
+    NET_DecodeHeader(wire, &h);
+    EXPECT_EQ(h.magic, NET_MAGIC);
+    EXPECT_EQ(h.from, 3u);
+    EXPECT_EQ(h.type, 2u);
+    EXPECT_EQ(h.length, 5u);
+    EXPECT_EQ(h.checksum, PACK_Crc32("abcde", 5));
+    EXPECT_EQ(0, std::memcmp(wire + 28, "abcde", 5));
+    EXPECT_EQ(plat::SockWaitReadable(in->socket, 10), 0);  // nothing after the 33 bytes
+}
+
+TEST_F(NetSock, SendRefusesASmallChunkAndAMissingPayload) {
+    uint8_t* payload = static_cast<uint8_t*>(BL_GETMEM(100));
+    std::memset(payload, 0x5A, 100);
+    NET_ENVELOPE* e = NET_CreatePacket(payload, 100);
+    EXPECT_EQ(NET_SendPacket(out, e, 27, nullptr), -1);
+    EXPECT_EQ(plat::SockWaitReadable(in->socket, 10), 0);
+    EXPECT_EQ(NET_SendPacket(out, e, 28, nullptr), 0);
+    NET_FreePacket(e);
+    NET_ENVELOPE* empty = NET_CreatePacket(nullptr, 0);
+    EXPECT_EQ(NET_SendPacket(out, empty, 4096, nullptr), -1);
+    NET_FreePacket(empty);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(ReceiveStatus(&got), NET_STATUS_OK);
+    EXPECT_EQ(got, std::vector<uint8_t>(100, 0x5A));
+}
+
+TEST_F(NetSock, ForeignHeaderConsumesExactly28Bytes) {
+    std::vector<uint8_t> bytes = Frame(0x12345678u, 2, {}, 0, 0);
+    std::vector<uint8_t> next = Good(2, {1, 2, 3});
+    bytes.insert(bytes.end(), next.begin(), next.end());
+    Write(bytes);
+    EXPECT_EQ(ReceiveStatus(), NET_STATUS_FOREIGN);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(ReceiveStatus(&got), NET_STATUS_OK);
+    EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(NetSock, ChangedPayloadByteGivesTheChecksumStatusWithThePayload) {
+    std::vector<uint8_t> bytes = Good(2, {1, 2, 3, 4});
+    bytes.back() ^= 0x40;
+    Write(bytes);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(ReceiveStatus(&got), NET_STATUS_CHECKSUM);
+    EXPECT_EQ(got, (std::vector<uint8_t>{1, 2, 3, 4 ^ 0x40}));
+}
+
+TEST_F(NetSock, EmptyPayloadIsACompletePacket) {
+    Write(Good(11, {}));
+    Write(Good(2, {9}));
+    EXPECT_EQ(ReceiveStatus(), NET_STATUS_OK);
+    EXPECT_EQ(ReceiveStatus(), NET_STATUS_OK);
+}
+
+TEST_F(NetSock, HugeLengthIsRefusedBeforeAnythingIsAllocated) {
+    uint32_t blocks = testsupport::TrackedBlocks();
+    Write(Frame(NET_MAGIC, 2, {}, 0xFFFFFFF0u, 0));
+    NET_ENVELOPE* e = NET_ReceivePacket(in, 4096, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, NET_STATUS_TOOLARGE);
+    EXPECT_EQ(e->payload, nullptr);
+    EXPECT_EQ(testsupport::TrackedBlocks(), blocks + 1);  // the envelope alone
+    NET_FreePacket(e);
+    // The cap itself is still taken.
+    Write(Good(2, std::vector<uint8_t>(NET_MAX_PAYLOAD, 1)));
+    EXPECT_EQ(ReceiveStatus(), NET_STATUS_OK);
+}
+
+TEST_F(NetSock, PeerClosingGivesTheClosedStatus) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> cut = Good(2, std::vector<uint8_t>(40, 7));
+    cut.resize(28 + 10);
+    const Case cases[] = {{"mid-payload", cut}, {"before any byte", {}}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (!c.bytes.empty()) Write(c.bytes);
+        NET_Shutdown(out);
+        EXPECT_EQ(ReceiveStatus(), NET_STATUS_CLOSED) << c.what;
+    }
+}
+
+TEST_F(NetSock, AcceptWithNobodyConnectingReturnsNullAfterTheWait) {
+    EXPECT_EQ(NET_Accept(listener, 20, nullptr), nullptr);
+}
+
+TEST(NetSockAddr, TextHasThreeDigitsPerByte) {
+    NET_ADDR a;
+    char text[16];
+    EXPECT_STREQ(a.GetText(text), "000.000.000.000");
+    a.Set(10, 0, 0, 1);
+    EXPECT_STREQ(a.GetText(text), "010.000.000.001");
+    a.Set(192, 168, 1, 2);
+    EXPECT_STREQ(a.GetText(text), "192.168.001.002");
+}
+
+TEST(NetSockErrors, KnownErrorsHaveTheirTextUnknownOnesALine) {
+    EXPECT_STREQ(NET_ErrorText(10061), "The attempt to connect was forcefully rejected.");
+    EXPECT_STREQ(NET_ErrorText(10060), "Connect timed out withour connection.");
+    EXPECT_EQ(NET_ErrorText(10999), nullptr);
+    testsupport::ClearLog();
+    plat::SockSetLastError(10999);
+    EXPECT_EQ(NET_ReportError(0, nullptr, 1, 1), 0);
+    EXPECT_TRUE(testsupport::Logged("NET_ReportError: Unknown error code. Sorry."));
+    plat::SockSetLastError(10054);
+    EXPECT_EQ(NET_ReportError(0, nullptr, 1, 1), 1);
+}
+
+TEST(NetSockConnect, RefusedConnectReturnsNull) {
+    NET_CONNECTION* l = NET_Listen(0, nullptr);
+    ASSERT_NE(l, nullptr);
+    uint16_t port = l->port;
+    NET_Close(l);
+    EXPECT_EQ(NET_Connect(port, 127, 0, 0, 1, 500, nullptr), nullptr);
+}
+
+} // namespace
