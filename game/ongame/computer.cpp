@@ -221,11 +221,15 @@ bool RunRecord(NetCMD* record)
 
 int16_t COMPUTER::ExecuteAim(AIM* aim)
 {
-    if (!aim || !GlobalData) return -1;
-    ONGAME* screen = GlobalData->ongame;
-    // The units are looked up again: either may have been destroyed or taken over meanwhile.
-    UNIT* unit = GlobalData->FindUnit(aim->unitTag);
-    if (!screen || !unit || unit->GetOwner() != m_player) return -1;
+    if (!aim) return -1;
+    ONGAME* screen = GlobalData ? GlobalData->ongame : nullptr;
+    // The units are looked up again: either may have been destroyed or taken over meanwhile. A
+    // unit that is no longer the played player's gets no order (its stage still advances).
+    UNIT* unit = GlobalData ? GlobalData->FindUnit(aim->unitTag) : nullptr;
+    if (!screen || !unit || unit->GetOwner() != m_player) {
+        if (aim->type == AIM_MOVEATTACK || aim->type == AIM_CONQUER) ++aim->stage;
+        return -1;
+    }
     UNIT* target = aim->targetTag ? GlobalData->FindUnit(aim->targetTag) : nullptr;
     const bool attackable = target && screen->CanAttack(unit, target);
 
