@@ -1,6 +1,7 @@
 // The computer opponent's aims: the aim list's upkeep, the target value, the position searches and
 // the generators of every step.
 #include <cstdint>
+#include <vector>
 
 #include "action.h"
 #include "computer_aim.h"
@@ -298,31 +299,74 @@ AIM* COMPUTER::CreateRandomMoveAim(UNIT* unit, int32_t centre, int16_t radius, i
     return aim;
 }
 
-AIM* COMPUTER::CreatePathMoveAim(UNIT* unit, int32_t cell, int32_t priority)
+namespace {
+// What a path move aim needs of a unit: the cells it can reach at all (the reach search with the
+// largest allowance, through occupied cells) and those it can reach this turn, one byte per cell.
+// Nothing moves while the aims of a step are made, so these are searched once per unit and step.
+struct UnitReach {
+    std::vector<uint8_t> anyTurn;
+    std::vector<uint8_t> thisTurn;
+};
+
+void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count)
+{
+    cells->assign(static_cast<size_t>(count), 0);
+    for (int32_t i = 0; list && i < list->GetSize(); ++i) {
+        const int32_t cell = list->GetAt(i);
+        if (cell >= 0 && cell < count) (*cells)[static_cast<size_t>(cell)] = 1;
+    }
+    delete list;
+}
+
+void SearchReach(UNIT* unit, UnitReach* reach)
+{
+    ONGAME* screen = Screen();
+    GAMEFELD_BASE* field = Field();
+    const int32_t count = field ? field->GetCellCount() : 0;
+    FillCells(&reach->anyTurn, screen ? screen->FindMoveCells(unit, kReachAllowance, 0) : nullptr, count);
+    FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count);
+}
+
+// The path move aim from the unit's searched cells. The path search walks the cells the reach
+// search marks; they are marked again from the unit's cells.
+AIM* PathMoveAim(UNIT* unit, int32_t cell, int32_t priority, const UnitReach& reach)
 {
     GAMEFELD_BASE* field = Field();
-    if (!field || !OnField(unit) || !field->GetCell(cell)) return nullptr;
-    if (!CanReachCell(unit, cell, 0)) return nullptr;
-    // The reach search just marked the cells the path may use.
+    if (!field || !field->GetCell(cell) || reach.anyTurn.size() != static_cast<size_t>(field->GetCellCount()) ||
+        !reach.anyTurn[static_cast<size_t>(cell)])
+        return nullptr;
+    for (int32_t i = 0; i < field->GetCellCount(); ++i) {
+        GAMEFELD_CELL* c = field->CellAt(i);
+        if (reach.anyTurn[static_cast<size_t>(i)]) c->mark |= kPathAllowedMark;
+        else c->mark &= ~kPathAllowedMark;
+    }
     const int32_t start = unit->GetCell();
     MAPPOS_LIST* path = field->FindPath(unit->GetFieldObject(), start, cell, kPathAllowedMark, kPathVisitMark);
     if (!path) return nullptr;
-    MAPPOS_LIST* reach = MoveCellsThisTurn(unit);
     int32_t best = start;
     int32_t bestDistance = 0;
-    for (int32_t i = 0; reach && i < path->GetSize(); ++i) {
+    for (int32_t i = 0; i < path->GetSize(); ++i) {
         const int32_t step = path->GetAt(i);
-        if (step == MAPPOS_LIST::EMPTY || !reach->Contains(step)) continue;
+        if (step < 0 || step >= field->GetCellCount() || !reach.thisTurn[static_cast<size_t>(step)]) continue;
         const int32_t d = field->CellDistance(start, step);
         if (d > bestDistance) {
             bestDistance = d;
             best = step;
         }
     }
-    delete reach;
     delete path;
     if (best == start || best < 1) return nullptr;
     return MakeAim(AIM_MOVE, unit, best, priority);
+}
+} // namespace
+
+AIM* COMPUTER::CreatePathMoveAim(UNIT* unit, int32_t cell, int32_t priority)
+{
+    GAMEFELD_BASE* field = Field();
+    if (!field || !OnField(unit) || !field->GetCell(cell)) return nullptr;
+    UnitReach reach;
+    SearchReach(unit, &reach);
+    return PathMoveAim(unit, cell, priority, reach);
 }
 
 AIM* COMPUTER::CreateMoveAttackAim(UNIT* unit, UNIT* target, int16_t mode)
@@ -526,6 +570,18 @@ void COMPUTER::GenerateLongrangeAims()
     GAMEFELD_BASE* field = Field();
     UNIT_LIST* units = m_player ? m_player->GetUnitList() : nullptr;
     if (!field || !units) return;
+    // The units' cells, searched when a unit is first asked for a path.
+    std::vector<UNIT*> searched;
+    std::vector<UnitReach> reaches;
+    reaches.reserve(static_cast<size_t>(units->Units().GetCount()));
+    auto reachOf = [&](UNIT* unit) -> const UnitReach& {
+        for (size_t i = 0; i < searched.size(); ++i)
+            if (searched[i] == unit) return reaches[i];
+        searched.push_back(unit);
+        reaches.emplace_back();
+        SearchReach(unit, &reaches.back());
+        return reaches.back();
+    };
     for (int32_t cell = 0; cell < field->GetCellCount(); ++cell) {
         GAME_OBJ* object = field->GetObjectAt(cell);
         if (!object) continue;
@@ -539,8 +595,9 @@ void COMPUTER::GenerateLongrangeAims()
             if (unit->GetAim() || !OnField(unit) || unit->GetAction()->GetActionPoints(ACTION_KIND_MOVE) <= 0)
                 continue;
             AIM* aim = nullptr;
-            if (item) aim = CreatePathMoveAim(unit, cell, kLongrangeItemPriority);
-            else if (GetTargetValue(unit, other) > 0) aim = CreatePathMoveAim(unit, cell, kLongrangeUnitPriority);
+            if (item) aim = PathMoveAim(unit, cell, kLongrangeItemPriority, reachOf(unit));
+            else if (GetTargetValue(unit, other) > 0)
+                aim = PathMoveAim(unit, cell, kLongrangeUnitPriority, reachOf(unit));
             if (!aim) continue;
             const int32_t distance = field->CellDistance(aim->cell, cell);
             if (!kept || distance < keptDistance) {
