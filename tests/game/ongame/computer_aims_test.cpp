@@ -332,3 +332,27 @@ TEST_F(ComputerAimsTest, ADestroyedUnitTakesItsAimsAlongAndACurrentAimDroppedMea
 }
 
 } // namespace
+
+namespace {
+TEST_F(ComputerAimsTest, AShotThatDestroysTheTargetOfTheCurrentAimLeavesTheAimToTheDriver)
+{
+    UNIT* gun = Unit(kGunType, 1, 10, 10, 100);
+    UNIT* target = Unit(1, 0, 10, 12, 200);
+    ASSERT_TRUE(gun && target);
+    // All but destroyed: the next hit on its structure finishes it.
+    DAMAGE_GAUGE* structure = target->GetAction()->GetStructure();
+    structure->SetDamage(structure->GetMax() - 1);
+    target->GetAction()->SetCrew(1);
+    ::AddAim(computer->GetAims(), MakeAim(AIM_ATTACK, gun, target, 5));
+    // The second stage of a move-and-attack aim: its shot destroys the target, whose aims go
+    // while the shot is still being carried out.
+    AIM* aim = MakeAim(AIM_MOVEATTACK, gun, target, 20000, gun->GetCell());
+    aim->stage = 1;
+    Carry(aim);
+    computer->Tick();
+    ASSERT_EQ(nullptr, GlobalData->FindUnit(200)) << "the shot did not destroy the target";
+    EXPECT_EQ(nullptr, computer->GetCurrentAim());
+    EXPECT_TRUE(Aims().empty());
+    EXPECT_EQ(COMPUTER_WAIT, computer->GetPhase());
+}
+} // namespace
