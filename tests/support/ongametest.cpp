@@ -46,7 +46,7 @@ enum : uint32_t { kClockStart = 100000 };
 
 std::vector<std::string> g_gameLog;
 
-void CaptureGameLog(const char* text) { if (std::getenv("TOLVERN_DUMP_GAMELOG")) std::fprintf(stderr, "%s\n", text); g_gameLog.emplace_back(text); }
+void CaptureGameLog(const char* text) { g_gameLog.emplace_back(text); }
 
 uint32_t g_blocks = 0;
 uint32_t g_bytes = 0;
