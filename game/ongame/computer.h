@@ -136,7 +136,6 @@ public:
     AIM* GetCurrentAim() const { return m_currentAim; }
 
     void SetOption2() { m_options |= 0x2; }
-    void SetOptions(uint32_t options) { m_options = options; }
     uint32_t GetOptions() const { return m_options; }
     SK_PLAYER* GetPlayer() const { return m_player; }
     int16_t GetPhase() const { return m_phase; }
