@@ -1,9 +1,12 @@
 #include "computer.h"
 
+#include "computer_aim.h"
+#include "command.h"
 #include "globdata.h"
 #include "logsys.h"
 #include "ongame.h"
 #include "skplayer.h"
+#include "unit.h"
 #include "unitlist.h"
 
 const int16_t COMPUTER_StepOrder[11] = {
@@ -15,9 +18,9 @@ namespace {
 constexpr int16_t kStepOrderLast = 10;   // index of the closing 0
 
 // The base priority of the attack aims of STEP_ImmediateAttackAims.
-[[maybe_unused]] constexpr int32_t kImmediateAttackPriority = 15000;
+constexpr int32_t kImmediateAttackPriority = 15000;
 // STEP_Refill allows this limit, which gives at most three refill aims.
-[[maybe_unused]] constexpr int16_t kRefillLimit = 2;
+constexpr int16_t kRefillLimit = 2;
 
 void Log(const char* text)
 {
@@ -33,16 +36,24 @@ COMPUTER::COMPUTER()
 COMPUTER::~COMPUTER()
 {
     ClearInitialised();
-    ClearAims();
+    // The units may be gone already: the aims find theirs by tag.
+    FreeAimList(&m_aims);
+    FreeAim(m_currentAim);
+    m_currentAim = nullptr;
     m_aims.Clear();
 }
 
 void COMPUTER::ClearAims()
 {
-    // The aims themselves are freed here once the opponent makes them; the array never owns them.
-    for (int32_t i = 0; i < m_aims.GetCapacity(); ++i)
-        if (m_aims.GetAt(i)) m_aims.RemoveAt(i);
-    m_currentAim = nullptr;
+    // The array never owns the aims.
+    FreeAimList(&m_aims);
+    if (!m_executing) {
+        FreeAim(m_currentAim);
+        m_currentAim = nullptr;
+    }
+    UNIT_LIST* units = m_player ? m_player->GetUnitList() : nullptr;
+    for (UNIT* unit = units ? units->FirstUnit() : nullptr; unit; unit = units->NextUnit(unit))
+        unit->InitComputerState();
 }
 
 void COMPUTER::Start(SK_PLAYER* player)
@@ -104,7 +115,7 @@ void COMPUTER::STEP_RunStartup()
 void COMPUTER::STEP_RunAirstrike()
 {
     Log("COM: >>>>>>>>>> STEP_Airstrike <<<<<<<<<<.");
-    // GenerateAirstrikeAims plugs in here.
+    GenerateAirstrikeAims();
     Log("COM: >>>>>>>>>> AirstrikeAims generated");
     StepDone();
 }
@@ -118,11 +129,11 @@ void COMPUTER::STEP_RunScriptAims()
 void COMPUTER::STEP_RunGlobalAims()
 {
     Log("COM: >>>>>>>>>> STEP_GlobalAims <<<<<<<<<<.");
-    // GenerateScriptAims plugs in here.
+    GenerateScriptAims();
     Log("COM: >>>>>>>>>> ScriptAims generated");
-    // GenerateAttackMove (option bit 0x2: approach the target) plugs in here.
+    GenerateAttackMove();
     Log("COM: >>>>>>>>>> AttackMove generated");
-    // GenerateLongrangeAims plugs in here.
+    GenerateLongrangeAims();
     Log("COM: >>>>>>>>>> LongrangeAims generated");
     StepDone();
 }
@@ -130,9 +141,9 @@ void COMPUTER::STEP_RunGlobalAims()
 void COMPUTER::STEP_RunImmediateAims()
 {
     Log("COM: >>>>>>>>>> STEP_ImmediateAims <<<<<<<<<<.");
-    // GenerateImmediatConquerAims plugs in here.
+    GenerateImmediatConquerAims();
     Log("COM: >>>>>>>>>> ImmediateConquerAims generated");
-    // GenerateImmediateCollectAims plugs in here.
+    GenerateImmediateCollectAims();
     Log("COM: >>>>>>>>>> ImmediateCollectAims generated");
     StepDone();
 }
@@ -140,7 +151,7 @@ void COMPUTER::STEP_RunImmediateAims()
 void COMPUTER::STEP_RunImmediateAttackAims()
 {
     Log("COM: >>>>>>>>>> STEP_ImmediateAttackAims <<<<<<<<<<.");
-    // GenerateAllUnitAttackAims(kImmediateAttackPriority; option bit 0x1) plugs in here.
+    GenerateAllUnitAttackAims(kImmediateAttackPriority);
     Log("COM: >>>>>>>>>> AllUnitAttackAims generated");
     StepDone();
 }
@@ -148,7 +159,7 @@ void COMPUTER::STEP_RunImmediateAttackAims()
 void COMPUTER::STEP_RunRefill()
 {
     Log("COM: >>>>>>>>>> STEP_Refill <<<<<<<<<<.");
-    // GenerateRefillAims(kRefillLimit) plugs in here.
+    GenerateRefillAims(kRefillLimit);
     StepDone();
 }
 
@@ -161,7 +172,7 @@ void COMPUTER::STEP_RunRepair()
 void COMPUTER::STEP_RunOpfire()
 {
     Log("COM: >>>>>>>>>> STEP_Opfire <<<<<<<<<<.");
-    // GenerateOpfireAims plugs in here.
+    GenerateOpfireAims();
     StepDone();
 }
 
@@ -175,16 +186,134 @@ void COMPUTER::STEP_RunShutdown()
 
 void COMPUTER::GenerateUnitCommandsFromAimList()
 {
-    // Taking the best aim (phase 4) plugs in here; while no step makes aims the list stays empty.
-    m_currentAim = nullptr;
-    NextStep();
+    AIM* best = GetBestAim(&m_aims, -1);
+    if (!best) {
+        NextStep();
+        return;
+    }
+    m_aims.Remove(best);
+    // A refused aim is freed (and unlinked); the next tick picks again.
+    if (!ValidateAim(best)) {
+        FreeAim(best);
+        return;
+    }
+    SetCurrentAim(best);
+}
+
+void COMPUTER::SetCurrentAim(AIM* aim)
+{
+    m_currentAim = aim;
+    m_phase = COMPUTER_EXECUTE;
+}
+
+namespace {
+// Runs one of the opponent's records as a trusted command and frees it: 1 when it was carried out.
+bool RunRecord(NetCMD* record)
+{
+    ONGAME* screen = GlobalData ? GlobalData->ongame : nullptr;
+    bool done = false;
+    if (record && screen && screen->command)
+        done = screen->command->ExecuteNetCMD(record->bytes, record->size, -1) == 0;
+    delete record;
+    return done;
+}
+}
+
+int16_t COMPUTER::ExecuteAim(AIM* aim)
+{
+    if (!aim) return -1;
+    ONGAME* screen = GlobalData ? GlobalData->ongame : nullptr;
+    // The units are looked up again: either may have been destroyed or taken over meanwhile. A
+    // unit that is no longer the played player's gets no order (its stage still advances).
+    UNIT* unit = GlobalData ? GlobalData->FindUnit(aim->unitTag) : nullptr;
+    if (!screen || !unit || unit->GetOwner() != m_player) {
+        if (aim->type == AIM_MOVEATTACK || aim->type == AIM_CONQUER) ++aim->stage;
+        return -1;
+    }
+    UNIT* target = aim->targetTag ? GlobalData->FindUnit(aim->targetTag) : nullptr;
+    const bool attackable = target && screen->CanAttack(unit, target);
+
+    int16_t result = -1;
+    switch (aim->type) {
+    case AIM_COLLECT:
+        if (RunRecord(CreateNetCMD_Move(aim->unitTag, static_cast<uint32_t>(aim->cell)))) result = 3;
+        break;
+    case AIM_ATTACK:
+        if (attackable && RunRecord(CreateNetCMD_Fire(aim->unitTag, aim->targetTag, 0, nullptr))) result = 3;
+        break;
+    case AIM_AIRSTRIKE:
+        if (attackable && RunRecord(CreateNetCMD_Fire(aim->unitTag, aim->targetTag, 1, nullptr))) result = 3;
+        break;
+    case AIM_MOVE:
+        if (RunRecord(CreateNetCMD_Move(aim->unitTag, static_cast<uint32_t>(aim->cell)))) result = 0;
+        break;
+    case AIM_MOVEATTACK:
+        if (aim->stage == 0) {
+            if (RunRecord(CreateNetCMD_Move(aim->unitTag, static_cast<uint32_t>(aim->cell)))) result = 2;
+        } else if (attackable && RunRecord(CreateNetCMD_Fire(aim->unitTag, aim->targetTag, 0, nullptr))) {
+            result = 0;
+        }
+        ++aim->stage;
+        break;
+    case AIM_CONQUER:
+        if (aim->stage == 0) {
+            if (aim->cell == -1) result = 2;
+            else if (RunRecord(CreateNetCMD_Move(aim->unitTag, static_cast<uint32_t>(aim->cell)))) result = 2;
+        } else if (target && screen->GetTakeOverTarget(unit, target->GetCell()) == target &&
+                   RunRecord(CreateNetCMD_Crew(aim->unitTag, aim->targetTag))) {
+            result = 0;
+        }
+        ++aim->stage;
+        break;
+    case AIM_OPFIRE:
+        Log("COM: ExecuteAim: Try Opfire");
+        if (RunRecord(CreateNetCMD_Opfire(aim->unitTag, static_cast<uint16_t>(aim->on)))) {
+            Log("COM: ExecuteAim: Opfire");
+            result = 1;
+        }
+        break;
+    case AIM_REFILL:
+        if (RunRecord(CreateNetCMD_UseItem(aim->unitTag, aim->itemTag))) result = 1;
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 void COMPUTER::ExecuteUnitCommands()
 {
-    // Carrying out the current aim's orders plugs in here; without them the next aim is picked.
+    // The current aim may have been dropped (its unit destroyed during the wait): pick the next.
+    if (!m_currentAim) {
+        m_phase = COMPUTER_GENERATE;
+        return;
+    }
+    m_executing = 1;
+    m_currentDropped = 0;
+    const int16_t result = ExecuteAim(m_currentAim);
+    m_executing = 0;
+    if (result == 2 && !m_currentDropped) {
+        Wait(COMPUTER_EXECUTE);
+        return;
+    }
+    FreeAim(m_currentAim);
     m_currentAim = nullptr;
-    m_phase = COMPUTER_GENERATE;
+    m_currentDropped = 0;
+    switch (result) {
+    case 1:
+    case -1:
+        m_phase = COMPUTER_GENERATE;
+        break;
+    case 3:
+        // A target whose crew was killed belongs to the abandoned player now: it can be taken over.
+        RemoveAimsOnAbandoned();
+        GenerateImmediatConquerAims();
+        Wait(COMPUTER_GENERATE);
+        break;
+    default:
+        Wait(COMPUTER_GENERATE);
+        break;
+    }
 }
 
 int16_t COMPUTER::Tick()

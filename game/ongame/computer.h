@@ -21,6 +21,8 @@
 
 class SK_PLAYER;
 class AIM;
+class UNIT;
+class ONGAME;
 
 // Phases of the driver.
 enum : int16_t {
@@ -77,8 +79,61 @@ public:
     // Phase 6 for a random 1.0 to 2.5 s, then the given phase once the player's units are idle.
     void Wait(int16_t nextPhase);
 
-    // Forgets every aim of the list.
+    // Frees every aim of the list; every unit of the played player starts its turn's scratch
+    // afresh (points per action kind, no current aim).
     void ClearAims();
+
+    // ---- the aim list (computer_aims.cpp)
+    // A unit leaves the game: every aim it acts in or aims at goes, the current one too (while
+    // it is being carried out it is only marked and dropped once its order returns).
+    void RemoveAimsOfUnit(UNIT* unit);
+    // Attack and move-and-attack aims whose target now belongs to the abandoned player go.
+    void RemoveAimsOnAbandoned();
+    // Every aim of the unit whose type is not the given one goes.
+    void RemoveAimsOfUnitExcept(UNIT* unit, int16_t type);
+    // 1 unless the acting unit follows a script order of a higher priority. An aim of a higher
+    // priority than the order clears an order of kind 1 or 3.
+    int16_t ValidateAim(AIM* aim);
+    int16_t HasConquerAimOn(UNIT* target);
+    int16_t HasCollectAimAt(int32_t cell);
+
+    // ---- values and searches (computer_aims.cpp)
+    // What firing at the target is worth to the attacker; -1 when it may not attack it.
+    static int32_t GetTargetValue(UNIT* attacker, UNIT* target);
+    // A cell reachable this turn from which the target is within weapon range: with mode < 0
+    // farther from the target than now (as little as possible), otherwise nearer (as little as
+    // possible). -1 when there is none.
+    static int32_t FindBestFirePosition(UNIT* unit, UNIT* target, int16_t mode);
+    static int16_t CanReachCell(UNIT* unit, int32_t cell, int16_t recompute);
+    // Move aims (type 4); null when none is made.
+    static AIM* CreateRandomMoveAim(UNIT* unit, int32_t centre, int16_t radius, int32_t priority);
+    static AIM* CreatePathMoveAim(UNIT* unit, int32_t cell, int32_t priority);
+    static AIM* CreateMoveAttackAim(UNIT* unit, UNIT* target, int16_t mode);
+
+    // ---- generators (computer_aims.cpp); the units are the played player's
+    // A new list (the caller frees it with FreeAimList and deletes it) of attack aims at every
+    // unit in reach; null when the unit can attack nothing.
+    PTRARY* GenerateAttackAims(UNIT* unit, int16_t air, int32_t base);
+    void KeepBestAttackAims(UNIT* unit, int32_t base);
+    void GenerateAllUnitAttackAims(int32_t base);
+    void GenerateAirstrikeAims();
+    void GenerateAttackMove();
+    void GenerateImmediatConquerAims();
+    // The conquer aim is added (and the unit's other aims removed); null when none is made.
+    AIM* CreateConquerAim(UNIT* unit, int32_t targetCell, int32_t moveCell);
+    void GenerateImmediateCollectAims();
+    void GenerateLongrangeAims();
+    void GenerateScriptAims();
+    void GenerateRefillAims(int16_t limit);
+    void GenerateOpfireAims();
+
+    // ---- carrying out (computer.cpp)
+    // Current aim = the aim, phase 4.
+    void SetCurrentAim(AIM* aim);
+    // The aim's next order as a command record: -1 failed, 0 done (wait), 1 done (no wait),
+    // 2 the next stage follows after a wait, 3 collect, attack or air strike done.
+    int16_t ExecuteAim(AIM* aim);
+    AIM* GetCurrentAim() const { return m_currentAim; }
 
     void SetOption2() { m_options |= 0x2; }
     uint32_t GetOptions() const { return m_options; }
@@ -118,4 +173,8 @@ private:
     PTRARY m_aims;
     AIM* m_currentAim = nullptr;
     uint32_t m_options = 0;
+    // While ExecuteAim runs an order (which may destroy units), the current aim is not freed
+    // under it: a removal marks it dropped instead.
+    int16_t m_executing = 0;
+    int16_t m_currentDropped = 0;
 };

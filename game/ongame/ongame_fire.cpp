@@ -11,6 +11,7 @@
 #include "blmem.h"
 #include "clone.h"
 #include "command.h"
+#include "computer.h"
 #include "fcflib.h"
 #include "gamefeld.h"
 #include "gamegfx.h"
@@ -614,6 +615,8 @@ void ONGAME::DestroyUnit(UNIT* unit)
     DropOpportunityFireTarget(unit);
 
     SK_PLAYER* former = unit->GetOwner();
+    // The opponent forgets every aim by or at the unit before the unit is gone.
+    if (computer) computer->RemoveAimsOfUnit(unit);
     if (unit->GetAction()) unit->GetAction()->UnloadAllItems(unit);
     RemoveUnit(gamefeld, unit, ObjCtrl(), 1);
     CheckPlayerLost(former);

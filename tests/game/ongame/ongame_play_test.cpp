@@ -5,8 +5,9 @@
 // of the markers (their cells), the map's scroll and its screen offset.
 //
 // Mission 1 is played to a win: the human's ground units are selected, moved toward the command
-// bunker and fire at it turn after turn until it is destroyed, or the aircraft waiting off the map
-// strikes at it; the computer's turns end by themselves. Mission 2 is played to a loss with a second person at the same station taking the
+// bunker and fire at it turn after turn until it is destroyed, with a second person at the station
+// on the other side who only ends its turns; or the aircraft waiting off the map strikes at it
+// while the computer plays the other side. Mission 2 is played to a loss with a second person at the same station taking the
 // computer's side: its units close in on the radio car and destroy it.
 #include "ongame.h"
 
@@ -365,6 +366,9 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
     ASSERT_EQ(human, GlobalData->currentPlayer);
     ASSERT_FALSE(human->IsComputer());
     ASSERT_TRUE(Player(1)->IsComputer());
+    // The other side is a second person at the station who only ends its turns: the computer
+    // would fight back (its own tests play against it).
+    Player(1)->ClearComputer();
     UNIT* bunker = FindUnit(1004);
     ASSERT_TRUE(Alive(bunker));
     ASSERT_EQ(Player(1), bunker->GetOwner());
@@ -380,7 +384,8 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
         // The aims are looked at on their own timer.
         PumpUntil([&] { return game->left; }, 50);
         if (game->left) break;
-        ASSERT_TRUE(EndTurn(human, &log, nullptr)) << "turn " << log.turns << " did not come back to the human";
+        ASSERT_TRUE(EndTurn(human, &log, [](SK_PLAYER*) {})) << "turn " << log.turns
+                                                                << " did not come back to the human";
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.moves << " moves, " << log.shots
                             << " shots)";

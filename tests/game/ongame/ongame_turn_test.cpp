@@ -392,7 +392,7 @@ TEST_F(TurnTest, AnItemsEventDoesNotRemoveTheItemThatHoldsIt)
 namespace {
 class TurnMissionTest : public testsupport::OngameTest {};
 
-TEST_F(TurnMissionTest, AComputerPlayersTurnEndsAtOnceAndTheTurnComesBack)
+TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
 {
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
@@ -413,11 +413,13 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsAtOnceAndTheTurnComesBack)
     game_->HandleMenuAction();
     EXPECT_EQ(opponent, global->currentPlayer);
 
-    // The opponent finds nothing to do and hands the turn on; every computer player in turn.
-    for (int pass = 0; pass < 500 && global->currentPlayer != local; ++pass) {
+    // The opponent plays its turn (its units move between the passes' drawing) and hands the turn
+    // on; every computer player in turn.
+    for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
         plat::AdvanceTestClock(20);
         game_->Tick();
         game_->HandleMenuAction();
+        game_->Draw();
     }
     EXPECT_EQ(local, global->currentPlayer);
     EXPECT_EQ(0, game_->IsComputerTurn());

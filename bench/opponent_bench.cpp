@@ -1,0 +1,274 @@
+// The computer opponent on demo mission 1 with 40 objects on the field, 20 of them the computer's
+// units: the worst single tick of the opponent over a whole turn (its step that makes the
+// long-range aims searches paths from every unit to every object), and that step alone.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "blmem.h"
+#include "computer.h"
+#include "demodata.h"
+#include "fcf.h"
+#include "filectrl.h"
+#include "gamefeld.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "globdata.h"
+#include "globtxt.h"
+#include "ioeve.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "kelsnd.h"
+#include "mainwin.h"
+#include "menus.h"
+#include "objctrl.h"
+#include "ongame.h"
+#include "ptime.h"
+#include "qlist.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "voke.h"
+
+namespace {
+
+enum : int { kUnits = 60 };
+
+// The benchmark's demo data go with the program: the directory is removed at exit.
+struct TempTree {
+    std::string dir;
+    ~TempTree()
+    {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+FILECTRL_ENTRY g_table[PRGFILE_COUNT];
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "ongame_bench: %s\n", what);
+    std::exit(1);
+}
+
+// The program's objects as MainProgram makes them, on freshly built demo data, and the battlefield
+// objects of a game. Once per process.
+void SetUpGame()
+{
+    static TempTree tree;
+    static bool done = false;
+    if (done) return;
+    done = true;
+    BL_InitBaseLib(100000);
+    std::string pattern = (std::filesystem::temp_directory_path() / "ongame-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Fail("mkdtemp");
+    tree.dir = pattern;
+    const std::string root = pattern + "/demo";
+    if (DEMO_BuildDirectory(root.c_str()) != 0) Fail("demo data");
+    InitDirectionTables();
+
+    App.gfx = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+    if (!App.gfx) Fail("display");
+    App.voke = VOKE_Create(64);
+    IOEVE_AllocDefaultChannels(App.voke);
+    App.eventQueue = MTX_QLIST_Create();
+
+    GlobalData = new GLOBALDATA_BASE;
+    GLOBALDATA_BASE* g = GlobalData;
+    for (int i = 0; i < PRGFILE_COUNT; ++i) {
+        g_table[i] = PrgFileTable[i];
+        g_table[i].flags = 0;
+        g_table[i].pathIndex = -1;
+    }
+    g->fileCtrl = new FILECTRL;
+    g->fileCtrl->Init();
+    g->fileCtrl->AddPath(root.c_str());
+    g->fileCtrl->SetTable(g_table, PRGFILE_COUNT);
+    g->texts = new FCFLIB_TEXT;
+    if (g->texts->Load(PrgFileName(PRGFILE_TEXTLIB), FCF_IMAGE) != 0) Fail("texts");
+    g->fonts = new GLOBAL_TXT(nullptr);
+    g->background = new GFXOBJ16_SURFACE;
+    g->background->Create(0, 0, 640, 576, GFXSYS_MEM_SYSTEM);
+    g->menuChain = new MENU_CHAIN;
+    GameSound = new SOUND(nullptr);
+    if (g->InitOngame() != 0) Fail("InitOngame");
+}
+
+
+enum : int { kObjects = 40, kComputerUnits = 20 };
+
+int CountUnits(SK_PLAYER* player)
+{
+    return static_cast<int>(player->GetUnitList()->Units().GetCount());
+}
+
+int CountObjects(GAMEFELD_BASE* field)
+{
+    int n = 0;
+    GAME_OBJ* last = nullptr;
+    for (int32_t i = 0; i < field->GetCellCount(); ++i) {
+        GAME_OBJ* o = field->GetObjectAt(i);
+        if (o && o != last) ++n;
+        last = o;
+    }
+    return n;
+}
+
+// Tanks of the computer's (player 1) on free cells of the middle rows up to 20 units, then items
+// on free cells of the lower rows up to 40 objects on the field.
+void Populate(ONGAME* game)
+{
+    GAMEFELD_BASE* field = game->gamefeld;
+    SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
+    uint32_t tag = 5000;
+    for (int16_t y = 12; y < 20 && CountUnits(computer) < kComputerUnits; ++y) {
+        for (int16_t x = 4; x < 28 && CountUnits(computer) < kComputerUnits; x += 2) {
+            if (field->GetCellAt(x, y)->object) continue;
+            MISSION_UNIT_RECORD r;
+            r.used = 1;
+            r.type = 7;
+            r.deployed = 1;
+            r.owner = 1;
+            r.tag = tag++;
+            r.cellX = x;
+            r.cellY = y;
+            CreateUnit(field, GlobalData->objCtrl, computer, r, game->buttonLib, 0);
+        }
+    }
+    for (int16_t y = 22; y < 32 && CountObjects(field) < kObjects; y += 2) {
+        for (int16_t x = 1; x < 31 && CountObjects(field) < kObjects; x += 3) {
+            if (field->GetCellAt(x, y)->object) continue;
+            ITEM_SAVE_RECORD r;
+            r.type = 2;
+            r.owner = 0;
+            r.onMap = 1;
+            r.cellX = x;
+            r.cellY = y;
+            r.tag = tag++;
+            CreateItem(field, GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
+        }
+    }
+}
+
+ONGAME* StartGame()
+{
+    plat::UseTestClock(plat::GetTickCount());
+    ONGAME* game = KNEW ONGAME(GlobalData->background, 1, ONGAME_NEW);
+    if (!game || !game->IsInitialised()) Fail("mission");
+    GlobalData->ongame = game;
+    Populate(game);
+    // As the loop does on entering: the selection is the current player's first unit.
+    game->SelectFirstUnit(GlobalData->currentPlayer);
+    GlobalData->redraw.SetAllFlags();
+    game->Draw();
+    return game;
+}
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The step and phase of the worst tick of the last turn.
+int state_worstStep = -1;
+int state_worstPhase = -1;
+
+// One computer turn of player 1 played through the screen's passes; the opponent's ticks are
+// timed one by one. The worst, in milliseconds.
+double PlayTurn(ONGAME* game)
+{
+    SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
+    COMPUTER* opponent = game->computer;
+    GlobalData->currentPlayer = computer;
+    // Each turn starts with full points, as a new turn does.
+    UNIT_LIST* units = computer->GetUnitList();
+    for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u))
+        if (u->GetAction()) u->GetAction()->StartTurn();
+    opponent->Start(computer);
+    double worst = 0;
+    int worstStep = -1, worstPhase = -1;
+    for (int pass = 0; pass < 100000 && (opponent->GetStep() != STEP_None || opponent->GetPhase() != COMPUTER_IDLE);
+         ++pass) {
+        plat::AdvanceTestClock(20);
+        const int step = opponent->GetStep(), phase = opponent->GetPhase();
+        // Thread CPU time: the machine's other work does not count against the tick.
+        const double t0 = CpuMs();
+        opponent->Tick();
+        const double ms = CpuMs() - t0;
+        if (ms > worst) worst = ms, worstStep = step, worstPhase = phase;
+        // The rest of the screen's pass, without ticking the opponent a second time.
+        game->computer = nullptr;
+        game->Tick();
+        game->computer = opponent;
+        GlobalData->redraw.SetFlags(REDRAW_VODS);
+        game->Draw();
+    }
+    GlobalData->ClearFlowCommand();
+    game->ClearComputerTurn();
+    state_worstStep = worstStep;
+    state_worstPhase = worstPhase;
+    return worst;
+}
+
+void BM_OpponentWorstTick(benchmark::State& state)
+{
+    SetUpGame();
+    double worst = 0;
+    int step = -1;
+    int phase = -1;
+    int objects = 0;
+    int units = 0;
+    for (auto _ : state) {
+        // A fresh mission each time, so that every turn starts with all 40 objects.
+        state.PauseTiming();
+        ONGAME* game = StartGame();
+        objects = CountObjects(game->gamefeld);
+        units = CountUnits(GlobalData->playerCtrl->GetPlayer(1));
+        state.ResumeTiming();
+        const double w = PlayTurn(game);
+        if (w > worst) worst = w, step = state_worstStep, phase = state_worstPhase;
+        state.PauseTiming();
+        GlobalData->ongame = nullptr;
+        delete game;
+        plat::UseRealClock();
+        state.ResumeTiming();
+    }
+    state.counters["worst_tick_ms"] = worst;
+    state.counters["worst_step"] = step;
+    state.counters["worst_phase"] = phase;
+    state.counters["objects"] = objects;
+    state.counters["computer_units"] = units;
+}
+BENCHMARK(BM_OpponentWorstTick)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The long-range aims alone, every unit without an aim (the case the worst tick is made of).
+void BM_OpponentLongrangeAims(benchmark::State& state)
+{
+    SetUpGame();
+    ONGAME* game = StartGame();
+    SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
+    GlobalData->currentPlayer = computer;
+    COMPUTER* opponent = game->computer;
+    opponent->Start(computer);
+    for (auto _ : state) {
+        opponent->ClearAims();
+        opponent->GenerateLongrangeAims();
+    }
+    state.counters["aims"] = static_cast<double>(opponent->GetAims()->Count());
+    opponent->ClearAims();
+    game->ClearComputerTurn();
+    GlobalData->ongame = nullptr;
+    delete game;
+    plat::UseRealClock();
+}
+BENCHMARK(BM_OpponentLongrangeAims)->Unit(benchmark::kMillisecond);
+
+} // namespace
