@@ -66,7 +66,12 @@ private:
 
 class GFXEDITFIELD : public EditField {
 public:
-    void SetFont(STRFMT* format) { m_format = format; }
+    // The format to draw with; the cell is measured from its font.
+    void SetFont(STRFMT* format)
+    {
+        m_format = format;
+        Measure();
+    }
     void SetActive(uint16_t mode) { m_cursorMode = mode; }
     uint16_t GetCursorMode() const { return m_cursorMode; }
     // Measures the cell from the format's font and fills the box with its background colour.
@@ -126,7 +131,11 @@ private:
 
 class GFXLISTBOX : public LISTBOX {
 public:
-    void SetFormat(STRFMT* format) { m_format = format; }
+    void SetFormat(STRFMT* format)
+    {
+        m_format = format;
+        Measure();
+    }
     int16_t GetLineHeight() const { return m_lineHeight; }
     int16_t GetCharWidth() const { return m_charWidth; }
     int16_t GetPixelWidth() const { return static_cast<int16_t>(GetWidth() * m_charWidth); }
