@@ -42,7 +42,8 @@ enum : uint32_t {
     // Drawing steps that change the screen image and so need a flip.
     kFlipNeeded = 0x6FD,
     kAfterRequester = 0xAD,
-    kAfterFileRequester = 0xED,
+    // The file requester covers the left edge of the side panel: its unit panel is drawn again too.
+    kAfterFileRequester = 0xFD,
 };
 
 enum : int16_t {

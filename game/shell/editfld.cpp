@@ -273,7 +273,7 @@ void GFXLISTBOX::Draw(int16_t x, int16_t y, GFXOBJ16_SURFACE* picture, GFXOBJ16_
         if (!entry) break;
         if (entry->attributes.Get() & DIR_ATTR_DIRECTORY) {
             if (picture && target->GetSurface()) {
-                picture->BlitPart(0, 0, 0, 0, x, rowY, nullptr, target->GetSurface(), GFXOBJ16_BLIT_KEY);
+                picture->BlitPart(0, 0, 0, 0, x, rowY, nullptr, target->GetSurface(), GFXOBJ16_BLIT_KEY | GFXOBJ16_BLIT_NOCLIP);
             } else {
                 Fill(target, static_cast<int16_t>(x + 1), static_cast<int16_t>(rowY + 1),
                      static_cast<int16_t>(m_charWidth - 2), static_cast<int16_t>(m_lineHeight - 2),

@@ -8,6 +8,7 @@
 #include "fcflib.h"
 #include "file.h"
 #include "filectrl.h"
+#include "gamegfx.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
 #include "globdata.h"
@@ -258,7 +259,7 @@ int16_t GFXFileRequester::Open(const char* defaultName, const char* title)
     const int16_t ready = Init(defaultName, title);
     if (m_picture && m_library) {
         if (GFXOBJ16_SURFACE* background = m_library->GetObject(FILEREQ_PIC_BACKGROUND))
-            background->BlitPart(0, 0, 0, 0, 0, 0, nullptr, m_picture->GetSurface(), 0);
+            background->BlitPart(0, 0, 0, 0, 0, 0, nullptr, m_picture->GetSurface(), GFXOBJ16_BLIT_NOCLIP);
     }
     if (GlobalData && GlobalData->fonts) {
         GlobalData->fonts->SelectFont(1);
@@ -294,9 +295,9 @@ CLICKIT_LIST* GFXFileRequester::CreateClickControl(int16_t drives)
                                         static_cast<uint16_t>(FILEREQ_BUTTON_DRIVE + i), 7, 7, 8, 9);
     LOG_Write(nullptr, LOG_DEBUG, "GFXFileRequester::CreateClickControl(): Loading buttons for %d drives", drives);
 
-    m_library = KNEW FCFLIB_GFXOBJ;
+    // Keyed pictures: the directory marker is drawn through its colour key.
     const char* file = PrgFileName(PRGFILE_FILEREQU);
-    if (!m_library || !file || m_library->Load(file, FCF_LOAD_OBJECTS) != 0)
+    if (!file || LoadPictureLibrary(&m_library, file) != 0)
         LOG_Write(nullptr, LOG_ERROR, "GFXFileRequester::CreatelickControl(): Can't load filerequ libray");
     CLICKIT_LIST* list = KNEW CLICKIT_LIST;
     if (!list || list->CreateFromTable(m_library, &m_table) != 0) {

@@ -68,6 +68,7 @@ struct Snapshot {
     int16_t turns = 0;
     std::string aims, diplomacy;
     size_t unitCount = 0;
+    std::vector<int> stock;   // per player and type
 };
 
 Snapshot Take(ONGAME* game)
@@ -101,6 +102,9 @@ Snapshot Take(ONGAME* game)
         s.items.emplace_back(reinterpret_cast<char*>(r), sizeof r);
     }
     std::sort(s.items.begin(), s.items.end());
+    for (int16_t p = 0; p < 8; ++p)
+        for (int16_t t = 0; t < ITEMCTRL_TYPES; ++t)
+            s.stock.push_back(g->itemCtrl->GetStockCount(g->playerCtrl->GetPlayer(p), t));
     s.turns = g->playerCtrl->GetCurrentIndex();
     uint8_t aims[AIM_SAVE_RECORD_SIZE] = {};
     game->aims->GetSaveData(aims, sizeof aims);
@@ -224,6 +228,7 @@ TEST_F(SaveGameTest, MissionRoundTripThroughTheSavePathAndANewStart)
     ASSERT_EQ(before.units.size(), after.units.size());
     for (size_t p = 0; p < before.units.size(); ++p) EXPECT_EQ(before.units[p], after.units[p]) << "player " << p;
     EXPECT_EQ(before.items, after.items);
+    EXPECT_EQ(before.stock, after.stock);
     EXPECT_EQ(before.turns, after.turns);
     EXPECT_EQ(before.aims, after.aims);
     EXPECT_EQ(before.diplomacy, after.diplomacy);
