@@ -281,6 +281,8 @@ CLICKIT_LIST* GFXFileRequester::CreateClickControl(int16_t drives)
 {
     if (drives < 0) drives = 0;
     if (drives > FILEREQ_DRIVE_BUTTONS) drives = FILEREQ_DRIVE_BUTTONS;
+    if (m_library) m_library->Destroy();
+    m_library = nullptr;
     m_table = CLICKIT_TABLE{};
     m_table.count = static_cast<uint32_t>(drives + 4);
     auto record = [](int16_t x, int16_t y, uint16_t id, int16_t a, int16_t b, int16_t c, int16_t d) {

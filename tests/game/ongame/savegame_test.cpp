@@ -408,6 +408,32 @@ TEST_F(SaveGameTest, AFailingWriteLeavesThePreviousSaveIntact)
     EXPECT_EQ(-1, g->SaveGame(dir_.file("none/x.sav").c_str(), game_->aims));
 }
 
+TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    SK_PLAYER* owner = g->playerCtrl->GetPlayer(0);
+    for (int i = 0; i < 300; ++i) {
+        ITEM_SAVE_RECORD record;
+        record.type = 3;
+        record.tag = 5000u + uint32_t(i);
+        ITEM_BASE* item = g->itemCtrl->NewItem(owner, record);
+        ASSERT_NE(nullptr, item);
+        ASSERT_EQ(0, g->itemCtrl->Append(item));
+        g->itemCtrl->PutInStock(item);
+    }
+    ClearLog();
+    ASSERT_EQ(0, g->SaveGame(dir_.file("many.sav").c_str(), game_->aims));
+    EXPECT_EQ(256, U16At(Saved("many.sav"), 72 + 0x16B50));
+    EXPECT_TRUE(Logged("Saved game: more than 256 items, the rest is not kept."));
+    ClearLog();
+    g->StoreObjects(owner, reinterpret_cast<uint8_t*>(g->store));
+    EXPECT_EQ(256, U16At(std::string(reinterpret_cast<char*>(g->store), 4), 0));
+    EXPECT_TRUE(Logged("Saved game: more than 256 items, the rest is not kept."));
+    // The file still loads.
+    EXPECT_EQ(0, g->LoadGame(dir_.file("many.sav").c_str()));
+}
+
 TEST_F(SaveGameTest, NamesDifferingInCaseAreOneFile)
 {
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));

@@ -222,6 +222,18 @@ TEST_F(FileRequesterTest, TheNextRequesterOpensWhereOkWasLastPressed)
     delete r;
 }
 
+TEST_F(FileRequesterTest, FifteenDrivesGetTwelveButtons)
+{
+    GFXFileRequester* r = OpenIn("D:\\");
+    CLICKIT_LIST* list = r->CreateClickControl(15);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(16u, list->GetCount());
+    EXPECT_EQ(16u, r->GetTable().count);
+    EXPECT_EQ(FILEREQ_BUTTON_DRIVE + 11, list->GetButton(15)->GetId());
+    delete list;
+    delete r;
+}
+
 TEST_F(FileRequesterTest, PageButtonsScrollByOnePage)
 {
     for (int i = 0; i < 30; ++i) {
