@@ -33,7 +33,6 @@ int16_t g_driveCount = 0;
 char g_remembered[FILEREQ_DIR_SIZE + 1] = "";
 
 const int16_t kTitleX = 33, kTitleY = 20;
-const int16_t kDoubleClickRow = 16;
 const char kEscape = 27, kEnter = 13;
 
 // Copies into a buffer of FILEREQ_DIR_SIZE + 1 bytes; false (buffer unchanged) when it is longer.

@@ -25,7 +25,7 @@ SAVEGAME_REQUESTER* g_open = nullptr;
 // the back buffer.
 class LOADGAME_SCREEN : public SCREEN_BASE {
 public:
-    char* Run(GFXFileRequester* requester)
+    char* RunRequester(GFXFileRequester* requester)
     {
         RegisterInput(GFXFileRequester::Input);
         FlushInputEvents();
@@ -135,7 +135,7 @@ char* MAIN_LOADGAME()
     }
     requester->Open(kLoadName, kLoadTitle);
     LOADGAME_SCREEN loop;
-    char* path = loop.Run(requester);
+    char* path = loop.RunRequester(requester);
     delete requester;
     GFXFileRequester::ActiveRequester = nullptr;
     return path;

@@ -84,6 +84,14 @@ TEST(EditField, InitFailsWithoutItsViewBuffer)
     EXPECT_EQ(0, field.AddChar('x'));
 }
 
+// "f0", "f1", ...
+std::string Numbered(int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "f%d", i);
+    return name;
+}
+
 // An owned array of entries with the names given (directories where the name ends in '/').
 PTRARY* Entries(const std::vector<std::string>& names)
 {
@@ -104,7 +112,7 @@ TEST(ListBox, ScrollsWithinItsEntries)
     LISTBOX list;
     ASSERT_TRUE(list.Init(44, 10));
     std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i) names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 12; ++i) names.push_back(Numbered(i));
     ASSERT_TRUE(list.SetList(Entries(names)));
     for (int i = 0; i < 5; ++i) list.ScrollDown();
     EXPECT_EQ(2, list.GetTop());
@@ -122,7 +130,7 @@ TEST(ListBox, NewEntriesDropTheDotAndStartAtTheTop)
     LISTBOX list;
     ASSERT_TRUE(list.Init(44, 10));
     std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i) names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 12; ++i) names.push_back(Numbered(i));
     ASSERT_TRUE(list.SetList(Entries(names)));
     list.ScrollDown();
     list.SelectRow(3);

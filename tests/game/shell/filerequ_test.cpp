@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -237,8 +238,9 @@ TEST_F(FileRequesterTest, FifteenDrivesGetTwelveButtons)
 TEST_F(FileRequesterTest, PageButtonsScrollByOnePage)
 {
     for (int i = 0; i < 30; ++i) {
-        const std::string f = "D:\\GAMES\\saves\\f" + std::to_string(10 + i) + ".sav";
-        ASSERT_EQ(1, FILE_Save(f.c_str(), "x", 1));
+        char f[64];
+        std::snprintf(f, sizeof f, "D:\\GAMES\\saves\\f%d.sav", 10 + i);
+        ASSERT_EQ(1, FILE_Save(f, "x", 1));
     }
     GFXFileRequester* r = OpenIn("D:\\GAMES\\saves");
     ASSERT_EQ(31, r->GetListBox()->GetCount());
