@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -308,6 +309,17 @@ int RemoveFile(const char* dosName)
         return -1;
     }
     return unlink(path.c_str()) == 0 ? 0 : -1;
+}
+
+int RenameFile(const char* fromDosName, const char* toDosName)
+{
+    std::string from = MapPath(fromDosName);
+    std::string to = MapPath(toDosName);
+    if (from.empty() || to.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
 }
 
 bool SetDriveMap(char letter, const std::string& linuxDir)

@@ -34,6 +34,10 @@ bool FileExists(const char* dosName);
 // Removes a file; 0 or -1.
 int RemoveFile(const char* dosName);
 
+// Renames a file over another (atomically replacing an existing target, whose existing spelling
+// is kept: "sk.SAV" replaces an existing "sk.sav"); 0 or -1 with errno.
+int RenameFile(const char* fromDosName, const char* toDosName);
+
 // ---- drives and the current directory ---------------------------------------------------------
 
 // Drives are numbered as DOS does: 1 = A:, 2 = B:, 3 = C: ... 26 = Z:.

@@ -381,6 +381,10 @@ int16_t GenerateItems(const uint8_t* records, size_t size, int16_t count, GAMEFE
         // The stock mark is set again below, counting the item into its owner's stock once.
         ITEM_SAVE_RECORD create = record;
         if (create.carrierTag != ITEM_NO_CARRIER) create.onMap = 0;
+        // A saved item carries the stock mark in its flags: made with it, the item would count as
+        // in stock without being counted, and the stock would lose it.
+        create.flags &= ~static_cast<uint32_t>(ITEM_INSTOCK);
+        create.flags2 &= ~static_cast<uint32_t>(ITEM_INSTOCK);
         ITEM_BASE* item = CreateItem(field, objCtrl, players, create, 1);
         if (!item) return -1;
         if (ctrl) ctrl->TakeFromStock(item);

@@ -28,6 +28,7 @@
 #include "minimap.h"
 #include "objctrl.h"
 #include "requestr.h"
+#include "savegame.h"
 #include "select.h"
 #include "skplayer.h"
 #include "szenario.h"
@@ -292,9 +293,9 @@ int16_t ONGAME::Setup()
 
     // 2. How the mission starts.
     if (how == ONGAME_LOADED) {
-        // The saved game's store and mission number plug in here with the saved games; with no
-        // saved game held the mission is 100.
-        missionNumber = kRestoredMission;
+        // The saved game's store and mission; with no saved game held the mission is 100.
+        global->LoadIngameStoreForMission();
+        missionNumber = global->loadedGame ? global->GetSavedMission() : int16_t(kRestoredMission);
         how = ONGAME_RESTORE;
     }
     // A network game's mission (the map of its game information) is passed in by the network
@@ -443,10 +444,17 @@ int16_t ONGAME::SetupMission()
         global->playerCtrl->ResetTurnCounter();
         aims->SetAims(szenario->GetMissionAims());
     } else {
-        // Restoring needs the loaded saved game, which comes with the saved games; until then
-        // there is never one to restore from.
-        LogError("ONGAME: Cannot restore ongame data.");
-        return -1;
+        SAVED_ONGAME saved;
+        if (SAVEGAME_SplitMission(global->loadedGame, global->loadedGameSize, &saved) != 0) {
+            LogError("ONGAME: Cannot restore ongame data.");
+            return -1;
+        }
+        saved.storeTarget = reinterpret_cast<uint8_t*>(global->store);
+        saved.storeTargetSize = global->store ? size_t(INGAME_STORE_SIZE) : 0;
+        if (szenario->RestoreOngame(saved, global->objCtrl, buttonLib, gamefeld, aims) != 0) {
+            LogError("ONGAME: Cannot restore ongame data.");
+            return -1;
+        }
     }
 
     // 15. Selection.
@@ -531,6 +539,8 @@ int16_t ONGAME::SetupMission()
         }
     } else if (how == ONGAME_NEW && current) {
         szenario->PlaceUnitsAtStart(nullptr, current, gamefeld, static_cast<int16_t>(current->GetIndex()));
+    } else if (how == ONGAME_RESTORE) {
+        global->FreeLoadedGame();
     }
 
     // 23. The stock grid of the current player.

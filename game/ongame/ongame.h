@@ -97,6 +97,10 @@ public:
     void Tick() override;
     void Draw() override;
     int16_t HandleMenuAction();
+    // The save or load requester (file purpose 6 or 5); and what its end does: a save with its
+    // message, or a load that leaves the screen (1).
+    void OpenFileRequester(uint16_t purpose);
+    int16_t FileRequesterDone();
     void DrawSidePanel();
 
     // ---- mouse, keys and action markers (ongame_input.cpp)

@@ -21,6 +21,10 @@
 #include "minimap.h"
 #include "objctrl.h"
 #include "requestr.h"
+#include "blmem.h"
+#include "fcf.h"
+#include "filerequ.h"
+#include "savereq.h"
 #include "select.h"
 #include "skplayer.h"
 #include "unitlist.h"
@@ -38,7 +42,8 @@ enum : uint32_t {
     // Drawing steps that change the screen image and so need a flip.
     kFlipNeeded = 0x6FD,
     kAfterRequester = 0xAD,
-    kAfterFileRequester = 0xED,
+    // The file requester covers the left edge of the side panel: its unit panel is drawn again too.
+    kAfterFileRequester = 0xFD,
 };
 
 enum : int16_t {
@@ -54,6 +59,17 @@ enum : int16_t {
 };
 
 int16_t g_catalogue = 1;
+
+// File request purposes and the global texts that title their requesters and report a save.
+enum : uint16_t {
+    kPurposeLoad = 5,
+    kPurposeSave = 6,
+    kTextLoadTitle = 0x1FC,
+    kTextSaveTitle = 0x1FD,
+    kTextSaved = 0x1FF,
+    kTextNotSaved = 0x200,
+};
+const uint32_t kSaveMessageMs = 2000;
 
 }  // namespace
 
@@ -233,7 +249,8 @@ int16_t ONGAME::HandleMenuAction()
     SK_PLAYER* current = global->currentPlayer;
     UNIT_LIST* currentUnits = current ? current->GetUnitList() : nullptr;
 
-    switch (global->GetFlowCommand()) {
+    const uint16_t command = global->GetFlowCommand();
+    switch (command) {
     case FLOW_LEAVE:
     case FLOW_MAINMENU:
         global->CloseRequester(this);
@@ -251,8 +268,7 @@ int16_t ONGAME::HandleMenuAction()
             return 0;
         }
         global->CloseRequester(this);
-        // The save and load requesters (texts 0x1FD and 0x1FC, file purposes 6 and 5) open here
-        // once the file requesters exist.
+        OpenFileRequester(command == FLOW_SAVEGAME ? kPurposeSave : kPurposeLoad);
         return 0;
 
     case FLOW_REQUESTER_CLOSED:
@@ -263,13 +279,7 @@ int16_t ONGAME::HandleMenuAction()
         return 0;
 
     case FLOW_FILEREQ_DONE:
-        // An accepted save or load (SaveGame, LoadGame on the path taken through
-        // ONGAME_CopyRequestPath) plugs in here with the saved games; until then every file
-        // requester ends as cancelled.
-        global->CloseRequester(this);
-        global->redraw.SetFlags(kAfterFileRequester);
-        global->ClearFlowCommand();
-        return 0;
+        return FileRequesterDone();
 
     case FLOW_UNITINFO:
     case FLOW_EQUIP:
@@ -297,8 +307,7 @@ int16_t ONGAME::HandleMenuAction()
             currentUnits->NumberStartSlots();
             currentUnits->UnloadDeployed();
         }
-        // The campaign's units and items go into the in-game store here (StoreObjectsAndUnits)
-        // once the saved games define it.
+        global->StoreObjectsAndUnits();
         global->wonMission = missionNumber;
         global->campaignMapMode = 1;
         return 1;
@@ -319,4 +328,41 @@ int16_t ONGAME::HandleMenuAction()
     default:
         return 0;
     }
+}
+
+// ---- saving and loading -----------------------------------------------------------------------
+
+void ONGAME::OpenFileRequester(uint16_t purpose)
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!global) return;
+    const uint16_t titleId = purpose == kPurposeSave ? kTextSaveTitle : kTextLoadTitle;
+    const char* title = global->texts ? global->texts->GetObject(titleId) : nullptr;
+    REQUESTER* requester = CreateSaveGameRequester(buttonLib, title ? title : "");
+    if (!requester) return;
+    global->SetFileRequestPurpose(purpose);
+    global->OpenRequester(this, requester, SAVEGAME_REQUESTER::Input);
+    global->redraw.SetFlags(REDRAW_REQUESTER);
+}
+
+int16_t ONGAME::FileRequesterDone()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    GFXFileRequester* requester = SAVEGAME_REQUESTER::GetFileRequester();
+    char* path = nullptr;
+    if (requester && requester->GetResult() == 1) path = requester->FullPath(nullptr, 0);
+    const bool chosen = path && ONGAME_CopyRequestPath(path) == 0;
+    if (path) BL_FREEMEM(path);
+    global->CloseRequester(this);
+    global->redraw.SetFlags(kAfterFileRequester);
+    global->ClearFlowCommand();
+    if (!chosen) return 0;
+    if (global->GetFileRequestPurpose() == kPurposeSave) {
+        global->PostMessage(global->SaveGame(MAIN_TextBuffer, aims) != 0 ? kTextNotSaved : kTextSaved, kSaveMessageMs);
+        return 0;
+    }
+    if (global->LoadGame(MAIN_TextBuffer) != 0) return 0;
+    global->SetFlowCommand(global->IsIngameSave() == 1 ? FLOW_LOADED_INGAME : FLOW_LOADED_MAP);
+    global->redraw.SetFlags(REDRAW_ALL);
+    return 1;
 }

@@ -1,5 +1,7 @@
 #include "globdata.h"
 
+#include "blmem.h"
+
 GLOBALDATA_BASE* GlobalData = nullptr;
 LOGSYS* GameLog = nullptr;
 
@@ -9,13 +11,16 @@ GLOBALDATA_BASE::GLOBALDATA_BASE()
       ongame(nullptr), playerCtrl(nullptr), currentPlayer(nullptr), objCtrl(nullptr),
       animSystem(nullptr), szenario(nullptr), itemLib(nullptr), unitLib(nullptr),
       unitIconLib(nullptr), itemCtrl(nullptr), diplomacy(nullptr), mission(0), campaignMap(0),
-      wonMission(-1), campaignMapMode(0), ongameMode(0), store(nullptr), loadedGame(nullptr),
+      wonMission(-1), campaignMapMode(0), ongameMode(0), store(nullptr), loadedGame(nullptr), loadedGameSize(0),
       loadingSound(nullptr), requester(nullptr), infoObject(nullptr), messageTextId(0),
       fileRequestPurpose(0), messageTime(0), savedInputCallback(nullptr),
       savedRequesterContext(0), heldReleasePending(0), netApi(nullptr), netFlow(nullptr),
       netGame(0), netMenu(nullptr), station(nullptr) {}
 
-GLOBALDATA_BASE::~GLOBALDATA_BASE() {}
+GLOBALDATA_BASE::~GLOBALDATA_BASE()
+{
+    if (loadedGame) BL_FREEMEM(loadedGame);
+}
 
 void GLOBALDATA_BASE::PostMessage(uint16_t textId, uint32_t ms) {
     if (requester != nullptr) return;

@@ -39,6 +39,7 @@ struct LOGSYS;
 class UNIT_BASE;
 class ITEM_BASE;
 struct INGAME_STORE;
+class REACHEVENT;
 struct IOEVE;
 
 class ON_OFF_SWITCH {
@@ -184,6 +185,34 @@ public:
     // With no modal requester open: keeps the text id and the time and sets flow command 21.
     void PostMessage(uint16_t textId, uint32_t ms);
 
+    // ---- Saved games and the in-game store (defined with the saved games in the shell) ----
+    // Store: the campaign's units (player 0), items in stock and locations, in the store's layout.
+    void CreateIngameStore();
+    void StoreObjectsAndUnits();
+    void StoreObjects(SK_PLAYER* player, uint8_t* store);
+    void StoreUnitsOnMap(SK_PLAYER* player, uint8_t* store);
+    void StoreUnitsInReserve(SK_PLAYER* player, uint8_t* store);
+    void StoreScenarioBlock(const void* locations, uint16_t count, uint8_t* store);
+    void RestoreScenarioBlock(const uint8_t* store);
+    // The mission-save block's parts.
+    void SaveObjects(uint8_t* block);
+    void SaveUnitsOnMap(SK_PLAYER* player, uint8_t* block);
+    void SaveUnitsInReserve(SK_PLAYER* player, uint8_t* block);
+    void SavePlayers(uint8_t* block, int16_t write);
+    // 0, or -1 with the previous file at the path untouched.
+    int16_t SaveCampaign(const char* path);
+    // A mission save; the aims' state comes from the running mission's aims (null: none saved).
+    int16_t SaveGame(const char* path, REACHEVENT* aims = nullptr);
+    // Loads and checks a saved game into loadedGame; 0 or -1 (nothing loaded).
+    int16_t LoadGame(const char* path);
+    void FreeLoadedGame();
+    int16_t CheckSaveMagic();
+    int16_t IsIngameSave();
+    int16_t GetSavedMission();
+    int16_t GetSavedCampaign();
+    int16_t LoadIngameStore();
+    int16_t LoadIngameStoreForMission();
+
     // Defined with the modules that own what they look through.
     UNIT* FindUnit(uint32_t tag);
     ITEM_BASE* FindItem(uint32_t tag);
@@ -218,6 +247,7 @@ public:
     int16_t ongameMode;
     INGAME_STORE* store;
     uint8_t* loadedGame;
+    uint32_t loadedGameSize;
     SOMA_SAMPLE* loadingSound;
     REQUESTER* requester;
     void* infoObject;

@@ -1,5 +1,7 @@
 #include "mainprg.h"
 
+#include <cstring>
+
 #include "blmem.h"
 #include "fcf.h"
 #include "filectrl.h"
@@ -12,6 +14,7 @@
 #include "logsys.h"
 #include "mainmenu.h"
 #include "mainwin.h"
+#include "savereq.h"
 #include "menus.h"
 #include "objbase.h"
 #include "ptime.h"
@@ -229,6 +232,33 @@ State RunMission(int16_t* failed)
     return State::GameEnd;
 }
 
+// "Spiel laden": the load-game screen, then the chosen saved game. 1 when an in-game save is
+// loaded and its mission is ready to start, 0 back to the main menu, -1 when the battlefield
+// objects cannot be made.
+int16_t LoadFromMainMenu()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    char* path = MAIN_LOADGAME();
+    if (!path) return 0;
+    const size_t length = std::strlen(path);
+    const bool fits = length > 0 && length < MAIN_TEXTBUFFER_SIZE;
+    if (fits) std::memcpy(MAIN_TextBuffer, path, length + 1);
+    BL_FREEMEM(path);
+    if (!fits || global->LoadGame(MAIN_TextBuffer) != 0) return 0;
+    if (global->IsIngameSave() != 1) {
+        // A campaign-map save is restored by the campaign map, which this program does not have
+        // yet: the main menu returns.
+        LOG_Write(GameLog, LOG_WARNING, "MainProgram: Campaign map saves cannot be continued yet.");
+        global->FreeLoadedGame();
+        return 0;
+    }
+    if (!MainProgramOngameFactory || global->InitOngame() != 0) return -1;
+    global->ongameMode = ONGAME_MODE_LOADED;
+    global->mission = global->GetSavedMission();
+    MainProgramPicture(PRGFILE_LOADING4);
+    return 1;
+}
+
 }  // namespace
 
 int16_t MainProgramWait(uint32_t ms)
@@ -265,7 +295,7 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
             continue;
         }
         if (state == State::GameEnd) {
-            // The loaded saved game is freed here once the saved games exist.
+            GlobalData->FreeLoadedGame();
             GlobalData->ExitOngame();
             state = State::MainMenu;
             continue;
@@ -285,9 +315,10 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
             continue;
         }
         if (command == FLOW_LOADGAME) {
-            // The load requester comes with the saved games; until then no path is chosen and the
-            // main menu returns.
-            LOG_Write(GameLog, LOG_ERROR, "MAIN_LOADGAME: Could not create GFXFilerequester");
+            const int16_t loaded = LoadFromMainMenu();
+            if (SCREEN_LeaveRequested()) return Leave();
+            if (loaded < 0) return ScreenFailed("MainProgram: Ongame init failed.");
+            if (loaded > 0) state = State::Mission;
             continue;
         }
         if (GlobalData->netGame) return ScreenFailed("MainProgram: Cannot alloc PROGFLOW_NET.");

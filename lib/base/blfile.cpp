@@ -225,6 +225,21 @@ int16_t BL_ReadFile(int16_t handle, void* buffer, uint32_t count) {
     return 0;
 }
 
+int16_t BL_FlushFile(int16_t handle) {
+    unsigned status = 0;
+    int fd = DescriptorOf(handle, &status);
+    if (fd == -2) {
+        NotInitialised("FlushFile");
+        return -1;
+    }
+    if (fd < 0) return NotOpen("FlushFile", 9, handle, status);
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : -1;
+}
+
 int16_t BL_WriteFile(int16_t handle, const void* buffer, uint32_t count) {
     unsigned status = 0;
     int fd = DescriptorOf(handle, &status);

@@ -42,6 +42,9 @@ int16_t BL_CloseFile(int16_t handle);
 // end of the file before `count` bytes counts as failed).
 int16_t BL_ReadFile(int16_t handle, void* buffer, uint32_t count);
 int16_t BL_WriteFile(int16_t handle, const void* buffer, uint32_t count);
+// Pushes what was written to the storage device (fsync); 0, or -1 when the slot is not open or
+// the device reports a failure.
+int16_t BL_FlushFile(int16_t handle);
 // Positions from the start of the file.
 int16_t BL_SeekFile(int16_t handle, int32_t offset);
 // The size of the named file, or -1.

@@ -112,6 +112,17 @@ TEST_F(PFileTest, OpenReadsExistingAndCreatesWithTheGivenName)
     EXPECT_EQ(plat::RemoveDir("D:\\map\\newdir"), 0);
 }
 
+TEST_F(PFileTest, RenameReplacesATargetInAnyLetterCaseKeepingItsSpelling)
+{
+    testsupport::WriteFile(tmp_.file("Map/new.tmp"), "fresh");
+    EXPECT_EQ(plat::RenameFile("D:\\map\\new.tmp", "D:\\MAP\\README"), 0);
+    EXPECT_EQ(testsupport::ReadFile(root_ + "/Map/Readme"), "fresh");
+    struct stat st;
+    EXPECT_NE(stat((root_ + "/Map/new.tmp").c_str(), &st), 0);
+    EXPECT_NE(stat((root_ + "/Map/README").c_str(), &st), 0) << "no second spelling";
+    EXPECT_EQ(plat::RenameFile("D:\\map\\missing", "D:\\map\\other"), -1);
+}
+
 TEST_F(PFileTest, DrivesKeepTheirOwnCurrentDirectory)
 {
     EXPECT_EQ(plat::GetDrive(), 3);

@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "demobattle.h"
+#include "demofilereq.h"
 #include "democampaign.h"
 #include "demoini.h"
 #include "demolocation.h"
@@ -34,6 +35,7 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\misanim.bcf",
     "gfx\\patcha.bcf",
     "gfx\\location.bcf",
+    "gfx\\filerequ.bcf",
 };
 
 namespace {
@@ -108,7 +110,8 @@ int16_t DEMO_BuildDirectory(const char* directory)
         Report(DEMO_WriteOngamePictures(path("gfx\\mispic.bcf").c_str()), "gfx\\mispic.bcf") != 0 ||
         Report(DEMO_WriteOngameAnims(path("gfx\\misanim.bcf").c_str()), "gfx\\misanim.bcf") != 0 ||
         Report(DEMO_WritePatches(path("gfx\\patcha.bcf").c_str()), "gfx\\patcha.bcf") != 0 ||
-        Report(DEMO_WriteLocationPictures(path("gfx\\location.bcf").c_str()), "gfx\\location.bcf") != 0)
+        Report(DEMO_WriteLocationPictures(path("gfx\\location.bcf").c_str()), "gfx\\location.bcf") != 0 ||
+        Report(DEMO_WriteFileRequester(path("gfx\\filerequ.bcf").c_str()), "gfx\\filerequ.bcf") != 0)
         return -1;
     return 0;
 }

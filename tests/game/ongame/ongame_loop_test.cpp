@@ -23,6 +23,7 @@
 #include "ongametest.h"
 #include "ptime.h"
 #include "requestr.h"
+#include "savereq.h"
 #include "skplayer.h"
 #include "unit.h"
 #include "unitlist.h"
@@ -104,8 +105,12 @@ TEST_F(OngameLoopTest, SaveAndLoadAreRefusedWhileMovingInTheComputersTurnAndInNe
             GlobalData->SetFlowCommand(command);
             EXPECT_EQ(0, game_->HandleMenuAction());
             EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
-            // Going ahead closes what is open for the file requester; a refusal leaves it.
-            EXPECT_EQ(c.why != kAllowed, GlobalData->IsRequesterOpen());
+            // Going ahead replaces what is open by the save or load requester; a refusal leaves it.
+            EXPECT_TRUE(GlobalData->IsRequesterOpen());
+            EXPECT_EQ(c.why == kAllowed, SAVEGAME_REQUESTER::GetFileRequester() != nullptr);
+            if (c.why == kAllowed) {
+                EXPECT_EQ(command == FLOW_SAVEGAME ? 6 : 5, GlobalData->GetFileRequestPurpose());
+            }
             GlobalData->CloseRequester(game_);
         }
     }

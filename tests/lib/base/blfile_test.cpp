@@ -123,6 +123,16 @@ TEST_F(FileTable, FiftyHandlesThenNoFreeSlotAndLowestReuse) {
     EXPECT_EQ(InitBL(), 0);
 }
 
+TEST_F(FileTable, FlushOfOpenAndOfUnopenedHandles) {
+    int16_t h = BL_OpenFile(Name("f.bin").c_str(), BL_MODE_CREATE);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(BL_WriteFile(h, "abc", 3), 0);
+    EXPECT_EQ(BL_FlushFile(h), 0);
+    BL_CloseFile(h);
+    EXPECT_EQ(BL_FlushFile(h), -1);
+    EXPECT_EQ(BL_FlushFile(-1), -1);
+}
+
 TEST_F(FileTable, RefusalsAndTheirMessages) {
     std::string f = Name("r.txt");
     testsupport::WriteFile(f, "abc");

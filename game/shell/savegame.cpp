@@ -1,0 +1,400 @@
+#include "savegame.h"
+
+#include <cstring>
+#include <string>
+
+#include "aims.h"
+#include "blfile.h"
+#include "blmem.h"
+#include "file.h"
+#include "globdata.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "lebytes.h"
+#include "logsys.h"
+#include "pfile.h"
+#include "skplayer.h"
+#include "unit.h"
+#include "unitlist.h"
+
+const char SAVEGAME_Magic[] = "Kelvoxa SkarTolverns saved game V1.1";
+
+using namespace le;
+
+namespace {
+constexpr size_t kMaxRecords = SAVED_MAX_RECORDS;
+constexpr size_t kUnitRecord = UNIT_SAVE_RECORD_SIZE;
+constexpr size_t kItemRecord = ITEM_SAVE_RECORD_SIZE;
+}  // namespace
+
+namespace {
+[[maybe_unused]] const char* const kModuleTag = "SAVEGAME";
+
+static_assert(STORE_SIZE == uint32_t{INGAME_STORE_SIZE}, "in-game store size");
+static_assert(SAVEGAME_CAMPAIGN_FILE_SIZE == 93080 && SAVEGAME_MISSION_FILE_SIZE == 771832, "saved-game sizes");
+static_assert(STORE_OFS_DEPLOYED + kMaxRecords * kUnitRecord == STORE_OFS_RESERVE_COUNT, "store");
+static_assert(STORE_OFS_LOCATIONS + STORE_MAX_LOCATIONS * LOCATION_RECORD_SIZE == STORE_SIZE, "store");
+static_assert(BLOCK_OFS_DEPLOYED + SZENARIO_PLAYERS * BLOCK_PLAYER_UNITS == BLOCK_OFS_RESERVE_COUNTS, "block");
+static_assert(BLOCK_OFS_HEADER + MISSION_HEADER_SIZE == BLOCK_OFS_AIMS, "block");
+static_assert(BLOCK_OFS_AIMS + AIM_SAVE_RECORD_SIZE == BLOCK_OFS_DIPLOMACY, "block");
+static_assert(BLOCK_OFS_DIPLOMACY + BLOCK_DIPLOMACY_SIZE == BLOCK_SIZE, "block");
+
+const size_t kMagicBytes = sizeof SAVEGAME_Magic;   // the text and its zero
+const int16_t kDiplomacyMax = 8;
+
+uint8_t* StoreBytes(INGAME_STORE* store) { return reinterpret_cast<uint8_t*>(store); }
+
+// A player's units of one kind (deployed or reserve) as unit save records at `records`, at most
+// 256; the count goes to `count`. With renumber the deployed units get start slots 0, 1, ...
+void WriteUnits(SK_PLAYER* player, int16_t deployed, int16_t renumber, uint8_t* count, uint8_t* records)
+{
+    std::memset(records, 0, kMaxRecords * kUnitRecord);
+    uint16_t n = 0;
+    UNIT_LIST* list = player ? player->GetUnitList() : nullptr;
+    if (list) {
+        for (UNIT* unit = list->FirstUnit(); unit; unit = list->NextUnit(unit)) {
+            if ((unit->IsDeployed() != 0) != (deployed != 0)) continue;
+            if (n >= SAVED_MAX_RECORDS) {
+                LOG_Write(nullptr, LOG_WARNING, "Saved game: more than %u units of player %u, the rest is not kept.",
+                          unsigned(SAVED_MAX_RECORDS), unsigned(player->GetIndex()));
+                break;
+            }
+            if (renumber) unit->SetStartSlot(static_cast<int16_t>(n));
+            if (unit->Save(records + size_t(n) * UNIT_SAVE_RECORD_SIZE, UNIT_SAVE_RECORD_SIZE) == 0) ++n;
+        }
+    }
+    PutU16(count, n);
+}
+
+// The items of the item control in its order: all of them (stockOnly 0) or those of the owner
+// (every owner with null) that are in stock.
+void WriteItems(ITEM_CTRL* ctrl, SK_PLAYER* owner, int16_t stockOnly, uint8_t* count, uint8_t* records)
+{
+    std::memset(records, 0, kMaxRecords * kItemRecord);
+    uint16_t n = 0;
+    PTRARY* items = ctrl ? ctrl->GetItems() : nullptr;
+    const int32_t capacity = items ? items->GetCapacity() : 0;
+    for (int32_t i = 0; i < capacity; ++i) {
+        ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i));
+        if (!item) continue;
+        if (stockOnly && ((owner && item->GetOwner() != owner) || !item->IsInStock())) continue;
+        if (n >= SAVED_MAX_RECORDS) {
+            LOG_Write(nullptr, LOG_WARNING, "Saved game: more than %u items, the rest is not kept.",
+                      unsigned(SAVED_MAX_RECORDS));
+            break;
+        }
+        ITEM_SAVE_RECORD record;
+        item->WriteItemSaveData(&record);
+        ItemSaveRecordWrite(record, records + size_t(n) * ITEM_SAVE_RECORD_SIZE, ITEM_SAVE_RECORD_SIZE);
+        ++n;
+    }
+    PutU16(count, n);
+}
+
+void FillHeader(uint8_t* header, uint16_t ingame, int16_t mission, int16_t campaign, int16_t turns)
+{
+    std::memset(header, 0, SAVEGAME_HEADER_SIZE);
+    std::memcpy(header, SAVEGAME_Magic, kMagicBytes);
+    PutU16(header + SAVEGAME_OFS_INGAME, ingame);
+    PutI16(header + SAVEGAME_OFS_MISSION, mission);
+    PutI16(header + SAVEGAME_OFS_CAMPAIGN, campaign);
+    PutI16(header + SAVEGAME_OFS_TURNS, turns);
+}
+
+// The file is written under a temporary name in the target's directory, pushed to the device and
+// only then renamed over the target, so that a failed save leaves the previous one intact.
+int16_t WriteSaveFile(const char* path, const uint8_t* header, const uint8_t* body, uint32_t bodySize)
+{
+    if (!path || !*path) return -1;
+    const std::string temp = std::string(path) + ".tmp";
+    const int16_t handle = BL_OpenFile(temp.c_str(), BL_MODE_CREATE);
+    if (handle < 0) return -1;
+    bool ok = BL_WriteFile(handle, header, SAVEGAME_HEADER_SIZE) == 0 && BL_WriteFile(handle, body, bodySize) == 0 &&
+              BL_FlushFile(handle) == 0;
+    if (BL_CloseFile(handle) != 0) ok = false;
+    if (ok && plat::RenameFile(temp.c_str(), path) == 0) return 0;
+    plat::RemoveFile(temp.c_str());
+    return -1;
+}
+
+bool CountOver(const uint8_t* p, uint16_t limit) { return U16(p) > limit; }
+
+int16_t Refuse(const char* what)
+{
+    LOG_Write(nullptr, LOG_ERROR, "GLOBALDATA_BASE::LoadGame : Damaged saved game, %s.", what);
+    return -1;
+}
+
+int16_t CheckStore(const uint8_t* store)
+{
+    if (CountOver(store + STORE_OFS_ITEM_COUNT, SAVED_MAX_RECORDS) ||
+        CountOver(store + STORE_OFS_DEPLOYED_COUNT, SAVED_MAX_RECORDS) ||
+        CountOver(store + STORE_OFS_RESERVE_COUNT, SAVED_MAX_RECORDS))
+        return Refuse("store count");
+    if (CountOver(store + STORE_OFS_LOCATION_COUNT, STORE_MAX_LOCATIONS)) return Refuse("location count");
+    return 0;
+}
+}  // namespace
+
+// ---- checking and splitting a loaded file ------------------------------------------------------
+
+int16_t SAVEGAME_Check(const uint8_t* file, size_t size)
+{
+    if (!file || size < SAVEGAME_HEADER_SIZE || std::memcmp(file, SAVEGAME_Magic, kMagicBytes) != 0)
+        return Refuse("no header");
+    const uint16_t ingame = U16(file + SAVEGAME_OFS_INGAME);
+    if (ingame > 1) return Refuse("unknown kind");
+    if (size != (ingame ? SAVEGAME_MISSION_FILE_SIZE : SAVEGAME_CAMPAIGN_FILE_SIZE)) return Refuse("wrong size");
+    if (U16(file + SAVEGAME_OFS_MISSION) > SAVEGAME_MAX_NUMBER || U16(file + SAVEGAME_OFS_CAMPAIGN) > SAVEGAME_MAX_NUMBER)
+        return Refuse("mission or campaign number");
+    const uint8_t* body = file + SAVEGAME_HEADER_SIZE;
+    if (CheckStore(body) != 0) return -1;
+    if (!ingame) return 0;
+    if (CountOver(body + BLOCK_OFS_ITEM_COUNT, SAVED_MAX_RECORDS)) return Refuse("item count");
+    for (uint32_t i = 0; i < SZENARIO_PLAYERS; ++i)
+        if (CountOver(body + BLOCK_OFS_DEPLOYED_COUNTS + 2 * i, SAVED_MAX_RECORDS) ||
+            CountOver(body + BLOCK_OFS_RESERVE_COUNTS + 2 * i, SAVED_MAX_RECORDS))
+            return Refuse("unit count");
+    const int16_t n = I16(body + BLOCK_OFS_DIPLOMACY);
+    if (n < 1 || n > kDiplomacyMax) return Refuse("diplomacy size");
+    return 0;
+}
+
+int16_t SAVEGAME_SplitMission(const uint8_t* file, size_t size, SAVED_ONGAME* out)
+{
+    if (!out || !file || size != SAVEGAME_MISSION_FILE_SIZE || SAVEGAME_Check(file, size) != 0 ||
+        U16(file + SAVEGAME_OFS_INGAME) != 1)
+        return -1;
+    const uint8_t* block = file + SAVEGAME_HEADER_SIZE;
+    *out = SAVED_ONGAME{};
+    out->mission = I16(file + SAVEGAME_OFS_MISSION);
+    out->campaign = I16(file + SAVEGAME_OFS_CAMPAIGN);
+    out->turns = I16(file + SAVEGAME_OFS_TURNS);
+    out->missionHeader = block + BLOCK_OFS_HEADER;
+    out->missionHeaderSize = MISSION_HEADER_SIZE;
+    out->players = block + BLOCK_OFS_PLAYERS;
+    out->playersSize = size_t{SZENARIO_PLAYERS} * SKPLAYER_RECORD_SIZE;
+    for (uint32_t i = 0; i < SZENARIO_PLAYERS; ++i) {
+        out->deployed[i] = {block + BLOCK_OFS_DEPLOYED + i * BLOCK_PLAYER_UNITS, BLOCK_PLAYER_UNITS,
+                            I16(block + BLOCK_OFS_DEPLOYED_COUNTS + 2 * i)};
+        out->reserve[i] = {block + BLOCK_OFS_RESERVE + i * BLOCK_PLAYER_UNITS, BLOCK_PLAYER_UNITS,
+                           I16(block + BLOCK_OFS_RESERVE_COUNTS + 2 * i)};
+    }
+    out->items = {block + BLOCK_OFS_ITEMS, kMaxRecords * kItemRecord, I16(block + BLOCK_OFS_ITEM_COUNT)};
+    out->aims = block + BLOCK_OFS_AIMS;
+    out->aimsSize = AIM_SAVE_RECORD_SIZE;
+    out->diplomacy = block + BLOCK_OFS_DIPLOMACY;
+    out->diplomacySize = BLOCK_DIPLOMACY_SIZE;
+    out->store = block + BLOCK_OFS_STORE;
+    out->storeSize = STORE_SIZE;
+    return 0;
+}
+
+// ---- the in-game store ------------------------------------------------------------------------
+
+void GLOBALDATA_BASE::StoreObjects(SK_PLAYER* player, uint8_t* target)
+{
+    if (!target) return;
+    WriteItems(itemCtrl, player, 1, target + STORE_OFS_ITEM_COUNT, target + STORE_OFS_ITEMS);
+}
+
+void GLOBALDATA_BASE::StoreUnitsOnMap(SK_PLAYER* player, uint8_t* target)
+{
+    if (!target) return;
+    WriteUnits(player, 1, 1, target + STORE_OFS_DEPLOYED_COUNT, target + STORE_OFS_DEPLOYED);
+}
+
+void GLOBALDATA_BASE::StoreUnitsInReserve(SK_PLAYER* player, uint8_t* target)
+{
+    if (!target) return;
+    WriteUnits(player, 0, 0, target + STORE_OFS_RESERVE_COUNT, target + STORE_OFS_RESERVE);
+}
+
+void GLOBALDATA_BASE::StoreScenarioBlock(const void* locations, uint16_t count, uint8_t* target)
+{
+    if (!target) return;
+    const LOCATION_RECORD* records = static_cast<const LOCATION_RECORD*>(locations);
+    if (count > STORE_MAX_LOCATIONS) count = STORE_MAX_LOCATIONS;
+    std::memset(target + STORE_OFS_LOCATIONS, 0, STORE_MAX_LOCATIONS * LOCATION_RECORD_SIZE);
+    PutU16(target + STORE_OFS_LOCATION_COUNT, records ? count : 0);
+    if (!records) return;
+    for (uint32_t i = 0; i < STORE_MAX_LOCATIONS; ++i)
+        LocationRecordWrite(records[i], target + STORE_OFS_LOCATIONS + i * LOCATION_RECORD_SIZE, LOCATION_RECORD_SIZE);
+}
+
+void GLOBALDATA_BASE::RestoreScenarioBlock(const uint8_t* source)
+{
+    SZENARIO_HEADER* header = szenario ? szenario->GetSzenarioHeader() : nullptr;
+    if (!source || !header) return;
+    uint16_t count = U16(source + STORE_OFS_LOCATION_COUNT);
+    if (count > STORE_MAX_LOCATIONS) count = STORE_MAX_LOCATIONS;
+    for (uint32_t i = 0; i < STORE_MAX_LOCATIONS; ++i) {
+        LOCATION_RECORD record;
+        if (LocationRecordRead(&record, source + STORE_OFS_LOCATIONS + i * LOCATION_RECORD_SIZE,
+                               LOCATION_RECORD_SIZE) == 0)
+            header->locations[i] = record;
+    }
+    header->locationCount = count;
+}
+
+void GLOBALDATA_BASE::CreateIngameStore()
+{
+    uint8_t* target = StoreBytes(store);
+    if (!target) return;
+    SK_PLAYER* first = playerCtrl ? playerCtrl->GetPlayer(0) : nullptr;
+    StoreUnitsOnMap(first, target);
+    StoreUnitsInReserve(first, target);
+    if (SZENARIO_HEADER* header = szenario ? szenario->GetSzenarioHeader() : nullptr)
+        StoreScenarioBlock(header->locations, header->locationCount, target);
+}
+
+void GLOBALDATA_BASE::StoreObjectsAndUnits()
+{
+    uint8_t* target = StoreBytes(store);
+    if (!target) return;
+    SK_PLAYER* first = playerCtrl ? playerCtrl->GetPlayer(0) : nullptr;
+    StoreObjects(first, target);
+    StoreUnitsOnMap(first, target);
+}
+
+// ---- the mission-save block --------------------------------------------------------------------
+
+void GLOBALDATA_BASE::SaveObjects(uint8_t* block)
+{
+    if (!block) return;
+    WriteItems(itemCtrl, nullptr, 0, block + BLOCK_OFS_ITEM_COUNT, block + BLOCK_OFS_ITEMS);
+}
+
+void GLOBALDATA_BASE::SaveUnitsOnMap(SK_PLAYER* player, uint8_t* block)
+{
+    if (!block || !player || player->GetIndex() >= SZENARIO_PLAYERS) return;
+    const uint32_t slot = player->GetIndex();
+    WriteUnits(player, 1, 0, block + BLOCK_OFS_DEPLOYED_COUNTS + 2 * slot,
+               block + BLOCK_OFS_DEPLOYED + slot * BLOCK_PLAYER_UNITS);
+}
+
+void GLOBALDATA_BASE::SaveUnitsInReserve(SK_PLAYER* player, uint8_t* block)
+{
+    if (!block || !player || player->GetIndex() >= SZENARIO_PLAYERS) return;
+    const uint32_t slot = player->GetIndex();
+    WriteUnits(player, 0, 0, block + BLOCK_OFS_RESERVE_COUNTS + 2 * slot,
+               block + BLOCK_OFS_RESERVE + slot * BLOCK_PLAYER_UNITS);
+}
+
+void GLOBALDATA_BASE::SavePlayers(uint8_t* block, int16_t write)
+{
+    if (!block || !playerCtrl) return;
+    for (int16_t i = 0; i < int16_t(SZENARIO_PLAYERS); ++i) {
+        SK_PLAYER* player = playerCtrl->GetPlayer(i);
+        if (!player) continue;
+        uint8_t* record = block + BLOCK_OFS_PLAYERS + size_t(i) * SKPLAYER_RECORD_SIZE;
+        if (write) player->SaveState(record, SKPLAYER_RECORD_SIZE);
+        else player->RestoreState(record, SKPLAYER_RECORD_SIZE);
+    }
+}
+
+// ---- saving and loading -----------------------------------------------------------------------
+
+int16_t GLOBALDATA_BASE::SaveCampaign(const char* path)
+{
+    CreateIngameStore();
+    if (!store) return -1;
+    uint8_t header[SAVEGAME_HEADER_SIZE];
+    FillHeader(header, 0, mission, campaignMap, 0);
+    return WriteSaveFile(path, header, StoreBytes(store), STORE_SIZE);
+}
+
+int16_t GLOBALDATA_BASE::SaveGame(const char* path, REACHEVENT* aims)
+{
+    if (!playerCtrl) return -1;
+    uint8_t* block = static_cast<uint8_t*>(BL_GETMEM(BLOCK_SIZE));
+    if (!block) return -1;
+    std::memset(block, 0, BLOCK_SIZE);
+    if (store) std::memcpy(block + BLOCK_OFS_STORE, store, STORE_SIZE);
+    SaveObjects(block);
+    for (int16_t i = 0; i < int16_t(SZENARIO_PLAYERS); ++i) {
+        SK_PLAYER* player = playerCtrl->GetPlayer(i);
+        if (!player) continue;
+        SaveUnitsInReserve(player, block);
+        SaveUnitsOnMap(player, block);
+    }
+    SavePlayers(block, 1);
+    if (MISSION_HEADER* header = szenario ? szenario->GetMissionHeader() : nullptr)
+        MissionHeaderWrite(*header, block + BLOCK_OFS_HEADER, MISSION_HEADER_SIZE);
+    if (aims) aims->GetSaveData(block + BLOCK_OFS_AIMS, AIM_SAVE_RECORD_SIZE);
+    if (diplomacy) diplomacy->Save(block + BLOCK_OFS_DIPLOMACY, BLOCK_DIPLOMACY_SIZE);
+
+    uint8_t header[SAVEGAME_HEADER_SIZE];
+    FillHeader(header, 1, mission, campaignMap, playerCtrl->GetCurrentIndex());
+    const int16_t result = WriteSaveFile(path, header, block, BLOCK_SIZE);
+    BL_FREEMEM(block);
+    return result;
+}
+
+int16_t GLOBALDATA_BASE::LoadGame(const char* path)
+{
+    FreeLoadedGame();
+    const char* name = path ? path : "";
+    // Nothing larger than the largest saved game is read into memory.
+    const int32_t length = path ? BL_LengthFile(path) : -1;
+    uint32_t size = 0;
+    void* file = nullptr;
+    if (length >= 0 && uint32_t(length) <= SAVEGAME_MISSION_FILE_SIZE) file = FILE_Load(path, nullptr, 0, &size);
+    if (!file) {
+        LOG_Write(nullptr, LOG_ERROR, "GLOBALDATA_BASE::LoadGame : File load error (%s)", name);
+        return -1;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(file);
+    if (size < kMagicBytes || std::memcmp(bytes, SAVEGAME_Magic, kMagicBytes) != 0) {
+        LOG_Write(nullptr, LOG_ERROR, "GLOBALDATA_BASE::LoadGame : Not a SkarTolverns file ! (%s)", name);
+        BL_FREEMEM(file);
+        return -1;
+    }
+    if (SAVEGAME_Check(bytes, size) != 0) {
+        BL_FREEMEM(file);
+        return -1;
+    }
+    loadedGame = static_cast<uint8_t*>(file);
+    loadedGameSize = size;
+    return 0;
+}
+
+void GLOBALDATA_BASE::FreeLoadedGame()
+{
+    if (loadedGame) BL_FREEMEM(loadedGame);
+    loadedGame = nullptr;
+    loadedGameSize = 0;
+}
+
+int16_t GLOBALDATA_BASE::CheckSaveMagic()
+{
+    if (!loadedGame || loadedGameSize < kMagicBytes) return 0;
+    return std::memcmp(loadedGame, SAVEGAME_Magic, kMagicBytes) == 0 ? 1 : 0;
+}
+
+int16_t GLOBALDATA_BASE::IsIngameSave()
+{
+    if (!loadedGame || loadedGameSize < SAVEGAME_HEADER_SIZE) return -1;
+    return static_cast<int16_t>(U16(loadedGame + SAVEGAME_OFS_INGAME));
+}
+
+int16_t GLOBALDATA_BASE::GetSavedMission()
+{
+    if (!loadedGame || loadedGameSize < SAVEGAME_HEADER_SIZE) return 100;
+    return I16(loadedGame + SAVEGAME_OFS_MISSION);
+}
+
+int16_t GLOBALDATA_BASE::GetSavedCampaign()
+{
+    if (!loadedGame || loadedGameSize < SAVEGAME_HEADER_SIZE) return 100;
+    return I16(loadedGame + SAVEGAME_OFS_CAMPAIGN);
+}
+
+int16_t GLOBALDATA_BASE::LoadIngameStore()
+{
+    if (!loadedGame || !store || loadedGameSize < SAVEGAME_HEADER_SIZE + STORE_SIZE) return -1;
+    std::memcpy(store, loadedGame + SAVEGAME_HEADER_SIZE, STORE_SIZE);
+    return 0;
+}
+
+int16_t GLOBALDATA_BASE::LoadIngameStoreForMission() { return LoadIngameStore(); }

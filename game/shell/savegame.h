@@ -1,0 +1,69 @@
+#pragma once
+// Saved games and the in-game store. The store is the campaign's memory (player 0's units, the
+// items in stock, the campaign map's locations); a saved game is a 72-byte header followed by a
+// copy of the store (saved on the campaign map) or by the mission-save block, which also holds
+// everything on the battlefield (saved during a mission). The operations are members of
+// GLOBALDATA_BASE (globdata.h); this header gives the layouts and the reader of a loaded file.
+//
+//   GlobalData->SaveGame("C:\\SAVES\\sk.sav", aims);  // 0, or -1 with the old file intact
+//   GlobalData->LoadGame(path);                           // checked; loadedGame holds it
+//   SAVED_ONGAME saved;
+//   if (SAVEGAME_SplitMission(GlobalData->loadedGame, GlobalData->loadedGameSize, &saved) == 0) ...
+//
+// All numbers little-endian. Game thread only.
+#include <cstddef>
+#include <cstdint>
+
+#include "szenario.h"
+
+class REACHEVENT;
+
+constexpr uint32_t SAVEGAME_MAGIC_LENGTH = 64;
+constexpr uint32_t SAVEGAME_HEADER_SIZE = 72;
+constexpr uint32_t SAVEGAME_OFS_INGAME = 64;
+constexpr uint32_t SAVEGAME_OFS_MISSION = 66;
+constexpr uint32_t SAVEGAME_OFS_CAMPAIGN = 68;
+constexpr uint32_t SAVEGAME_OFS_TURNS = 70;
+
+// The in-game store.
+constexpr uint32_t STORE_OFS_ITEM_COUNT = 0x00000;
+constexpr uint32_t STORE_OFS_ITEMS = 0x00004;
+constexpr uint32_t STORE_OFS_DEPLOYED_COUNT = 0x04804;
+constexpr uint32_t STORE_OFS_DEPLOYED = 0x04808;
+constexpr uint32_t STORE_OFS_RESERVE_COUNT = 0x0D808;
+constexpr uint32_t STORE_OFS_RESERVE = 0x0D80C;
+constexpr uint32_t STORE_OFS_LOCATION_COUNT = 0x1680C;
+constexpr uint32_t STORE_OFS_LOCATIONS = 0x16810;
+constexpr uint32_t STORE_SIZE = 0x16B50;
+constexpr uint32_t STORE_MAX_LOCATIONS = 16;
+
+// The mission-save block.
+constexpr uint32_t BLOCK_OFS_STORE = 0x00000;
+constexpr uint32_t BLOCK_OFS_ITEM_COUNT = 0x16B50;
+constexpr uint32_t BLOCK_OFS_ITEMS = 0x16B54;
+constexpr uint32_t BLOCK_OFS_DEPLOYED_COUNTS = 0x1B354;
+constexpr uint32_t BLOCK_OFS_DEPLOYED = 0x1B364;
+constexpr uint32_t BLOCK_OFS_RESERVE_COUNTS = 0x63364;
+constexpr uint32_t BLOCK_OFS_RESERVE = 0x63374;
+constexpr uint32_t BLOCK_OFS_PLAYERS = 0xAB374;
+constexpr uint32_t BLOCK_OFS_HEADER = 0xAB3B4;
+constexpr uint32_t BLOCK_OFS_AIMS = 0xBC404;
+constexpr uint32_t BLOCK_OFS_DIPLOMACY = 0xBC66C;
+constexpr uint32_t BLOCK_DIPLOMACY_SIZE = 68;
+constexpr uint32_t BLOCK_SIZE = 0xBC6B0;
+constexpr uint32_t BLOCK_PLAYER_UNITS = 256 * 144;   // one player's slot of unit records
+
+constexpr uint32_t SAVEGAME_CAMPAIGN_FILE_SIZE = SAVEGAME_HEADER_SIZE + STORE_SIZE;   // 93,080
+constexpr uint32_t SAVEGAME_MISSION_FILE_SIZE = SAVEGAME_HEADER_SIZE + BLOCK_SIZE;    // 771,832
+constexpr uint32_t SAVEGAME_MAX_NUMBER = 999;        // mission and campaign numbers above are refused
+
+extern const char SAVEGAME_Magic[];   // "Kelvoxa SkarTolverns saved game V1.1"
+
+// Checks a whole saved-game file held in memory: the text, the in-game word (0 or 1) and the
+// size it announces, mission and campaign numbers 0..999, every count within its limit
+// (items and units 256, locations 16, diplomacy 1..8). 0, or -1 after a log line naming what
+// was refused.
+int16_t SAVEGAME_Check(const uint8_t* file, size_t size);
+
+// Splits a checked mission save into the parts a restore reads; -1 when it is not one.
+int16_t SAVEGAME_SplitMission(const uint8_t* file, size_t size, SAVED_ONGAME* out);

@@ -1,0 +1,227 @@
+// A saved game through the program, headless and on the test clock. First run: "Neues Spiel",
+// two turns of demo mission 1, the save requester (opened through the in-game screen's save
+// path, as its game menu does) closed by a click on OK, the window closed. Second run: "Spiel
+// laden" at the main menu, OK clicked in the load requester, the mission continues: every unit's
+// save record is byte for byte the one it had when the game was saved.
+#include "mainwin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "blmem.h"
+#include "display.h"
+#include "globdata.h"
+#include "mainprg.h"
+#include "ongame.h"
+#include "ptime.h"
+#include "e2etest.h"
+#include "savegame.h"
+#include "skplayer.h"
+#include "testsupport.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "window.h"
+
+namespace {
+
+using testsupport::ChildEnd;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+std::string g_dir;
+// Set by the game thread, read by the probe: 1 a mission screen exists, 2 the units are noted
+// and the save requester asked for; the turn counter seen last.
+std::atomic<int> g_stage{0};
+std::atomic<int> g_turns{-1};
+
+// Written whole and renamed into place, so that a reader never finds half a file.
+void Note(const std::string& name, const std::string& text)
+{
+    const std::string temp = g_dir + "/" + name + ".tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename(temp.c_str(), (g_dir + "/" + name).c_str());
+    }
+}
+
+bool Exists(const std::string& name) { return access((g_dir + "/" + name).c_str(), F_OK) == 0; }
+
+// Every unit's save record, one hex line per unit with its player, sorted.
+std::string UnitRecords()
+{
+    std::vector<std::string> lines;
+    for (int16_t p = 0; p < 8; ++p) {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) {
+            uint8_t r[UNIT_SAVE_RECORD_SIZE] = {};
+            u->Save(r, sizeof r);
+            std::string line = std::to_string(p) + " ";
+            char hex[3];
+            for (uint8_t b : r) {
+                std::snprintf(hex, sizeof hex, "%02x", b);
+                line += hex;
+            }
+            lines.push_back(line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+// First run: ends player 0's turns until the turn counter reaches 2, then notes the units and
+// asks for the save requester.
+class SavingGame : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        ONGAME::Tick();
+        GLOBALDATA_BASE* g = GlobalData;
+        g_turns = g->playerCtrl->GetCurrentIndex();
+        if (asked_ || computerTurn || g->GetFlowCommand() != 0 || g->IsRequesterOpen() ||
+            g->currentPlayer != g->playerCtrl->GetPlayer(0))
+            return;
+        if (g->playerCtrl->GetCurrentIndex() < 2) {
+            g->SetFlowCommand(FLOW_ENDTURN);
+            return;
+        }
+        Note("before.txt", UnitRecords());
+        g->SetFlowCommand(FLOW_SAVEGAME);
+        asked_ = true;
+        g_stage = 2;
+    }
+
+private:
+    bool asked_ = false;
+};
+
+// Second run: notes the units of the restored mission at its first tick.
+class LoadedGame : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        ONGAME::Tick();
+        if (noted_) return;
+        Note("after.txt", UnitRecords());
+        noted_ = true;
+    }
+
+private:
+    bool noted_ = false;
+};
+
+template <class T>
+SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    T* game = KNEW T(background, mission, how);
+    g_stage = 1;
+    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
+    if (ok && GlobalData) GlobalData->ongame = game;
+    if (ready) *ready = ok;
+    return game;
+}
+
+void Click(plat::HWND window, int x, int y)
+{
+    const plat::Point at = plat::PictureToWindow(window, x, y);
+    plat::InjectMouseMove(window, at.x, at.y);
+    plat::InjectMouseButton(window, 1, true, at.x, at.y);
+    plat::InjectMouseButton(window, 1, false, at.x, at.y);
+}
+
+// The OK button of the file requester, on the screen.
+constexpr int kOkX = 120 + 41 + 30, kOkY = 80 + 281 + 12;
+
+// The probe of a run: presses the main menu's button until a mission exists, waits for the game's
+// notes, clicks OK in the file requester and closes the window at the end. `load`: the second run.
+void Probe(bool load)
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    auto waitTicks = [](uint32_t ms) {
+        const uint32_t start = plat::GetTickCount();
+        while (plat::GetTickCount() - start < ms) usleep(1000);
+    };
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 120000 && !done(); ++i) usleep(1000);   // two minutes at most
+        return done();
+    };
+    std::string seen;
+    // The main menu comes after the start pictures; "Spiel laden" opens the requester, whose OK
+    // then starts the mission.
+    for (int tries = 0; tries < 60 && g_stage == 0; ++tries) {
+        waitTicks(2000);
+        if (g_stage != 0) break;
+        Click(window, 450, load ? 225 : 185);
+        if (load) {
+            waitTicks(1000);
+            Click(window, kOkX, kOkY);
+        }
+    }
+    seen += g_stage != 0 ? "mission " : "no-mission ";
+    Note("probe.txt", seen);
+    if (!load) {
+        seen += waitFor([] { return g_stage == 2; }) ? "turns " : "turns " + std::to_string(g_turns.load()) + " ";
+        Note("probe.txt", seen);
+        waitTicks(1000);
+        Click(window, kOkX, kOkY);
+        seen += waitFor([] { return ReadFile(g_dir + "/sk.SAV").size() == SAVEGAME_MISSION_FILE_SIZE; }) ? "saved"
+                                                                                                          : "not-saved";
+    } else {
+        seen += waitFor([] { return Exists("after.txt"); }) ? "restored" : "not-restored";
+    }
+    Note("probe.txt", seen);
+    waitTicks(1000);
+    plat::InjectClose(window);
+}
+
+ChildEnd RunProgram(const TempDir& dir, bool load)
+{
+    return testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            g_dir = dir.path();
+            MainProgramOngameFactory = load ? Factory<LoadedGame> : Factory<SavingGame>;
+            std::thread(Probe, load).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        240);
+}
+
+TEST(SaveGame, SavedAfterTwoTurnsLoadedFromTheMainMenuAfterARestart)
+{
+    TempDir dir;
+    testsupport::MakeDemoData(dir);
+    if (HasFatalFailure()) return;
+
+    ChildEnd end = RunProgram(dir, false);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    ASSERT_EQ("mission turns saved", ReadFile(dir.file("probe.txt")));
+    const std::string before = ReadFile(dir.file("before.txt"));
+    ASSERT_FALSE(before.empty());
+
+    end = RunProgram(dir, true);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    ASSERT_EQ("mission restored", ReadFile(dir.file("probe.txt")));
+    EXPECT_EQ(before, ReadFile(dir.file("after.txt")));
+    const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
+    EXPECT_FALSE(testsupport::Contains(log, "ERROR: ONGAME")) << log;
+    testsupport::ExpectGameFreed(log);
+}
+
+}  // namespace

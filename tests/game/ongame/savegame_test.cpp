@@ -1,0 +1,449 @@
+// Saved games on the demo mission: the file's layout and sizes, what a reader refuses, a save
+// that fails leaving the previous one intact, and the round trip through the in-game screen's
+// save path and a new start: every unit, item, player, turn, aim and diplomacy record as it was.
+#include "savegame.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aims.h"
+#include "file.h"
+#include "filerequ.h"
+#include "globdata.h"
+#include "ioeve.h"
+#include "item.h"
+#include "itemctrl.h"
+#include "libtest.h"
+#include "ongame.h"
+#include "ongametest.h"
+#include "pfile.h"
+#include "ptime.h"
+#include "savereq.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "testsupport.h"
+#include "unit.h"
+#include "unitlist.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+using testsupport::ClearLog;
+using testsupport::Logged;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+uint16_t U16At(const std::string& b, size_t at)
+{
+    return static_cast<uint16_t>(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8));
+}
+void PutU16At(std::string* b, size_t at, uint16_t v)
+{
+    (*b)[at] = static_cast<char>(v & 0xFF);
+    (*b)[at + 1] = static_cast<char>(v >> 8);
+}
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Everything a saved mission must bring back, as bytes: per player its 8-byte record and its
+// units' save records (sorted: the restore makes the deployed units first), the items' records
+// (sorted), the turn counter, the aims' save record and the diplomacy table.
+struct Snapshot {
+    std::vector<std::string> players;
+    std::vector<std::vector<std::string>> units;
+    std::vector<std::string> items;
+    int16_t turns = 0;
+    std::string aims, diplomacy;
+    size_t unitCount = 0;
+    std::vector<int> stock;   // per player and type
+};
+
+Snapshot Take(ONGAME* game)
+{
+    Snapshot s;
+    GLOBALDATA_BASE* g = GlobalData;
+    for (int16_t i = 0; i < 8; ++i) {
+        SK_PLAYER* p = g->playerCtrl->GetPlayer(i);
+        uint8_t rec[SKPLAYER_RECORD_SIZE] = {};
+        p->SaveState(rec, sizeof rec);
+        s.players.emplace_back(reinterpret_cast<char*>(rec), sizeof rec);
+        std::vector<std::string> units;
+        UNIT_LIST* list = p->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) {
+            uint8_t r[UNIT_SAVE_RECORD_SIZE] = {};
+            u->Save(r, sizeof r);
+            units.emplace_back(reinterpret_cast<char*>(r), sizeof r);
+        }
+        std::sort(units.begin(), units.end());
+        s.unitCount += units.size();
+        s.units.push_back(units);
+    }
+    PTRARY* items = g->itemCtrl->GetItems();
+    for (int32_t i = 0; i < items->GetCapacity(); ++i) {
+        ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i));
+        if (!item) continue;
+        ITEM_SAVE_RECORD record;
+        item->WriteItemSaveData(&record);
+        uint8_t r[ITEM_SAVE_RECORD_SIZE];
+        ItemSaveRecordWrite(record, r, sizeof r);
+        s.items.emplace_back(reinterpret_cast<char*>(r), sizeof r);
+    }
+    std::sort(s.items.begin(), s.items.end());
+    for (int16_t p = 0; p < 8; ++p)
+        for (int16_t t = 0; t < ITEMCTRL_TYPES; ++t)
+            s.stock.push_back(g->itemCtrl->GetStockCount(g->playerCtrl->GetPlayer(p), t));
+    s.turns = g->playerCtrl->GetCurrentIndex();
+    uint8_t aims[AIM_SAVE_RECORD_SIZE] = {};
+    game->aims->GetSaveData(aims, sizeof aims);
+    s.aims.assign(reinterpret_cast<char*>(aims), sizeof aims);
+    uint8_t dip[BLOCK_DIPLOMACY_SIZE] = {};
+    g->diplomacy->Save(dip, sizeof dip);
+    s.diplomacy.assign(reinterpret_cast<char*>(dip), sizeof dip);
+    return s;
+}
+
+IOEVE Char(uint16_t c)
+{
+    IOEVE e;
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    e.kind.Set(IOEVE_CHAR);
+    e.character = c;
+    return e;
+}
+
+class SaveGameTest : public testsupport::OngameEnvTest {
+protected:
+    void SetUp() override
+    {
+        OngameEnvTest::SetUp();
+        if (HasFatalFailure()) return;
+        FILEREQUESTER::ResetRun();
+        char here[600];
+        ASSERT_NE(nullptr, DIR_GetCurrentDir(here, sizeof here));
+        home_ = here;
+        // The requesters work in the current directory: the test's own.
+        ASSERT_EQ(0, DIR_ChangeDir(dir_.path().c_str()));
+    }
+    void TearDown() override
+    {
+        if (!home_.empty()) DIR_ChangeDir(home_.c_str());
+        FILEREQUESTER::ResetRun();
+        OngameEnvTest::TearDown();
+    }
+
+    // Mission 1 played until the turn counter reaches `turns` and player 0 is on again.
+    void Play(int16_t turns)
+    {
+        GlobalData->mission = 1;   // as the program flow sets it
+        ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+        ASSERT_TRUE(game_->IsInitialised());
+        GLOBALDATA_BASE* g = GlobalData;
+        for (int pass = 0; pass < 200000; ++pass) {
+            if (g->playerCtrl->GetCurrentIndex() >= turns && !game_->computerTurn &&
+                g->currentPlayer == g->playerCtrl->GetPlayer(0) && !g->IsRequesterOpen())
+                return;
+            if (!game_->computerTurn && g->GetFlowCommand() == 0 && g->currentPlayer == g->playerCtrl->GetPlayer(0))
+                g->SetFlowCommand(FLOW_ENDTURN);
+            game_->Tick();
+            ASSERT_EQ(0, game_->HandleMenuAction()) << "the mission ended";
+            plat::Sleep(5);
+        }
+        FAIL() << "the turns did not come round";
+    }
+
+    // The in-game save or load path: the requester through flow command 10 or 12, the name typed
+    // into its field, Enter, and the flow handler's end of it. The handler's result.
+    int16_t ThroughRequester(uint16_t command, const char* name)
+    {
+        GLOBALDATA_BASE* g = GlobalData;
+        g->SetFlowCommand(command);
+        EXPECT_EQ(0, game_->HandleMenuAction());
+        GFXFileRequester* requester = SAVEGAME_REQUESTER::GetFileRequester();
+        EXPECT_NE(nullptr, requester);
+        if (!requester) return -1;
+        for (int i = 0; i < 6; ++i) {
+            IOEVE back = Char(8);
+            SAVEGAME_REQUESTER::Input(&back);
+        }
+        for (const char* p = name; *p; ++p) {
+            IOEVE c = Char(static_cast<uint8_t>(*p));
+            SAVEGAME_REQUESTER::Input(&c);
+        }
+        IOEVE enter = Char(13);
+        SAVEGAME_REQUESTER::Input(&enter);
+        g->PollRequester();
+        EXPECT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
+        return game_->HandleMenuAction();
+    }
+
+    std::string Saved(const char* name) { return ReadFile(dir_.file(name)); }
+
+    TempDir dir_;
+    std::string home_;
+};
+
+TEST_F(SaveGameTest, MissionRoundTripThroughTheSavePathAndANewStart)
+{
+    Play(2);
+    if (HasFatalFailure()) return;
+    const Snapshot before = Take(game_);
+    ASSERT_GT(before.unitCount, 0u);
+    ASSERT_GE(before.turns, 2);
+
+    GLOBALDATA_BASE* g = GlobalData;
+    EXPECT_EQ(0, ThroughRequester(FLOW_SAVEGAME, "round.sav"));
+    EXPECT_EQ(FLOW_MESSAGE, g->GetFlowCommand());
+    EXPECT_EQ(0x1FF, g->messageTextId);
+    ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, Saved("round.sav").size());
+    g->ClearFlowCommand();
+
+    // The program ends and starts again: the battlefield objects go and come back empty.
+    EndMission();
+    g->ExitOngame();
+    FILEREQUESTER::ResetRun();
+    ASSERT_EQ(0, g->InitOngame());
+
+    ASSERT_EQ(0, g->LoadGame(dir_.file("round.sav").c_str()));
+    EXPECT_EQ(1, g->IsIngameSave());
+    EXPECT_EQ(1, g->GetSavedMission());
+    ASSERT_NE(nullptr, StartMission(g->GetSavedMission(), ONGAME_LOADED));
+    ASSERT_TRUE(game_->IsInitialised());
+    EXPECT_EQ(nullptr, g->loadedGame) << "the restored game is freed";
+
+    const Snapshot after = Take(game_);
+    EXPECT_EQ(before.players, after.players);
+    ASSERT_EQ(before.units.size(), after.units.size());
+    for (size_t p = 0; p < before.units.size(); ++p) EXPECT_EQ(before.units[p], after.units[p]) << "player " << p;
+    EXPECT_EQ(before.items, after.items);
+    EXPECT_EQ(before.stock, after.stock);
+    EXPECT_EQ(before.turns, after.turns);
+    EXPECT_EQ(before.aims, after.aims);
+    EXPECT_EQ(before.diplomacy, after.diplomacy);
+
+    // Loading through the in-game screen's load path leaves the screen for the loaded mission.
+    EXPECT_EQ(1, ThroughRequester(FLOW_LOADGAME, "round.sav"));
+    EXPECT_EQ(FLOW_LOADED_INGAME, g->GetFlowCommand());
+    EXPECT_NE(nullptr, g->loadedGame);
+    g->ClearFlowCommand();
+}
+
+TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
+{
+    GlobalData->mission = 1;
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* g = GlobalData;
+    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->aims));
+    const std::string m = Saved("m.sav");
+    ASSERT_EQ(771832u, m.size());
+    EXPECT_EQ(0, std::memcmp(m.data(), "Kelvoxa SkarTolverns saved game V1.1\0", 37));
+    EXPECT_EQ(std::string(64 - 37, '\0'), m.substr(37, 64 - 37));
+    EXPECT_EQ(1, U16At(m, 64));
+    EXPECT_EQ(1, U16At(m, 66));
+    EXPECT_EQ(uint16_t(g->campaignMap), U16At(m, 68));
+    EXPECT_EQ(uint16_t(g->playerCtrl->GetCurrentIndex()), U16At(m, 70));
+
+    // Each player's units in its own slot; the first deployed record of player 0 is its first
+    // deployed unit's record.
+    for (int16_t i = 0; i < 8; ++i) {
+        UNIT_LIST* list = g->playerCtrl->GetPlayer(i)->GetUnitList();
+        int deployed = 0, reserve = 0;
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) (u->IsDeployed() ? deployed : reserve)++;
+        EXPECT_EQ(deployed, U16At(m, 72 + 0x1B354 + 2 * i)) << i;
+        EXPECT_EQ(reserve, U16At(m, 72 + 0x63364 + 2 * i)) << i;
+    }
+    UNIT* first = g->playerCtrl->GetPlayer(0)->GetUnitList()->First(1);
+    ASSERT_NE(nullptr, first);
+    uint8_t rec[UNIT_SAVE_RECORD_SIZE];
+    first->Save(rec, sizeof rec);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), sizeof rec), m.substr(72 + 0x1B364, sizeof rec));
+    EXPECT_EQ(g->itemCtrl->GetItems()->Count(), U16At(m, 72 + 0x16B50));
+    // The mission header, the aims and the diplomacy table (n = 8, then 64 relations).
+    std::string header(MISSION_HEADER_SIZE, '\0');
+    MissionHeaderWrite(*g->szenario->GetMissionHeader(), reinterpret_cast<uint8_t*>(header.data()), header.size());
+    EXPECT_EQ(header, m.substr(72 + 0xAB3B4, MISSION_HEADER_SIZE));
+    uint8_t aims[AIM_SAVE_RECORD_SIZE];
+    game_->aims->GetSaveData(aims, sizeof aims);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(aims), sizeof aims), m.substr(72 + 0xBC404, sizeof aims));
+    EXPECT_EQ(8, U16At(m, 72 + 0xBC66C));
+    EXPECT_EQ(std::string(2, '\0'), m.substr(m.size() - 2));
+
+    // A campaign-map save: the store after the header, player 0's deployed units renumbered.
+    ASSERT_EQ(0, g->SaveCampaign(dir_.file("c.sav").c_str()));
+    const std::string c = Saved("c.sav");
+    ASSERT_EQ(93080u, c.size());
+    EXPECT_EQ(0, U16At(c, 64));
+    EXPECT_EQ(0, U16At(c, 70));
+    UNIT_LIST* list = g->playerCtrl->GetPlayer(0)->GetUnitList();
+    int16_t slot = 0;
+    for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u))
+        if (u->IsDeployed()) {
+            EXPECT_EQ(slot++, u->GetStartSlot());
+        }
+    EXPECT_EQ(slot, U16At(c, 72 + 0x4804));
+    EXPECT_EQ(c.substr(72, STORE_SIZE), std::string(reinterpret_cast<char*>(g->store), STORE_SIZE));
+    // A won mission keeps only items in stock in the store.
+    g->StoreObjectsAndUnits();
+    uint16_t inStock = 0;
+    PTRARY* items = g->itemCtrl->GetItems();
+    for (int32_t i = 0; i < items->GetCapacity(); ++i) {
+        ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i));
+        if (item && item->GetOwner() == g->playerCtrl->GetPlayer(0) && item->IsInStock()) ++inStock;
+    }
+    EXPECT_EQ(inStock, U16At(std::string(reinterpret_cast<char*>(g->store), STORE_SIZE), 0));
+
+    ASSERT_EQ(0, g->LoadGame(dir_.file("c.sav").c_str()));
+    EXPECT_EQ(0, g->IsIngameSave());
+    EXPECT_EQ(1, g->CheckSaveMagic());
+    g->FreeLoadedGame();
+    EXPECT_EQ(-1, g->IsIngameSave());
+    EXPECT_EQ(100, g->GetSavedMission());
+    EXPECT_EQ(100, g->GetSavedCampaign());
+    EXPECT_EQ(0, g->CheckSaveMagic());
+    EXPECT_EQ(-1, g->LoadIngameStore());
+}
+
+TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->aims));
+    ASSERT_EQ(0, g->SaveCampaign(dir_.file("c.sav").c_str()));
+    const std::string m = Saved("m.sav"), c = Saved("c.sav");
+    const size_t body = SAVEGAME_HEADER_SIZE;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* line = "GLOBALDATA_BASE::LoadGame : Damaged saved game";
+    };
+    const char* notOurs = "GLOBALDATA_BASE::LoadGame : Not a SkarTolverns file !";
+    auto with = [](std::string b, size_t at, uint16_t v) {
+        PutU16At(&b, at, v);
+        return b;
+    };
+    std::string magic = m;
+    magic[0] = 'k';
+    std::string longer = m;
+    longer[36] = '!';
+    const std::vector<Case> cases = {
+        {"wrong magic", magic, notOurs},
+        {"byte 36 not zero", longer, notOurs},
+        {"truncated mission save", m.substr(0, m.size() - 1)},
+        {"header only", m.substr(0, 72)},
+        {"in-game word 2", with(m, 64, 2)},
+        {"campaign save claiming a mission", with(c, 64, 1)},
+        {"mission save claiming the campaign map", with(m, 64, 0)},
+        {"mission 1000", with(m, 66, 1000)},
+        {"campaign 1000", with(c, 68, 1000)},
+        {"300 items", with(m, body + 0x16B50, 300)},
+        {"300 units of player 3", with(m, body + 0x1B354 + 6, 300)},
+        {"300 reserve units of player 7", with(m, body + 0x63364 + 14, 300)},
+        {"300 stored units", with(c, body + 0x4804, 300)},
+        {"300 stored reserve units", with(c, body + 0xD808, 300)},
+        {"300 stored items", with(c, body, 300)},
+        {"17 locations", with(c, body + 0x1680C, 17)},
+        {"diplomacy 9", with(m, body + 0xBC66C, 9)},
+        {"diplomacy 0", with(m, body + 0xBC66C, 0)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string path = dir_.file("bad.sav");
+        WriteBytes(path, k.bytes);
+        ASSERT_EQ(0, g->LoadGame(dir_.file("m.sav").c_str()));
+        ClearLog();
+        EXPECT_EQ(-1, g->LoadGame(path.c_str()));
+        EXPECT_EQ(nullptr, g->loadedGame);
+        EXPECT_EQ(-1, g->IsIngameSave());
+        EXPECT_TRUE(Logged(k.line));
+    }
+    ClearLog();
+    EXPECT_EQ(-1, g->LoadGame(dir_.file("missing.sav").c_str()));
+    EXPECT_TRUE(Logged("GLOBALDATA_BASE::LoadGame : File load error"));
+    // Something larger than any saved game is not even read.
+    WriteBytes(dir_.file("big.sav"), m + std::string(10, '\0'));
+    EXPECT_EQ(-1, g->LoadGame(dir_.file("big.sav").c_str()));
+    // The originals load.
+    EXPECT_EQ(0, g->LoadGame(dir_.file("c.sav").c_str()));
+    EXPECT_EQ(0, g->LoadGame(dir_.file("m.sav").c_str()));
+}
+
+TEST_F(SaveGameTest, AFailingWriteLeavesThePreviousSaveIntact)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    const std::string path = dir_.file("keep.sav");
+    ASSERT_EQ(0, g->SaveCampaign(path.c_str()));
+    const std::string previous = ReadFile(path);
+    ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, previous.size());
+
+    // Writes beyond 100,000 bytes fail (the process's file size limit), in the middle of the
+    // mission save.
+    struct rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const int16_t failed = g->SaveGame(path.c_str(), game_->aims);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(-1, failed);
+    EXPECT_EQ(previous, ReadFile(path));
+    EXPECT_FALSE(plat::FileExists((path + ".tmp").c_str())) << "no temporary file is left";
+    // A save into a directory that does not exist fails too, touching nothing.
+    EXPECT_EQ(-1, g->SaveGame(dir_.file("none/x.sav").c_str(), game_->aims));
+}
+
+TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    SK_PLAYER* owner = g->playerCtrl->GetPlayer(0);
+    for (int i = 0; i < 300; ++i) {
+        ITEM_SAVE_RECORD record;
+        record.type = 3;
+        record.tag = 5000u + uint32_t(i);
+        ITEM_BASE* item = g->itemCtrl->NewItem(owner, record);
+        ASSERT_NE(nullptr, item);
+        ASSERT_EQ(0, g->itemCtrl->Append(item));
+        g->itemCtrl->PutInStock(item);
+    }
+    ClearLog();
+    ASSERT_EQ(0, g->SaveGame(dir_.file("many.sav").c_str(), game_->aims));
+    EXPECT_EQ(256, U16At(Saved("many.sav"), 72 + 0x16B50));
+    EXPECT_TRUE(Logged("Saved game: more than 256 items, the rest is not kept."));
+    ClearLog();
+    g->StoreObjects(owner, reinterpret_cast<uint8_t*>(g->store));
+    EXPECT_EQ(256, U16At(std::string(reinterpret_cast<char*>(g->store), 4), 0));
+    EXPECT_TRUE(Logged("Saved game: more than 256 items, the rest is not kept."));
+    // The file still loads.
+    EXPECT_EQ(0, g->LoadGame(dir_.file("many.sav").c_str()));
+}
+
+TEST_F(SaveGameTest, NamesDifferingInCaseAreOneFile)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    ASSERT_EQ(0, g->SaveCampaign(dir_.file("sk.sav").c_str()));
+    ASSERT_EQ(0, g->SaveGame(dir_.file("sk.SAV").c_str(), game_->aims));
+    EXPECT_EQ(SAVEGAME_MISSION_FILE_SIZE, Saved("sk.sav").size());
+    EXPECT_TRUE(ReadFile(dir_.file("sk.SAV")).empty()) << "no second file";
+    ASSERT_EQ(0, g->LoadGame(dir_.file("SK.Sav").c_str()));
+    EXPECT_EQ(1, g->IsIngameSave());
+}
+
+}  // namespace
