@@ -3,6 +3,8 @@
 // captured in a fixed table (so capturing allocates nothing the tests' block counts would see).
 #include <cstdint>
 
+#include "logsys.h"
+
 namespace testsupport {
 
 // Starts the base library with a large memory table and makes a capturing log the default.

@@ -181,7 +181,7 @@ TEST_F(ComputerPlayTest, TheComputerMovesFiresAndTakesOverInItsTurnAndHandsTheTu
     UNIT* taken = GlobalData->FindUnit(abandonedTag);
     ASSERT_NE(nullptr, taken);
     EXPECT_EQ(computer, taken->GetOwner());
-    EXPECT_TRUE(testsupport::GameLogged("COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
+    EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
 }
 
 TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPlaysTheSameGame)

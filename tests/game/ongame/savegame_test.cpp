@@ -367,11 +367,11 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
         EXPECT_EQ(-1, g->LoadGame(path.c_str()));
         EXPECT_EQ(nullptr, g->loadedGame);
         EXPECT_EQ(-1, g->IsIngameSave());
-        EXPECT_TRUE(Logged(k.line));
+        EXPECT_TRUE(Logged(LOG_ERROR, k.line));
     }
     ClearLog();
     EXPECT_EQ(-1, g->LoadGame(dir_.file("missing.sav").c_str()));
-    EXPECT_TRUE(Logged("GLOBALDATA_BASE::LoadGame : File load error"));
+    EXPECT_TRUE(Logged(LOG_ERROR, "GLOBALDATA_BASE::LoadGame : File load error"));
     // Something larger than any saved game is not even read.
     WriteBytes(dir_.file("big.sav"), m + std::string(10, '\0'));
     EXPECT_EQ(-1, g->LoadGame(dir_.file("big.sav").c_str()));
@@ -425,11 +425,11 @@ TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
     ClearLog();
     ASSERT_EQ(0, g->SaveGame(dir_.file("many.sav").c_str(), game_->aims));
     EXPECT_EQ(256, U16At(Saved("many.sav"), 72 + 0x16B50));
-    EXPECT_TRUE(Logged("Saved game: more than 256 items, the rest is not kept."));
+    EXPECT_TRUE(Logged(LOG_WARNING, "Saved game: more than 256 items, the rest is not kept."));
     ClearLog();
     g->StoreObjects(owner, reinterpret_cast<uint8_t*>(g->store));
     EXPECT_EQ(256, U16At(std::string(reinterpret_cast<char*>(g->store), 4), 0));
-    EXPECT_TRUE(Logged("Saved game: more than 256 items, the rest is not kept."));
+    EXPECT_TRUE(Logged(LOG_WARNING, "Saved game: more than 256 items, the rest is not kept."));
     // The file still loads.
     EXPECT_EQ(0, g->LoadGame(dir_.file("many.sav").c_str()));
 }

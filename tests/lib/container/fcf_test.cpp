@@ -17,6 +17,7 @@ namespace {
 // Memory table and a capturing default log for the whole program.
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 using testsupport::Logged;
+using testsupport::NothingLogged;
 using testsupport::TrackedBlocks;
 
 BL_MEMSTAT Stats()

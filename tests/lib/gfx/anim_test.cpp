@@ -14,6 +14,7 @@
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 using testsupport::Logged;
+using testsupport::NothingLogged;
 
 // An animation that records its hooks and the frames it showed.
 class ProbeAnim : public ANIM {

@@ -185,7 +185,7 @@ TEST_F(GfxObj8Test, MemoryPicturesFillAndCopyIntoSurfaces)
     EXPECT_EQ(-1, mem.BlitToSurface(0, 0, 0, 0, -1, 0, nullptr, target.GetSurface(), GFXOBJ8_BLIT_NOCLIP));
     EXPECT_EQ(-1, mem.BlitToSurface(0, 0, 0, 0, 0, 0, nullptr, target.GetSurface(), 0)); // clip without a rectangle
     EXPECT_EQ(keyed, Read(target));
-    EXPECT_TRUE(Logged("DirectX ERROR: Invalid rect."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectX ERROR: Invalid rect."));
 
     // An 8-bit picture does not go onto a 16-bit surface.
     plat::Display* other = nullptr;

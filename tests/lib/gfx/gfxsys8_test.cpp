@@ -60,7 +60,7 @@ TEST_F(GfxSys8Test, SetUpLoadsTheDefaultColoursAndRemovalLogsAsThe16BitOne)
                              "GFXSYS: Screens initialised.", "GFXSYS: Double buffer system ready.",
                              "GFXSYS: DirectDraw palette created.", "GFXSYS: Palette set.",
                              "GFXSYS: GfxSystem 8 Bit 256 Color is initialized."})
-        EXPECT_TRUE(Logged(line)) << line;
+        EXPECT_TRUE(Logged(LOG_INFO, line)) << line;
     EXPECT_EQ(8, sys->bitsPerPixel);
     EXPECT_EQ(sys, GFXSYS_GetCurrent());
     EXPECT_EQ(sys->BackBuffer8(), sys->drawScreen8);
@@ -81,7 +81,7 @@ TEST_F(GfxSys8Test, SetUpLoadsTheDefaultColoursAndRemovalLogsAsThe16BitOne)
     sys = nullptr;
     for (const char* line :
          {"GFXSYS: Front screen released.", "GFXSYS: DirectDraw object released.", "GFXSYS: GfxSystem removed."})
-        EXPECT_TRUE(Logged(line)) << line;
+        EXPECT_TRUE(Logged(LOG_INFO, line)) << line;
 }
 
 TEST_F(GfxSys8Test, SetUpWithoutPaletteOrSurfacesAndInSingleBuffer)
@@ -103,7 +103,7 @@ TEST_F(GfxSys8Test, SetUpWithoutPaletteOrSurfacesAndInSingleBuffer)
         plat::Surface* primary = sys->Primary8()->GetSurface();
         EXPECT_EQ(c.screens, primary != nullptr) << c.flags;
         EXPECT_EQ(c.screens, sys->drawScreen8 != nullptr) << c.flags;
-        EXPECT_EQ(c.paletteAttached, Logged("GFXSYS: Palette set.")) << c.flags;
+        EXPECT_EQ(c.paletteAttached, Logged(LOG_INFO, "GFXSYS: Palette set.")) << c.flags;
         if (primary) {
             plat::Palette* attached = nullptr;
             EXPECT_EQ(c.paletteAttached, primary->GetPalette(&attached) == plat::DD_OK) << c.flags;
@@ -111,7 +111,7 @@ TEST_F(GfxSys8Test, SetUpWithoutPaletteOrSurfacesAndInSingleBuffer)
                 attached->Release();
         }
         if (c.flags == 0) {
-            EXPECT_TRUE(Logged("GFXSYS: Single buffer system ready."));
+            EXPECT_TRUE(Logged(LOG_INFO, "GFXSYS: Single buffer system ready."));
             EXPECT_EQ(sys->Primary8(), sys->drawScreen8);
             EXPECT_EQ(0, GFXSYS_Flip(sys, GFXSYS_FLIP_WAIT)); // nothing to flip
         }

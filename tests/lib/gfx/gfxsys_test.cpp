@@ -31,6 +31,7 @@ long long HeapBytes()
 // Memory table and a capturing default log for the whole program.
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 using testsupport::Logged;
+using testsupport::NothingLogged;
 using testsupport::TrackedBlocks;
 
 class GfxSysTest : public testing::Test {

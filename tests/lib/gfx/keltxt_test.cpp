@@ -20,6 +20,7 @@ namespace {
 // Memory table and a capturing default log for the whole program.
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 using testsupport::Logged;
+using testsupport::NothingLogged;
 using testsupport::TrackedBlocks;
 
 constexpr uint16_t kWhite = 0xFFFF;

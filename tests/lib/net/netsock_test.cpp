@@ -182,7 +182,7 @@ TEST(NetSockErrors, KnownErrorsHaveTheirTextUnknownOnesALine) {
     testsupport::ClearLog();
     plat::SockSetLastError(10999);
     EXPECT_EQ(NET_ReportError(0, nullptr, 1, 1), 0);
-    EXPECT_TRUE(testsupport::Logged("NET_ReportError: Unknown error code. Sorry."));
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "NET_ReportError: Unknown error code. Sorry."));
     plat::SockSetLastError(10054);
     EXPECT_EQ(NET_ReportError(0, nullptr, 1, 1), 1);
 }
