@@ -277,9 +277,15 @@ uint16_t* Row(SurfaceImpl* s, int32_t x, int32_t y) {
 }
 
 // Copies a block of rows, leaving the destination pixel wherever the source pixel lies in
-// [lo, hi]. Eight pixels at a time: the key test gives an all-ones lane per key pixel, which then
-// picks the destination over the source. The test is set up once per block, not once per row; a
-// single key colour is the common case and gets its own, cheaper test.
+// [lo, hi]. A vector of pixels at a time: the key test gives an all-ones lane per key pixel. A
+// vector of key pixels only is skipped and one without any is stored as it is, so only vectors at
+// a shape's edge load the destination and blend; pictures with wide transparent or opaque runs
+// (sprites, overlays) move little more than their opaque pixels. The test is set up once per
+// block; a single key colour is the common case and gets its own, cheaper test.
+//
+// A row's last vector is taken ending at the row's end, overlapping the one before: blending a
+// pixel twice from the same source gives what blending it once gave (source and destination
+// never share memory here: a copy within one surface goes through a copy of the source).
 #if defined(__SSE2__)
 struct SingleKey {
     __m128i key;
@@ -298,32 +304,99 @@ struct RangeKey {
 };
 
 template <typename Key>
+inline void KeyedVector128(uint16_t* dst, const uint16_t* src, const Key& key) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i skip = key.Skip(p);
+    const int mask = _mm_movemask_epi8(skip);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
+    if (mask == 0xFFFF) return;
+    if (mask == 0) {
+        _mm_storeu_si128(out, p);
+        return;
+    }
+    const __m128i old = _mm_loadu_si128(out);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(skip, old), _mm_andnot_si128(skip, p)));
+}
+
+template <typename Key>
 void KeyedRowsSse2(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int32_t w, int32_t h,
                    uint16_t lo, uint16_t hi) {
     const Key key(lo, hi);
-    const int32_t wide = w & ~7;
     for (int32_t y = 0; y < h; ++y, d += dPitch, s += sPitch) {
         auto* dst = reinterpret_cast<uint16_t*>(d);
         const auto* src = reinterpret_cast<const uint16_t*>(s);
-        for (int32_t i = 0; i < wide; i += 8) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i skip = key.Skip(p);
-            __m128i* out = reinterpret_cast<__m128i*>(dst + i);
-            const __m128i old = _mm_loadu_si128(out);
-            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(skip, old), _mm_andnot_si128(skip, p)));
+        if (w < 8) {
+            for (int32_t i = 0; i < w; ++i) {
+                const uint16_t p = src[i];
+                if (p < lo || p > hi) dst[i] = p;
+            }
+            continue;
         }
-        for (int32_t i = wide; i < w; ++i) {
-            const uint16_t p = src[i];
-            if (p < lo || p > hi) dst[i] = p;
-        }
+        int32_t i = 0;
+        for (; i + 8 <= w; i += 8) KeyedVector128(dst + i, src + i, key);
+        if (i < w) KeyedVector128(dst + w - 8, src + w - 8, key);
     }
 }
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+struct SingleKey256 {
+    __m256i key;
+    __attribute__((target("avx2"))) SingleKey256(uint16_t lo, uint16_t) : key(_mm256_set1_epi16(static_cast<short>(lo))) {}
+    __attribute__((target("avx2"))) __m256i Skip(__m256i s) const { return _mm256_cmpeq_epi16(s, key); }
+};
+
+struct RangeKey256 {
+    __m256i lo, hi;
+    __attribute__((target("avx2"))) RangeKey256(uint16_t l, uint16_t h)
+        : lo(_mm256_set1_epi16(static_cast<short>(l))), hi(_mm256_set1_epi16(static_cast<short>(h))) {}
+    __attribute__((target("avx2"))) __m256i Skip(__m256i s) const {
+        return _mm256_cmpeq_epi16(_mm256_or_si256(_mm256_subs_epu16(s, hi), _mm256_subs_epu16(lo, s)),
+                                  _mm256_setzero_si256());
+    }
+};
+
+template <typename Key>
+__attribute__((target("avx2"))) inline void KeyedVector256(uint16_t* dst, const uint16_t* src, const Key& key) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i skip = key.Skip(p);
+    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(skip));
+    __m256i* out = reinterpret_cast<__m256i*>(dst);
+    if (mask == 0xFFFFFFFFu) return;
+    if (mask == 0) {
+        _mm256_storeu_si256(out, p);
+        return;
+    }
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(p, _mm256_loadu_si256(out), skip));
+}
+
+template <typename Key>
+__attribute__((target("avx2"))) void KeyedRowsAvx2(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch,
+                                                   int32_t w, int32_t h, uint16_t lo, uint16_t hi) {
+    const Key key(lo, hi);
+    for (int32_t y = 0; y < h; ++y, d += dPitch, s += sPitch) {
+        auto* dst = reinterpret_cast<uint16_t*>(d);
+        const auto* src = reinterpret_cast<const uint16_t*>(s);
+        int32_t i = 0;
+        for (; i + 16 <= w; i += 16) KeyedVector256(dst + i, src + i, key);
+        if (i < w) KeyedVector256(dst + w - 16, src + w - 16, key);
+    }
+}
+
+bool HaveAvx2();
 #endif
 
 void KeyedRows(uint16_t* d, size_t dPitch, const uint16_t* src, size_t sPitch, int32_t w, int32_t h,
                uint16_t lo, uint16_t hi) {
     auto* dBytes = reinterpret_cast<uint8_t*>(d);
     const auto* sBytes = reinterpret_cast<const uint8_t*>(src);
+#if defined(__x86_64__) || defined(__i386__)
+    if (w >= 16 && HaveAvx2()) {
+        if (lo == hi) KeyedRowsAvx2<SingleKey256>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
+        else KeyedRowsAvx2<RangeKey256>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (lo == hi) KeyedRowsSse2<SingleKey>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
     else KeyedRowsSse2<RangeKey>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
@@ -726,6 +799,12 @@ HRESULT Surface::BltFast(uint32_t x, uint32_t y, Surface* src, const Rect* srcRe
     const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) != 0;
     if (keyed && !s->hasKey) return DDERR_NOCOLORKEY;
     return Copy(d, dr, s, sr, keyed);
+}
+
+void CopyKeyedRows(void* dst, size_t dstPitch, const void* src, size_t srcPitch, int32_t w, int32_t h, uint16_t lo,
+                   uint16_t hi) {
+    if (w <= 0 || h <= 0) return;
+    KeyedRows(static_cast<uint16_t*>(dst), dstPitch, static_cast<const uint16_t*>(src), srcPitch, w, h, lo, hi);
 }
 
 HRESULT Surface::SetColorKey(uint32_t flags, const ColorKey* key) {
