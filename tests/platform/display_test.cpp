@@ -260,6 +260,70 @@ TEST_F(DisplayTest, KeyedBlitsOfEveryWidthMatchThePixelRule) {
     dst->Release();
 }
 
+// Pictures come in runs: the keyed copy skips a vector of key pixels, stores one without any as
+// it is and blends only the mixed ones, and takes a row's last vector overlapping the one before.
+// Runs of every length from 1 to past two vectors, at every width up to past four vectors,
+// from another surface and from elsewhere in the same one, must give the pixel-by-pixel rule,
+// for the copy the memory pictures use as well.
+TEST_F(DisplayTest, KeyedBlitsOfRunsMatchThePixelRule) {
+    constexpr int W = 80, H = 6;
+    uint32_t seed = 7;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    const ColorKey keys[] = {{0, 0}, {0x7FF0, 0x8010}};
+    Surface* src = MakeSurface(display, W, H);
+    Surface* dst = MakeSurface(display, W, H);
+    for (const ColorKey& key : keys) {
+        ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, &key));
+        ASSERT_EQ(DD_OK, dst->SetColorKey(DDCKEY_SRCBLT, &key));
+        auto isKey = [&](uint16_t p) { return p >= key.low && p <= key.high; };
+        for (int w = 1; w <= 75; ++w) {
+            for (int mode = 0; mode < 3; ++mode) { // another surface, rows further down the same one, plain memory
+                SCOPED_TRACE(testing::Message() << "key " << key.low << " width " << w << " mode " << mode);
+                uint16_t srcPix[H][W], before[H][W];
+                for (int y = 0; y < H; ++y) {
+                    bool transparent = next() % 2;
+                    for (int x = 0; x < W;) {
+                        const int run = 1 + static_cast<int>(next() % 40);
+                        for (int k = 0; k < run && x < W; ++k, ++x) {
+                            const uint16_t other = static_cast<uint16_t>(0x1234 + next() % 0x4000);
+                            srcPix[y][x] = transparent ? static_cast<uint16_t>(key.low + next() % (key.high - key.low + 1)) : other;
+                            before[y][x] = static_cast<uint16_t>(0xC000 | next());
+                        }
+                        transparent = !transparent;
+                    }
+                }
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        Put(src, x, y, srcPix[y][x]);
+                        // Within one surface: the source rows are 0..2, the copy goes to 3..5.
+                        Put(dst, x, y, mode == 1 && y < 3 ? srcPix[y][x] : before[y][x]);
+                    }
+                const int sx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1));
+                const int dx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1));
+                const int sy = 0, dy = 3, h = 3;
+                if (mode == 2) {
+                    SurfaceDesc desc;
+                    ASSERT_EQ(DD_OK, dst->Lock(nullptr, &desc, DDLOCK_WAIT));
+                    CopyKeyedRows(static_cast<uint8_t*>(desc.surface) + dy * desc.pitch + dx * 2, desc.pitch, &srcPix[sy][sx],
+                                  W * 2, w, h, static_cast<uint16_t>(key.low), static_cast<uint16_t>(key.high));
+                    ASSERT_EQ(DD_OK, dst->Unlock(desc.surface));
+                } else {
+                    const Rect sr{sx, sy, sx + w, sy + h};
+                    ASSERT_EQ(DD_OK, dst->BltFast(dx, dy, mode == 1 ? dst : src, &sr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
+                }
+                for (int y = dy; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        uint16_t want = before[y][x];
+                        if (x >= dx && x < dx + w && !isKey(srcPix[y - dy + sy][x - dx + sx])) want = srcPix[y - dy + sy][x - dx + sx];
+                        ASSERT_EQ(want, Get(dst, x, y)) << "at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    src->Release();
+    dst->Release();
+}
+
 TEST_F(DisplayTest, OverlappingBlitWithinOneSurfaceCopiesInEveryDirection) {
     constexpr int N = 16;
     Surface* s = MakeSurface(display, N, N);
