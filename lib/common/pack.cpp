@@ -111,6 +111,26 @@ inline void CopyShort(uint8_t* to, const uint8_t* from, size_t len)
     }
 }
 
+// Copies n (1..16) bytes between ranges that do not overlap, touching no byte outside them.
+inline void CopyRun(uint8_t* to, const uint8_t* from, size_t n)
+{
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
+    }
+}
+
 } // namespace
 
 const LZRW3A_IDENTITY* LZRW3A_Identity() { return &kIdentity; }
@@ -309,9 +329,10 @@ int LZRW3A_DoDecompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t
             } else {
                 // Closer than a step: the copy repeats its first `distance` bytes. Eight of them
                 // in that rhythm, stored at steps of a whole number of periods.
+                static const uint8_t kWholePeriods[8] = {0, 8, 8, 6, 8, 5, 6, 7};
                 uint8_t pattern[8];
-                for (size_t k = 0; k < 8; ++k) pattern[k] = at[k % distance];
-                const size_t step = 8 - 8 % distance;
+                for (size_t k = 0; k < 8; ++k) pattern[k] = k < distance ? at[k] : pattern[k - distance];
+                const size_t step = kWholePeriods[distance];
                 size_t k = 0;
                 for (; k + 8 <= len; k += step) std::memcpy(to + k, pattern, 8);
                 for (; k < len; ++k) to[k] = at[k];
@@ -336,14 +357,28 @@ int LZRW3A_DoDecompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t
             if (srcLen - ip >= 2 * kGroupItems && dstCapacity - op >= kMaxRawGroup) {
                 // The whole group's items can be read and written: no check per item. The block
                 // cannot end inside the group either, since 16 items take at most these bytes.
-                for (unsigned k = 0; k < kGroupItems; ++k, control >>= 1) {
+                // Literals go in runs: the bits up to the next copy (the group's end marker
+                // stops the count).
+                for (unsigned left = kGroupItems; left > 0;) {
                     if (control & 1) {
                         const unsigned c1 = src[ip];
                         const unsigned index = ((c1 & 0xF0) << 4) | src[ip + 1];
                         ip += 2;
                         if (!copy((c1 & 0x0F) + 3, index)) return -1;
+                        control >>= 1;
+                        --left;
                     } else {
-                        literal();
+                        const unsigned n = static_cast<unsigned>(__builtin_ctz(control));
+                        CopyRun(dst + op, src + ip, n);
+                        // The table takes each literal once two more bytes follow it, in order,
+                        // the pending ones from before the run first.
+                        const size_t first = op - literals;
+                        ip += n;
+                        op += n;
+                        for (size_t r = first; r + 3 <= op; ++r) update(Hash(dst + r), r);
+                        literals = literals + n >= 2 ? 2 : literals + n;
+                        control >>= n;
+                        left -= n;
                     }
                 }
                 continue;
