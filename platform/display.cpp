@@ -32,6 +32,8 @@ std::atomic<bool> g_noVideoMemory{false};
 
 struct DisplayImpl;
 
+struct KeyRuns;
+
 struct SurfaceImpl final : Surface {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -48,6 +50,12 @@ struct SurfaceImpl final : Surface {
     DC dc;
     bool hasKey = false;
     ColorKey key;
+    // Counts everything that may change the pixels or the key (a lock, a device context, a blit
+    // or fill onto the surface, a flip, a new key). The runs of non-key pixels, found on the
+    // second keyed blit from the surface without such a change between, stay valid while it holds.
+    uint32_t changes = 0;
+    bool keyedOnce = false;          // a keyed blit from the surface since the last change
+    KeyRuns* runs = nullptr;
     SurfaceImpl* attached = nullptr; // primary: its back buffer; back buffer: its primary
     DisplayImpl* display = nullptr;  // primary: the display that shows it
     SurfaceImpl* regPrev = nullptr;
@@ -57,6 +65,28 @@ struct SurfaceImpl final : Surface {
     uint32_t nextDue = 0;
     uint32_t fraction = 0;
 };
+
+// Where a picture is not transparent: per row, the [begin, end) column ranges of pixels outside
+// the key, so a keyed blit copies those and never looks at the rest.
+struct KeyRuns {
+    uint32_t changes = 0;
+    uint32_t* rowStart = nullptr; // height + 1 offsets into bounds
+    uint16_t* bounds = nullptr;   // begin, end pairs
+};
+
+void FreeRuns(SurfaceImpl* s) {
+    if (!s->runs) return;
+    std::free(s->runs->rowStart);
+    std::free(s->runs->bounds);
+    std::free(s->runs);
+    s->runs = nullptr;
+}
+
+// Something may change the pixels or the key: the runs no longer hold.
+void Changed(SurfaceImpl* s) {
+    ++s->changes;
+    s->keyedOnce = false;
+}
 
 struct DisplayImpl final : Display {
     bool coop = false;
@@ -136,6 +166,7 @@ SurfaceImpl* NewSurface(uint32_t w, uint32_t h, uint32_t caps, bool is555, bool 
 
 void FreeSurface(SurfaceImpl* s) {
     Unregister(s);
+    FreeRuns(s);
     std::free(s->pixels);
     MallocDelete(s);
 }
@@ -478,6 +509,7 @@ void FillPattern(uint8_t* q, size_t bytes, uint16_t c) {
 // Fills a rectangle of a surface with c. A rectangle as wide as the surface is one span from its
 // first pixel to its last, padding between the rows included (nothing reads the padding).
 void FillRect(SurfaceImpl* d, const Rect& r, uint16_t c) {
+    Changed(d);
     const int32_t h = r.bottom - r.top;
     if (h <= 0 || r.right <= r.left) return;
     const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 2;
@@ -493,7 +525,105 @@ bool Overlap(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The runs of a surface the key blits come from, or null: found on the second keyed blit since the
+// last change (a picture drawn once and shown once is not scanned), and null without memory.
+const KeyRuns* RunsFor(SurfaceImpl* s, uint16_t lo, uint16_t hi) {
+    if (s->runs && s->runs->changes == s->changes) return s->runs;
+    if (!s->keyedOnce) {
+        s->keyedOnce = true;
+        return nullptr;
+    }
+    FreeRuns(s);
+    auto* runs = static_cast<KeyRuns*>(std::calloc(1, sizeof(KeyRuns)));
+    if (!runs) return nullptr;
+    s->runs = runs;
+    runs->changes = s->changes;
+    runs->rowStart = static_cast<uint32_t*>(std::malloc((s->height + 1) * sizeof(uint32_t)));
+    size_t count = 0, capacity = 0;
+    uint16_t* bounds = nullptr;
+    bool ok = runs->rowStart != nullptr;
+    for (uint32_t y = 0; ok && y < s->height; ++y) {
+        runs->rowStart[y] = static_cast<uint32_t>(count);
+        const uint16_t* row = Row(s, 0, static_cast<int32_t>(y));
+        for (uint32_t x = 0; x < s->width;) {
+            while (x < s->width && row[x] >= lo && row[x] <= hi) ++x;
+            if (x == s->width) break;
+            const uint32_t begin = x;
+            while (x < s->width && (row[x] < lo || row[x] > hi)) ++x;
+            if (count + 2 > capacity) {
+                capacity = capacity ? capacity * 2 : 256;
+                auto* more = static_cast<uint16_t*>(std::realloc(bounds, capacity * sizeof(uint16_t)));
+                if (!more) {
+                    ok = false;
+                    break;
+                }
+                bounds = more;
+            }
+            bounds[count++] = static_cast<uint16_t>(begin);
+            bounds[count++] = static_cast<uint16_t>(x);
+        }
+    }
+    runs->bounds = bounds;
+    if (!ok) {
+        FreeRuns(s);
+        return nullptr;
+    }
+    runs->rowStart[s->height] = static_cast<uint32_t>(count);
+    return runs;
+}
+
+// n pixels between ranges that do not overlap, as wide moves (the last ones overlapping the
+// ones before), touching nothing outside.
+inline void CopyPixels(uint16_t* d, const uint16_t* s, size_t n) {
+    auto* to = reinterpret_cast<uint8_t*>(d);
+    const auto* from = reinterpret_cast<const uint8_t*>(s);
+    const size_t bytes = n * 2;
+    if (bytes >= 16) {
+        size_t k = 0;
+        for (; k + 32 <= bytes; k += 32) {
+            uint8_t a[32];
+            std::memcpy(a, from + k, 32);
+            std::memcpy(to + k, a, 32);
+        }
+        if (k + 16 <= bytes) {
+            std::memcpy(to + k, from + k, 16);
+            k += 16;
+        }
+        if (k < bytes) std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+    } else if (bytes >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + bytes - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + bytes - 8, &b, 8);
+    } else if (bytes >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + bytes - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + bytes - 4, &b, 4);
+    } else if (bytes) {
+        std::memcpy(to, from, 2);
+    }
+}
+
+void CopyRuns(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, const KeyRuns& runs) {
+    for (int32_t y = 0; y < sr.bottom - sr.top; ++y) {
+        const uint16_t* from = Row(src, 0, sr.top + y);
+        uint16_t* to = Row(dst, dr.left, dr.top + y);
+        const uint16_t* b = runs.bounds + runs.rowStart[sr.top + y];
+        const uint16_t* const end = runs.bounds + runs.rowStart[sr.top + y + 1];
+        for (; b != end; b += 2) {
+            const int32_t begin = b[0] > sr.left ? b[0] : sr.left;
+            const int32_t stop = b[1] < sr.right ? b[1] : sr.right;
+            if (begin < stop) CopyPixels(to + (begin - sr.left), from + begin, static_cast<size_t>(stop - begin));
+            else if (b[0] >= sr.right) break;
+        }
+    }
+}
+
 HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, bool keyed) {
+    Changed(dst);
     const int32_t w = dr.right - dr.left;
     const int32_t h = dr.bottom - dr.top;
     const uint16_t lo = static_cast<uint16_t>(src->key.low);
@@ -518,8 +648,13 @@ HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr,
         return DD_OK;
     }
     if (keyed) {
-        KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), Row(src, sr.left, sr.top),
-                  static_cast<size_t>(src->pitch), w, h, lo, hi);
+        // (Another part of the same surface: the copy changes the source, so its runs go.)
+        if (const KeyRuns* runs = dst != src ? RunsFor(src, lo, hi) : nullptr) {
+            CopyRuns(dst, dr, src, sr, *runs);
+        } else {
+            KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), Row(src, sr.left, sr.top),
+                      static_cast<size_t>(src->pitch), w, h, lo, hi);
+        }
         return DD_OK;
     }
     for (int32_t y = 0; y < h; ++y) std::memcpy(Row(dst, dr.left, dr.top + y), Row(src, sr.left, sr.top + y), w * 2u);
@@ -753,6 +888,7 @@ HRESULT Surface::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) {
     desc->height = static_cast<uint32_t>(r.bottom - r.top);
     desc->surface = Row(s, r.left, r.top);
     s->locked = true;
+    Changed(s);
     return DD_OK;
 }
 
@@ -810,6 +946,7 @@ void CopyKeyedRows(void* dst, size_t dstPitch, const void* src, size_t srcPitch,
 HRESULT Surface::SetColorKey(uint32_t flags, const ColorKey* key) {
     if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
     SurfaceImpl* s = Impl(this);
+    Changed(s);
     if (key) {
         s->key = *key;
         s->hasKey = true;
@@ -838,6 +975,8 @@ HRESULT Surface::Flip(Surface* target, uint32_t flags) {
     if (!wait && FramePending()) return DDERR_WASSTILLDRAWING;
     Pace(s);
     std::swap(s->pixels, s->attached->pixels);
+    Changed(s);
+    Changed(s->attached);
     return HandOver(s, wait);
 }
 
@@ -846,7 +985,11 @@ HRESULT Surface::IsLost() { return Impl(this)->lost.load() ? DDERR_SURFACELOST :
 HRESULT Surface::Restore() {
     SurfaceImpl* s = Impl(this);
     s->lost = false;
-    if (s->primary && s->attached) s->attached->lost = false;
+    Changed(s);
+    if (s->primary && s->attached) {
+        s->attached->lost = false;
+        Changed(s->attached);
+    }
     return DD_OK;
 }
 
@@ -865,6 +1008,7 @@ HRESULT Surface::GetDC(DC** out) {
     s->dc.owner = s;
     s->locked = true;
     s->dcOut = true;
+    Changed(s);
     *out = &s->dc;
     return DD_OK;
 }
