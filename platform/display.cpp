@@ -68,16 +68,21 @@ struct SurfaceImpl final : Surface {
 
 // Where a picture is not transparent: per row, the [begin, end) column ranges of pixels outside
 // the key, so a keyed blit copies those and never looks at the rest.
+// The runs' pixels are kept beside them, packed, so a blit reads only what it copies.
 struct KeyRuns {
     uint32_t changes = 0;
     uint32_t* rowStart = nullptr; // height + 1 offsets into bounds
     uint16_t* bounds = nullptr;   // begin, end pairs
+    uint32_t* rowPixels = nullptr; // per row, the offset of its first run's pixels in pixels
+    uint16_t* pixels = nullptr;
 };
 
 void FreeRuns(SurfaceImpl* s) {
     if (!s->runs) return;
     std::free(s->runs->rowStart);
     std::free(s->runs->bounds);
+    std::free(s->runs->rowPixels);
+    std::free(s->runs->pixels);
     std::free(s->runs);
     s->runs = nullptr;
 }
@@ -527,6 +532,8 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 // The runs of a surface the key blits come from, or null: found on the second keyed blit since the
 // last change (a picture drawn once and shown once is not scanned), and null without memory.
+constexpr int32_t kRunsFromWidth = 64;
+
 const KeyRuns* RunsFor(SurfaceImpl* s, uint16_t lo, uint16_t hi) {
     if (s->runs && s->runs->changes == s->changes) return s->runs;
     if (!s->keyedOnce) {
@@ -569,6 +576,23 @@ const KeyRuns* RunsFor(SurfaceImpl* s, uint16_t lo, uint16_t hi) {
         return nullptr;
     }
     runs->rowStart[s->height] = static_cast<uint32_t>(count);
+    size_t opaque = 0;
+    for (size_t k = 0; k < count; k += 2) opaque += static_cast<size_t>(bounds[k + 1] - bounds[k]);
+    runs->rowPixels = static_cast<uint32_t*>(std::malloc(s->height * sizeof(uint32_t) + 1));
+    runs->pixels = static_cast<uint16_t*>(std::malloc(opaque * sizeof(uint16_t) + 2));
+    if (!runs->rowPixels || !runs->pixels) {
+        FreeRuns(s);
+        return nullptr;
+    }
+    uint16_t* out = runs->pixels;
+    for (uint32_t y = 0; y < s->height; ++y) {
+        runs->rowPixels[y] = static_cast<uint32_t>(out - runs->pixels);
+        const uint16_t* row = Row(s, 0, static_cast<int32_t>(y));
+        for (uint32_t k = runs->rowStart[y]; k < runs->rowStart[y + 1]; k += 2) {
+            std::memcpy(out, row + bounds[k], static_cast<size_t>(bounds[k + 1] - bounds[k]) * 2);
+            out += bounds[k + 1] - bounds[k];
+        }
+    }
     return runs;
 }
 
@@ -607,16 +631,16 @@ inline void CopyPixels(uint16_t* d, const uint16_t* s, size_t n) {
     }
 }
 
-void CopyRuns(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, const KeyRuns& runs) {
+void CopyRuns(SurfaceImpl* dst, const Rect& dr, const Rect& sr, const KeyRuns& runs) {
     for (int32_t y = 0; y < sr.bottom - sr.top; ++y) {
-        const uint16_t* from = Row(src, 0, sr.top + y);
+        const uint16_t* from = runs.pixels + runs.rowPixels[sr.top + y];  // the first run's first pixel
         uint16_t* to = Row(dst, dr.left, dr.top + y);
         const uint16_t* b = runs.bounds + runs.rowStart[sr.top + y];
         const uint16_t* const end = runs.bounds + runs.rowStart[sr.top + y + 1];
-        for (; b != end; b += 2) {
+        for (; b != end; from += b[1] - b[0], b += 2) {
             const int32_t begin = b[0] > sr.left ? b[0] : sr.left;
             const int32_t stop = b[1] < sr.right ? b[1] : sr.right;
-            if (begin < stop) CopyPixels(to + (begin - sr.left), from + begin, static_cast<size_t>(stop - begin));
+            if (begin < stop) CopyPixels(to + (begin - sr.left), from + (begin - b[0]), static_cast<size_t>(stop - begin));
             else if (b[0] >= sr.right) break;
         }
     }
@@ -648,9 +672,11 @@ HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr,
         return DD_OK;
     }
     if (keyed) {
-        // (Another part of the same surface: the copy changes the source, so its runs go.)
-        if (const KeyRuns* runs = dst != src ? RunsFor(src, lo, hi) : nullptr) {
-            CopyRuns(dst, dr, src, sr, *runs);
+        // Rows of a few vectors (sprites) go faster through the vectors than through their runs,
+        // whose lengths vary from row to row. (Another part of the same surface: the copy changes
+        // the source, so its runs would go at once.)
+        if (const KeyRuns* runs = w >= kRunsFromWidth && dst != src ? RunsFor(src, lo, hi) : nullptr) {
+            CopyRuns(dst, dr, sr, *runs);
         } else {
             KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), Row(src, sr.left, sr.top),
                       static_cast<size_t>(src->pitch), w, h, lo, hi);

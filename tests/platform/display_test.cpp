@@ -329,7 +329,7 @@ TEST_F(DisplayTest, KeyedBlitsOfRunsMatchThePixelRule) {
 // every way the picture or its key can change between blits (a lock, a blit or fill onto it, a
 // device context, a new key) must make the next blits follow the new pixels.
 TEST_F(DisplayTest, RepeatedKeyedBlitsFollowEveryChangeOfThePicture) {
-    constexpr int W = 70, H = 5;
+    constexpr int W = 100, H = 5;
     uint32_t seed = 11;
     auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
     Surface* src = MakeSurface(display, W, H);
@@ -399,9 +399,11 @@ TEST_F(DisplayTest, RepeatedKeyedBlitsFollowEveryChangeOfThePicture) {
         default:
             break;
         }
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             SCOPED_TRACE(testing::Message() << "change " << change << " round " << round);
-            const int w = 1 + static_cast<int>(next() % W), h = 1 + static_cast<int>(next() % H);
+            // Wide blits go by the runs, narrow ones by vectors: both, after every change.
+            const int w = round < 4 ? 64 + static_cast<int>(next() % (W - 63)) : 1 + static_cast<int>(next() % W);
+            const int h = 1 + static_cast<int>(next() % H);
             const int sx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1)), sy = static_cast<int>(next() % static_cast<uint32_t>(H - h + 1));
             const int dx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1)), dy = static_cast<int>(next() % static_cast<uint32_t>(H - h + 1));
             for (int y = 0; y < H; ++y)
