@@ -631,7 +631,47 @@ inline void CopyPixels(uint16_t* d, const uint16_t* s, size_t n) {
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same with 32-byte moves.
+__attribute__((target("avx2"))) void CopyPixelsAvx2(uint16_t* d, const uint16_t* s, size_t n) {
+    auto* to = reinterpret_cast<uint8_t*>(d);
+    const auto* from = reinterpret_cast<const uint8_t*>(s);
+    const size_t bytes = n * 2;
+    if (bytes < 32) {
+        CopyPixels(d, s, n);
+        return;
+    }
+    size_t k = 0;
+    for (; k + 32 <= bytes; k += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    if (k < bytes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + bytes - 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + bytes - 32)));
+}
+
+__attribute__((target("avx2"))) void CopyRunsAvx2(SurfaceImpl* dst, const Rect& dr, const Rect& sr, const KeyRuns& runs) {
+    for (int32_t y = 0; y < sr.bottom - sr.top; ++y) {
+        const uint16_t* from = runs.pixels + runs.rowPixels[sr.top + y];
+        uint16_t* to = Row(dst, dr.left, dr.top + y);
+        const uint16_t* b = runs.bounds + runs.rowStart[sr.top + y];
+        const uint16_t* const end = runs.bounds + runs.rowStart[sr.top + y + 1];
+        for (; b != end; from += b[1] - b[0], b += 2) {
+            const int32_t begin = b[0] > sr.left ? b[0] : sr.left;
+            const int32_t stop = b[1] < sr.right ? b[1] : sr.right;
+            if (begin < stop) CopyPixelsAvx2(to + (begin - sr.left), from + (begin - b[0]), static_cast<size_t>(stop - begin));
+            else if (b[0] >= sr.right) break;
+        }
+    }
+}
+#endif
+
 void CopyRuns(SurfaceImpl* dst, const Rect& dr, const Rect& sr, const KeyRuns& runs) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx2()) {
+        CopyRunsAvx2(dst, dr, sr, runs);
+        return;
+    }
+#endif
     for (int32_t y = 0; y < sr.bottom - sr.top; ++y) {
         const uint16_t* from = runs.pixels + runs.rowPixels[sr.top + y];  // the first run's first pixel
         uint16_t* to = Row(dst, dr.left, dr.top + y);
