@@ -1,6 +1,9 @@
 // The battlefield model's per-frame and per-order costs:
 // - ReachArea at range 128 and FindPath corner to corner on a 32 x 32 field with mixed terrain
 //   and a few walls, each beside a plain breadth-first search over the same cells;
+// - on the largest field (128 x 128, the same terrain and walls): ReachArea at range 8 beside a
+//   Dijkstra search over the same cells and costs, and FindPath to a goal it cannot reach (so
+//   every reachable cell is visited) beside a textbook A* with a binary heap;
 // - the object controller's ProcessFrame and CheckAllVisible over 300 objects;
 // - a tile step of the map (one overlapping self-blit plus a row of tiles) beside redrawing the
 //   whole 10 x 9 tile window.
@@ -8,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,155 @@ void BM_FindPathCornerToCorner(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FindPathCornerToCorner);
+
+// The largest field: the same bands and walls as above, and a goal walled in on the far side.
+struct BigField {
+    enum : int32_t { SIDE = 128, CELLS = SIDE * SIDE, GOAL = CELLS - 1, MIDDLE = 64 + 64 * SIDE };
+    bool ready = BaseLib();
+    GAMEFELD_BASE field{1024, SIDE, SIDE};
+    FIELD_OBJ walker{1, -1, -1};
+    BigField()
+    {
+        walker.terrainMask = 7;
+        for (int32_t i = 0; i < CELLS; ++i) {
+            const int x = i % SIDE, y = i / SIDE;
+            GAMEFELD_CELL* c = field.CellAt(i);
+            c->terrain = 1u << ((x / 3 + y / 5) % 3);
+            c->mark = (x % 8 == 6 && y % 10 != 4) ? uint32_t(GAMEFELD_EXCLUDED) : uint32_t(REACH);
+            if (x >= SIDE - 3 && y >= SIDE - 3 && i != GOAL) c->mark = GAMEFELD_EXCLUDED;
+        }
+    }
+    bool Enterable(int32_t n) { return !(field.CellAt(n)->mark & GAMEFELD_EXCLUDED); }
+};
+
+BigField& TheBigField()
+{
+    static BigField f;
+    return f;
+}
+
+void BM_ReachArea8On128(benchmark::State& state)
+{
+    BigField& f = TheBigField();
+    int64_t cells = 0;
+    for (auto _ : state) {
+        MAPPOS_LIST* list = f.field.ReachArea(&f.walker, BigField::MIDDLE, 8, 4, 1, kCosts);
+        cells = list ? list->Count() : 0;
+        benchmark::DoNotOptimize(list);
+        delete list;
+    }
+    state.counters["cells"] = double(cells);
+}
+BENCHMARK(BM_ReachArea8On128);
+
+// Reference: Dijkstra over the same cells with the same costs and movement; its scratch is reset
+// over the cells it touched only.
+void BM_ReachArea8On128_ReferenceDijkstra(benchmark::State& state)
+{
+    BigField& f = TheBigField();
+    std::vector<int32_t> left(BigField::CELLS, -1);
+    std::vector<int32_t> touched;
+    std::vector<uint32_t> terrain(BigField::CELLS);
+    std::vector<uint8_t> open(BigField::CELLS);
+    for (int32_t i = 0; i < BigField::CELLS; ++i) {
+        terrain[size_t(i)] = f.field.CellAt(i)->terrain;
+        open[size_t(i)] = f.Enterable(i) && (terrain[size_t(i)] & f.walker.terrainMask);
+    }
+    using Item = std::pair<int32_t, int32_t>;  // movement left, cell
+    int64_t cells = 0;
+    for (auto _ : state) {
+        for (int32_t c : touched) left[size_t(c)] = -1;
+        touched.clear();
+        std::priority_queue<Item> queue;
+        left[BigField::MIDDLE] = 80;
+        touched.push_back(BigField::MIDDLE);
+        queue.push({80, BigField::MIDDLE});
+        while (!queue.empty()) {
+            const auto [have, c] = queue.top();
+            queue.pop();
+            if (have < left[size_t(c)]) continue;
+            const int x = c % BigField::SIDE, y = c / BigField::SIDE;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx | dy) == 0 || nx < 0 || ny < 0 || nx >= BigField::SIDE || ny >= BigField::SIDE) continue;
+                    const int32_t n = nx + ny * BigField::SIDE;
+                    if (!open[size_t(n)]) continue;
+                    const int32_t rest = have - kCosts[__builtin_ctz(terrain[size_t(n)])];
+                    if (rest < 0 || rest <= left[size_t(n)]) continue;
+                    if (left[size_t(n)] < 0) touched.push_back(n);
+                    left[size_t(n)] = rest;
+                    queue.push({rest, n});
+                }
+        }
+        cells = int64_t(touched.size()) - 1;
+        benchmark::DoNotOptimize(touched.data());
+    }
+    state.counters["cells"] = double(cells);
+}
+BENCHMARK(BM_ReachArea8On128_ReferenceDijkstra);
+
+void BM_FindPathUnreachable128(benchmark::State& state)
+{
+    BigField& f = TheBigField();
+    for (auto _ : state) {
+        MAPPOS_LIST* path = f.field.FindPath(&f.walker, 0, BigField::GOAL, REACH, VISIT);
+        if (path) state.SkipWithError("the goal is reachable");
+        delete path;
+    }
+}
+BENCHMARK(BM_FindPathUnreachable128);
+
+// Reference: A* with g = steps, h = the larger axis distance (exact on an empty field), a binary
+// heap and closed cells in an array cleared per search.
+void BM_FindPathUnreachable128_ReferenceAStar(benchmark::State& state)
+{
+    BigField& f = TheBigField();
+    std::vector<uint8_t> allowed(BigField::CELLS);
+    for (int32_t i = 0; i < BigField::CELLS; ++i) allowed[size_t(i)] = (f.field.CellAt(i)->mark & REACH) != 0;
+    std::vector<int32_t> g(BigField::CELLS);
+    std::vector<int32_t> parent(BigField::CELLS);
+    std::vector<uint8_t> closed(BigField::CELLS);
+    const int gx = BigField::GOAL % BigField::SIDE, gy = BigField::GOAL / BigField::SIDE;
+    using Item = std::pair<int32_t, int32_t>;  // -(g + h), cell
+    int64_t visited = 0;
+    for (auto _ : state) {
+        std::fill(closed.begin(), closed.end(), 0);
+        std::fill(g.begin(), g.end(), INT32_MAX);
+        std::priority_queue<Item> open;
+        g[0] = 0;
+        open.push({0, 0});
+        bool found = false;
+        visited = 0;
+        while (!open.empty()) {
+            const int32_t c = open.top().second;
+            open.pop();
+            if (closed[size_t(c)]) continue;
+            closed[size_t(c)] = 1;
+            ++visited;
+            if (c == BigField::GOAL) {
+                found = true;
+                break;
+            }
+            const int x = c % BigField::SIDE, y = c / BigField::SIDE;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx | dy) == 0 || nx < 0 || ny < 0 || nx >= BigField::SIDE || ny >= BigField::SIDE) continue;
+                    const int32_t n = nx + ny * BigField::SIDE;
+                    if (!allowed[size_t(n)] || closed[size_t(n)] || g[size_t(c)] + 1 >= g[size_t(n)]) continue;
+                    g[size_t(n)] = g[size_t(c)] + 1;
+                    parent[size_t(n)] = c;
+                    const int h = std::max(std::abs(gx - nx), std::abs(gy - ny));
+                    open.push({-(g[size_t(n)] + h), n});
+                }
+        }
+        if (found) state.SkipWithError("the goal is reachable");
+        benchmark::DoNotOptimize(parent.data());
+    }
+    state.counters["visited"] = double(visited);
+}
+BENCHMARK(BM_FindPathUnreachable128_ReferenceAStar);
 
 // One display, a view and a 24 x 24 map with a part library of 64 x 64 tiles.
 struct Scene {

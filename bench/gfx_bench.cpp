@@ -1,6 +1,9 @@
 // Blits and the pixel conversion beside memcpy of the same bytes (the physical limit):
 // - a full 640 x 480 opaque blit (surface to surface, and memory picture to surface);
-// - 100 colour-keyed 48 x 48 sprite blits (surface to surface, and memory picture to surface);
+// - 100 colour-keyed 48 x 48 sprite blits (surface to surface, and memory picture to surface),
+//   and a colour-keyed 640 x 480 overlay, half of it transparent in blocks, each beside SDL's
+//   run-length blit of the same pixels (SDL_RLEACCEL: transparent runs skipped, opaque runs
+//   copied, from a form SDL encodes once per picture);
 // - the 565 to 555 conversion of a 640 x 480 picture;
 // - clearing the 640 x 480 back buffer (colour 0, and a colour whose two bytes differ) beside
 //   memset of the same bytes.
@@ -10,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <SDL.h>
 
 #include "blmem.h"
 #include "gfxobj16.h"
@@ -57,6 +62,90 @@ struct Scene {
 Scene& TheScene()
 {
     static Scene scene;
+    return scene;
+}
+
+std::vector<uint16_t> ReadPixels(plat::Surface* surface, int w, int h)
+{
+    std::vector<uint16_t> pixels(size_t(w) * h);
+    plat::SurfaceDesc desc;
+    if (plat::Failed(surface->Lock(nullptr, &desc, plat::DDLOCK_WAIT))) return pixels;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&pixels[size_t(y) * w], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, size_t(w) * 2);
+    surface->Unlock(desc.surface);
+    return pixels;
+}
+
+void WritePixels(plat::Surface* surface, int w, int h, const std::vector<uint16_t>& pixels)
+{
+    plat::SurfaceDesc desc;
+    if (plat::Failed(surface->Lock(nullptr, &desc, plat::DDLOCK_WAIT))) return;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, &pixels[size_t(y) * w], size_t(w) * 2);
+    surface->Unlock(desc.surface);
+}
+
+// A full-screen overlay: blocks of 40 x 30 pixels, every other one transparent (a chequer, so
+// each row has runs of both kinds), the opaque ones in shades.
+std::vector<uint16_t> OverlayPixels()
+{
+    std::vector<uint16_t> pixels(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            pixels[size_t(y) * kW + x] = ((x / 40 + y / 30) % 2) ? 0 : uint16_t(0x0841 * ((x + y) % 31) + 1);
+    return pixels;
+}
+
+struct Overlay {
+    GFXOBJ16_SURFACE picture;
+    Overlay()
+    {
+        TheScene();
+        picture.Create(0, 0, kW, kH, GFXSYS_MEM_SYSTEM);
+        WritePixels(picture.GetSurface(), kW, kH, OverlayPixels());
+        picture.SetColourKey(0);
+    }
+};
+
+Overlay& TheOverlay()
+{
+    static Overlay overlay;
+    return overlay;
+}
+
+// The same pictures as SDL surfaces with colour key 0 and run-length acceleration, and a
+// 640 x 480 target.
+struct SdlScene {
+    SDL_Surface* target = nullptr;
+    SDL_Surface* sprite = nullptr;
+    SDL_Surface* overlay = nullptr;
+
+    static SDL_Surface* Make(int w, int h, const std::vector<uint16_t>* pixels)
+    {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565);
+        if (!s) return nullptr;
+        if (pixels) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, &(*pixels)[size_t(y) * w], size_t(w) * 2);
+            SDL_SetColorKey(s, SDL_TRUE, 0);
+            SDL_SetSurfaceRLE(s, 1);
+        }
+        return s;
+    }
+    SdlScene()
+    {
+        Scene& scene = TheScene();
+        const std::vector<uint16_t> spritePixels = ReadPixels(scene.sprite.GetSurface(), kSprite, kSprite);
+        const std::vector<uint16_t> overlayPixels = OverlayPixels();
+        target = Make(kW, kH, nullptr);
+        sprite = Make(kSprite, kSprite, &spritePixels);
+        overlay = Make(kW, kH, &overlayPixels);
+    }
+};
+
+SdlScene& TheSdlScene()
+{
+    static SdlScene scene;
     return scene;
 }
 
@@ -183,6 +272,54 @@ void BM_KeyedBlit_SpritesFromMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * int64_t(kSpriteBytes));
 }
 BENCHMARK(BM_KeyedBlit_SpritesFromMemory);
+
+void BM_KeyedBlit_Sprites_ReferenceSdlRle(benchmark::State& state)
+{
+    SdlScene& s = TheSdlScene();
+    if (!s.target || !s.sprite) {
+        state.SkipWithError("no SDL surfaces");
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kSprites; ++i) {
+            SDL_Rect at{(i * 53) % (kW - kSprite), (i * 31) % (kH - kSprite), kSprite, kSprite};
+            if (SDL_BlitSurface(s.sprite, nullptr, s.target, &at) != 0) state.SkipWithError("blit failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * int64_t(kSpriteBytes));
+}
+BENCHMARK(BM_KeyedBlit_Sprites_ReferenceSdlRle);
+
+void BM_KeyedBlit_Overlay(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    Overlay& o = TheOverlay();
+    plat::Surface* target = s.target.GetSurface();
+    for (auto _ : state) {
+        if (o.picture.BlitPart(0, 0, 0, 0, 0, 0, nullptr, target, GFXOBJ16_BLIT_NOCLIP | GFXOBJ16_BLIT_KEY) != 0)
+            state.SkipWithError("blit failed");
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_KeyedBlit_Overlay);
+
+void BM_KeyedBlit_Overlay_ReferenceSdlRle(benchmark::State& state)
+{
+    SdlScene& s = TheSdlScene();
+    if (!s.target || !s.overlay) {
+        state.SkipWithError("no SDL surfaces");
+        return;
+    }
+    for (auto _ : state) {
+        SDL_Rect at{0, 0, kW, kH};
+        if (SDL_BlitSurface(s.overlay, nullptr, s.target, &at) != 0) state.SkipWithError("blit failed");
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(BM_KeyedBlit_Overlay_ReferenceSdlRle);
 
 // The conversion kernel on a padded 640 x 480 block (converting a picture object twice does
 // nothing, so the kernel is timed directly).

@@ -104,3 +104,61 @@ size_t lzrw3a_ref_compress(const unsigned char *src, size_t n, unsigned char *ds
     if (p_control + 2 == p_dst) p_dst -= 2;
     return (size_t)(p_dst - dst);
 }
+
+/* The decompressor as fast C decompressors write it: a table of pointers, byte-by-byte copies,
+   and 16 items without a test for the input's end while a whole group is left. */
+size_t lzrw3a_ref_decompress(const unsigned char *src, size_t n, unsigned char *dst, const unsigned char **table)
+{
+    const unsigned char *p_src = src + 4;
+    const unsigned char *p_end = src + n;
+    const unsigned char *p_end16 = n >= 4 + 32 ? p_end - 32 : src;
+    unsigned char *p_dst = dst;
+    unsigned control = 1;
+    unsigned literals = 0;
+    unsigned cycle = 0;
+    unsigned k;
+
+    if (src[0] == 1) {
+        memcpy(dst, src + 4, n - 4);
+        return n - 4;
+    }
+    for (k = 0; k < LZRW3A_REF_TABLE; k++) table[k] = start_string;
+
+#define UPDATE(base, ptr) do { table[(base) + cycle] = (ptr); cycle = (cycle + 1) & 7; } while (0)
+    while (p_src != p_end) {
+        int unroll;
+        if (control == 1) {
+            control = 0x10000u | p_src[0] | ((unsigned)p_src[1] << 8);
+            p_src += 2;
+        }
+        /* Past a group's start only one item at a time, so 16 are only ever unrolled from one. */
+        unroll = (control & 0xFFFF0000u) == 0x10000u && p_src <= p_end16 ? 16 : 1;
+        while (unroll--) {
+            if (control & 1) {
+                unsigned c1 = *p_src++;
+                unsigned index = ((c1 & 0xF0) << 4) | *p_src++;
+                const unsigned char *p = table[index];
+                unsigned char *z = p_dst;
+                unsigned len = (c1 & 0x0F) + 3;
+                while (len--) *p_dst++ = *p++;
+                if (literals) {
+                    const unsigned char *r = z - literals;
+                    UPDATE(HASH(r), r);
+                    if (literals == 2) UPDATE(HASH(r + 1), r + 1);
+                    literals = 0;
+                }
+                UPDATE(index & ~7u, z);
+            } else {
+                *p_dst++ = *p_src++;
+                if (++literals == 3) {
+                    const unsigned char *r = p_dst - 3;
+                    UPDATE(HASH(r), r);
+                    literals = 2;
+                }
+            }
+            control >>= 1;
+        }
+    }
+#undef UPDATE
+    return (size_t)(p_dst - dst);
+}

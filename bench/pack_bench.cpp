@@ -1,6 +1,8 @@
 // LZRW3-A and CRC-32 throughput on 64 KB blocks, each beside its reference in the same run:
 // - compression beside a plain C compressor written from the block format (lzrw3a_ref.c), which
 //   must give the same bytes, on text, picture and random blocks;
+// - decompression beside the plain C decompressor there (which trusts its block, where ours
+//   checks every item against both buffers) on text, prose and picture blocks;
 // - CRC-32 beside zlib's crc32() (when built with zlib), and with the table method forced.
 #include "crc.h"
 #include "lzrw3a_ref.h"
@@ -134,6 +136,20 @@ void Decompress(benchmark::State& state, const std::vector<uint8_t>& src)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
 
+void DecompressReference(benchmark::State& state, const std::vector<uint8_t>& src)
+{
+    const std::vector<uint8_t> packed = ReferenceBlock(src);
+    std::vector<const unsigned char*> table(LZRW3A_REF_TABLE);
+    std::vector<uint8_t> out(src.size());
+    size_t m = 0;
+    for (auto _ : state) {
+        m = lzrw3a_ref_decompress(packed.data(), packed.size(), out.data(), table.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (m != src.size() || std::memcmp(out.data(), src.data(), m) != 0) state.SkipWithError("round trip failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
+}
+
 void BM_Lzrw3aCompressText(benchmark::State& s) { Compress(s, TextLike()); }
 void BM_Lzrw3aCompressText_Reference(benchmark::State& s) { CompressReference(s, TextLike()); }
 void BM_Lzrw3aCompressProse(benchmark::State& s) { Compress(s, ProseLike()); }
@@ -143,7 +159,11 @@ void BM_Lzrw3aCompressPicture_Reference(benchmark::State& s) { CompressReference
 void BM_Lzrw3aCompressRandom(benchmark::State& s) { Compress(s, RandomBlock()); }
 void BM_Lzrw3aCompressRandom_Reference(benchmark::State& s) { CompressReference(s, RandomBlock()); }
 void BM_Lzrw3aDecompressText(benchmark::State& s) { Decompress(s, TextLike()); }
+void BM_Lzrw3aDecompressText_Reference(benchmark::State& s) { DecompressReference(s, TextLike()); }
+void BM_Lzrw3aDecompressProse(benchmark::State& s) { Decompress(s, ProseLike()); }
+void BM_Lzrw3aDecompressProse_Reference(benchmark::State& s) { DecompressReference(s, ProseLike()); }
 void BM_Lzrw3aDecompressPicture(benchmark::State& s) { Decompress(s, PictureLike()); }
+void BM_Lzrw3aDecompressPicture_Reference(benchmark::State& s) { DecompressReference(s, PictureLike()); }
 
 void Crc32(benchmark::State& state, int method)
 {
@@ -201,7 +221,11 @@ BENCHMARK(BM_Lzrw3aCompressPicture_Reference);
 BENCHMARK(BM_Lzrw3aCompressRandom);
 BENCHMARK(BM_Lzrw3aCompressRandom_Reference);
 BENCHMARK(BM_Lzrw3aDecompressText);
+BENCHMARK(BM_Lzrw3aDecompressText_Reference);
+BENCHMARK(BM_Lzrw3aDecompressProse);
+BENCHMARK(BM_Lzrw3aDecompressProse_Reference);
 BENCHMARK(BM_Lzrw3aDecompressPicture);
+BENCHMARK(BM_Lzrw3aDecompressPicture_Reference);
 BENCHMARK(BM_Crc32);
 BENCHMARK(BM_Crc32Table);
 #ifdef TOLVERN_BENCH_ZLIB

@@ -33,6 +33,8 @@ std::atomic<bool> g_noVideoMemory{false};
 struct DisplayImpl;
 struct PaletteImpl;
 
+struct KeyRuns;
+
 struct SurfaceImpl final : Surface {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -49,6 +51,12 @@ struct SurfaceImpl final : Surface {
     DC dc;
     bool hasKey = false;
     ColorKey key;
+    // Counts everything that may change the pixels or the key (a lock, a device context, a blit
+    // or fill onto the surface, a flip, a new key). The runs of non-key pixels, found on the
+    // second keyed blit from the surface without such a change between, stay valid while it holds.
+    uint32_t changes = 0;
+    bool keyedOnce = false;          // a keyed blit from the surface since the last change
+    KeyRuns* runs = nullptr;
     SurfaceImpl* attached = nullptr; // primary: its back buffer; back buffer: its primary
     DisplayImpl* display = nullptr;  // primary: the display that shows it
     SurfaceImpl* regPrev = nullptr;
@@ -60,6 +68,33 @@ struct SurfaceImpl final : Surface {
     uint8_t bytesPerPixel = 2;       // 1 in the 8-bit mode: palette indexes
     PaletteImpl* palette = nullptr;  // 8-bit surfaces: the attached palette (one reference)
 };
+
+// Where a picture is not transparent: per row, the [begin, end) column ranges of pixels outside
+// the key, so a keyed blit copies those and never looks at the rest.
+// The runs' pixels are kept beside them, packed, so a blit reads only what it copies.
+struct KeyRuns {
+    uint32_t changes = 0;
+    uint32_t* rowStart = nullptr; // height + 1 offsets into bounds
+    uint16_t* bounds = nullptr;   // begin, end pairs
+    uint32_t* rowPixels = nullptr; // per row, the offset of its first run's pixels in pixels
+    uint16_t* pixels = nullptr;
+};
+
+void FreeRuns(SurfaceImpl* s) {
+    if (!s->runs) return;
+    std::free(s->runs->rowStart);
+    std::free(s->runs->bounds);
+    std::free(s->runs->rowPixels);
+    std::free(s->runs->pixels);
+    std::free(s->runs);
+    s->runs = nullptr;
+}
+
+// Something may change the pixels or the key: the runs no longer hold.
+void Changed(SurfaceImpl* s) {
+    ++s->changes;
+    s->keyedOnce = false;
+}
 
 struct DisplayImpl final : Display {
     bool coop = false;
@@ -163,6 +198,7 @@ SurfaceImpl* NewSurface(uint32_t w, uint32_t h, uint32_t caps, bool is555, bool 
 void FreeSurface(SurfaceImpl* s) {
     Unregister(s);
     PaletteRelease(s->palette);
+    FreeRuns(s);
     std::free(s->pixels);
     MallocDelete(s);
 }
@@ -324,9 +360,15 @@ uint16_t* Row(SurfaceImpl* s, int32_t x, int32_t y) {
 }
 
 // Copies a block of rows, leaving the destination pixel wherever the source pixel lies in
-// [lo, hi]. Eight pixels at a time: the key test gives an all-ones lane per key pixel, which then
-// picks the destination over the source. The test is set up once per block, not once per row; a
-// single key colour is the common case and gets its own, cheaper test.
+// [lo, hi]. A vector of pixels at a time: the key test gives an all-ones lane per key pixel. A
+// vector of key pixels only is skipped and one without any is stored as it is, so only vectors at
+// a shape's edge load the destination and blend; pictures with wide transparent or opaque runs
+// (sprites, overlays) move little more than their opaque pixels. The test is set up once per
+// block; a single key colour is the common case and gets its own, cheaper test.
+//
+// A row's last vector is taken ending at the row's end, overlapping the one before: blending a
+// pixel twice from the same source gives what blending it once gave (source and destination
+// never share memory here: a copy within one surface goes through a copy of the source).
 #if defined(__SSE2__)
 struct SingleKey {
     __m128i key;
@@ -345,32 +387,99 @@ struct RangeKey {
 };
 
 template <typename Key>
+inline void KeyedVector128(uint16_t* dst, const uint16_t* src, const Key& key) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i skip = key.Skip(p);
+    const int mask = _mm_movemask_epi8(skip);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
+    if (mask == 0xFFFF) return;
+    if (mask == 0) {
+        _mm_storeu_si128(out, p);
+        return;
+    }
+    const __m128i old = _mm_loadu_si128(out);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(skip, old), _mm_andnot_si128(skip, p)));
+}
+
+template <typename Key>
 void KeyedRowsSse2(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch, int32_t w, int32_t h,
                    uint16_t lo, uint16_t hi) {
     const Key key(lo, hi);
-    const int32_t wide = w & ~7;
     for (int32_t y = 0; y < h; ++y, d += dPitch, s += sPitch) {
         auto* dst = reinterpret_cast<uint16_t*>(d);
         const auto* src = reinterpret_cast<const uint16_t*>(s);
-        for (int32_t i = 0; i < wide; i += 8) {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i skip = key.Skip(p);
-            __m128i* out = reinterpret_cast<__m128i*>(dst + i);
-            const __m128i old = _mm_loadu_si128(out);
-            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(skip, old), _mm_andnot_si128(skip, p)));
+        if (w < 8) {
+            for (int32_t i = 0; i < w; ++i) {
+                const uint16_t p = src[i];
+                if (p < lo || p > hi) dst[i] = p;
+            }
+            continue;
         }
-        for (int32_t i = wide; i < w; ++i) {
-            const uint16_t p = src[i];
-            if (p < lo || p > hi) dst[i] = p;
-        }
+        int32_t i = 0;
+        for (; i + 8 <= w; i += 8) KeyedVector128(dst + i, src + i, key);
+        if (i < w) KeyedVector128(dst + w - 8, src + w - 8, key);
     }
 }
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+struct SingleKey256 {
+    __m256i key;
+    __attribute__((target("avx2"))) SingleKey256(uint16_t lo, uint16_t) : key(_mm256_set1_epi16(static_cast<short>(lo))) {}
+    __attribute__((target("avx2"))) __m256i Skip(__m256i s) const { return _mm256_cmpeq_epi16(s, key); }
+};
+
+struct RangeKey256 {
+    __m256i lo, hi;
+    __attribute__((target("avx2"))) RangeKey256(uint16_t l, uint16_t h)
+        : lo(_mm256_set1_epi16(static_cast<short>(l))), hi(_mm256_set1_epi16(static_cast<short>(h))) {}
+    __attribute__((target("avx2"))) __m256i Skip(__m256i s) const {
+        return _mm256_cmpeq_epi16(_mm256_or_si256(_mm256_subs_epu16(s, hi), _mm256_subs_epu16(lo, s)),
+                                  _mm256_setzero_si256());
+    }
+};
+
+template <typename Key>
+__attribute__((target("avx2"))) inline void KeyedVector256(uint16_t* dst, const uint16_t* src, const Key& key) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i skip = key.Skip(p);
+    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(skip));
+    __m256i* out = reinterpret_cast<__m256i*>(dst);
+    if (mask == 0xFFFFFFFFu) return;
+    if (mask == 0) {
+        _mm256_storeu_si256(out, p);
+        return;
+    }
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(p, _mm256_loadu_si256(out), skip));
+}
+
+template <typename Key>
+__attribute__((target("avx2"))) void KeyedRowsAvx2(uint8_t* d, size_t dPitch, const uint8_t* s, size_t sPitch,
+                                                   int32_t w, int32_t h, uint16_t lo, uint16_t hi) {
+    const Key key(lo, hi);
+    for (int32_t y = 0; y < h; ++y, d += dPitch, s += sPitch) {
+        auto* dst = reinterpret_cast<uint16_t*>(d);
+        const auto* src = reinterpret_cast<const uint16_t*>(s);
+        int32_t i = 0;
+        for (; i + 16 <= w; i += 16) KeyedVector256(dst + i, src + i, key);
+        if (i < w) KeyedVector256(dst + w - 16, src + w - 16, key);
+    }
+}
+
+bool HaveAvx2();
 #endif
 
 void KeyedRows(uint16_t* d, size_t dPitch, const uint16_t* src, size_t sPitch, int32_t w, int32_t h,
                uint16_t lo, uint16_t hi) {
     auto* dBytes = reinterpret_cast<uint8_t*>(d);
     const auto* sBytes = reinterpret_cast<const uint8_t*>(src);
+#if defined(__x86_64__) || defined(__i386__)
+    if (w >= 16 && HaveAvx2()) {
+        if (lo == hi) KeyedRowsAvx2<SingleKey256>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
+        else KeyedRowsAvx2<RangeKey256>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (lo == hi) KeyedRowsSse2<SingleKey>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
     else KeyedRowsSse2<RangeKey>(dBytes, dPitch, sBytes, sPitch, w, h, lo, hi);
@@ -452,6 +561,7 @@ void FillPattern(uint8_t* q, size_t bytes, uint16_t c) {
 // Fills a rectangle of a surface with c. A rectangle as wide as the surface is one span from its
 // first pixel to its last, padding between the rows included (nothing reads the padding).
 void FillRect(SurfaceImpl* d, const Rect& r, uint16_t c) {
+    Changed(d);
     const int32_t h = r.bottom - r.top;
     if (h <= 0 || r.right <= r.left) return;
     const size_t rowBytes = static_cast<size_t>(r.right - r.left) * 2;
@@ -467,7 +577,164 @@ bool Overlap(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The runs of a surface the key blits come from, or null: found on the second keyed blit since the
+// last change (a picture drawn once and shown once is not scanned), and null without memory.
+constexpr int32_t kRunsFromWidth = 64;
+
+const KeyRuns* RunsFor(SurfaceImpl* s, uint16_t lo, uint16_t hi) {
+    if (s->runs && s->runs->changes == s->changes) return s->runs;
+    if (!s->keyedOnce) {
+        s->keyedOnce = true;
+        return nullptr;
+    }
+    FreeRuns(s);
+    auto* runs = static_cast<KeyRuns*>(std::calloc(1, sizeof(KeyRuns)));
+    if (!runs) return nullptr;
+    s->runs = runs;
+    runs->changes = s->changes;
+    runs->rowStart = static_cast<uint32_t*>(std::malloc((s->height + 1) * sizeof(uint32_t)));
+    size_t count = 0, capacity = 0;
+    uint16_t* bounds = nullptr;
+    bool ok = runs->rowStart != nullptr;
+    for (uint32_t y = 0; ok && y < s->height; ++y) {
+        runs->rowStart[y] = static_cast<uint32_t>(count);
+        const uint16_t* row = Row(s, 0, static_cast<int32_t>(y));
+        for (uint32_t x = 0; x < s->width;) {
+            while (x < s->width && row[x] >= lo && row[x] <= hi) ++x;
+            if (x == s->width) break;
+            const uint32_t begin = x;
+            while (x < s->width && (row[x] < lo || row[x] > hi)) ++x;
+            if (count + 2 > capacity) {
+                capacity = capacity ? capacity * 2 : 256;
+                auto* more = static_cast<uint16_t*>(std::realloc(bounds, capacity * sizeof(uint16_t)));
+                if (!more) {
+                    ok = false;
+                    break;
+                }
+                bounds = more;
+            }
+            bounds[count++] = static_cast<uint16_t>(begin);
+            bounds[count++] = static_cast<uint16_t>(x);
+        }
+    }
+    runs->bounds = bounds;
+    if (!ok) {
+        FreeRuns(s);
+        return nullptr;
+    }
+    runs->rowStart[s->height] = static_cast<uint32_t>(count);
+    size_t opaque = 0;
+    for (size_t k = 0; k < count; k += 2) opaque += static_cast<size_t>(bounds[k + 1] - bounds[k]);
+    runs->rowPixels = static_cast<uint32_t*>(std::malloc(s->height * sizeof(uint32_t) + 1));
+    runs->pixels = static_cast<uint16_t*>(std::malloc(opaque * sizeof(uint16_t) + 2));
+    if (!runs->rowPixels || !runs->pixels) {
+        FreeRuns(s);
+        return nullptr;
+    }
+    uint16_t* out = runs->pixels;
+    for (uint32_t y = 0; y < s->height; ++y) {
+        runs->rowPixels[y] = static_cast<uint32_t>(out - runs->pixels);
+        const uint16_t* row = Row(s, 0, static_cast<int32_t>(y));
+        for (uint32_t k = runs->rowStart[y]; k < runs->rowStart[y + 1]; k += 2) {
+            std::memcpy(out, row + bounds[k], static_cast<size_t>(bounds[k + 1] - bounds[k]) * 2);
+            out += bounds[k + 1] - bounds[k];
+        }
+    }
+    return runs;
+}
+
+// n pixels between ranges that do not overlap, as wide moves (the last ones overlapping the
+// ones before), touching nothing outside.
+inline void CopyPixels(uint16_t* d, const uint16_t* s, size_t n) {
+    auto* to = reinterpret_cast<uint8_t*>(d);
+    const auto* from = reinterpret_cast<const uint8_t*>(s);
+    const size_t bytes = n * 2;
+    if (bytes >= 16) {
+        size_t k = 0;
+        for (; k + 32 <= bytes; k += 32) {
+            uint8_t a[32];
+            std::memcpy(a, from + k, 32);
+            std::memcpy(to + k, a, 32);
+        }
+        if (k + 16 <= bytes) {
+            std::memcpy(to + k, from + k, 16);
+            k += 16;
+        }
+        if (k < bytes) std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+    } else if (bytes >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + bytes - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + bytes - 8, &b, 8);
+    } else if (bytes >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + bytes - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + bytes - 4, &b, 4);
+    } else if (bytes) {
+        std::memcpy(to, from, 2);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with 32-byte moves.
+__attribute__((target("avx2"))) void CopyPixelsAvx2(uint16_t* d, const uint16_t* s, size_t n) {
+    auto* to = reinterpret_cast<uint8_t*>(d);
+    const auto* from = reinterpret_cast<const uint8_t*>(s);
+    const size_t bytes = n * 2;
+    if (bytes < 32) {
+        CopyPixels(d, s, n);
+        return;
+    }
+    size_t k = 0;
+    for (; k + 32 <= bytes; k += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + k), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)));
+    if (k < bytes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + bytes - 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + bytes - 32)));
+}
+
+__attribute__((target("avx2"))) void CopyRunsAvx2(SurfaceImpl* dst, const Rect& dr, const Rect& sr, const KeyRuns& runs) {
+    for (int32_t y = 0; y < sr.bottom - sr.top; ++y) {
+        const uint16_t* from = runs.pixels + runs.rowPixels[sr.top + y];
+        uint16_t* to = Row(dst, dr.left, dr.top + y);
+        const uint16_t* b = runs.bounds + runs.rowStart[sr.top + y];
+        const uint16_t* const end = runs.bounds + runs.rowStart[sr.top + y + 1];
+        for (; b != end; from += b[1] - b[0], b += 2) {
+            const int32_t begin = b[0] > sr.left ? b[0] : sr.left;
+            const int32_t stop = b[1] < sr.right ? b[1] : sr.right;
+            if (begin < stop) CopyPixelsAvx2(to + (begin - sr.left), from + (begin - b[0]), static_cast<size_t>(stop - begin));
+            else if (b[0] >= sr.right) break;
+        }
+    }
+}
+#endif
+
+void CopyRuns(SurfaceImpl* dst, const Rect& dr, const Rect& sr, const KeyRuns& runs) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx2()) {
+        CopyRunsAvx2(dst, dr, sr, runs);
+        return;
+    }
+#endif
+    for (int32_t y = 0; y < sr.bottom - sr.top; ++y) {
+        const uint16_t* from = runs.pixels + runs.rowPixels[sr.top + y];  // the first run's first pixel
+        uint16_t* to = Row(dst, dr.left, dr.top + y);
+        const uint16_t* b = runs.bounds + runs.rowStart[sr.top + y];
+        const uint16_t* const end = runs.bounds + runs.rowStart[sr.top + y + 1];
+        for (; b != end; from += b[1] - b[0], b += 2) {
+            const int32_t begin = b[0] > sr.left ? b[0] : sr.left;
+            const int32_t stop = b[1] < sr.right ? b[1] : sr.right;
+            if (begin < stop) CopyPixels(to + (begin - sr.left), from + (begin - b[0]), static_cast<size_t>(stop - begin));
+            else if (b[0] >= sr.right) break;
+        }
+    }
+}
+
 HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr, bool keyed) {
+    Changed(dst);
     const int32_t w = dr.right - dr.left;
     const int32_t h = dr.bottom - dr.top;
     const uint16_t lo = static_cast<uint16_t>(src->key.low);
@@ -492,8 +759,15 @@ HRESULT Copy(SurfaceImpl* dst, const Rect& dr, SurfaceImpl* src, const Rect& sr,
         return DD_OK;
     }
     if (keyed) {
-        KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), Row(src, sr.left, sr.top),
-                  static_cast<size_t>(src->pitch), w, h, lo, hi);
+        // Rows of a few vectors (sprites) go faster through the vectors than through their runs,
+        // whose lengths vary from row to row. (Another part of the same surface: the copy changes
+        // the source, so its runs would go at once.)
+        if (const KeyRuns* runs = w >= kRunsFromWidth && dst != src ? RunsFor(src, lo, hi) : nullptr) {
+            CopyRuns(dst, dr, sr, *runs);
+        } else {
+            KeyedRows(Row(dst, dr.left, dr.top), static_cast<size_t>(dst->pitch), Row(src, sr.left, sr.top),
+                      static_cast<size_t>(src->pitch), w, h, lo, hi);
+        }
         return DD_OK;
     }
     for (int32_t y = 0; y < h; ++y) std::memcpy(Row(dst, dr.left, dr.top + y), Row(src, sr.left, sr.top + y), w * 2u);
@@ -810,6 +1084,7 @@ HRESULT Surface::Lock(const Rect* rect, SurfaceDesc* desc, uint32_t, void*) {
     desc->height = static_cast<uint32_t>(r.bottom - r.top);
     desc->surface = s->pixels + static_cast<size_t>(r.top) * s->pitch + static_cast<size_t>(r.left) * s->bytesPerPixel;
     s->locked = true;
+    Changed(s);
     return DD_OK;
 }
 
@@ -859,9 +1134,16 @@ HRESULT Surface::BltFast(uint32_t x, uint32_t y, Surface* src, const Rect* srcRe
     return CopyAnyDepth(d, dr, s, sr, keyed);
 }
 
+void CopyKeyedRows(void* dst, size_t dstPitch, const void* src, size_t srcPitch, int32_t w, int32_t h, uint16_t lo,
+                   uint16_t hi) {
+    if (w <= 0 || h <= 0) return;
+    KeyedRows(static_cast<uint16_t*>(dst), dstPitch, static_cast<const uint16_t*>(src), srcPitch, w, h, lo, hi);
+}
+
 HRESULT Surface::SetColorKey(uint32_t flags, const ColorKey* key) {
     if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
     SurfaceImpl* s = Impl(this);
+    Changed(s);
     if (key) {
         s->key = *key;
         s->hasKey = true;
@@ -910,6 +1192,8 @@ HRESULT Surface::Flip(Surface* target, uint32_t flags) {
     if (!wait && FramePending()) return DDERR_WASSTILLDRAWING;
     Pace(s);
     std::swap(s->pixels, s->attached->pixels);
+    Changed(s);
+    Changed(s->attached);
     return HandOver(s, wait);
 }
 
@@ -918,7 +1202,11 @@ HRESULT Surface::IsLost() { return Impl(this)->lost.load() ? DDERR_SURFACELOST :
 HRESULT Surface::Restore() {
     SurfaceImpl* s = Impl(this);
     s->lost = false;
-    if (s->primary && s->attached) s->attached->lost = false;
+    Changed(s);
+    if (s->primary && s->attached) {
+        s->attached->lost = false;
+        Changed(s->attached);
+    }
     return DD_OK;
 }
 
@@ -937,6 +1225,7 @@ HRESULT Surface::GetDC(DC** out) {
     s->dc.owner = s;
     s->locked = true;
     s->dcOut = true;
+    Changed(s);
     *out = &s->dc;
     return DD_OK;
 }

@@ -249,6 +249,12 @@ protected:
     ~Surface() = default;
 };
 
+// The colour-keyed copy the keyed blits use, for pictures outside surfaces: w x h pixels of 16
+// bits from rows srcPitch bytes apart to rows dstPitch bytes apart, leaving the destination pixel
+// wherever the source pixel lies in [lo, hi]. Source and destination must not share memory.
+void CopyKeyedRows(void* dst, size_t dstPitch, const void* src, size_t srcPitch, int32_t w, int32_t h, uint16_t lo,
+                   uint16_t hi);
+
 // ---- Layer settings (tests) ----
 // The display reports RGB 555 (green mask 0x3E0) instead of RGB 565. Read when a display mode is
 // set and when an off-screen surface is made while no display exists.

@@ -25,6 +25,61 @@ inline int32_t RingListCapacity(int32_t r, int32_t cells)
 }
 }  // namespace
 
+// The path search's open nodes by key, taken smallest key first and, among equal keys, newest
+// first: one stack of nodes per key (linked through KNOTEN::next, 0 ending it) and a two-level
+// bitmap of the keys whose stack is not empty, so taking the next node costs a few bit scans
+// whatever the number of nodes waiting.
+struct GAMEFELD_BASE::PATH_QUEUE {
+    enum : int32_t { KEYS = 32768, WORDS = KEYS / 64, SUMMARY = WORDS / 64 };
+    uint64_t summary[SUMMARY];  // bit w: words[w] is not 0
+    uint64_t words[WORDS];      // bit k % 64 of word k / 64: stack k is not empty
+    int16_t top[KEYS];          // the newest node of each non-empty stack
+    // Per cell, with a border of zeros around the field (so neighbours need no bounds test):
+    // 1 while the search may still enter it.
+    uint8_t open[(GAMEFELD_MAXSIDE + 2) * (GAMEFELD_MAXSIDE + 2)];
+
+    // Empty; words whose summary bit is clear are 0 already.
+    void Reset()
+    {
+        for (int32_t s = 0; s < SUMMARY; ++s) {
+            for (uint64_t bits = summary[s]; bits; bits &= bits - 1) words[s * 64 + __builtin_ctzll(bits)] = 0;
+            summary[s] = 0;
+        }
+    }
+    void Init()
+    {
+        for (int32_t w = 0; w < WORDS; ++w) words[w] = 0;
+        for (int32_t s = 0; s < SUMMARY; ++s) summary[s] = 0;
+    }
+    void Push(KNOTEN* knoten, int16_t node)
+    {
+        const int32_t key = knoten[node].key;
+        uint64_t& word = words[key >> 6];
+        const uint64_t bit = uint64_t(1) << (key & 63);
+        knoten[node].next = (word & bit) ? top[key] : int16_t(0);
+        top[key] = node;
+        word |= bit;
+        summary[key >> 12] |= uint64_t(1) << ((key >> 6) & 63);
+    }
+    // The next node, 0 when none waits.
+    int16_t Pop(const KNOTEN* knoten)
+    {
+        for (int32_t s = 0; s < SUMMARY; ++s) {
+            if (!summary[s]) continue;
+            const int32_t w = s * 64 + __builtin_ctzll(summary[s]);
+            const int32_t key = w * 64 + __builtin_ctzll(words[w]);
+            const int16_t node = top[key];
+            top[key] = knoten[node].next;
+            if (top[key] == 0) {
+                words[w] &= ~(uint64_t(1) << (key & 63));
+                if (!words[w]) summary[s] &= ~(uint64_t(1) << (w & 63));
+            }
+            return node;
+        }
+        return 0;
+    }
+};
+
 // ---- MAPPOS_LIST ------------------------------------------------------------------------------
 
 MAPPOS_LIST::MAPPOS_LIST(int32_t cap)
@@ -113,7 +168,7 @@ GAMEFELD_BASE::~GAMEFELD_BASE() { Deinit(); }
 int16_t GAMEFELD_BASE::Init(int32_t listCapacity, int16_t w, int16_t h)
 {
     initFlag.ClearInitialised();
-    if (cells || knoten || rangList || resultList) Deinit();
+    if (cells || knoten || rangList || resultList || pathQueue || reachCells) Deinit();
     flagWord.Assign(0);
     if (w < 1 || h < 1 || w > GAMEFELD_MAXSIDE || h > GAMEFELD_MAXSIDE) {
         LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Bad field size %d x %d.", int(w), int(h));
@@ -146,6 +201,14 @@ int16_t GAMEFELD_BASE::Init(int32_t listCapacity, int16_t w, int16_t h)
         Deinit();
         return -1;
     }
+    pathQueue = static_cast<PATH_QUEUE*>(BL_GETMEM(sizeof(PATH_QUEUE)));
+    reachCells = static_cast<int32_t*>(BL_GETMEM(size_t(cellCount) * sizeof(int32_t)));
+    if (!pathQueue || !reachCells) {
+        LOG_Write(nullptr, LOG_ERROR, "GAMEFELD_BASE::Init: Cannot alloc search scratch.");
+        Deinit();
+        return -1;
+    }
+    pathQueue->Init();
     ClearAllCells();
     initFlag.SetInitialised();
     return 0;
@@ -160,6 +223,12 @@ void GAMEFELD_BASE::Deinit()
     resultList = nullptr;
     if (knoten) BL_FREEMEM(knoten);
     knoten = nullptr;
+    if (pathQueue) BL_FREEMEM(pathQueue);
+    pathQueue = nullptr;
+    if (reachCells) BL_FREEMEM(reachCells);
+    reachCells = nullptr;
+    reachCount = 0;
+    reachKnown = false;
     if (cells) BL_FREEMEM(cells);
     cells = nullptr;
     cellCount = 0;
@@ -213,17 +282,21 @@ int32_t GAMEFELD_BASE::PixelToCell(int32_t px, int32_t py, int32_t mapPixelWidth
 
 void GAMEFELD_BASE::ClearCell(int32_t index)
 {
-    if (GAMEFELD_CELL* c = GetCell(index)) *c = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
+    if (GAMEFELD_CELL* c = FindCell(index)) *c = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
 }
 
 void GAMEFELD_BASE::ClearAllCells()
 {
     for (int32_t i = 0; i < cellCount; ++i) cells[i] = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
+    reachCount = 0;
+    reachBits = ~0u;
+    reachKnown = reachCells != nullptr;
 }
 
 void GAMEFELD_BASE::SetAllRemaining(int32_t value)
 {
     for (int32_t i = 0; i < cellCount; ++i) cells[i].remaining = value;
+    if (value != 0) reachKnown = false;
 }
 
 void GAMEFELD_BASE::ClearMark(uint32_t bits)
@@ -243,17 +316,17 @@ void GAMEFELD_BASE::ClearFlagsAll(uint32_t bits)
 
 void GAMEFELD_BASE::ReserveCell(int32_t index)
 {
-    if (GAMEFELD_CELL* c = GetCell(index)) c->flags |= GAMEFELD_RESERVED;
+    if (GAMEFELD_CELL* c = FindCell(index)) c->flags |= GAMEFELD_RESERVED;
 }
 
 void GAMEFELD_BASE::FreeCell(int32_t index)
 {
-    if (GAMEFELD_CELL* c = GetCell(index)) c->flags &= ~GAMEFELD_RESERVED;
+    if (GAMEFELD_CELL* c = FindCell(index)) c->flags &= ~GAMEFELD_RESERVED;
 }
 
 bool GAMEFELD_BASE::IsCellReserved(int32_t index)
 {
-    const GAMEFELD_CELL* c = GetCell(index);
+    const GAMEFELD_CELL* c = FindCell(index);
     return c && (c->flags & GAMEFELD_RESERVED);
 }
 
@@ -279,21 +352,21 @@ void GAMEFELD_BASE::GetNeighbours(int32_t index)
 
 void GAMEFELD_BASE::PlaceObject(FIELD_OBJ* object, int32_t index)
 {
-    GAMEFELD_CELL* cell = GetCell(index);
+    GAMEFELD_CELL* cell = FindCell(index);
     if (!object || !cell) return;
     cell->object = object;
     object->SetPosition(CellX(index), CellY(index));
     if (!object->IsMultiCell()) return;
     for (int i = 0; i < 8; ++i) {
         if (!object->offsets[i]) continue;
-        GAMEFELD_CELL* extra = GetCell(index + object->offsets[i]);
+        GAMEFELD_CELL* extra = FindCell(index + object->offsets[i]);
         if (extra && !extra->object) extra->object = object;
     }
 }
 
 int32_t GAMEFELD_BASE::PlaceObjectNear(FIELD_OBJ* object, int32_t index)
 {
-    const GAMEFELD_CELL* cell = GetCell(index);
+    const GAMEFELD_CELL* cell = FindCell(index);
     if (!object || !cell) return -1;
     if (!cell->object) {
         PlaceObject(object, index);
@@ -320,7 +393,7 @@ void GAMEFELD_BASE::ClearOccupant(FIELD_OBJ* object)
     if (object->IsMultiCell()) {
         for (int i = 0; i < 8; ++i) {
             if (!object->offsets[i]) continue;
-            GAMEFELD_CELL* extra = GetCell(index + object->offsets[i]);
+            GAMEFELD_CELL* extra = FindCell(index + object->offsets[i]);
             if (extra && extra->object == object) extra->object = nullptr;
         }
     }
@@ -349,7 +422,7 @@ void GAMEFELD_BASE::MoveObjectTo(FIELD_OBJ* object, int16_t cx, int16_t cy)
 
 GAME_OBJ* GAMEFELD_BASE::GetObjectAt(int32_t index)
 {
-    const GAMEFELD_CELL* c = GetCell(index);
+    const GAMEFELD_CELL* c = FindCell(index);
     return (c && c->object) ? c->object->owner : nullptr;
 }
 
@@ -370,7 +443,7 @@ int16_t GAMEFELD_BASE::CellDistance(int32_t a, int32_t b) const
 MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, int32_t range, uint32_t mark,
                                       int16_t keep, const int8_t* costs)
 {
-    if (range < 1 || !object || !costs || !GetCell(start)) return nullptr;
+    if (range < 1 || !object || !costs || !FindCell(start)) return nullptr;
     if (range > GAMEFELD_MAXRANGE) range = GAMEFELD_MAXRANGE;
     MAPPOS_LIST* list = KNEW MAPPOS_LIST(RingListCapacity(range, cellCount));
     if (!list) return nullptr;
@@ -378,8 +451,20 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
         delete list;
         return nullptr;
     }
-    ClearMark(mark);
-    SetAllRemaining(0);
+    // The mark and the remaining movement go from every cell. Where the field knows which cells
+    // can hold them (those of the last search), only those are cleared.
+    if (reachKnown && (mark & ~reachBits) == 0) {
+        for (int32_t i = 0; i < reachCount; ++i) {
+            GAMEFELD_CELL& c = cells[reachCells[i]];
+            c.mark &= ~mark;
+            c.remaining = 0;
+        }
+    } else {
+        for (int32_t i = 0; i < cellCount; ++i) {
+            cells[i].mark &= ~mark;
+            cells[i].remaining = 0;
+        }
+    }
     cells[start].mark |= mark;
     cells[start].remaining = range * 10;
     list->Add(start);
@@ -405,6 +490,15 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
         ringBegin = ringEnd;
         ringEnd = list->GetSize();
     }
+    // Every cell the search gave the mark or movement to is in the list (a cell the list had no
+    // room for got neither).
+    // (A search without a mark bit can list a cell twice: then nothing is known.)
+    reachCount = list->GetSize();
+    reachKnown = reachCount <= cellCount;
+    if (reachKnown) {
+        for (int32_t i = 0; i < reachCount; ++i) reachCells[i] = list->GetAt(i);
+        reachBits = mark;
+    }
     list->RemoveAt(0);
     cells[start].mark &= ~mark;
     if (!keep) {
@@ -416,7 +510,7 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
 
 MAPPOS_LIST* GAMEFELD_BASE::AreaInRadius(int32_t start, int32_t radius, uint32_t mark, int16_t keep)
 {
-    if (radius < 1 || !GetCell(start)) return nullptr;
+    if (radius < 1 || !FindCell(start)) return nullptr;
     if (radius > GAMEFELD_MAXRANGE) radius = GAMEFELD_MAXRANGE;
     MAPPOS_LIST* list = KNEW MAPPOS_LIST(RingListCapacity(radius, cellCount));
     if (!list) return nullptr;
@@ -425,6 +519,7 @@ MAPPOS_LIST* GAMEFELD_BASE::AreaInRadius(int32_t start, int32_t radius, uint32_t
         return nullptr;
     }
     ClearMark(mark);
+    reachBits &= ~mark;
     cells[start].mark |= mark;
     list->Add(start);
     int32_t ringBegin = 0;
@@ -463,6 +558,7 @@ MAPPOS_LIST* GAMEFELD_BASE::CollectCells(uint32_t mark, int16_t keep, int16_t oc
         return nullptr;
     }
     ClearMark(mark);
+    reachBits &= ~mark;
     for (int32_t i = 0; i < cellCount; ++i) {
         GAMEFELD_CELL& c = cells[i];
         if (c.mark & GAMEFELD_EXCLUDED) continue;
@@ -481,44 +577,73 @@ MAPPOS_LIST* GAMEFELD_BASE::FindPath(const FIELD_OBJ* object, int32_t start, int
                                      uint32_t visitMark)
 {
     (void)object;
-    if (!knoten || !GetCell(start) || !GetCell(goal)) return nullptr;
+    if (!knoten || !pathQueue || !FindCell(start) || !FindCell(goal)) return nullptr;
+    // Best first by squared distance to the goal; among nodes of equal key the newest goes
+    // first. Every station must find the same path, so that order is part of the result.
     const int16_t gx = CellX(goal);
     const int16_t gy = CellY(goal);
-    knoten[0] = KNOTEN{0, 0, 0, 0, 0, 1};
-    knoten[1] = KNOTEN{CellX(start), CellY(start), 0, 1, 0, 2};
-    knoten[2] = KNOTEN{0, 0, 32767, 0, 1, 0};
+    knoten[0] = KNOTEN{0, 0, 0, 0, 0, 0};
+    knoten[1] = KNOTEN{CellX(start), CellY(start), 0, 1, 0, 0};
     int32_t freeNode = 3;
-    ClearMark(visitMark);
+    PATH_QUEUE& queue = *pathQueue;
+    queue.Reset();
+    queue.Push(knoten, 1);
 
+    // The visit mark goes from every cell; which cells the search may enter goes into a compact
+    // copy that stays in the cache.
+    const int32_t stride = width + 2;
+    uint8_t* open = queue.open;
+    for (int32_t x = 0; x < stride; ++x) open[x] = open[x + (height + 1) * stride] = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = open + (y + 1) * stride;
+        GAMEFELD_CELL* c = cells + y * width;
+        row[0] = row[width + 1] = 0;
+        for (int32_t x = 0; x < width; ++x) {
+            c[x].mark &= ~visitMark;
+            row[x + 1] = (c[x].mark & allowedMark) != 0;
+        }
+    }
+    int32_t step[8];
+    for (int k = 0; k < 8; ++k) step[k] = kNeighbourDX[k] + kNeighbourDY[k] * stride;
+
+    // Only the nodes' cells carry the visit mark (the start's cell never does).
+    auto clearVisits = [&]() {
+        for (int32_t n = 3; n < freeNode; ++n) cells[knoten[n].x + knoten[n].y * width].mark &= ~visitMark;
+    };
+    // The neighbour array holds what the last node's expansion left there.
+    int16_t expanded = 0;
+    auto finish = [&]() {
+        if (expanded) GetNeighboursAt(knoten[expanded].x, knoten[expanded].y);
+        clearVisits();
+    };
     int16_t current = 0;
     for (;;) {
-        current = knoten[current].next;
-        if (current == 0 || current == 2) {
-            ClearMark(visitMark);
+        current = queue.Pop(knoten);
+        if (current == 0) {
+            finish();
             return nullptr;
         }
-        if (knoten[current].x == gx && knoten[current].y == gy) break;
-        GetNeighboursAt(knoten[current].x, knoten[current].y);
-        for (int k = 0; k < 8; ++k) {
-            const int32_t n = neighbours[k];
-            if (n < 0) continue;
-            GAMEFELD_CELL& c = cells[n];
-            if (!(c.mark & allowedMark) || (c.mark & visitMark)) continue;
+        const int16_t cx = knoten[current].x;
+        const int16_t cy = knoten[current].y;
+        if (cx == gx && cy == gy) break;
+        expanded = current;
+        const uint8_t* at = open + (cx + 1) + (cy + 1) * stride;
+        unsigned enter = 0;
+        for (int k = 0; k < 8; ++k) enter |= unsigned(at[step[k]]) << k;
+        for (; enter; enter &= enter - 1) {
+            const int k = __builtin_ctz(enter);
             if (freeNode >= GAMEFELD_KNOTEN) {
-                ClearMark(visitMark);
+                finish();
                 return nullptr;
             }
-            const int16_t nx = CellX(n);
-            const int16_t ny = CellY(n);
+            const int16_t nx = int16_t(cx + kNeighbourDX[k]);
+            const int16_t ny = int16_t(cy + kNeighbourDY[k]);
             const int16_t key = int16_t((gx - nx) * (gx - nx) + (gy - ny) * (gy - ny));
-            int16_t at = knoten[current].next;
-            while (knoten[at].key < key) at = knoten[at].next;
             const int16_t node = int16_t(freeNode++);
-            const int16_t before = knoten[at].prev;
-            knoten[node] = KNOTEN{nx, ny, key, current, before, at};
-            knoten[before].next = node;
-            knoten[at].prev = node;
-            c.mark |= visitMark;
+            knoten[node] = KNOTEN{nx, ny, key, current, 0, 0};
+            queue.Push(knoten, node);
+            open[(nx + 1) + (ny + 1) * stride] = 0;
+            cells[nx + ny * width].mark |= visitMark;
         }
     }
 
@@ -527,7 +652,7 @@ MAPPOS_LIST* GAMEFELD_BASE::FindPath(const FIELD_OBJ* object, int32_t start, int
     MAPPOS_LIST* list = KNEW MAPPOS_LIST(steps + 1);
     if (!list || !list->IsOk()) {
         delete list;
-        ClearMark(visitMark);
+        finish();
         return nullptr;
     }
     list->SetAt(steps, goal);
@@ -536,7 +661,7 @@ MAPPOS_LIST* GAMEFELD_BASE::FindPath(const FIELD_OBJ* object, int32_t start, int
         list->SetAt(i, CellIndex(knoten[n].x, knoten[n].y));
         n = knoten[n].parent;
     }
-    ClearMark(visitMark);
+    finish();
     return list;
 }
 
@@ -545,7 +670,7 @@ MAPPOS_LIST* GAMEFELD_BASE::MarkArea(int32_t centre, int32_t radius, int16_t cle
     MAPPOS_LIST* list = AreaInRadius(centre, radius, GAMEFELD_AREAMARK, 1);
     if (!list) return nullptr;
     for (int32_t i = 0; i < list->GetSize(); ++i) {
-        GAMEFELD_CELL* c = GetCell(list->GetAt(i));
+        GAMEFELD_CELL* c = FindCell(list->GetAt(i));
         if (!c) continue;
         if (clear) c->flags &= ~GAMEFELD_AREAFLAG;
         else c->flags |= GAMEFELD_AREAFLAG;

@@ -106,8 +106,8 @@ enum : uint32_t {
     GAMEFELD_AREAMARK = 0x20,    // the mark MarkArea searches with
 };
 
-// A path-search node: a cell, its key (squared distance to the goal), its parent and its links
-// in the key-ordered list.
+// A path-search node: a cell, its key (squared distance to the goal), its parent, and (in next)
+// the node entered before it with the same key while both wait in the search's queue.
 struct KNOTEN {
     int16_t x;
     int16_t y;
@@ -151,9 +151,24 @@ public:
     int16_t CellX(int32_t index) const { return int16_t(index % width); }
     int16_t CellY(int32_t index) const { return int16_t(index / width); }
     int32_t CellIndex(int16_t cx, int16_t cy) const { return cx + cy * width; }
-    GAMEFELD_CELL* GetCell(int32_t index) { return (index >= 0 && index < cellCount) ? &cells[index] : nullptr; }
+    // A cell handed out may be written anywhere: the area search then clears the whole field once
+    // more before it trusts its own record of the cells it marked (see reachKnown). So a cell
+    // pointer is not kept across a search.
+    GAMEFELD_CELL* GetCell(int32_t index)
+    {
+        reachKnown = false;
+        return (index >= 0 && index < cellCount) ? &cells[index] : nullptr;
+    }
+    const GAMEFELD_CELL* GetCell(int32_t index) const
+    {
+        return (index >= 0 && index < cellCount) ? &cells[index] : nullptr;
+    }
     GAMEFELD_CELL* GetCellAt(int16_t cx, int16_t cy) { return GetCell(CellIndex(cx, cy)); }
-    GAMEFELD_CELL* CellAt(int32_t index) { return &cells[index]; }
+    GAMEFELD_CELL* CellAt(int32_t index)
+    {
+        reachKnown = false;
+        return &cells[index];
+    }
     int32_t PixelToCell(int32_t px, int32_t py, int32_t mapPixelWidth, int32_t mapPixelHeight) const;
     void ClearCell(int32_t index);
     void ClearAllCells();
@@ -215,8 +230,12 @@ public:
     const KNOTEN* GetKnoten() const { return knoten; }
 
 private:
+    struct PATH_QUEUE;
+
     // Clears the occupant of every cell the object stands on at its position.
     void ClearOccupant(FIELD_OBJ* object);
+    // GetCell for the field's own code, which keeps reachKnown itself.
+    GAMEFELD_CELL* FindCell(int32_t index) { return (index >= 0 && index < cellCount) ? &cells[index] : nullptr; }
 
     INITFLAG_BASE initFlag;
     FLAGWORD flagWord;
@@ -228,4 +247,13 @@ private:
     int16_t neighbours[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     MAPPOS_LIST* rangList = nullptr;
     MAPPOS_LIST* resultList = nullptr;
+    PATH_QUEUE* pathQueue = nullptr;
+    // While reachKnown holds, remaining is 0 and no bit of reachBits is set outside the
+    // reachCount cells in reachCells (those the last area search listed, its start included),
+    // so the next search with those bits clears just them instead of the whole field. Only
+    // the field's own code keeps it; handing out a cell ends it.
+    int32_t* reachCells = nullptr;
+    int32_t reachCount = 0;
+    uint32_t reachBits = 0;
+    bool reachKnown = false;
 };

@@ -18,7 +18,8 @@ constexpr size_t kFlagBytes = 4;
 constexpr size_t kTableLength = 4096;
 constexpr unsigned kDepthMask = 7;
 constexpr size_t kMaxRawItem = 18;
-constexpr size_t kMaxRawGroup = 16 * kMaxRawItem;
+constexpr size_t kGroupItems = 16;
+constexpr size_t kMaxRawGroup = kGroupItems * kMaxRawItem;
 constexpr uint32_t kTopWord = 0xFFFF0000u;
 
 // Every table entry refers to the start of this string at the start of a block. With its
@@ -79,6 +80,55 @@ inline unsigned MatchLength(const uint8_t* s, const uint8_t* p)
 #endif
     // Bit 18 of ~equal is always set, so the count stops at 18.
     return static_cast<unsigned>(__builtin_ctz(~equal));
+}
+
+// Copies len (3..18) bytes between ranges that do not overlap, as two loads and two stores that
+// may overlap each other: no bytes outside the len are touched.
+inline void CopyShort(uint8_t* to, const uint8_t* from, size_t len)
+{
+    if (len >= 16) {
+        uint8_t a[16], b[16];
+        std::memcpy(a, from, 16);
+        std::memcpy(b, from + len - 16, 16);
+        std::memcpy(to, a, 16);
+        std::memcpy(to + len - 16, b, 16);
+    } else if (len >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + len - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + len - 8, &b, 8);
+    } else if (len >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + len - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + len - 4, &b, 4);
+    } else {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+}
+
+// Copies n (1..16) bytes between ranges that do not overlap, touching no byte outside them.
+inline void CopyRun(uint8_t* to, const uint8_t* from, size_t n)
+{
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
+    }
 }
 
 } // namespace
@@ -155,20 +205,27 @@ int LZRW3A_DoCompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t* 
             uint64_t hits = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
             unsigned bestLen = 0;
             unsigned bestPos = 0;
+            // Candidates in table order; only one whose byte at the best length so far agrees can
+            // be longer, so on repetitive data (where most share their first bytes) a single
+            // compare drops most of them. A longer one wins; the lower keeps a tie.
             if (hits && (hits & (hits - 1)) == 0) {
                 const unsigned d = static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
                 const uint32_t e = hash[b + d];
                 bestLen = MatchLength(s, reinterpret_cast<const uint8_t*>(bases[e != 0] + e));
                 bestPos = d;
-            } else if (hits) {
-                // Measure all eight: cheaper than a loop whose trip count the processor cannot
-                // predict. The lowest candidate keeps a tie.
-                for (unsigned d = 0; d <= kDepthMask; ++d) {
-                    const uint32_t e = hash[b + d];
-                    const unsigned len = MatchLength(s, reinterpret_cast<const uint8_t*>(bases[e != 0] + e));
-                    const bool longer = len > bestLen;
-                    bestPos = longer ? d : bestPos;
-                    bestLen = longer ? len : bestLen;
+                hits = 0;
+            }
+            while (hits) {
+                const unsigned d = static_cast<unsigned>(__builtin_ctzll(hits)) / 8;
+                hits &= hits - 1;
+                const uint32_t e = hash[b + d];
+                const uint8_t* p = reinterpret_cast<const uint8_t*>(bases[e != 0] + e);
+                if (p[bestLen] != s[bestLen]) continue;
+                const unsigned len = MatchLength(s, p);
+                if (len > bestLen) {
+                    bestLen = len;
+                    bestPos = d;
+                    if (len == kMaxRawItem) break;
                 }
             }
             if (bestLen < 3) {
@@ -241,50 +298,103 @@ int LZRW3A_DoDecompress(void* wrkMem, const uint8_t* src, size_t srcLen, uint8_t
         hash[base + cycle] = static_cast<uint32_t>(pos + 1);
         cycle = (cycle + 1) & kDepthMask;
     };
+    // One item; the caller has made sure that its bytes are there to read and that its longest
+    // copy fits the destination. False for a table entry that does not name earlier output.
+    auto literal = [&]() {
+        dst[op++] = src[ip++];
+        if (++literals == 3) {
+            const size_t r = op - 3;
+            update(Hash(dst + r), r);
+            literals = 2;
+        }
+    };
+    auto copy = [&](size_t len, unsigned index) {
+        const uint32_t e = hash[index];
+        const size_t z = op;
+        uint8_t* to = dst + op;
+        if (e == 0) {
+            CopyShort(to, kStart, len);
+        } else {
+            const size_t from = e - 1;
+            if (from >= op) return false;  // cannot happen: entries only name earlier output
+            const size_t distance = op - from;
+            const uint8_t* at = dst + from;
+            if (distance >= len) {
+                CopyShort(to, at, len);
+            } else if (distance >= 8) {
+                // Overlapping, but each 8-byte step reads only what is already written.
+                size_t k = 0;
+                for (; k + 8 <= len; k += 8) std::memcpy(to + k, at + k, 8);
+                for (; k < len; ++k) to[k] = at[k];
+            } else {
+                // Closer than a step: the copy repeats its first `distance` bytes. Eight of them
+                // in that rhythm, stored at steps of a whole number of periods.
+                static const uint8_t kWholePeriods[8] = {0, 8, 8, 6, 8, 5, 6, 7};
+                uint8_t pattern[8];
+                for (size_t k = 0; k < 8; ++k) pattern[k] = k < distance ? at[k] : pattern[k - distance];
+                const size_t step = kWholePeriods[distance];
+                size_t k = 0;
+                for (; k + 8 <= len; k += step) std::memcpy(to + k, pattern, 8);
+                for (; k < len; ++k) to[k] = at[k];
+            }
+        }
+        op += len;
+        if (literals > 0) {
+            const size_t r = z - literals;
+            update(Hash(dst + r), r);
+            if (literals == 2) update(Hash(dst + r + 1), r + 1);
+            literals = 0;
+        }
+        update(index & ~kDepthMask, z);
+        return true;
+    };
 
     while (ip != srcLen) {
         if (control == 1) {
             if (srcLen - ip < 2) return -1;
             control = 0x10000u | src[ip] | (static_cast<uint32_t>(src[ip + 1]) << 8);
             ip += 2;
+            if (srcLen - ip >= 2 * kGroupItems && dstCapacity - op >= kMaxRawGroup) {
+                // The whole group's items can be read and written: no check per item. The block
+                // cannot end inside the group either, since 16 items take at most these bytes.
+                // Literals go in runs: the bits up to the next copy (the group's end marker
+                // stops the count).
+                for (unsigned left = kGroupItems; left > 0;) {
+                    if (control & 1) {
+                        const unsigned c1 = src[ip];
+                        const unsigned index = ((c1 & 0xF0) << 4) | src[ip + 1];
+                        ip += 2;
+                        if (!copy((c1 & 0x0F) + 3, index)) return -1;
+                        control >>= 1;
+                        --left;
+                    } else {
+                        const unsigned n = static_cast<unsigned>(__builtin_ctz(control));
+                        CopyRun(dst + op, src + ip, n);
+                        // The table takes each literal once two more bytes follow it, in order,
+                        // the pending ones from before the run first.
+                        const size_t first = op - literals;
+                        ip += n;
+                        op += n;
+                        for (size_t r = first; r + 3 <= op; ++r) update(Hash(dst + r), r);
+                        literals = literals + n >= 2 ? 2 : literals + n;
+                        control >>= n;
+                        left -= n;
+                    }
+                }
+                continue;
+            }
         }
         if (control & 1) {
             if (srcLen - ip < 2) return -1;
-            unsigned c1 = src[ip];
-            unsigned index = ((c1 & 0xF0) << 4) | src[ip + 1];
+            const unsigned c1 = src[ip];
+            const unsigned index = ((c1 & 0xF0) << 4) | src[ip + 1];
             ip += 2;
-            size_t len = (c1 & 0x0F) + 3;
+            const size_t len = (c1 & 0x0F) + 3;
             if (dstCapacity - op < len) return -1;
-            uint32_t e = hash[index];
-            const size_t z = op;
-            if (e == 0) {
-                std::memcpy(dst + op, kStart, len);
-            } else {
-                size_t from = e - 1;
-                if (from >= op) return -1;  // cannot happen: entries only name earlier output
-                if (op - from >= len) {
-                    std::memcpy(dst + op, dst + from, len);
-                } else {
-                    // Overlapping: byte by byte, so a copy repeats what it has just written.
-                    for (size_t k = 0; k < len; ++k) dst[op + k] = dst[from + k];
-                }
-            }
-            op += len;
-            if (literals > 0) {
-                size_t r = z - literals;
-                update(Hash(dst + r), r);
-                if (literals == 2) update(Hash(dst + r + 1), r + 1);
-                literals = 0;
-            }
-            update(index & ~kDepthMask, z);
+            if (!copy(len, index)) return -1;
         } else {
             if (ip >= srcLen || op >= dstCapacity) return -1;
-            dst[op++] = src[ip++];
-            if (++literals == 3) {
-                size_t r = op - 3;
-                update(Hash(dst + r), r);
-                literals = 2;
-            }
+            literal();
         }
         control >>= 1;
     }

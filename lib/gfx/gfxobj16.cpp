@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "blfile.h"
 #include "blmem.h"
 #include "file.h"
@@ -67,45 +63,6 @@ void GFXOBJ16_Convert565To555(void* pixels, int32_t pitch, int w, int h)
             p[x] = GFXOBJ16_Pixel565To555(p[x]);
     }
 }
-
-namespace {
-
-// One row of a transparent copy: pixels of value 0 leave the destination as it is.
-void CopyRowKeyed(uint8_t* dst, const uint8_t* src, int count)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 8 <= count; x += 8) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
-        const __m128i key = _mm_cmpeq_epi16(s, zero); // all ones where the pixel is 0
-        __m128i* out = reinterpret_cast<__m128i*>(dst + 2 * x);
-        const __m128i d = _mm_loadu_si128(out);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(key, d), _mm_andnot_si128(key, s)));
-    }
-#endif
-    constexpr uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
-    constexpr uint64_t kTop = 0x8000800080008000ull;
-    for (; x + 4 <= count; x += 4) {
-        uint64_t s;
-        std::memcpy(&s, src + 2 * x, 8);
-        // Top bit of each pixel set when the pixel is not 0, then widened to the whole pixel.
-        const uint64_t nonZero = (s | ((s & kLow15) + kLow15)) & kTop;
-        const uint64_t mask = (nonZero >> 15) * 0xFFFF;
-        uint64_t d;
-        std::memcpy(&d, dst + 2 * x, 8);
-        d = (d & ~mask) | (s & mask);
-        std::memcpy(dst + 2 * x, &d, 8);
-    }
-    for (; x < count; ++x) {
-        uint16_t s;
-        std::memcpy(&s, src + 2 * x, 2);
-        if (s != 0)
-            std::memcpy(dst + 2 * x, &s, 2);
-    }
-}
-
-} // namespace
 
 // =============================================================================================
 // Memory image
@@ -292,10 +249,11 @@ int16_t GFXOBJ16_MEMORY::BlitToSurface(int16_t sx, int16_t sy, uint16_t w, uint1
     const uint8_t* src = m_buffer + GFXSYS_PICTURE_HEADER_SIZE + 2 * srcX + srcY * ph.pitch;
     uint8_t* out = static_cast<uint8_t*>(desc.surface);
     const size_t rowBytes = size_t(bw) * 2;
-    for (int row = 0; row < bh; ++row, src += ph.pitch, out += desc.pitch) {
-        if (flags & GFXOBJ16_BLIT_KEY)
-            CopyRowKeyed(out, src, bw);
-        else
+    if (flags & GFXOBJ16_BLIT_KEY) {
+        // Pixels of value 0 leave the destination as it is.
+        plat::CopyKeyedRows(out, size_t(desc.pitch), src, size_t(ph.pitch), bw, bh, 0, 0);
+    } else {
+        for (int row = 0; row < bh; ++row, src += ph.pitch, out += desc.pitch)
             std::memcpy(out, src, rowBytes);
     }
     hr = target->Unlock(desc.surface);

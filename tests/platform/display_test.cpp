@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -258,6 +259,176 @@ TEST_F(DisplayTest, KeyedBlitsOfEveryWidthMatchThePixelRule) {
     }
     src->Release();
     dst->Release();
+}
+
+// Pictures come in runs: the keyed copy skips a vector of key pixels, stores one without any as
+// it is and blends only the mixed ones, and takes a row's last vector overlapping the one before.
+// Runs of every length from 1 to past two vectors, at every width up to past four vectors,
+// from another surface and from elsewhere in the same one, must give the pixel-by-pixel rule,
+// for the copy the memory pictures use as well.
+TEST_F(DisplayTest, KeyedBlitsOfRunsMatchThePixelRule) {
+    constexpr int W = 80, H = 6;
+    uint32_t seed = 7;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    const ColorKey keys[] = {{0, 0}, {0x7FF0, 0x8010}};
+    Surface* src = MakeSurface(display, W, H);
+    Surface* dst = MakeSurface(display, W, H);
+    for (const ColorKey& key : keys) {
+        ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, &key));
+        ASSERT_EQ(DD_OK, dst->SetColorKey(DDCKEY_SRCBLT, &key));
+        auto isKey = [&](uint16_t p) { return p >= key.low && p <= key.high; };
+        for (int w = 1; w <= 75; ++w) {
+            for (int mode = 0; mode < 3; ++mode) { // another surface, rows further down the same one, plain memory
+                SCOPED_TRACE(testing::Message() << "key " << key.low << " width " << w << " mode " << mode);
+                uint16_t srcPix[H][W], before[H][W];
+                for (int y = 0; y < H; ++y) {
+                    bool transparent = next() % 2;
+                    for (int x = 0; x < W;) {
+                        const int run = 1 + static_cast<int>(next() % 40);
+                        for (int k = 0; k < run && x < W; ++k, ++x) {
+                            const uint16_t other = static_cast<uint16_t>(0x1234 + next() % 0x4000);
+                            srcPix[y][x] = transparent ? static_cast<uint16_t>(key.low + next() % (key.high - key.low + 1)) : other;
+                            before[y][x] = static_cast<uint16_t>(0xC000 | next());
+                        }
+                        transparent = !transparent;
+                    }
+                }
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        Put(src, x, y, srcPix[y][x]);
+                        // Within one surface: the source rows are 0..2, the copy goes to 3..5.
+                        Put(dst, x, y, mode == 1 && y < 3 ? srcPix[y][x] : before[y][x]);
+                    }
+                const int sx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1));
+                const int dx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1));
+                const int sy = 0, dy = 3, h = 3;
+                if (mode == 2) {
+                    SurfaceDesc desc;
+                    ASSERT_EQ(DD_OK, dst->Lock(nullptr, &desc, DDLOCK_WAIT));
+                    CopyKeyedRows(static_cast<uint8_t*>(desc.surface) + dy * desc.pitch + dx * 2, desc.pitch, &srcPix[sy][sx],
+                                  W * 2, w, h, static_cast<uint16_t>(key.low), static_cast<uint16_t>(key.high));
+                    ASSERT_EQ(DD_OK, dst->Unlock(desc.surface));
+                } else {
+                    const Rect sr{sx, sy, sx + w, sy + h};
+                    ASSERT_EQ(DD_OK, dst->BltFast(dx, dy, mode == 1 ? dst : src, &sr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
+                }
+                for (int y = dy; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        uint16_t want = before[y][x];
+                        if (x >= dx && x < dx + w && !isKey(srcPix[y - dy + sy][x - dx + sx])) want = srcPix[y - dy + sy][x - dx + sx];
+                        ASSERT_EQ(want, Get(dst, x, y)) << "at " << x << "," << y;
+                    }
+            }
+        }
+    }
+    src->Release();
+    dst->Release();
+}
+
+// A picture blitted again unchanged is copied from the runs of its non-key pixels, found once;
+// every way the picture or its key can change between blits (a lock, a blit or fill onto it, a
+// device context, a new key) must make the next blits follow the new pixels.
+TEST_F(DisplayTest, RepeatedKeyedBlitsFollowEveryChangeOfThePicture) {
+    constexpr int W = 100, H = 5;
+    uint32_t seed = 11;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    Surface* src = MakeSurface(display, W, H);
+    Surface* dst = MakeSurface(display, W, H);
+    Surface* other = MakeSurface(display, W, H);
+    uint16_t pix[H][W];  // what src holds
+    ColorKey key{0, 0};
+    auto runs = [&](int y, int x0, int x1) {
+        bool transparent = next() % 2;
+        for (int x = x0; x < x1;) {
+            for (int k = 0, run = 1 + static_cast<int>(next() % 30); k < run && x < x1; ++k, ++x)
+                pix[y][x] = transparent ? static_cast<uint16_t>(next() % 2 ? 0 : 0x8000) : static_cast<uint16_t>(0x1000 + next() % 0x100);
+            transparent = !transparent;
+        }
+    };
+    for (int y = 0; y < H; ++y) {
+        runs(y, 0, W);
+        for (int x = 0; x < W; ++x) Put(src, x, y, pix[y][x]);
+    }
+    ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, &key));
+    for (int change = 0; change < 6; ++change) {
+        switch (change) {
+        case 1: // written through a lock
+            for (int y = 0; y < H; ++y) {
+                runs(y, 10, 50);
+                for (int x = 10; x < 50; ++x) Put(src, x, y, pix[y][x]);
+            }
+            break;
+        case 2: { // a blit onto it (nothing else touches it: reading it back would lock it)
+            uint16_t kept[H][W];
+            std::memcpy(kept, pix, sizeof pix);
+            for (int y = 0; y < H; ++y) {
+                runs(y, 0, W);
+                for (int x = 0; x < W; ++x) Put(other, x, y, pix[y][x]);
+            }
+            const Rect part{5, 1, 40, 4};
+            ASSERT_EQ(DD_OK, src->BltFast(5, 1, other, &part, DDBLTFAST_WAIT));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (!(x >= 5 && x < 40 && y >= 1 && y < 4)) pix[y][x] = kept[y][x];
+            break;
+        }
+        case 3: { // a fill
+            BltFx fx;
+            fx.fillColor = 0x2222;
+            const Rect part{20, 0, 33, H};
+            ASSERT_EQ(DD_OK, src->Blt(&part, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx));
+            for (int y = 0; y < H; ++y)
+                for (int x = 20; x < 33; ++x) pix[y][x] = 0x2222;
+            break;
+        }
+        case 4: { // drawing through a device context
+            DC* dc = nullptr;
+            ASSERT_EQ(DD_OK, src->GetDC(&dc));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; x += 3) {
+                    pix[y][x] = static_cast<uint16_t>(x % 2 ? 0 : 0x3333);
+                    std::memcpy(dc->pixels + y * dc->pitch + x * 2, &pix[y][x], 2);
+                }
+            ASSERT_EQ(DD_OK, src->ReleaseDC(dc));
+            break;
+        }
+        case 5: // another key
+            key = ColorKey{0x8000, 0x8000};
+            ASSERT_EQ(DD_OK, src->SetColorKey(DDCKEY_SRCBLT, &key));
+            break;
+        default:
+            break;
+        }
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(testing::Message() << "change " << change << " round " << round);
+            // Wide blits go by the runs, narrow ones by vectors: both, after every change.
+            const int w = round < 4 ? 64 + static_cast<int>(next() % (W - 63)) : 1 + static_cast<int>(next() % W);
+            const int h = 1 + static_cast<int>(next() % H);
+            const int sx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1)), sy = static_cast<int>(next() % static_cast<uint32_t>(H - h + 1));
+            const int dx = static_cast<int>(next() % static_cast<uint32_t>(W - w + 1)), dy = static_cast<int>(next() % static_cast<uint32_t>(H - h + 1));
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) Put(dst, x, y, static_cast<uint16_t>(0x7000 + x + y * W));
+            const Rect sr{sx, sy, sx + w, sy + h};
+            if (round % 2) {
+                const Rect dr{dx, dy, dx + w, dy + h};
+                ASSERT_EQ(DD_OK, dst->Blt(&dr, src, &sr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr));
+            } else {
+                ASSERT_EQ(DD_OK, dst->BltFast(dx, dy, src, &sr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT));
+            }
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    uint16_t want = static_cast<uint16_t>(0x7000 + x + y * W);
+                    if (x >= dx && x < dx + w && y >= dy && y < dy + h) {
+                        const uint16_t p = pix[y - dy + sy][x - dx + sx];
+                        if (p < key.low || p > key.high) want = p;
+                    }
+                    ASSERT_EQ(want, Get(dst, x, y)) << "at " << x << "," << y;
+                }
+        }
+    }
+    src->Release();
+    dst->Release();
+    other->Release();
 }
 
 TEST_F(DisplayTest, OverlappingBlitWithinOneSurfaceCopiesInEveryDirection) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -318,6 +320,271 @@ TEST_F(GamefeldTest, FieldFileRoundTripAndShortFile)
     EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "GAMEFELD_BASE::LoadGamefeld: Cannot load file."));
     EXPECT_EQ(0u, fresh.CellAt(1023)->terrain);
     EXPECT_EQ(-1, fresh.LoadGamefeld(dir.file("missing.map").c_str()));
+}
+
+// ---- the searches beside their plain forms ------------------------------------------------------
+
+// The area and path searches as plain code over a copy of the cells: whole-field clears before
+// each search, the path's open nodes in a list kept sorted by walking it (each new node before
+// the first one of equal or larger key). The field's searches must give the same lists, marks
+// and remaining movement, and visit the path nodes in the same order (every station must find
+// the same path).
+struct PlainField {
+    int32_t width, height;
+    std::vector<GAMEFELD_CELL> cells;
+    // The field's neighbour array: what the last cell a search expanded leaves there.
+    std::vector<int16_t> lastNeighbours = std::vector<int16_t>(8, -1);
+
+    int32_t Count() const { return width * height; }
+    bool IsCell(int32_t i) const { return i >= 0 && i < Count(); }
+    void Neighbours(int32_t x, int32_t y, int32_t out[8])
+    {
+        static const int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+        for (int k = 0; k < 8; ++k) {
+            const int nx = x + dx[k], ny = y + dy[k];
+            out[k] = (nx < 0 || ny < 0 || nx >= width || ny >= height) ? -1 : nx + ny * width;
+            lastNeighbours[size_t(k)] = int16_t(out[k]);
+        }
+    }
+    void ClearMark(uint32_t bits)
+    {
+        for (GAMEFELD_CELL& c : cells) c.mark &= ~bits;
+    }
+    static int CostIndex(uint32_t terrain)
+    {
+        for (int b = 0; b < 16; ++b)
+            if (terrain & (1u << b)) return b;
+        return 0;
+    }
+
+    std::optional<std::vector<int32_t>> ReachArea(uint32_t terrainMask, int32_t start, int32_t range, uint32_t mark,
+                                                  int16_t keep, const int8_t* costs)
+    {
+        if (range < 1 || !IsCell(start)) return std::nullopt;
+        if (range > 128) range = 128;
+        ClearMark(mark);
+        for (GAMEFELD_CELL& c : cells) c.remaining = 0;
+        cells[start].mark |= mark;
+        cells[start].remaining = range * 10;
+        std::vector<int32_t> list = {start};
+        size_t ringBegin = 0, ringEnd = 1;
+        for (int32_t pass = 0; pass < range; ++pass) {
+            for (size_t i = ringBegin; i < ringEnd; ++i) {
+                const int32_t current = list[i];
+                int32_t n8[8];
+                Neighbours(current % width, current / width, n8);
+                for (int32_t n : n8) {
+                    if (n < 0) continue;
+                    GAMEFELD_CELL& c = cells[n];
+                    if ((c.mark & mark) || !(c.terrain & terrainMask) || (c.mark & GAMEFELD_EXCLUDED)) continue;
+                    const int32_t left = cells[current].remaining - costs[CostIndex(c.terrain)];
+                    if (left < 0) continue;
+                    list.push_back(n);
+                    c.mark |= mark;
+                    c.remaining = left;
+                }
+            }
+            ringBegin = ringEnd;
+            ringEnd = list.size();
+        }
+        list[0] = -1;
+        cells[start].mark &= ~mark;
+        if (!keep) return std::nullopt;
+        return list;
+    }
+
+    std::optional<std::vector<int32_t>> AreaInRadius(int32_t start, int32_t radius, uint32_t mark, int16_t keep)
+    {
+        if (radius < 1 || !IsCell(start)) return std::nullopt;
+        ClearMark(mark);
+        cells[start].mark |= mark;
+        std::vector<int32_t> list = {start};
+        size_t ringBegin = 0, ringEnd = 1;
+        for (int32_t pass = 0; pass < radius; ++pass) {
+            for (size_t i = ringBegin; i < ringEnd; ++i) {
+                int32_t n8[8];
+                Neighbours(list[i] % width, list[i] / width, n8);
+                for (int32_t n : n8) {
+                    if (n < 0 || (cells[n].mark & mark) || (cells[n].mark & GAMEFELD_EXCLUDED)) continue;
+                    list.push_back(n);
+                    cells[n].mark |= mark;
+                }
+            }
+            ringBegin = ringEnd;
+            ringEnd = list.size();
+        }
+        list[0] = -1;
+        cells[start].mark &= ~mark;
+        if (!keep) return std::nullopt;
+        return list;
+    }
+
+    std::optional<std::vector<int32_t>> FindPath(int32_t start, int32_t goal, uint32_t allowed, uint32_t visit)
+    {
+        if (!IsCell(start) || !IsCell(goal)) return std::nullopt;
+        struct Node {
+            int32_t x, y, key, parent, prev, next;
+        };
+        std::vector<Node> nodes(GAMEFELD_KNOTEN);
+        const int32_t gx = goal % width, gy = goal / width;
+        nodes[0] = {0, 0, 0, 0, 0, 1};
+        nodes[1] = {start % width, start / width, 0, 1, 0, 2};
+        nodes[2] = {0, 0, 32767, 0, 1, 0};
+        int32_t freeNode = 3;
+        ClearMark(visit);
+        int32_t current = 0;
+        for (;;) {
+            current = nodes[current].next;
+            if (current == 0 || current == 2) {
+                ClearMark(visit);
+                return std::nullopt;
+            }
+            if (nodes[current].x == gx && nodes[current].y == gy) break;
+            int32_t n8[8];
+            Neighbours(nodes[current].x, nodes[current].y, n8);
+            for (int32_t n : n8) {
+                if (n < 0 || !(cells[n].mark & allowed) || (cells[n].mark & visit)) continue;
+                if (freeNode >= GAMEFELD_KNOTEN) {
+                    ClearMark(visit);
+                    return std::nullopt;
+                }
+                const int32_t nx = n % width, ny = n / width;
+                const int32_t key = (gx - nx) * (gx - nx) + (gy - ny) * (gy - ny);
+                int32_t at = nodes[current].next;
+                while (nodes[at].key < key) at = nodes[at].next;
+                const int32_t node = freeNode++;
+                const int32_t before = nodes[at].prev;
+                nodes[node] = {nx, ny, key, current, before, at};
+                nodes[before].next = node;
+                nodes[at].prev = node;
+                cells[n].mark |= visit;
+            }
+        }
+        int32_t steps = 0;
+        for (int32_t n = current; n > 1; n = nodes[n].parent) ++steps;
+        std::vector<int32_t> path(size_t(steps) + 1, -1);
+        path[size_t(steps)] = goal;
+        int32_t n = nodes[current].parent;
+        for (int32_t i = steps - 1; i >= 1; --i) {
+            path[size_t(i)] = nodes[n].x + nodes[n].y * width;
+            n = nodes[n].parent;
+        }
+        ClearMark(visit);
+        return path;
+    }
+};
+
+std::optional<std::vector<int32_t>> Taken(MAPPOS_LIST* list)
+{
+    if (!list) return std::nullopt;
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < list->GetSize(); ++i) out.push_back(list->GetAt(i));
+    delete list;
+    return out;
+}
+
+// Random fields (stale marks and movement from earlier searches, walls, terrain of several
+// costs, negative and zero costs among them) and random runs of searches in between the
+// other things that touch the marks: after every step, the results and every cell agree.
+TEST(GamefeldSearches, GiveWhatThePlainSearchesGive)
+{
+    std::mt19937 rng(24);
+    auto pick = [&](int32_t n) { return int32_t(rng() % uint32_t(n)); };
+    const uint32_t markChoices[] = {2, 4, 8, 2 | 4, 0x40};
+    int pathsFound = 0, pathsRefused = 0;
+    for (int round = 0; round < 150; ++round) {
+        const int16_t w = round < 2 ? int16_t(128) : int16_t(1 + pick(40));
+        const int16_t h = round < 2 ? int16_t(128) : int16_t(1 + pick(40));
+        GAMEFELD_BASE field(16, w, h);
+        ASSERT_TRUE(field.IsInitialised());
+        PlainField plain{w, h, std::vector<GAMEFELD_CELL>(size_t(w) * h)};
+        int8_t costs[16];
+        for (int8_t& c : costs) c = int8_t(pick(100) < 10 ? -5 + pick(6) : 5 + pick(26));
+        const int wallPercent = round < 2 ? (round == 0 ? 0 : 30) : pick(40);
+        for (int32_t i = 0; i < field.GetCellCount(); ++i) {
+            GAMEFELD_CELL& c = *field.CellAt(i);
+            c.terrain = pick(8) == 0 ? 0x100u : (1u << pick(3)) | (pick(4) == 0 ? 2u : 0u);
+            c.mark = (pick(100) < wallPercent ? GAMEFELD_EXCLUDED : 0u) | (pick(5) == 0 ? 1u << pick(8) : 0u);
+            c.remaining = pick(6) == 0 ? pick(50) : 0;
+            plain.cells[size_t(i)] = c;
+        }
+        const GAMEFELD_BASE& view = field;
+        auto cellsAgree = [&](const char* what, int step) {
+            for (int32_t i = 0; i < plain.Count(); ++i) {
+                const GAMEFELD_CELL* c = view.GetCell(i);
+                ASSERT_EQ(plain.cells[size_t(i)].mark, c->mark) << what << " step " << step << " cell " << i;
+                ASSERT_EQ(plain.cells[size_t(i)].remaining, c->remaining) << what << " step " << step << " cell " << i;
+            }
+            ASSERT_EQ(plain.lastNeighbours, std::vector<int16_t>(view.GetNeighbourArray(), view.GetNeighbourArray() + 8))
+                << what << " step " << step;
+        };
+        FIELD_OBJ walker(1, -1, -1);
+        const int steps = round < 2 ? 6 : 40;
+        for (int step = 0; step < steps; ++step) {
+            const int32_t cellsN = field.GetCellCount();
+            const int32_t start = pick(50) == 0 ? cellsN + pick(3) - 1 : pick(cellsN);
+            const int what = pick(100);
+            if (what < 45) {
+                walker.terrainMask = 1u | (pick(2) ? 2u : 0u) | (pick(3) == 0 ? 4u : 0u);
+                const uint32_t mark = pick(40) == 0 ? 0u : markChoices[pick(5)];
+                const int32_t range = mark == 0 ? pick(3) : (pick(20) == 0 ? 130 : pick(12));
+                const int16_t keep = int16_t(pick(4) != 0);
+                const auto expected = plain.ReachArea(walker.terrainMask, start, range, mark, keep, costs);
+                ASSERT_EQ(expected, Taken(field.ReachArea(&walker, start, range, mark, keep, costs)))
+                    << "reach step " << step;
+                cellsAgree("reach", step);
+            } else if (what < 70) {
+                // Paths over the cells a search reached (or over everything for the big fields).
+                const uint32_t allowed = round < 2 ? 0x80u : markChoices[pick(4)];
+                if (round < 2 && step == 0)
+                    for (int32_t i = 0; i < cellsN; ++i) {
+                        if (!(field.CellAt(i)->mark & GAMEFELD_EXCLUDED)) field.CellAt(i)->mark |= 0x80u;
+                        plain.cells[size_t(i)].mark = field.CellAt(i)->mark;
+                    }
+                const uint32_t visit = pick(2) ? 0x10u : 0x20u;
+                std::vector<int32_t> enterable;
+                for (int32_t i = 0; i < cellsN; ++i)
+                    if (plain.cells[size_t(i)].mark & allowed) enterable.push_back(i);
+                const int32_t goal = !enterable.empty() && pick(3) != 0 ? enterable[size_t(pick(int32_t(enterable.size())))]
+                                                                      : pick(cellsN);
+                const auto expected = plain.FindPath(start, goal, allowed, visit);
+                ASSERT_EQ(expected, Taken(field.FindPath(&walker, start, goal, allowed, visit)))
+                    << "path step " << step << " " << start << " -> " << goal;
+                (expected ? pathsFound : pathsRefused) += 1;
+                cellsAgree("path", step);
+            } else if (what < 78) {
+                const uint32_t mark = markChoices[pick(5)];
+                const int32_t radius = pick(6);
+                const int16_t keep = int16_t(pick(2));
+                ASSERT_EQ(plain.AreaInRadius(start, radius, mark, keep), Taken(field.AreaInRadius(start, radius, mark, keep)))
+                    << "radius step " << step;
+                cellsAgree("radius", step);
+            } else if (what < 90) {
+                // Marks and movement written from outside, as the game writes its own marks.
+                for (int k = 0, n = 1 + pick(6); k < n; ++k) {
+                    const int32_t i = pick(cellsN);
+                    GAMEFELD_CELL& c = *field.CellAt(i);
+                    c.mark ^= 1u << pick(8);
+                    if (pick(3) == 0) c.remaining = pick(40);
+                    plain.cells[size_t(i)] = c;
+                }
+                cellsAgree("write", step);
+            } else if (what < 95) {
+                const uint32_t bits = markChoices[pick(5)] | (pick(2) ? GAMEFELD_EXCLUDED : 0u);
+                field.ClearMark(bits);
+                plain.ClearMark(bits);
+                cellsAgree("clear", step);
+            } else {
+                const int32_t value = pick(2) ? 0 : 7;
+                field.SetAllRemaining(value);
+                for (GAMEFELD_CELL& c : plain.cells) c.remaining = value;
+                cellsAgree("remaining", step);
+            }
+        }
+    }
+    // Both outcomes of the path search came up often enough to mean something.
+    EXPECT_GT(pathsFound, 100);
+    EXPECT_GT(pathsRefused, 50);
 }
 
 TEST(MapposList, EmptyEntriesReadMinusOneAndTheListGrows)

@@ -366,3 +366,116 @@ TEST(Lzrw3aSearch, CompressesAsThePlainSearchDoes)
 }
 
 } // namespace
+
+namespace {
+
+// The decompressor item by item, each read and write checked, as the block format tells it.
+// Returns -1 or 0 like the library; on success out holds the output.
+int PlainDecompress(const Bytes& block, size_t capacity, Bytes* out)
+{
+    static const uint8_t start[] = "123456789012345678";
+    if (block.size() < 4) return -1;
+    if (block[0] == 1) {
+        if (block.size() - 4 > capacity) return -1;
+        out->assign(block.begin() + 4, block.end());
+        return 0;
+    }
+    Bytes o;
+    std::vector<long> table(4096, -1);  // -1: the start string
+    unsigned cycle = 0, literals = 0;
+    auto update = [&](uint32_t base, size_t pos) {
+        table[base + cycle] = long(pos);
+        cycle = (cycle + 1) & 7;
+    };
+    auto hashAt = [&](size_t p) {
+        uint32_t v = (uint32_t(o[p]) << 8) ^ (uint32_t(o[p + 1]) << 4) ^ o[p + 2];
+        return (((40543u * v) >> 4) & 0x1FF) << 3;
+    };
+    size_t ip = 4;
+    uint32_t control = 1;
+    while (ip != block.size()) {
+        if (control == 1) {
+            if (block.size() - ip < 2) return -1;
+            control = 0x10000u | block[ip] | (uint32_t(block[ip + 1]) << 8);
+            ip += 2;
+        }
+        if (control & 1) {
+            if (block.size() - ip < 2) return -1;
+            const unsigned index = ((block[ip] & 0xF0u) << 4) | block[ip + 1];
+            const size_t len = (block[ip] & 0x0Fu) + 3;
+            ip += 2;
+            if (capacity - o.size() < len) return -1;
+            const size_t z = o.size();
+            for (size_t k = 0; k < len; ++k) o.push_back(table[index] < 0 ? start[k] : o[size_t(table[index]) + k]);
+            if (literals > 0) {
+                const size_t r = z - literals;
+                update(hashAt(r), r);
+                if (literals == 2) update(hashAt(r + 1), r + 1);
+                literals = 0;
+            }
+            update(index & ~7u, z);
+        } else {
+            if (ip >= block.size() || o.size() >= capacity) return -1;
+            o.push_back(block[ip++]);
+            if (++literals == 3) {
+                update(hashAt(o.size() - 3), o.size() - 3);
+                literals = 2;
+            }
+        }
+        control >>= 1;
+    }
+    *out = o;
+    return 0;
+}
+
+// The decompressor takes a whole group at a time where both buffers have room for it; whether a
+// block is refused, and what a good one gives, must not depend on where the groups fall against
+// the buffers' ends. Compared with the item-by-item decompressor on good blocks cut and damaged
+// in many ways, into destinations from far too small to roomy.
+TEST(Lzrw3aSearch, DecompressesAsThePlainDecoderDoes)
+{
+    std::mt19937 rng(17);
+    std::vector<Bytes> blocks;
+    for (size_t n : {300u, 577u, 5000u, 20000u}) {
+        blocks.push_back(Compress(TextLike(n, unsigned(n))));
+        blocks.push_back(Compress(PictureLike(n, unsigned(n))));
+        Bytes runs(n);  // runs with short periods: overlapping copies of every distance
+        for (size_t k = 0; k < n;) {
+            const size_t period = 1 + rng() % 12, length = 3 + rng() % 60;
+            for (size_t j = 0; j < length && k < n; ++j, ++k) runs[k] = uint8_t(j < period ? rng() : runs[k - period]);
+        }
+        blocks.push_back(Compress(runs));
+    }
+    int compared = 0;
+    for (const Bytes& good : blocks) {
+        ASSERT_EQ(good[0], 0);
+        Bytes expected;
+        ASSERT_EQ(PlainDecompress(good, 1u << 20, &expected), 0);
+        for (int round = 0; round < 200; ++round) {
+            Bytes block = good;
+            if (round % 4 == 1) block.resize(4 + rng() % (block.size() - 3));
+            if (round % 4 == 2) {
+                for (int k = 0, flips = 1 + int(rng() % 6); k < flips; ++k)
+                    block[4 + rng() % (block.size() - 4)] = uint8_t(rng());
+            }
+            if (round % 4 == 3) block.push_back(uint8_t(rng()));
+            // Capacities around the output's length, and some anywhere below it.
+            const size_t around = expected.size() + 300 - std::min<size_t>(rng() % 600, expected.size() + 300);
+            const size_t capacity = round % 3 == 0 ? rng() % (expected.size() + 1) : around;
+            Bytes plain, fast;
+            const int rcPlain = PlainDecompress(block, capacity, &plain);
+            const int rcFast = Decompress(block, capacity, &fast);
+            ASSERT_EQ(rcFast, rcPlain) << "block " << good.size() << " round " << round << " capacity " << capacity;
+            if (rcPlain == 0) {
+                ASSERT_EQ(fast, plain) << "block " << good.size() << " round " << round;
+            }
+            ++compared;
+        }
+        Bytes whole;
+        ASSERT_EQ(Decompress(good, expected.size(), &whole), 0);
+        EXPECT_EQ(whole, expected);
+    }
+    EXPECT_EQ(compared, 2400);
+}
+
+} // namespace
