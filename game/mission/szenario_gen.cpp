@@ -10,6 +10,7 @@
 #include "blmem.h"
 #include "clone.h"
 #include "fcf.h"
+#include "fieldhook.h"
 #include "filectrl.h"
 #include "gamefeld.h"
 #include "globdata.h"
@@ -317,6 +318,12 @@ ITEM_BASE* CreateItem(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL*
 void RemoveItem(GAMEFELD_BASE* field, ITEM_BASE* item, OBJ_CTRL_BASE* objCtrl, int16_t deleteView)
 {
     if (!item) return;
+    // Nothing may keep naming the item once it is freed: first out of its carrier's slot (the unit
+    // loses what the item gave it), out of the screen's selection and panel, then the stock.
+    if (UNIT* carrier = item->GetCarrier()) {
+        if (ACTION* action = carrier->GetAction()) action->UnloadItem(carrier, item);
+    }
+    if (FieldHooks.itemRemoved) FieldHooks.itemRemoved(item);
     ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
     if (ctrl) {
         ctrl->TakeFromStock(item);
@@ -533,7 +540,8 @@ int16_t SZENARIO_BASE::GenerateMission(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objC
     if (GenerateItems(store.items, store.itemBytes, store.itemCount, field, objCtrl, players) != 0) return -1;
     if (DIPLOMACY* diplomacy = GlobalData ? GlobalData->diplomacy : nullptr) {
         for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            diplomacy->SetFriends(0, m_mission->alliance[i]);
+            const int16_t ally = m_mission->alliance[i];
+            if (ally >= 0 && ally < SKPLAYER_SLOTS) diplomacy->SetFriends(0, ally);
             diplomacy->SetFriends(i, i);
         }
     }

@@ -264,6 +264,7 @@ void ONGAME::InstallHooks()
     FieldHooks.itemPickedUp = HookItemPickedUp;
     FieldHooks.itemCollected = HookItemCollected;
     FieldHooks.putInStock = HookPutInStock;
+    FieldHooks.itemRemoved = ForgetRemovedItem;
     ItemHooks.triggerMissionEvent = HookMissionEvent;
     ItemInstallViewQuery();
 }
