@@ -135,6 +135,11 @@ struct World {
         for (int32_t i = 0; i < items.GetItems()->GetCapacity(); ++i)
             if (void* p = items.GetItems()->GetAt(i)) all.push_back(static_cast<ITEM_BASE*>(p));
         for (ITEM_BASE* item : all) RemoveItem(&field, item, &ctrl, 1);
+        // Off the field first, one by one: the field must not keep the occupants of this input.
+        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+            UNIT_LIST* list = players.GetPlayer(i)->GetUnitList();
+            while (UNIT* unit = list->FirstUnit()) RemoveUnit(&field, unit, &ctrl, 1);
+        }
         RemoveAllUnits(&players, &ctrl);
         ctrl.RemoveAll();
         delete diplomacy;

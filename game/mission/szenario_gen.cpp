@@ -212,6 +212,10 @@ UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player
 void RemoveUnit(GAMEFELD_BASE* field, UNIT* unit, OBJ_CTRL_BASE* objCtrl, int16_t deleteView)
 {
     if (!unit) return;
+    // The items it still carries (the mission's end removes units before items) no longer name it.
+    if (ACTION* action = unit->GetAction())
+        for (int16_t slot = 0; slot < ACTION_ITEM_SLOTS; ++slot)
+            if (CARRIED_ITEM* item = action->GetItem(slot)) item->Equip(unit, 1, 0);
     if (GROUND_OBJECT* view = unit->GetView()) {
         if (CLONE_OBJ* clone = unit->GetClone()) {
             view->RemoveClone(objCtrl, clone);
