@@ -154,6 +154,16 @@ TEST_F(RemovalFieldTest, AnEventRemovingACarriedItemTakesItOutOfTheSlotBeforeThe
     EXPECT_EQ(nullptr, data.FindUnit(21));
 }
 
+// The mission's end removes units before items: what a removed unit carried names it no more.
+TEST_F(RemovalFieldTest, AUnitRemovedBeforeItsItemsLeavesThemWithoutCarrier)
+{
+    RemoveUnit(&field, carrier, &ctrl, 1);
+    carrier = nullptr;
+    EXPECT_EQ(nullptr, gun->GetCarrier());
+    RemoveItem(&field, gun, &ctrl, 1);
+    EXPECT_EQ(nullptr, data.FindItem(22));
+}
+
 // A shot at an item reaches only an item lying on the field: not one in a unit's slot (the
 // firing unit's own loaded weapon), nor one in a stock.
 TEST_F(RemovalFieldTest, ShotsAtItemsOffTheFieldAreRefused)
