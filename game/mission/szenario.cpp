@@ -180,21 +180,12 @@ int16_t MissionItemRecordWrite(const MISSION_ITEM_RECORD& r, uint8_t* b, size_t 
     return 0;
 }
 
-// A unit on a start slot beyond the table goes to the reserve: no slot, off the map.
-void ReserveBeyondSlots(MISSION_UNIT_RECORD* r)
-{
-    if (r->used == 0 || r->startSlot < static_cast<int16_t>(SZENARIO_START_SLOTS)) return;
-    r->startSlot = -1;
-    r->cellX = CELL_OFFMAP;
-    r->cellY = CELL_OFFMAP;
-}
-
 bool UnitRecordValid(const MISSION_UNIT_RECORD& r)
 {
     if (r.used == 0) return true;
     if (!PlayerValid(r.owner)) return false;
-    if (r.startSlot != -1 && (r.startSlot < 0 || r.startSlot >= static_cast<int16_t>(SZENARIO_START_SLOTS)))
-        return false;
+    // A start slot beyond the table sends the unit to the reserve when it is made.
+    if (r.startSlot < -1) return false;
     return CellValid(r.cellX, r.cellY) && EventValid(r.event);
 }
 
@@ -229,7 +220,6 @@ int16_t SzenarioHeaderRead(SZENARIO_HEADER* h, const uint8_t* b, size_t size)
     for (int16_t i = 0; i < h->unitCount; ++i) {
         const uint8_t* record = b + SZENARIO_HEADER_BASE + static_cast<size_t>(i) * MISSION_UNIT_RECORD_SIZE;
         MissionUnitRecordRead(&h->units[i], record, MISSION_UNIT_RECORD_SIZE);
-        ReserveBeyondSlots(&h->units[i]);
         if (!UnitRecordValid(h->units[i])) return -1;
     }
     return 0;
@@ -273,9 +263,7 @@ int16_t MissionHeaderRead(MISSION_HEADER* h, const uint8_t* b, size_t size)
             MISSION_UNIT_RECORD& r = h->units[p][i];
             MissionUnitRecordRead(&r, b + MISSION_OFS_UNITS + (p * MISSION_MAX_UNITS + i) * MISSION_UNIT_RECORD_SIZE,
                                   MISSION_UNIT_RECORD_SIZE);
-            if (i >= static_cast<size_t>(h->unitCount[p])) continue;
-            ReserveBeyondSlots(&r);
-            if (!UnitRecordValid(r)) return -1;
+            if (i < static_cast<size_t>(h->unitCount[p]) && !UnitRecordValid(r)) return -1;
         }
     h->itemCount = I16(b + MISSION_OFS_ITEMCOUNT);
     h->unused2 = U16(b + MISSION_OFS_ITEMCOUNT + 2);

@@ -140,15 +140,20 @@ UNIT* CreateAirUnit(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNI
     return unit;
 }
 
-UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& record,
+UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& given,
                  FCFLIB_GFXOBJ* buttonLib, int16_t force)
 {
-    if (!record.used && !force) return nullptr;
+    if (!given.used && !force) return nullptr;
     if (!player || !player->GetUnitList()) return nullptr;
     // Records come from files: a cell off the field or a bad start slot would index past tables.
-    if (!CellAcceptable(field, record.cellX, record.cellY) || record.startSlot >= int16_t(SZENARIO_START_SLOTS) ||
-        record.startSlot < -1)
-        return nullptr;
+    if (!CellAcceptable(field, given.cellX, given.cellY) || given.startSlot < -1) return nullptr;
+    // A unit on a start slot beyond the table waits in the reserve: no slot, off the map.
+    MISSION_UNIT_RECORD record = given;
+    if (record.startSlot >= int16_t(SZENARIO_START_SLOTS)) {
+        record.startSlot = -1;
+        record.cellX = CELL_OFFMAP;
+        record.cellY = CELL_OFFMAP;
+    }
     if (record.type >= UNIT_FIRST_AIR_TYPE) return CreateAirUnit(objCtrl, player, record, buttonLib);
     UNIT* unit = NewUnit(player, record);
     if (!unit) return nullptr;

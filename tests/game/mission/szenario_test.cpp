@@ -297,16 +297,13 @@ TEST(SzenarioHeaders, MissionHeadersWrittenFromTheLayoutLoad)
         EXPECT_EQ(0, MissionHeaderRead(h, b.data(), b.size()));
         delete written;
     }
-    // A unit on a start slot beyond the table waits in the reserve, off the map.
+    // Read as written: the header goes back out byte for byte.
     MISSION_HEADER* slot = new MISSION_HEADER(SampleMission());
     slot->units[0][0].startSlot = 20;
-    slot->units[0][0].cellX = 5;
-    slot->units[0][0].cellY = 6;
     const Bytes b = Write(*slot);
     ASSERT_EQ(0, MissionHeaderRead(h, b.data(), b.size()));
-    EXPECT_EQ(-1, h->units[0][0].startSlot);
-    EXPECT_LT(h->units[0][0].cellX, 0);
-    EXPECT_LT(h->units[0][0].cellY, 0);
+    EXPECT_EQ(20, h->units[0][0].startSlot);
+    EXPECT_EQ(b, Write(*h));
     delete slot;
     delete h;
 }

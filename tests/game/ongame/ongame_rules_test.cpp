@@ -156,6 +156,18 @@ TEST_F(RulesFieldTest, AnAirStrikesEntryIsTheSameWhateverTheStationsRandomNumber
     EXPECT_EQ(dir[0], dir[1]);
 }
 
+// A mission's unit on a start slot beyond the table is made, and waits in the reserve.
+TEST_F(RulesFieldTest, AUnitOnAStartSlotBeyondTheTableGoesToTheReserve)
+{
+    MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(1, 5, 6, 20);
+    r.tag = 31;
+    UNIT* unit = CreateUnit(&field, &ctrl, players.GetPlayer(0), r, nullptr, 0);
+    ASSERT_NE(nullptr, unit);
+    EXPECT_EQ(-1, unit->GetStartSlot());
+    EXPECT_LT(unit->GetCell(), 0);
+    EXPECT_EQ(nullptr, field.GetObjectAt(field.CellIndex(5, 6)));
+}
+
 // ---- on the demo mission, with the screen's hooks installed
 
 class RulesMissionTest : public testsupport::OngameTest {
