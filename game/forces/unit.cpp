@@ -263,9 +263,22 @@ void UNIT::ArriveFromEdge(FCFLIB_GFXOBJ* library, int32_t unused1, int32_t unuse
     if (!m_view || !m_view->IsAir() || !info) return;
     AIR_OBJECT* air = static_cast<AIR_OBJECT*>(m_view);
 
+    // Every station of a network game must fly the same strike, but their random streams differ
+    // (the sender of a record rolls its hits): the side and the scatter come from what all
+    // stations hold alike, the unit's tag and the target's place.
+    const int32_t targetX = air->TargetCentreX(target);
+    const int32_t targetY = air->TargetCentreY(target);
+    uint32_t mix = m_tag * 2654435761u ^ static_cast<uint32_t>(targetX) * 40503u ^ static_cast<uint32_t>(targetY) * 9973u;
+    if (mix == 0) mix = 1;
+    auto draw = [&mix](uint32_t range) {
+        mix ^= mix << 13;
+        mix ^= mix >> 17;
+        mix ^= mix << 5;
+        return static_cast<int32_t>(mix % (range + 1));
+    };
     int16_t side;
     int16_t dir;
-    if (TIMING_RandomRange(100, 0) > 50) {
+    if (draw(100) > 50) {
         dir = info->arrival[0];
         side = 1;
     } else {
@@ -327,8 +340,8 @@ void UNIT::ArriveFromEdge(FCFLIB_GFXOBJ* library, int32_t unused1, int32_t unuse
     default:
         break;
     }
-    int32_t px = static_cast<int32_t>(x) + TIMING_RandomRange(30, 0) - 15;
-    int32_t py = static_cast<int32_t>(y) + TIMING_RandomRange(30, 0) - 15;
+    int32_t px = static_cast<int32_t>(x) + draw(30) - 15;
+    int32_t py = static_cast<int32_t>(y) + draw(30) - 15;
     air->PlaceAt(px, py);
     float speed = m_action ? m_action->GetSpeed() : 0.0f;
     air->SetVelocity(speed * sx, speed * sy, -1);

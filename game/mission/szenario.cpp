@@ -22,12 +22,12 @@ using le::PutU32;
 bool PlayerValid(int32_t player) { return player >= 0 && player < static_cast<int32_t>(SZENARIO_PLAYERS); }
 bool RecordNumberValid(int16_t n) { return n == -1 || (n >= 0 && n < static_cast<int16_t>(MISSION_MAX_UNITS)); }
 
-// Both off the map, or both on the field.
+// Off the map (x and y not both 0 or more), or on the field.
 bool CellValid(int16_t x, int16_t y)
 {
-    if (x == CELL_OFFMAP && y == CELL_OFFMAP) return true;
+    if (x < 0 || y < 0) return true;
     const int16_t side = static_cast<int16_t>(MISSION_CELLS);
-    return x >= 0 && x < side && y >= 0 && y < side;
+    return x < side && y < side;
 }
 
 bool EventValid(const MISSION_EVENT& e)
@@ -35,8 +35,8 @@ bool EventValid(const MISSION_EVENT& e)
     if (e.text != -1 && (e.text < 0 || e.text >= static_cast<int16_t>(MISSION_TEXT_IDS))) return false;
     for (int16_t r : e.records)
         if (!RecordNumberValid(r)) return false;
-    // The records an event creates are unit records of this player.
-    if ((e.flags & 0x10) && !PlayerValid(e.player)) return false;
+    // An event for a player outside 0..7 creates no units when it fires (its records are looked
+    // up for that player and not found): nothing to refuse here.
     return true;
 }
 
@@ -184,15 +184,16 @@ bool UnitRecordValid(const MISSION_UNIT_RECORD& r)
 {
     if (r.used == 0) return true;
     if (!PlayerValid(r.owner)) return false;
-    if (r.startSlot != -1 && (r.startSlot < 0 || r.startSlot >= static_cast<int16_t>(SZENARIO_START_SLOTS)))
-        return false;
+    // A start slot beyond the table sends the unit to the reserve when it is made.
+    if (r.startSlot < -1) return false;
     return CellValid(r.cellX, r.cellY) && EventValid(r.event);
 }
 
+// A stock item's cells are never read.
 bool ItemRecordValid(const MISSION_ITEM_RECORD& r)
 {
     if (r.used == 0) return true;
-    return PlayerValid(r.owner) && CellValid(r.cellX, r.cellY) && EventValid(r.event);
+    return PlayerValid(r.owner) && (r.onMap == 0 || CellValid(r.cellX, r.cellY)) && EventValid(r.event);
 }
 
 size_t SzenarioHeaderSize(const SZENARIO_HEADER& header)
@@ -276,8 +277,8 @@ int16_t MissionHeaderRead(MISSION_HEADER* h, const uint8_t* b, size_t size)
     h->unused4 = U16(b + MISSION_OFS_AIMS - 2);
     AimBlockRead(&h->aims, b + MISSION_OFS_AIMS, AIM_BLOCK_SIZE);
     for (size_t p = 0; p < SZENARIO_PLAYERS; ++p) {
+        // An entry outside 0..7 means no ally for that entry (mission generation skips it).
         h->alliance[p] = I16(b + MISSION_OFS_ALLIANCE + 2 * p);
-        if (!PlayerValid(h->alliance[p])) return -1;
     }
     for (size_t i = 0; i < MISSION_TYPE_VALUES; ++i)
         h->typeValues[i] = static_cast<int32_t>(U32(b + MISSION_OFS_TYPEVALUES + 4 * i));

@@ -10,6 +10,7 @@
 #include "blmem.h"
 #include "clone.h"
 #include "fcf.h"
+#include "fieldhook.h"
 #include "filectrl.h"
 #include "gamefeld.h"
 #include "globdata.h"
@@ -139,15 +140,20 @@ UNIT* CreateAirUnit(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNI
     return unit;
 }
 
-UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& record,
+UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNIT_RECORD& given,
                  FCFLIB_GFXOBJ* buttonLib, int16_t force)
 {
-    if (!record.used && !force) return nullptr;
+    if (!given.used && !force) return nullptr;
     if (!player || !player->GetUnitList()) return nullptr;
     // Records come from files: a cell off the field or a bad start slot would index past tables.
-    if (!CellAcceptable(field, record.cellX, record.cellY) || record.startSlot >= int16_t(SZENARIO_START_SLOTS) ||
-        record.startSlot < -1)
-        return nullptr;
+    if (!CellAcceptable(field, given.cellX, given.cellY) || given.startSlot < -1) return nullptr;
+    // A unit on a start slot beyond the table waits in the reserve: no slot, off the map.
+    MISSION_UNIT_RECORD record = given;
+    if (record.startSlot >= int16_t(SZENARIO_START_SLOTS)) {
+        record.startSlot = -1;
+        record.cellX = CELL_OFFMAP;
+        record.cellY = CELL_OFFMAP;
+    }
     if (record.type >= UNIT_FIRST_AIR_TYPE) return CreateAirUnit(objCtrl, player, record, buttonLib);
     UNIT* unit = NewUnit(player, record);
     if (!unit) return nullptr;
@@ -211,6 +217,10 @@ UNIT* CreateUnit(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player
 void RemoveUnit(GAMEFELD_BASE* field, UNIT* unit, OBJ_CTRL_BASE* objCtrl, int16_t deleteView)
 {
     if (!unit) return;
+    // The items it still carries (the mission's end removes units before items) no longer name it.
+    if (ACTION* action = unit->GetAction())
+        for (int16_t slot = 0; slot < ACTION_ITEM_SLOTS; ++slot)
+            if (CARRIED_ITEM* item = action->GetItem(slot)) item->Equip(unit, 1, 0);
     if (GROUND_OBJECT* view = unit->GetView()) {
         if (CLONE_OBJ* clone = unit->GetClone()) {
             view->RemoveClone(objCtrl, clone);
@@ -317,6 +327,12 @@ ITEM_BASE* CreateItem(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL*
 void RemoveItem(GAMEFELD_BASE* field, ITEM_BASE* item, OBJ_CTRL_BASE* objCtrl, int16_t deleteView)
 {
     if (!item) return;
+    // Nothing may keep naming the item once it is freed: first out of its carrier's slot (the unit
+    // loses what the item gave it), out of the screen's selection and panel, then the stock.
+    if (UNIT* carrier = item->GetCarrier()) {
+        if (ACTION* action = carrier->GetAction()) action->UnloadItem(carrier, item);
+    }
+    if (FieldHooks.itemRemoved) FieldHooks.itemRemoved(item);
     ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
     if (ctrl) {
         ctrl->TakeFromStock(item);
@@ -537,7 +553,8 @@ int16_t SZENARIO_BASE::GenerateMission(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objC
     if (GenerateItems(store.items, store.itemBytes, store.itemCount, field, objCtrl, players) != 0) return -1;
     if (DIPLOMACY* diplomacy = GlobalData ? GlobalData->diplomacy : nullptr) {
         for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
-            diplomacy->SetFriends(0, m_mission->alliance[i]);
+            const int16_t ally = m_mission->alliance[i];
+            if (ally >= 0 && ally < SKPLAYER_SLOTS) diplomacy->SetFriends(0, ally);
             diplomacy->SetFriends(i, i);
         }
     }

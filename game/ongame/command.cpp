@@ -491,6 +491,11 @@ int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sende
     NetCMD_Converted* converted = nullptr;
     if (DecodeNetCMD(record, size, sender, &kind, &converted) != 0)
         return -1;
+    // A client's order must be one its user could have given here.
+    if (sender >= 0 && (m_ongame == nullptr || !m_ongame->AcceptsClientRecord(sender, kind, converted))) {
+        delete converted;
+        return -1;
+    }
     const int16_t result = Execute(kind, converted, 0);
     delete converted;
     return result;

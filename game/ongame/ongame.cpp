@@ -265,6 +265,7 @@ void ONGAME::InstallHooks()
     FieldHooks.itemPickedUp = HookItemPickedUp;
     FieldHooks.itemCollected = HookItemCollected;
     FieldHooks.putInStock = HookPutInStock;
+    FieldHooks.itemRemoved = ForgetRemovedItem;
     ItemHooks.triggerMissionEvent = HookMissionEvent;
     ItemInstallViewQuery();
 }
@@ -570,10 +571,11 @@ void ONGAME::Exit()
         select = nullptr;
     }
 
-    // 3. Units and items.
+    // 3. Items, then units: an item leaving the game is taken out of its carrier's slot, so the
+    //    carrier must still be there.
     if (global && view) {
-        if (global->playerCtrl && objects) RemoveAllUnits(global->playerCtrl, objects);
         RemoveAllItems();
+        if (global->playerCtrl && objects) RemoveAllUnits(global->playerCtrl, objects);
     }
 
     // 4. Sounds, panels, mission, objects.

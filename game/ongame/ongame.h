@@ -48,6 +48,7 @@ class OBJ_BASE;
 class GROUND_OBJECT;
 class ITEM_BASE;
 struct HIT_RECORD;
+struct NetCMD_Converted;
 struct EXPLOSION_LIST;
 struct MISSION_EVENT;
 struct IOEVE;
@@ -130,6 +131,9 @@ public:
     // Acts on a panel button by its id (the mouse handler calls it for the pressed button).
     void PressButton(uint16_t id);
     void ShowActionMarkers(UNIT* unit);
+    // The cells of one marker list (MARKER_LIST_...) of the unit, as its markers would show them:
+    // null when the unit has no allowance for that kind. The caller deletes the list.
+    MAPPOS_LIST* FindMarkerCells(UNIT* unit, int16_t listNumber);
     void RemoveActionMarkers();
     void RemoveActionMarkersAt(int32_t cell);
     MAPPOS_LIST* FindMoveCells(UNIT* unit, int16_t moveAllowance, int16_t recompute);
@@ -148,6 +152,18 @@ public:
     void PanelHook() {}
     // Called wherever a user order is refused; does nothing.
     void Refuse() {}
+
+    // ---- orders from other stations (ongame_check.cpp)
+    // On the server, a client's record (the sender's player index) must be an order that
+    // client's user could have given here: the sender takes part and has not reported ready for
+    // this turn, the acting unit is idle on the field, and its target is among the cells of the
+    // marker it would have clicked, with a hit record its own weapon can roll. 1 when it may run;
+    // 0 when it is refused (logged).
+    int16_t AcceptsClientRecord(int16_t sender, uint16_t kind, const NetCMD_Converted* order);
+    // A client's station has reported ready for this turn (the network station calls it); its
+    // records are refused until the next network turn starts.
+    void SetPlayerReady(int16_t playerIndex);
+    uint8_t readyPlayers = 0;   // bit n: player n has reported ready
 
     // ---- move, take-over and crew orders (ongame_move.cpp)
     // The cell lists are the game field's (a PTRARY slot cannot hold cell 0); the caller deletes
@@ -181,6 +197,10 @@ public:
     void ShowFireEffect(UNIT* attacker, int32_t x, int32_t y);
     void SpawnExplosion(int32_t x, int32_t y, const EXPLOSION_LIST* explosions);
     void ForgetObject(OBJ_BASE* view);
+    // The field hook of an item that leaves the game: the screen of the global data lets go of
+    // it (selection of its view, the panel's item choice, markers on its cell). The screen
+    // installs it for its mission.
+    static void ForgetRemovedItem(GAME_OBJ* item);
     // 1 on a client of a network game: its fire orders are sent and take effect when the server's
     // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
     int16_t netClient = 0;

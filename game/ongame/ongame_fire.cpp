@@ -253,7 +253,10 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
                                    static_cast<int16_t>(ty + view->GetHeight() / 4), airTarget ? 1 : 0);
     }
 
-    if (GlobalData && GlobalData->diplomacy) GlobalData->diplomacy->SetHostile(OwnerIndex(attacker), OwnerIndex(target));
+    // A shot between two units of one owner (an air strike hits whatever stands on the cell) makes
+    // no one hostile: a player is never the enemy of itself.
+    if (GlobalData && GlobalData->diplomacy && OwnerIndex(attacker) != OwnerIndex(target))
+        GlobalData->diplomacy->SetHostile(OwnerIndex(attacker), OwnerIndex(target));
 
     int16_t result = 0;
     int16_t told = 0;
@@ -273,12 +276,14 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
         SK_PLAYER* former = target->GetOwner();
         SK_PLAYER* neutral = GlobalData && GlobalData->playerCtrl ? GlobalData->playerCtrl->GetPlayer(SKPLAYER_NEUTRAL)
                                                                   : nullptr;
-        // The aims hear of the change that really happens: this unit now belongs to player 7.
-        if (aims && aims->OwnerChange(target->GetTag(), SKPLAYER_NEUTRAL) > 0) {
+        // The aims hear of the change that really happens: this unit now belongs to player 7. A
+        // unit that was abandoned already changes no owner.
+        const bool changes = neutral && former != neutral;
+        if (changes && aims && aims->OwnerChange(target->GetTag(), SKPLAYER_NEUTRAL) > 0) {
             PlayMessageSound(MSG_AIM);
             told = 1;
         }
-        if (neutral && former != neutral) {
+        if (changes) {
             UNIT_LIST::TransferUnit(target, neutral);
             target->UpdateMarker(buttonLib);
             if (NetworkGame()) CheckPlayerLost(former);
@@ -373,7 +378,7 @@ void ONGAME::Airstrike(UNIT* airUnit, UNIT* target, int16_t local, HIT_RECORD* h
 
 void ONGAME::AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit)
 {
-    if (!airUnit || !item || !airUnit->GetAction()) return;
+    if (!airUnit || !item || !airUnit->GetAction() || item->GetFieldCell() < 0) return;
     if (NetworkGame()) {
         HIT_RECORD own;
         std::memset(&own, 0, sizeof(own));
@@ -396,7 +401,9 @@ void ONGAME::AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_
 
 void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit)
 {
-    if (!unit || !item || !unit->GetAction()) return;
+    // Only an item lying on the field is a target: one in a stock or in a unit's slot is not
+    // where a shot can reach it.
+    if (!unit || !item || !unit->GetAction() || item->GetFieldCell() < 0) return;
     ACTION* action = unit->GetAction();
     WEAPON* weapon = action->GetWeapon();
     if (!weapon) return;
@@ -441,7 +448,8 @@ void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* 
     if (!condition->IsFull()) {
         ShowGaugeBar(ix, iy, condition->GetDamage(), condition->GetMax());
     } else {
-        if (aims && aims->UnitDestroyed(item->GetTag()) > 0) {
+        // The aims know an item by its view's tag: every remains view reports the wreck tag.
+        if (aims && aims->UnitDestroyed(view ? view->GetTag() : item->GetTag()) > 0) {
             PlayMessageSound(MSG_AIM);
             told = 1;
         }
@@ -642,6 +650,15 @@ void ONGAME::DestroyItem(ITEM_BASE* item, int16_t silent, int16_t runEvent)
     if (view) ForgetObject(view);
     RemoveItem(gamefeld, item, ObjCtrl(), 0);
     if (!silent) PlayMessageSound(MSG_DESTROYED);
+}
+
+void ONGAME::ForgetRemovedItem(GAME_OBJ* object)
+{
+    ONGAME* screen = GlobalData ? GlobalData->ongame : nullptr;
+    if (!screen || !object || object->GetKind() != GAME_OBJ::KIND_ITEM) return;
+    ITEM_BASE* item = static_cast<ITEM_BASE*>(object);
+    if (screen->select && screen->select->GetPanelParam() == item) screen->select->SetPanelParam(nullptr);
+    if (ITEM_OBJECT* view = item->GetView()) screen->ForgetObject(view);
 }
 
 void ONGAME::ForgetObject(OBJ_BASE* view)

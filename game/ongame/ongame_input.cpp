@@ -408,21 +408,12 @@ int16_t ONGAME::ClickItemSlots(int32_t x, int32_t y, int16_t right)
 void ONGAME::ShowActionMarkers(UNIT* unit)
 {
     if (!unit || !gamefeld || !unit->GetAction()) return;
-    ACTION* action = unit->GetAction();
     MAPPOS_LIST* lists[ONGAME_MARKER_LISTS] = {};
     int32_t baseCell = 0;
     GROUND_OBJECT* view = unit->GetView();
-    if (view && view->IsAir()) {
-        if (action->GetActionPoints(ACTION_KIND_FIRE) > 0) lists[MARKER_LIST_ATTACK] = FindAirstrikeCells(unit);
-    } else {
-        if (action->GetActionPoints(ACTION_KIND_MOVE) > 0)
-            lists[MARKER_LIST_MOVE] = FindMoveCells(unit, action->GetMoveRange(), 1);
-        if (action->GetActionPoints(ACTION_KIND_FIRE) > 0) lists[MARKER_LIST_ATTACK] = FindAttackCells(unit);
-        if (action->GetActionPoints(ACTION_KIND_OTHER) > 0)
-            lists[MARKER_LIST_TAKEOVER] = FindTakeOverCells(unit);
-        if (CanTransferCrew(unit)) lists[MARKER_LIST_CREW] = FindCrewTransferCells(unit);
-        baseCell = view ? PixelToCell(view->GetX(), view->GetY()) : unit->GetCell();
-    }
+    // In this order: each search leaves the field's marks as the next one expects them.
+    for (int16_t n = 0; n < ONGAME_MARKER_LISTS; ++n) lists[n] = FindMarkerCells(unit, n);
+    if (!(view && view->IsAir())) baseCell = view ? PixelToCell(view->GetX(), view->GetY()) : unit->GetCell();
     static const uint32_t kBits[ONGAME_MARKER_LISTS] = {MARK_MOVE, MARK_ATTACK, MARK_TAKEOVER, MARK_CREW};
     gamefeld->ClearMark(MARK_MARKERS);
     for (int16_t n = 0; n < ONGAME_MARKER_LISTS; ++n) MarkCells(lists[n], kBits[n]);
@@ -431,6 +422,29 @@ void ONGAME::ShowActionMarkers(UNIT* unit)
         delete lists[n];
     }
     if (GlobalData) GlobalData->redraw.SetFlags(REDRAW_VODS);
+}
+
+MAPPOS_LIST* ONGAME::FindMarkerCells(UNIT* unit, int16_t listNumber)
+{
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    if (!action || !gamefeld) return nullptr;
+    GROUND_OBJECT* view = unit->GetView();
+    if (view && view->IsAir()) {
+        if (listNumber != MARKER_LIST_ATTACK || action->GetActionPoints(ACTION_KIND_FIRE) < 1) return nullptr;
+        return FindAirstrikeCells(unit);
+    }
+    switch (listNumber) {
+    case MARKER_LIST_MOVE:
+        return action->GetActionPoints(ACTION_KIND_MOVE) > 0 ? FindMoveCells(unit, action->GetMoveRange(), 1) : nullptr;
+    case MARKER_LIST_ATTACK:
+        return action->GetActionPoints(ACTION_KIND_FIRE) > 0 ? FindAttackCells(unit) : nullptr;
+    case MARKER_LIST_TAKEOVER:
+        return action->GetActionPoints(ACTION_KIND_OTHER) > 0 ? FindTakeOverCells(unit) : nullptr;
+    case MARKER_LIST_CREW:
+        return CanTransferCrew(unit) ? FindCrewTransferCells(unit) : nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 void ONGAME::CreateActionMarkers(MAPPOS_LIST* list, int16_t listNumber, int32_t baseCell)

@@ -55,8 +55,11 @@ int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
 {
     ACTION* action = unit ? unit->GetAction() : nullptr;
     SK_PLAYER* current = GlobalData ? GlobalData->currentPlayer : nullptr;
+    // The user sets it only for the current player's units; a record carries the setting of the
+    // unit's owner (the decoder has checked who may send it), whoever's turn it is here. A unit
+    // off the field has no cell to watch from.
     if (!action || action->GetActionPoints(ACTION_KIND_OTHER) == 0 || action->GetActionPoints(ACTION_KIND_FIRE) == 0 ||
-        IsOpfire(unit) || !action->GetWeapon() || unit->GetOwner() != current) {
+        IsOpfire(unit) || !action->GetWeapon() || (local && unit->GetOwner() != current) || unit->GetCell() < 0) {
         Refuse();
         return 0;
     }
@@ -68,7 +71,7 @@ int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
     const uint32_t setting = (mode == 0) ? OPFIRE_MODE_ONCE : OPFIRE_MODE_CONTINUOUS;
     LOG_Write(nullptr, LOG_ERROR, "MainProgram: OPFIRE Set.");
     const int32_t cell = unit->GetCell();
-    action->GetOpfire()->Set(static_cast<uint32_t>(cell < 0 ? 0 : cell), setting, action->GetWeaponMinRange(),
+    action->GetOpfire()->Set(static_cast<uint32_t>(cell), setting, action->GetWeaponMinRange(),
                              action->GetWeaponMaxRange());
     if (unit->GetOwner()) unit->GetOwner()->AddOpfireUnit();
     unit->UpdateMarker(buttonLib);

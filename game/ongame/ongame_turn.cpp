@@ -155,6 +155,7 @@ void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
     UpdateVisibility(player);
     if (show) ShowTurnRequester(this, player->GetIndex());
     netWait = 0;
+    readyPlayers = 0;
     PlayMessageSound(kSoundNetworkTurn);
 }
 

@@ -123,9 +123,12 @@ void ONGAME::CenterViewOn(int32_t mapX, int32_t mapY)
     }
 
     map->SetTileScroll(int16_t(tx), int16_t(ty));
-    if (atmos) atmos->UpdateZones(tx * MAP_TILESIZE + kListenerX, ty * MAP_TILESIZE + kListenerY);
     if (view) view->SetViewOrigin(fx, fy);
     map->SetOffset(fx, fy);
+    // The listener stands where the tick's scrolling puts it, fine offset included, so that the
+    // next scroll moves it by the scroll's step only.
+    if (atmos) atmos->UpdateZones(map->GetScrollX() + map->GetFineX() + kListenerX,
+                                  map->GetScrollY() + map->GetFineY() + kListenerY);
 
     if (GlobalData && GlobalData->objCtrl) {
         GlobalData->objCtrl->RepositionAll();

@@ -55,6 +55,9 @@ struct FIELD_HOOKS {
     void (*itemCollected)(GAME_OBJ* item, UNIT* unit) = nullptr;
     // The item control: an unloaded item goes into its owner's stock.
     void (*putInStock)(CARRIED_ITEM* item, SK_PLAYER* owner) = nullptr;
+    // An item leaves the game (RemoveItem, before it is freed): the in-game screen's selection
+    // and selection panel let go of it and of its view.
+    void (*itemRemoved)(GAME_OBJ* item) = nullptr;
 };
 
 extern FIELD_HOOKS FieldHooks;

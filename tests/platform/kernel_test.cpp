@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -159,7 +160,10 @@ TEST(KernelThread, HandleClosedBeforeTheThreadEnds) {
     ASSERT_NE(t, nullptr);
     plat::CloseThread(t);
     go = true;
-    while (!done.load()) plat::Yield();
+    // The thread runs on without its handle; a bound instead of a hang when it does not.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done.load() && std::chrono::steady_clock::now() < deadline) plat::Yield();
+    EXPECT_TRUE(done.load()) << "the thread stopped when its handle was closed";
 }
 
 TEST(KernelConsole, WritesBytesAsGiven) {

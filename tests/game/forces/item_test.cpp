@@ -319,19 +319,24 @@ TEST_F(ItemTest, WithoutCombatPartNothingHappens)
 
 TEST_F(ItemTest, CheckUsePossibleIsZeroForCarriableItems)
 {
-    int16_t carriable = -1, consumable = -1;
-    for (int16_t t = 1; t < 60; ++t) {
-        const ITEMINFO_ENTRY* e = ITEMINFO_Get(t);
-        if (!(e->useFlags & ITEMUSE_FUEL)) continue;
-        if ((e->flags & ITEMTYPE_CARRIABLE) && carriable < 0) carriable = t;
-        if (!(e->flags & ITEMTYPE_CARRIABLE) && consumable < 0) consumable = t;
-    }
-    if (carriable > 0) {
-        ITEM_BASE item(&owner, Record(carriable), GAME_OBJ::KIND_ITEM);
+    // Every item type with a use is carriable; a consumable one is an item whose restored flags
+    // say it is not.
+    const int16_t type = ItemTypeWithUse(ITEMUSE_FUEL);
+    ASSERT_GT(type, 0);
+    ASSERT_TRUE(ITEMINFO_Get(type)->flags & ITEMTYPE_CARRIABLE);
+    ASSERT_GT(Action()->GetMotorPart()->GetFuel()->GetMax(), 0);
+    {
+        ITEM_BASE item(&owner, Record(type), GAME_OBJ::KIND_ITEM);
+        ASSERT_EQ(1, item.IsCarriable());
         EXPECT_EQ(0, item.CheckUsePossible(unit));
     }
-    if (consumable > 0) {
-        ITEM_BASE item(&owner, Record(consumable), GAME_OBJ::KIND_ITEM);
+    {
+        ITEM_BASE item(&owner, Record(type), GAME_OBJ::KIND_ITEM);
+        ITEM_SAVE_RECORD saved = Record(type);
+        saved.carrierTag = ITEM_NO_CARRIER;
+        saved.flags2 = item.GetFlags() & ~static_cast<uint32_t>(ITEM_CARRIABLE);
+        item.ReadItemSaveData(saved);
+        ASSERT_EQ(0, item.IsCarriable());
         EXPECT_GE(item.CheckUsePossible(unit), 1);
     }
 }

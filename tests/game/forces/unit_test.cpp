@@ -219,6 +219,9 @@ TEST_F(UnitTest, ArriveFromEdgeStartsOffTheMapHeadingForTheTarget)
         bool seen[2] = {false, false};
         for (uint32_t seed = 1; seed < 60 && !(seen[0] && seen[1]); ++seed) {
             UNIT* plane = Make(0, c.type, 0, 0);
+            // The side comes from what every station holds alike: aircraft of other tags take
+            // the other side.
+            plane->SetTag(seed);
             Unplace(plane);
             AIR_OBJECT* air = static_cast<AIR_OBJECT*>(plane->GetView());
             air->SetGfxObj(&picture);

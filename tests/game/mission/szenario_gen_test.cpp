@@ -144,7 +144,7 @@ TEST_F(SzenarioGenTest, RecordsWithBadPlayersOrCellsAreRefused)
 {
     struct Case {
         int16_t cx, cy, slot;
-    } cases[] = {{32, 0, 0}, {0, 32, 0}, {100, 100, 0}, {1, 1, 16}, {1, 1, -2}};
+    } cases[] = {{32, 0, 0}, {0, 32, 0}, {100, 100, 0}, {1, 1, -2}};   // slot 16 and up: the reserve
     for (const Case& c : cases) {
         MISSION_UNIT_RECORD r = UnitRecord(1, c.cx, c.cy);
         r.startSlot = c.slot;

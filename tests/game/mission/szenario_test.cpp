@@ -228,21 +228,14 @@ TEST(SzenarioHeaders, MalformedMissionHeadersAreRefused)
         {"zone count 17", [](MISSION_HEADER& h) { h.zoneCount = 17; }},
         {"owner 8", [](MISSION_HEADER& h) { h.units[1][0].owner = 8; }},
         {"owner -1", [](MISSION_HEADER& h) { h.units[0][0].owner = -1; }},
-        {"start slot 16", [](MISSION_HEADER& h) { h.units[0][0].startSlot = 16; }},
         {"start slot -2", [](MISSION_HEADER& h) { h.units[0][0].startSlot = -2; }},
         {"cell x 32", [](MISSION_HEADER& h) { h.units[1][0].cellX = 32; }},
-        {"cell half off the map", [](MISSION_HEADER& h) { h.units[1][0].cellX = CELL_OFFMAP; }},
-        {"item cell -1", [](MISSION_HEADER& h) { h.items[0].cellY = -1; }},
+        {"item cell y 32", [](MISSION_HEADER& h) { h.items[0].cellY = 32; }},
         {"item owner 8", [](MISSION_HEADER& h) { h.items[0].owner = 8; }},
         {"event text 128", [](MISSION_HEADER& h) { h.units[0][0].event.text = 128; }},
         {"event record 128", [](MISSION_HEADER& h) { h.items[0].event.records[2] = 128; }},
-        {"event player 8", [](MISSION_HEADER& h) {
-             h.units[0][0].event.flags = 0x14;
-             h.units[0][0].event.player = 8;
-         }},
         {"sample 100", [](MISSION_HEADER& h) { h.zones[0].samples[1] = 100; }},
         {"sample -1", [](MISSION_HEADER& h) { h.zones[0].samples[0] = -1; }},
-        {"alliance 8", [](MISSION_HEADER& h) { h.alliance[7] = 8; }},
     };
     MISSION_HEADER* h = new MISSION_HEADER;
     for (const Case& c : cases) {
@@ -263,6 +256,55 @@ TEST(SzenarioHeaders, MalformedMissionHeadersAreRefused)
     EXPECT_EQ(0, MissionHeaderRead(h, b.data(), b.size()));
     EXPECT_EQ(-1, MissionHeaderRead(h, b.data(), b.size() - 1));
     delete fine;
+    delete h;
+}
+
+// Missions written from the file layout alone use every off-map pair, leave a stock item's cells
+// as they come, and name players beyond the table where the field means "none": each loads.
+TEST(SzenarioHeaders, MissionHeadersWrittenFromTheLayoutLoad)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MISSION_HEADER&)> write;
+    };
+    const Case cases[] = {
+        {"unit at -1, -1", [](MISSION_HEADER& h) { h.units[1][0].cellX = h.units[1][0].cellY = -1; }},
+        {"unit at -42, 5", [](MISSION_HEADER& h) { h.units[1][0].cellX = CELL_OFFMAP; h.units[1][0].cellY = 5; }},
+        {"stock item at -5, 3", [](MISSION_HEADER& h) {
+             h.items[0].onMap = 0;
+             h.items[0].cellX = -5;
+             h.items[0].cellY = 3;
+         }},
+        {"stock item at 99, 99", [](MISSION_HEADER& h) {
+             h.items[0].onMap = 0;
+             h.items[0].cellX = h.items[0].cellY = 99;
+         }},
+        {"item on the map at 4, -1", [](MISSION_HEADER& h) { h.items[0].cellY = -1; }},
+        {"alliance -1", [](MISSION_HEADER& h) { h.alliance[3] = -1; }},
+        {"alliance 8", [](MISSION_HEADER& h) { h.alliance[7] = 8; }},
+        {"event for player 9", [](MISSION_HEADER& h) {
+             h.units[0][0].event.flags = 0x14;
+             h.units[0][0].event.player = 9;
+         }},
+        {"start slot 20", [](MISSION_HEADER& h) { h.units[0][0].startSlot = 20; }},
+    };
+    MISSION_HEADER* h = new MISSION_HEADER;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MISSION_HEADER* written = new MISSION_HEADER(SampleMission());
+        c.write(*written);
+        const Bytes b = Write(*written);
+        EXPECT_EQ(0, MissionHeaderRead(h, b.data(), b.size()));
+        delete written;
+    }
+    // Read as written: the header goes back out byte for byte.
+    MISSION_HEADER* slot = new MISSION_HEADER(SampleMission());
+    slot->units[0][0].startSlot = 20;
+    const Bytes b = Write(*slot);
+    ASSERT_EQ(0, MissionHeaderRead(h, b.data(), b.size()));
+    EXPECT_EQ(20, h->units[0][0].startSlot);
+    EXPECT_EQ(b, Write(*h));
+    delete slot;
     delete h;
 }
 

@@ -321,10 +321,10 @@ TEST_F(MoveTest, AMoveToAReachableCellStartsThePath)
 {
     UNIT* unit = Place(0, 5, 9);
     ASSERT_NE(nullptr, unit);
+    // A broken reachable-area search must fail here, not skip.
     auto* area = game_->FindMoveCells(unit, unit->GetAction()->GetMoveRange(), 1);
-    const bool searched = area != nullptr;
+    ASSERT_NE(nullptr, area);
     delete area;
-    if (!searched) GTEST_SKIP() << "the reachable-area search is not in this tree";
     const int32_t goal = Cell(7, 9);
 
     GROUND_OBJECT* view = unit->GetView();

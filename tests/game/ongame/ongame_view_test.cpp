@@ -225,8 +225,9 @@ TEST_F(ViewTest, CentringKeepsTheWindowOnTheMap)
         EXPECT_EQ(c.fineY, map->GetFineY());
         EXPECT_EQ(c.fineX, view->GetViewRect().x);
         EXPECT_EQ(c.fineY, view->GetViewRect().y);
-        EXPECT_EQ(c.tileX * 64 + 320, atmos.listenerX);
-        EXPECT_EQ(c.tileY * 64 + 288, atmos.listenerY);
+        // The listener stands where the tick's scrolling puts it: fine offset included.
+        EXPECT_EQ(c.tileX * 64 + c.fineX + 320, atmos.listenerX);
+        EXPECT_EQ(c.tileY * 64 + c.fineY + 288, atmos.listenerY);
         EXPECT_EQ(0xDu, data.redraw.GetFlags() & 0xDu);
     }
 }

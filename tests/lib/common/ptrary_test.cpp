@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "blmem.h"
+#include "libtest.h"
+
 #include <type_traits>
 #include <vector>
 
 namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
 // A copy would share the slot block (and owned elements) and free them twice.
 static_assert(!std::is_copy_constructible_v<PTRARY> && !std::is_copy_assignable_v<PTRARY>);
@@ -123,11 +128,21 @@ TEST(PtrAry, OwnedElementsAreDeletedOnceAndOwnershipEndsWithClear)
     EXPECT_EQ(Tracked::deleted, 5);  // 4 plus `keep` leaving its scope
 }
 
+uint32_t LiveBlocks()
+{
+    BL_MEMSTAT stat{};
+    BL_GetMemStatistics(&stat);
+    return stat.used;
+}
+
 TEST(PtrAry, DestroyDeletesTheArrayItself)
 {
+    const uint32_t before = LiveBlocks();
     PTRARY* a = new PTRARY(2, PTRARY_OWNS);
     a->Add(new int(5));  // freed by the base DeleteElement
+    ASSERT_GT(LiveBlocks(), before);   // the memory table sees the array's blocks
     a->Destroy();
+    EXPECT_EQ(before, LiveBlocks());
 }
 
 } // namespace
