@@ -916,13 +916,19 @@ int16_t DrawCarryMark(GFXOBJ16_MEMORY* picture)
     return 0;
 }
 
-// A small orange dot at the centre of each cell the weapon reaches.
+// The mark of each cell the weapon reaches: its top-left corner sits on the cell's centre, so it
+// fills the lower-right quarter of the cell with an orange frame over an open grid that lets the
+// ground show through.
 int16_t DrawRangeMarker(GFXOBJ16_MEMORY* picture)
 {
-    if (Create(picture, 8, 8) != 0) return -1;
+    if (Create(picture, 24, 24) != 0) return -1;
     Pen pen(picture);
-    pen.Disc(4, 4, 4, C({90, 30, 0}));
-    pen.Disc(4, 4, 2.8, C({255, 140, 30}));
+    const uint16_t orange = C({255, 140, 30});
+    for (int y = 2; y < 22; ++y)
+        for (int x = 2; x < 22; ++x)
+            if ((x + y) % 4 == 0) pen.Put(x, y, orange);
+    pen.Frame(0, 0, 24, 24, 1, C({90, 30, 0}));
+    pen.Frame(1, 1, 22, 22, 2, orange);
     return 0;
 }
 
