@@ -114,7 +114,7 @@ const std::vector<MissionRow>& Missions()
           "Zerstört ihn, dann ist der Weg nach Süden frei.",
           "Der Befehlsbunker ist zerstört!",
           "Ein feindlicher Hubschrauber ist abgestürzt.",
-          "Im Tal steht ein verlassenes Geschütz.",
+          "Das Geschütz im Tal ist zerstört.",
           ""},
          0,
          {{0, 1, 0, CELL_OFFMAP, CELL_OFFMAP, 101, -1},
