@@ -14,6 +14,7 @@
 #include "aims.h"
 #include "fcf.h"
 #include "libtest.h"
+#include "skplayer.h"
 #include "szenario.h"
 #include "testsupport.h"
 #include "unittype.h"
@@ -98,7 +99,7 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
             }
             EXPECT_TRUE(ground && air) << "player " << p;
         }
-        EXPECT_GE(m->unitCount[2], 1);
+        EXPECT_GE(m->unitCount[SKPLAYER_NEUTRAL], 1);  // crewless, to be taken over
         EXPECT_GE(m->zoneCount, 1);
 
         // The player's stock holds an item one of the player's units can load, and ammunition

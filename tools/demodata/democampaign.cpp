@@ -104,8 +104,9 @@ MISSION_AIM MakeAim(uint32_t kind, uint32_t effect, uint32_t tag, int32_t cx, in
     return a;
 }
 
-// Player 0 is the human, player 1 the computer, player 2 neutral. Tags: 100s for the human's
-// units, 1000s for the computer's, 2000s for neutral ones, 3000s for items.
+// Player 0 is the human, player 1 the computer, player 7 neutral: its units stand without crew
+// and wait to be taken over. Tags: 100s for the human's units, 1000s for the computer's, 2000s
+// for neutral ones, 3000s for items.
 const std::vector<MissionRow>& Missions()
 {
     static const std::vector<MissionRow> rows = {
@@ -124,7 +125,7 @@ const std::vector<MissionRow>& Missions()
           {1, 3, -1, 25, 14, 1002, -1},
           {1, 31, -1, 27, 8, 1003, 3},
           {1, 24, -1, 29, 12, 1004, 2},
-          {2, 25, -1, 15, 20, 2001, 4}},
+          {7, 25, -1, 15, 20, 2001, 4}},
          {{2, 0, 1, 10, 12, 3001},
           {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3002},
           {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3003},
@@ -148,7 +149,7 @@ const std::vector<MissionRow>& Missions()
           {1, 12, -1, 22, 6, 1102, -1},
           {1, 32, -1, 26, 24, 1103, -1},
           {1, 26, -1, 24, 26, 1104, -1},
-          {2, 27, -1, 12, 4, 2101, -1}},
+          {7, 27, -1, 12, 4, 2101, -1}},
          {{2, 0, 1, 14, 18, 3101},
           {3, 1, 1, 18, 20, 3102},
           {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3103},
@@ -175,7 +176,7 @@ const std::vector<MissionRow>& Missions()
           {1, 29, -1, 26, 24, 1203, 2},
           {1, 4, -1, 22, 16, 1204, -1},
           {1, 33, -1, 30, 30, 1205, -1},
-          {2, 25, -1, 16, 2, 2201, -1}},
+          {7, 25, -1, 16, 2, 2201, -1}},
          {{2, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3201}, {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3202},
           {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3204},
           {10, 1, 1, 20, 20, 3203}},
