@@ -222,6 +222,7 @@ struct Presenter {
     int vw = 0, vh = 0;
     bool v555 = false;
     bool anyVisible = false;
+    bool windowShows = false; // the window has uploaded the visible picture
     uint64_t presented = 0;
 };
 
@@ -264,6 +265,17 @@ void CopyTight(uint16_t* dst, const SurfaceImpl* s) {
         std::memcpy(dst + static_cast<size_t>(y) * s->width, s->pixels + static_cast<size_t>(y) * s->pitch, s->width * 2u);
 }
 
+// The surface holds exactly the picture the window shows.
+bool SameAsVisible(const Presenter& p, const SurfaceImpl* s) {
+    if (!p.anyVisible || !p.windowShows || p.vw != static_cast<int>(s->width) || p.vh != static_cast<int>(s->height) || p.v555 != s->is555)
+        return false;
+    for (uint32_t y = 0; y < s->height; ++y)
+        if (std::memcmp(p.visible + static_cast<size_t>(y) * s->width, s->pixels + static_cast<size_t>(y) * s->pitch,
+                        s->width * 2u) != 0)
+            return false;
+    return true;
+}
+
 bool FramePending() {
     Presenter& p = P();
     std::lock_guard<std::mutex> lock(p.m);
@@ -295,6 +307,12 @@ HRESULT HandOver(SurfaceImpl* primary, bool wait) {
         return DD_OK;
     }
     if (!p.windowAlive) return DDERR_NOEXCLUSIVEMODE;
+    if (p.taken == p.handed && SameAsVisible(p, primary)) {
+        // The window shows this picture already: nothing to upload or present, and no window
+        // thread to wake. An idle screen that flips every frame then costs next to nothing.
+        p.taken = ++p.handed;
+        return DD_OK;
+    }
     if (!Reserve(p.pending, p.pendingCap, n)) return DDERR_OUTOFMEMORY;
     CopyTight(p.pending, primary);
     p.pw = static_cast<int>(primary->width);
@@ -839,6 +857,7 @@ void PresenterWindowCreated(int refreshHz) {
     p.windowAlive = true;
     p.refreshHz = refreshHz > 0 ? refreshHz : 60;
     p.taken = p.handed; // nothing stale for the new window
+    p.windowShows = false;
 }
 
 void PresenterWindowDestroyed() {
@@ -861,6 +880,7 @@ bool TakeFrame(UploadFn fn, void* ctx) {
         p.v555 = p.p555;
         p.anyVisible = true;
         if (fn) fn(p.visible, p.vw, p.vh, p.v555, ctx);
+        p.windowShows = true;
     }
     p.taken = p.handed;
     ++p.presented;

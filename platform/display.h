@@ -280,7 +280,8 @@ bool ReadVisibleScreen(ScreenShot* out);
 // Writes the visible screen as a 24-bit BMP file. False when nothing was shown or the file cannot be
 // written.
 bool SaveVisibleScreen(const char* path);
-// How many frames the window thread has taken since the process started.
+// How many frames the window thread has taken since the process started. A flip of the picture
+// the window shows already is not presented again and does not count.
 uint64_t PresentedFrameCount();
 
 } // namespace plat

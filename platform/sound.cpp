@@ -307,9 +307,10 @@ SoundResult SoundDevice::Open() {
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DSERR_NODRIVER;
     impl.audioInit = true;
-    // The dummy and disk drivers play into nothing (or a file): that is no sound device.
+    // The dummy driver plays into nothing: that is no sound device. The disk driver writes the
+    // mixed output to a file (SDL_DISKAUDIOFILE), which is how a test hears what was played.
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
         return DSERR_NODRIVER;
     }
     SDL_AudioSpec want{};

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game (Release) in build/, writes the demo data set into
-# demo/ and starts the game with its log (tolvernlog) there. The log of the run is demo/LOGFILE.TXT.
+# Installs what is missing (with sudo), builds the game (Release) in build/, writes the demo data
+# set into demo/ and starts the game with its log (tolvernlog) there. The log of the run is
+# demo/LOGFILE.TXT.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/deps.sh"
 build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVERN_SANITIZE=OFF \
       -DTOLVERN_TESTS=OFF -DTOLVERN_BENCH=OFF >/dev/null
-cmake --build "$build" --target tolvernlog tolvern mkdemo
+# Ninja's default (all cores and two more) leaves a desktop sluggish: one core less, at least one;
+# JOBS=n sets the count.
+cores=$(nproc)
+jobs=${JOBS:-$(( cores > 1 ? cores - 1 : 1 ))}
+cmake --build "$build" -j "$jobs" --target tolvernlog tolvern mkdemo
 demo="$here/demo"
 mkdir -p "$demo"
 "$build/tools/mkdemo" "$demo"

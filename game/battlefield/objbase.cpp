@@ -96,6 +96,11 @@ int16_t OBJ_BASE::CreateVOD(int32_t originX, int32_t originY)
         LOG_Write(nullptr, LOG_WARNING, "OBJ_BASE::CreateVOD: Cannot init sprite, leaving.");
         return -1;
     }
+    // A sprite made before (one that was not removed from its view yet) is replaced, not leaked.
+    if (vod) {
+        if (WOM_VIEW* old = vod->GetView()) old->Remove(vod);
+        delete vod;
+    }
     vod = sprite;
     state |= OBJ_HASVOD;
     return 0;
@@ -362,7 +367,7 @@ int16_t OBJ_BASE::TurnStep()
 
 float OBJ_BASE::AngleTo(int32_t px, int32_t py)
 {
-    return static_cast<float>(MISCMATH_Angle(px - (x + 40), py - (y + 40)));
+    return static_cast<float>(MISCMATH_Angle(px - (x + OBJ_CENTRE), py - (y + OBJ_CENTRE)));
 }
 
 int16_t OBJ_BASE::TurnSign(int32_t px, int32_t py)

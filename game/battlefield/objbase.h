@@ -91,6 +91,8 @@ enum : uint32_t {
 
 // A map object kept off the map stands here.
 enum : int32_t { OBJ_OFFMAP = -2020 };
+// Offset of a map object's centre from its position, in both directions (turning aims from it).
+enum : int32_t { OBJ_CENTRE = 40 };
 
 class OBJ_BASE : public LIST_NODE {
 public:
@@ -221,7 +223,7 @@ public:
     // One frame of turning; 1 when the direction changed.
     virtual int16_t TurnStep();
     virtual void OnTurned(void* pictureLibrary) { (void)pictureLibrary; }
-    // Compass angle in degrees from the object's centre (x + 40, y + 40) to the point.
+    // Compass angle in degrees from the object's centre (x + OBJ_CENTRE, y + OBJ_CENTRE) to the point.
     virtual float AngleTo(int32_t px, int32_t py);
     // -1 (counter-clockwise), 0 (within about 12 degrees of ahead) or 1 (clockwise).
     virtual int16_t TurnSign(int32_t px, int32_t py);

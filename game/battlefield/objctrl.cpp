@@ -62,8 +62,8 @@ int16_t OBJ_CTRL_BASE::CheckVisible(OBJ_BASE* object)
     const uint32_t state = object->GetState();
     if (!(state & OBJ_SHOWN)) {
         if (!visible) return 0;
-        // A VOD parked for hiding that was not yet removed goes first: a second one would leak.
-        if (object->GetVOD()) RemoveVOD(object);
+        // Effect animations and timed sprites make their VOD when they are built; their CreateVOD
+        // only places it, so a VOD present here is the one to show.
         if (object->CreateVOD(left, top) != 0) return 0;
         if (view) view->AddVOD(object->GetVOD());
         object->SetStateBits(OBJ_SHOWN);

@@ -549,7 +549,7 @@ void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
     DrawBar(&panel, 27, 134, 84, 7, structure->GetMax() - structure->GetDamage(), structure->GetMax(), kDark, kGreen);
     int32_t shownMax = structure->GetMax() < 118 ? 234 : structure->GetMax();
     DrawBar(&panel, 27, 8, 84, 2, shownMax, 15000, kDark, kGreen);
-    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, 247 + m_type), 7, 20);
+    UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, UNIT_PANEL_PICTURE + m_type), 7, 20);
 
     int16_t crew = m_action->GetCrew();
     int16_t used = m_action->GetUsedCommandPoints();

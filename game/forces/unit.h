@@ -42,6 +42,10 @@ enum : int16_t {
     UNIT_FIRST_AIR_TYPE = 30,
     UNIT_CELL_PIXELS = 48,
     UNIT_MAP_PIXELS = 1536,
+    // The selection panel's picture of unit type t is this + t in the button library: past every
+    // number the button layouts draw from (the minimap switches and the equipment buttons sit
+    // right after 247).
+    UNIT_PANEL_PICTURE = 281,
 };
 
 enum : size_t {

@@ -157,6 +157,10 @@ void HookCenterViewOn(int32_t px, int32_t py)
 }
 int16_t HookUnitReachedPos(UNIT* unit, int16_t owner, int16_t cellX, int16_t cellY)
 {
+    // Markers shown for another unit while this one was still on its way may stand on the cell it
+    // now holds; they are out of date, and a click there would find the marker before the unit.
+    if (g_hookScreen && g_hookScreen->gamefeld && unit)
+        g_hookScreen->RemoveActionMarkersAt(g_hookScreen->gamefeld->CellIndex(cellX, cellY));
     if (!g_hookScreen || !g_hookScreen->aims || !unit) return 0;
     return g_hookScreen->aims->UnitReachedPos(unit->GetTag(), owner, cellX, cellY);
 }

@@ -480,9 +480,11 @@ void ONGAME::ShowFireEffect(UNIT* attacker, int32_t x, int32_t y)
 
     if (attacker->TestFlag20()) {
         int16_t turned = 0;
-        // A turn of at most a full circle: TurnSign reaches 0 within 16 steps.
+        // (x, y) is the target view's position: the unit faces from its centre to the target's,
+        // or every shot would lean toward the north-west. A turn of at most a full circle:
+        // TurnSign reaches 0 within 16 steps.
         for (int16_t i = 0; i < OBJ_DIRECTIONS; ++i) {
-            const int16_t sign = view->TurnSign(x, y);
+            const int16_t sign = view->TurnSign(x + OBJ_CENTRE, y + OBJ_CENTRE);
             if (sign == 0) break;
             view->Rotate(sign);
             turned = 1;

@@ -1,5 +1,6 @@
 #include "soma.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -85,8 +86,21 @@ void SOMA_DSErrorText(plat::SoundResult code) {
     LOG_Write(nullptr, LOG_ERROR, "DirectSound error: unknown (errnum == %lu).", static_cast<unsigned long>(code));
 }
 
+namespace {
+// Without a sound device every sample of every library finds no manager: the log says so once
+// (until a manager is set again), not once per sample.
+std::atomic<bool> g_toldNoManager{false};
+
+void TellNoManager() {
+    if (!g_toldNoManager.exchange(true)) SomaLog(LOG_ERROR, "Sound manager not initialized.");
+}
+}  // namespace
+
 SOMA* SOMA_GetDefaultManager() { return g_defaultManager; }
-void SOMA_SetDefaultManager(SOMA* manager) { g_defaultManager = manager; }
+void SOMA_SetDefaultManager(SOMA* manager) {
+    g_defaultManager = manager;
+    g_toldNoManager = false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Manager
@@ -207,7 +221,7 @@ void SOMA::Update() {
 SOMA_SAMPLE::SOMA_SAMPLE(const void* image, uint32_t imageSize, uint16_t priority, uint32_t flags, SOMA* manager)
     : m_manager(manager != nullptr ? manager : SOMA_GetDefaultManager()), m_priority(priority), m_flags(flags) {
     if (m_manager == nullptr) {
-        SomaLog(LOG_ERROR, "Sound manager not initialized.");
+        TellNoManager();
         return;
     }
     SOMA_SOUNDINFO info;
@@ -230,7 +244,7 @@ SOMA_SAMPLE::SOMA_SAMPLE(SOMA_SAMPLE* other)
 SOMA_SAMPLE::SOMA_SAMPLE(const char* fileName, uint16_t priority, uint32_t flags, SOMA* manager)
     : m_manager(manager != nullptr ? manager : SOMA_GetDefaultManager()), m_priority(priority), m_flags(flags) {
     if (m_manager == nullptr) {
-        SomaLog(LOG_ERROR, "Sound manager not initialized.");
+        TellNoManager();
         return;
     }
     if (!m_manager->IsInitialised()) return;

@@ -672,6 +672,12 @@ TEST_F(DisplayTest, FlipHandsTheFrameToTheWindowThreadAndNeverHangs) {
     ASSERT_TRUE(ReadVisibleScreen(&shot));
     EXPECT_EQ(0x07E0, shot.At(639, 479));
 
+    // The same picture again: nothing new to present, so the flip needs no window thread.
+    window.SetPumping(false);
+    Fill(back, 0x07E0);
+    ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    EXPECT_EQ(before + 1, PresentedFrameCount());
+
     // Nobody polls: the flip gives up on the tick clock instead of waiting for ever.
     window.SetPumping(false);
     Fill(back, 0x1111);

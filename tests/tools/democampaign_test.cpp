@@ -14,8 +14,10 @@
 #include "aims.h"
 #include "fcf.h"
 #include "libtest.h"
+#include "skplayer.h"
 #include "szenario.h"
 #include "testsupport.h"
+#include "unittype.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
     EXPECT_EQ(-1, campaign->nextSzenario);
 
     std::set<uint32_t> destroyed, reached;
-    bool pointLimit = false, collectableFuel = false, stockAmmo = false, stockWeapon = false;
+    bool pointLimit = false, collectableFuel = false;
     for (uint16_t l = 0; l < campaign->locationCount; ++l) {
         const LOCATION_RECORD& loc = campaign->locations[l];
         SCOPED_TRACE(loc.mission);
@@ -97,15 +99,28 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
             }
             EXPECT_TRUE(ground && air) << "player " << p;
         }
-        EXPECT_GE(m->unitCount[2], 1);
+        EXPECT_GE(m->unitCount[SKPLAYER_NEUTRAL], 1);  // crewless, to be taken over
         EXPECT_GE(m->zoneCount, 1);
 
+        // The player's stock holds an item one of the player's units can load, and ammunition
+        // that fits the weapon of one of them ("Nutzen" from the stock).
+        bool loadable = false, ammunition = false;
         for (int16_t i = 0; i < m->itemCount; ++i) {
             const MISSION_ITEM_RECORD& it = m->items[i];
             collectableFuel |= it.type == 2 && it.onMap;
-            stockAmmo |= it.type == 3 && !it.onMap;
-            stockWeapon |= it.type == 10 && !it.onMap;
+            const ITEMINFO_ENTRY* item = ITEMINFO_Get(it.type);
+            ASSERT_NE(nullptr, item) << it.type;
+            if (it.onMap || it.owner != 0) continue;
+            for (int16_t u = 0; u < m->unitCount[0]; ++u) {
+                const UNITINFO_ENTRY* unit = UNITINFO_Get(m->units[0][u].type);
+                ASSERT_NE(nullptr, unit);
+                loadable |= (item->flags & ITEMTYPE_CARRIABLE) && (item->kindBit & unit->action.itemKinds);
+                const WEAPONINFO_ENTRY* weapon = WEAPONINFO_Get(unit->action.weapon);
+                ammunition |= weapon && (item->useFlags & ITEMUSE_AMMO) && (item->weaponKinds & weapon->kind);
+            }
         }
+        EXPECT_TRUE(loadable);
+        EXPECT_TRUE(ammunition);
         for (const MISSION_AIM& a : m->aims.aims) {
             if ((a.state & AIM_ACTIVE) && (a.state & AIM_UNIT_DESTROYED)) destroyed.insert(a.unitTag);
             if ((a.state & AIM_ACTIVE) && (a.state & AIM_UNIT_REACHED)) reached.insert(a.unitTag);
@@ -116,8 +131,6 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
     EXPECT_EQ(1u, reached.count(0));  // a reach aim for any unit
     EXPECT_TRUE(pointLimit);
     EXPECT_TRUE(collectableFuel);
-    EXPECT_TRUE(stockAmmo);
-    EXPECT_TRUE(stockWeapon);
 }
 
 // Winning the mission of each open location opens the next one, as the campaign map hands the

@@ -24,6 +24,7 @@
 #include "hit.h"
 #include "libtest.h"
 #include "testsupport.h"
+#include "unit.h"
 #include "unittype.h"
 
 namespace {
@@ -191,6 +192,7 @@ TEST_F(DemoOngameTest, FixedPicturesHaveTheirSizes)
         EXPECT_LE(24 + pic->H(), 48) << index;
     }
     ExpectSize(patches, 2, 24, 24, "crew marker of the patch library");
+    ExpectSize(patches, 3, 24, 24, "weapon-range mark");
     ExpectSize(patches, 0, 350, 220, "game menu");
 }
 
@@ -287,7 +289,7 @@ TEST_F(DemoOngameTest, SmallPicturesFitTheirPlaces)
 }
 
 // The weapon panel shows 228 + the weapon's panel picture at (56, 123) of its 140 x 161 picture;
-// the unit panel shows 247 + the unit type at (7, 20) of its 138 x 151 picture.
+// the unit panel shows its own picture of the unit type at (7, 20) of its 138 x 151 picture.
 TEST_F(DemoOngameTest, WeaponAndUnitPicturesFitTheirPanels)
 {
     const Rect weaponPanel{0, 0, 140, 161}, unitPanel{0, 0, 138, 151};
@@ -300,6 +302,17 @@ TEST_F(DemoOngameTest, WeaponAndUnitPicturesFitTheirPanels)
     ASSERT_NE(nullptr, none);
     EXPECT_TRUE(Inside({56, 123, none->W(), none->H()}, weaponPanel));
 
+    // The panel draws the unit from numbers no button layout draws from.
+    EXPECT_EQ(int32_t(UNIT_PANEL_PICTURE), int32_t(DEMO_MISBUT_UNITS));
+    const CLICKIT_TABLE* const layouts[] = {&BUTTONS_ONGAME, &BUTTONS_ONGAME_PANEL, &BUTTONS_UNIT_INFO,
+                                            &BUTTONS_EQUIP,  &BUTTONS_INFO,         &BUTTONS_GAME_MENU};
+    for (const CLICKIT_TABLE* table : layouts)
+        for (int i = 0; i < static_cast<int16_t>(table->count & 0xFFFF) && i < static_cast<int>(CLICKIT_TABLE_ROWS); ++i)
+            for (int st = 0; st < static_cast<int>(CLICKIT_STATES); ++st) {
+                const int32_t n = table->records[i].picture[st];
+                EXPECT_FALSE(n >= UNIT_PANEL_PICTURE && n < UNIT_PANEL_PICTURE + UNIT_TYPES)
+                    << "button " << table->records[i].id << " uses " << n;
+            }
     for (int t = 1; t < UNIT_TYPES; ++t) {
         GFXOBJ16_SURFACE* pic = buttons.GetObject(DEMO_MISBUT_UNITS + t);
         ASSERT_NE(nullptr, pic) << t;

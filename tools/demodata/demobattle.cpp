@@ -1,6 +1,7 @@
 #include "demobattle.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "demopic.h"
@@ -172,6 +173,27 @@ int16_t Render(GFXOBJ16_MEMORY* picture, int w, int h, int size, DEMO_LOOK look,
     return 0;
 }
 
+// The two-cell bunker (type 24): its view stands on the upper cell, where the selection and the
+// owner badge go, and its picture reaches down over the lower one: a casemate in each cell.
+int16_t RenderTwoCellBunker(GFXOBJ16_MEMORY* picture, double degrees)
+{
+    if (picture->Create(0, 0, 48, 96) != 0) return -1;
+    const double a = degrees * 3.14159265358979 / 180.0, c = std::cos(a), s = std::sin(a);
+    const double half = 23.0;
+    uint16_t* pixels = picture->GetPixels();
+    const uint16_t pitch = picture->GetPitch();
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double dx = (x + 0.5 - 24.0) / half, dy = (y % 48 + 0.5 - 24.0) / half;
+            const double u = dx * c + dy * s, v = -dx * s + dy * c;
+            const Paint p = Shape(DEMO_LOOK_BUNKER, u, v, 0);
+            // A covered passage joins the two.
+            const bool passage = x >= 18 && x < 30 && y >= 40 && y < 56;
+            *GFXSYS_PixelAddress16(pixels, x, y, pitch) = p.set ? Pixel(p.c) : (passage ? Pixel(kConcreteDark) : 0);
+        }
+    return 0;
+}
+
 // An empty picture for the numbers of the unit library no type uses.
 int16_t Blank(GFXOBJ16_MEMORY* picture, int size) { return Render(picture, size, size, size, DEMO_LOOK_NONE, 0, 0, false); }
 
@@ -204,8 +226,8 @@ DEMO_LOOK DEMO_UnitLook(int32_t type)
     case 2: case 3: case 4: case 7: case 8: case 12: case 18: return DEMO_LOOK_TANK;
     case 1: case 5: case 9: case 13: case 15: case 16: case 17: return DEMO_LOOK_TRUCK;
     case 6: case 11: case 14: case 19: return DEMO_LOOK_JEEP;
-    case 10: return DEMO_LOOK_GUN;
-    case 24: case 25: case 26: case 27: case 28: case 29: return DEMO_LOOK_BUNKER;
+    case 10: case 25: return DEMO_LOOK_GUN;  // a field gun; the gun emplacement
+    case 24: case 26: case 27: case 28: case 29: return DEMO_LOOK_BUNKER;
     case 31: return DEMO_LOOK_HELICOPTER;
     case 30: case 32: case 33: return DEMO_LOOK_JET;
     default: return DEMO_LOOK_NONE;
@@ -235,7 +257,7 @@ int16_t DEMO_DrawUnitPicture(GFXOBJ16_MEMORY* picture, int32_t index)
     const DEMO_LOOK look = DEMO_UnitLook(type);
     if (look == DEMO_LOOK_NONE) return Blank(picture, 48);
     const double degrees = (index % 8) * 45.0;
-    if (type == 24) return Render(picture, 48, 96, 46, look, degrees, 0, false);
+    if (type == 24) return RenderTwoCellBunker(picture, degrees);
     return Render(picture, 48, 48, look == DEMO_LOOK_BUNKER ? 46 : 44, look, degrees, 0, false);
 }
 
@@ -258,6 +280,17 @@ int16_t DEMO_DrawItemPicture(GFXOBJ16_MEMORY* picture, int32_t index)
                 uint16_t* px = GFXSYS_PixelAddress16(pixels, x, y, picture->GetPitch());
                 if (*px != 0) *px = Pixel({110, 110, 104});
             }
+        return 0;
+    }
+    if (index == 79 + 34) {
+        // An item slot the unit does not have: the empty cell, barred with two grey bands.
+        if (Render(picture, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, DEMO_LOOK_NONE, 0, 0, true) != 0)
+            return -1;
+        uint16_t* pixels = picture->GetPixels();
+        for (int y = 3; y < DEMO_ICON_PIXELS - 3; ++y)
+            for (int x = 3; x < DEMO_ICON_PIXELS - 3; ++x)
+                if (std::abs(x - y) < 3 || std::abs(x + y - (DEMO_ICON_PIXELS - 1)) < 3)
+                    *GFXSYS_PixelAddress16(pixels, x, y, picture->GetPitch()) = Pixel({84, 88, 80});
         return 0;
     }
     if (index >= 79) return Render(picture, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS - 6, DEMO_ItemLook(index - 79), 0, 0, true);

@@ -8,7 +8,8 @@
 // 180 + type * 2 + frame, 64 x 64. 248 pictures; unused numbers hold an empty picture.
 // uniticon.bcf: picture t is the icon of type t (36 x 36, opaque); 0 is the empty slot.
 // item.bcf: 0 the empty stock cell, 1..52 the item of that type on the map (48 x 48), 53 an item
-// not seen, 79 + t the item of type t in the stock grid (36 x 36, opaque). 132 pictures.
+// not seen, 79 + t the item of type t in the stock grid (36 x 36, opaque), but 113 the item slot
+// a unit does not have. 132 pictures.
 #include <cstdint>
 
 #include "gfxobj16.h"

@@ -71,7 +71,10 @@ struct UnitRow {
 };
 
 struct ItemRow {
-    int16_t type;        // 2 fuel, 3 ammunition, 10 a carried weapon
+    // Item type (the stock is what loading and "Nutzen" work on): 2 fuel can and 26 shells for the
+    // light guns (used from the stock), 16 extra tank and 5 armour plates (carried by the ground
+    // vehicles, used from their slots), 28 a gun type 13 can carry, 3 rockets, 10 weapon repair.
+    int16_t type;
     int16_t owner;
     int16_t onMap;
     int16_t cellX, cellY;
@@ -101,8 +104,9 @@ MISSION_AIM MakeAim(uint32_t kind, uint32_t effect, uint32_t tag, int32_t cx, in
     return a;
 }
 
-// Player 0 is the human, player 1 the computer, player 2 neutral. Tags: 100s for the human's
-// units, 1000s for the computer's, 2000s for neutral ones, 3000s for items.
+// Player 0 is the human, player 1 the computer, player 7 neutral: its units stand without crew
+// and wait to be taken over. Tags: 100s for the human's units, 1000s for the computer's, 2000s
+// for neutral ones, 3000s for items.
 const std::vector<MissionRow>& Missions()
 {
     static const std::vector<MissionRow> rows = {
@@ -111,7 +115,7 @@ const std::vector<MissionRow>& Missions()
           "Zerstört ihn, dann ist der Weg nach Süden frei.",
           "Der Befehlsbunker ist zerstört!",
           "Ein feindlicher Hubschrauber ist abgestürzt.",
-          "Im Tal steht ein verlassenes Geschütz.",
+          "Das Geschütz im Tal ist zerstört.",
           ""},
          0,
          {{0, 1, 0, CELL_OFFMAP, CELL_OFFMAP, 101, -1},
@@ -121,8 +125,11 @@ const std::vector<MissionRow>& Missions()
           {1, 3, -1, 25, 14, 1002, -1},
           {1, 31, -1, 27, 8, 1003, 3},
           {1, 24, -1, 29, 12, 1004, 2},
-          {2, 25, -1, 15, 20, 2001, 4}},
-         {{2, 0, 1, 10, 12, 3001}, {3, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3002}, {10, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3003}},
+          {7, 25, -1, 15, 20, 2001, 4}},
+         {{2, 0, 1, 10, 12, 3001},
+          {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3002},
+          {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3003},
+          {5, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3004}},
          {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_WON | AIM_EFFECT_POSITIVE, 1004, -1, -1, 10, 0)},
          {0, 0, 0},
          {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}, {700, 900, 250, {2, 4, SAMPLE_NONE, SAMPLE_NONE}, {5, 4, 0, 0}}}},
@@ -142,8 +149,12 @@ const std::vector<MissionRow>& Missions()
           {1, 12, -1, 22, 6, 1102, -1},
           {1, 32, -1, 26, 24, 1103, -1},
           {1, 26, -1, 24, 26, 1104, -1},
-          {2, 27, -1, 12, 4, 2101, -1}},
-         {{2, 0, 1, 14, 18, 3101}, {3, 1, 1, 18, 20, 3102}, {3, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3103}},
+          {7, 27, -1, 12, 4, 2101, -1}},
+         {{2, 0, 1, 14, 18, 3101},
+          {3, 1, 1, 18, 20, 3102},
+          {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3103},
+          {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3104},
+          {28, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3105}},
          {MakeAim(AIM_UNIT_REACHED, AIM_EFFECT_WON, 0, 29, 16, 0, 0),
           MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_LOST, 201, -1, -1, 0, 0)},
          {0, 0, 0},
@@ -165,8 +176,9 @@ const std::vector<MissionRow>& Missions()
           {1, 29, -1, 26, 24, 1203, 2},
           {1, 4, -1, 22, 16, 1204, -1},
           {1, 33, -1, 30, 30, 1205, -1},
-          {2, 25, -1, 16, 2, 2201, -1}},
-         {{2, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3201}, {3, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3202},
+          {7, 25, -1, 16, 2, 2201, -1}},
+         {{2, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3201}, {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3202},
+          {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3204},
           {10, 1, 1, 20, 20, 3203}},
          {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1201, -1, -1, 10, 0),
           MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1202, -1, -1, 10, 0),

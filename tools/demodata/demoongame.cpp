@@ -312,7 +312,7 @@ const ButtonFace kFaces[] = {
     {20, nullptr, GLYPH_PLAY, 0},        {21, nullptr, GLYPH_PLAY, 0},       {22, nullptr, GLYPH_PLAY, 0},
     {23, nullptr, GLYPH_PLAY, 0},        {28, "OK", GLYPH_NONE, 14},         {29, "Wache", GLYPH_NONE, 12},
     {30, "Menü", GLYPH_NONE, 12},        {31, "Ende", GLYPH_HOURGLASS, 9},   {32, nullptr, GLYPH_LEFT, 0},
-    {33, nullptr, GLYPH_RIGHT, 0},       {34, "Waffe", GLYPH_NONE, 10},      {35, "Karte", GLYPH_NONE, 10},
+    {33, nullptr, GLYPH_RIGHT, 0},       {34, "Waffe", GLYPH_NONE, 9},       {35, "Karte", GLYPH_NONE, 9},
 };
 
 const ButtonFace* FaceOf(uint16_t id)
@@ -389,7 +389,11 @@ int16_t DrawButton(GFXOBJ16_MEMORY* picture, const CLICKIT_RECORD& record, Look 
         DrawGlyph(pen, face->glyph, w / 2.0 + shift, glyphY, glyphSize, C(face->glyph == GLYPH_CHECK ? kGreen : ink));
     }
     if (!face->label) return 0;
-    const int textY = face->glyph != GLYPH_NONE ? h - face->textHeight - 3 : (h - face->textHeight) / 2 - 1;
+    // The minimap switches are only 12 pixels high and hang from the screen's top edge: their
+    // text sits on the rows inside the border.
+    const int textY = face->glyph != GLYPH_NONE ? h - face->textHeight - 3
+                      : h <= 14                 ? 1
+                                                : (h - face->textHeight) / 2 - 1;
     return ShadowLabel(picture, face->label, w / 2 + shift, textY + shift, true, face->textHeight, plat::FW_BOLD, ink);
 }
 
@@ -682,14 +686,16 @@ int16_t DrawUnitPanel(GFXOBJ16_MEMORY* picture)
     pen.Bevel(0, 0, 138, 151, C(kSteelLight), C(kSteelDeep));
     pen.Recess(27, 8, 84, 2, {16, 18, 20});
     pen.Recess(7, 20, 72, 64, kRecess);
-    pen.Recess(78, 22, 56, 32, {24, 28, 32});
-    pen.Recess(78, 60, 56, 60, {24, 28, 32});
+    // The pips (rows 26 to 50) in one recess with "Zug" above it; the weapon, ammunition, motor
+    // and fuel rows (63 to 125) in the other, each label in the free rows above its values.
+    pen.Recess(78, 23, 56, 30, {24, 28, 32});
+    pen.Recess(78, 54, 56, 74, {24, 28, 32});
     pen.Recess(27, 134, 84, 7, {16, 18, 20});
     pen.Recess(7, 88, 52, 26, {24, 28, 32});
     const struct {
         const char* text;
         int x, y;
-    } labels[] = {{"Zug", 81, 13}, {"Waffe", 81, 52}, {"Mun.", 81, 70}, {"Motor", 81, 92}, {"Sprit", 81, 107},
+    } labels[] = {{"Zug", 81, 12}, {"Waffe", 81, 55}, {"Mun.", 81, 68}, {"Motor", 81, 90}, {"Sprit", 81, 105},
                   {"Rang", 48, 116}, {"/", 102, 78}, {"/", 102, 115}};
     for (const auto& l : labels)
         if (Label(picture, l.text, l.x, l.y, false, 9, plat::FW_NORMAL, {200, 204, 196}) != 0) return -1;
@@ -760,7 +766,8 @@ int16_t DrawSidePanel(GFXOBJ16_MEMORY* picture)
     pen.Recess(356, 439, 130, 39, {34, 38, 44});
     for (int x : {2, 484, 494, 634})
         for (int y : {2, 474}) pen.Rivet(x, y);
-    if (ShadowLabel(picture, "Lager", 567, 470, true, 10, plat::FW_BOLD, kAmber) != 0) return -1;
+    // Below the stock's buttons, clear of the screen's bottom edge (descender included).
+    if (ShadowLabel(picture, "Lager", 567, 468, true, 9, plat::FW_BOLD, kAmber) != 0) return -1;
     return 0;
 }
 
@@ -916,13 +923,19 @@ int16_t DrawCarryMark(GFXOBJ16_MEMORY* picture)
     return 0;
 }
 
-// A small orange dot at the centre of each cell the weapon reaches.
+// The mark of each cell the weapon reaches: its top-left corner sits on the cell's centre, so it
+// fills the lower-right quarter of the cell with an orange frame over an open grid that lets the
+// ground show through.
 int16_t DrawRangeMarker(GFXOBJ16_MEMORY* picture)
 {
-    if (Create(picture, 8, 8) != 0) return -1;
+    if (Create(picture, 24, 24) != 0) return -1;
     Pen pen(picture);
-    pen.Disc(4, 4, 4, C({90, 30, 0}));
-    pen.Disc(4, 4, 2.8, C({255, 140, 30}));
+    const uint16_t orange = C({255, 140, 30});
+    for (int y = 2; y < 22; ++y)
+        for (int x = 2; x < 22; ++x)
+            if ((x + y) % 4 == 0) pen.Put(x, y, orange);
+    pen.Frame(0, 0, 24, 24, 1, C({90, 30, 0}));
+    pen.Frame(1, 1, 22, 22, 2, orange);
     return 0;
 }
 
@@ -971,6 +984,10 @@ int16_t DEMO_DrawOngameButton(GFXOBJ16_MEMORY* picture, int32_t index)
         Pen pen(picture);
         pen.Frame(0, 0, 36, 36, 1, C({40, 30, 8}));
         pen.Frame(1, 1, 34, 34, 2, C(kAmber));
+        // Open where the unit bar draws the icon's number (7 x 10 at the top left) and its
+        // allowance marks (x 1 to 15, y 25 to 32), so the frame hides neither.
+        pen.Box(0, 0, 8, 11, kKey);
+        pen.Box(0, 24, 17, 10, kKey);
         return 0;
     }
     if (index == DEMO_MISBUT_MARK_MOVE) return DrawPlain(picture, 5, 8, kGreen, kGreenDark);

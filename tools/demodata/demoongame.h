@@ -2,7 +2,7 @@
 // Pictures of the in-game screen in the demo data, drawn in code. The screen keys all four
 // libraries on colour 0, so colour 0 is used only where a picture is meant to be see-through.
 //
-// "gfx\misbut.bcf", the button library (281 pictures):
+// "gfx\misbut.bcf", the button library (315 pictures):
 //   2 crew-transfer marker, 5 and 55 attack markers (48 and 24 pixels), 14 + d the move marker of
 //   a cell d cells away (24 x 24, d = 0 .. 29), 44 and 74 take-over markers (48 and 24 pixels);
 //   84 .. 93 white digits, 115 .. 124 dark digits (7 x 10); 94 + 3 k + level the damage icons of
@@ -10,8 +10,8 @@
 //   move, fire and other marks of the icon bar (5 x 8); 145 + player the owner boxes, 153 the
 //   neutral one (16 x 16); 154 the selection marker (48 x 48); 157, 158, 191 .. 196 the
 //   opportunity-fire marks (16 x 16); 165 .. 167 crew seats (10 x 10); 168 .. 176 allowance pips
-//   (7 x 7); 187 the rank star (7 x 7); 228 + n the weapon of panel picture n (48 x 24); 247 + t
-//   the unit type t for the info panel (72 x 64); and the buttons of the in-game layouts and of
+//   (7 x 7); 187 the rank star (7 x 7); 228 + n the weapon of panel picture n (48 x 24); 281 + t
+//   the unit type t for the selection panel (72 x 64); and the buttons of the in-game layouts and of
 //   the requesters the in-game screen opens, each at its layout's size, in its normal,
 //   highlighted and pressed look. Unused numbers hold a small see-through picture.
 // "gfx\mispic.bcf", the picture library (14 pictures): 0 the side panel (640 x 480, the map area
@@ -25,7 +25,7 @@
 #include "gfxobj16.h"
 
 enum : int32_t {
-    DEMO_MISBUT_PICTURES = 281,
+    DEMO_MISBUT_PICTURES = 315,
     DEMO_MISPIC_PICTURES = 14,
     DEMO_MISANIM_PICTURES = 486,
     DEMO_PATCHA_PICTURES = 4,
@@ -55,7 +55,7 @@ enum : int32_t {
     DEMO_MISBUT_RANK = 187,
     DEMO_MISBUT_WEAPONS = 228,
     DEMO_MISBUT_WEAPON_COUNT = 10,
-    DEMO_MISBUT_UNITS = 247,
+    DEMO_MISBUT_UNITS = 281,  // the selection panel's unit pictures, one per type
 };
 
 // Draws one picture of a library into `picture`. 0, or -1 for an index outside the library or a

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "clone.h"
 #include "display.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
@@ -147,6 +148,29 @@ TEST_F(ObjCtrlTest, HidingParksTheVODAndShowingMakesANewOne)
     o->PlaceAt(400, 400);
     EXPECT_EQ(2, ctrl->CheckVisible(o));
     ASSERT_NE(nullptr, o->GetVOD());
+    EXPECT_EQ(2u, InView());
+}
+
+// Timed sprites and effect animations bring their own VOD: the visibility test shows that one.
+TEST_F(ObjCtrlTest, ObjectsThatBringTheirOwnVODAreShownWithIt)
+{
+    auto* own = new GFXOBJ16_SURFACE;
+    ASSERT_EQ(0, own->Create(0, 0, 16, 16, GFXSYS_MEM_SYSTEM));
+    auto* sprite = new TIMED_SPRITE(own, 3, 400, 300, 10);
+    WOM_VOD* made = sprite->GetVOD();
+    ASSERT_NE(nullptr, made);
+    ctrl->GetList()->Append(sprite);
+    EXPECT_EQ(2, ctrl->CheckVisible(sprite));
+    EXPECT_EQ(made, sprite->GetVOD());
+    EXPECT_EQ(view, made->GetView());
+    EXPECT_EQ(400 - 128, made->GetX());
+    EXPECT_EQ(300 - 64, made->GetY());
+    EXPECT_EQ(1u, InView());
+
+    // A plain object that still holds a VOD when it is shown again gets a new one, once in the view.
+    Probe* o = Add(300, 300);
+    ASSERT_EQ(0, o->CreateVOD(0, 0));
+    EXPECT_EQ(2, ctrl->CheckVisible(o));
     EXPECT_EQ(2u, InView());
 }
 

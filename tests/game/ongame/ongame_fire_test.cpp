@@ -22,6 +22,7 @@
 #include "itemctrl.h"
 #include "libtest.h"
 #include "objctrl.h"
+#include "ptime.h"
 #include "ongametest.h"
 #include "skplayer.h"
 #include "select.h"
@@ -31,6 +32,7 @@
 #include "unitlist.h"
 #include "unittype.h"
 #include "unitview.h"
+#include "womview.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -283,6 +285,37 @@ TEST_F(FireTest, ShotAtAnItemDamagesOrDestroysIt)
     EXPECT_EQ(2, unit->GetAction()->GetUses(ACTION_KIND_FIRE));
 }
 
+// A ground vehicle turns to face its target from centre to centre before it fires.
+TEST_F(FireTest, GroundVehicleFacesItsTargetBeforeItFires)
+{
+    Server();
+    struct Case {
+        const char* where;
+        int16_t dx, dy;  // target cell from the attacker's
+        int16_t direction;
+    };
+    const Case cases[] = {
+        {"south", 0, 3, 8}, {"north", 0, -3, 0}, {"east", 3, 0, 4},
+        {"west", -3, 0, 12}, {"east-north-east", 4, -1, 3}, {"south-west", -2, 2, 10},
+    };
+    uint32_t tag = 400;
+    int16_t row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const int16_t ax = 5 + (row % 2) * 12;
+        const int16_t ay = 5 + (row / 2) * 9;
+        ++row;
+        UNIT* attacker = Unit(1, 0, ax, ay, ++tag);
+        UNIT* target = Unit(1, 1, int16_t(ax + c.dx), int16_t(ay + c.dy), ++tag);
+        ASSERT_TRUE(attacker && target);
+        ASSERT_EQ(1, attacker->TestFlag20());
+        attacker->GetView()->SetDirection(c.direction == 8 ? 0 : 8);
+        HIT_RECORD miss = Hit();
+        game->Fire(attacker, target, 0, 1, &miss);
+        EXPECT_EQ(c.direction, attacker->GetView()->GetDirection());
+    }
+}
+
 // The damage icons over the target: a timed sprite that stays 120 frames over a ground unit and
 // 10 over an aircraft, whose direction and speed it takes to keep up with it.
 TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
@@ -337,6 +370,42 @@ TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
 
 // On the demo mission, with the screen's own libraries, hooks and tick.
 class FireMissionTest : public testsupport::OngameTest {};
+
+// What the screen's objects of a kind show in its view.
+template <class T>
+int ShownInView(ONGAME* game)
+{
+    int n = 0;
+    for (LIST_NODE* node = GlobalData->objCtrl->GetList()->GetHead(); node; node = node->GetNext()) {
+        OBJ_BASE* object = static_cast<OBJ_BASE*>(node);
+        if (dynamic_cast<T*>(object) && (object->GetState() & OBJ_SHOWN) && object->GetVOD() &&
+            object->GetVOD()->GetView() == game->view)
+            ++n;
+    }
+    return n;
+}
+
+// The weapon range and a shot's muzzle effects reach the view, not only the object list.
+TEST_F(FireMissionTest, WeaponRangeAndShotEffectsAreShownInTheView)
+{
+    ASSERT_TRUE(game_ && game_->IsInitialised());
+    UNIT* attacker = Armed(0);
+    UNIT* target = AnyGround(1);
+    ASSERT_TRUE(attacker && target);
+    attacker->SetFlag10();
+    game_->ShowWeaponRange(attacker);
+    EXPECT_GT(ShownInView<TIMED_SPRITE>(game_), 0);
+
+    HIT_RECORD hit = {};
+    game_->Fire(attacker, target, 1, 1, &hit);
+    int shown = 0;
+    for (int frame = 0; frame < 40 && shown == 0; ++frame) {
+        plat::Sleep(15);
+        game_->Tick();
+        shown = ShownInView<ONESHOT_SNDANIM>(game_);
+    }
+    EXPECT_GT(shown, 0);
+}
 
 TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
 {

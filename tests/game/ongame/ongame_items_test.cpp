@@ -343,6 +343,7 @@ TEST_F(ItemOrderTest, UseNeedsAnEffectTheAllowanceAndAStockItemOfTheOwner)
 
 TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
 {
+    const int16_t mission = ctrl->GetStockCount(Player(0), ITEM_REPAIR);  // the mission's own stock
     ITEM_BASE* kit = Stock(ITEM_REPAIR);
     EquipItemInUnit(kit, unit, 1);
     ASSERT_EQ(unit, kit->GetCarrier());
@@ -353,7 +354,7 @@ TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
     EXPECT_EQ(nullptr, kit->GetCarrier());
     EXPECT_EQ(0, unit->GetAction()->GetItemCount());
     EXPECT_EQ(1, kit->IsInStock());
-    EXPECT_EQ(1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
+    EXPECT_EQ(mission + 1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
     EXPECT_EQ(nullptr, game_->select->GetPanelParam());
     EXPECT_EQ(0, unit->GetAction()->GetUses(ACTION_KIND_OTHER));
 }
@@ -361,6 +362,8 @@ TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
 TEST_F(ItemOrderTest, AnItemOfTheFormerOwnerTakenOutGoesToTheNewOwnersStock)
 {
     // A unit taken over from player 1 still carries player 1's item.
+    const int16_t mission0 = ctrl->GetStockCount(Player(0), ITEM_REPAIR);
+    const int16_t mission1 = ctrl->GetStockCount(Player(1), ITEM_REPAIR);
     ITEM_BASE* kit = Stock(ITEM_REPAIR, 1);
     ctrl->TakeFromStock(kit);
     ASSERT_GE(unit->GetAction()->LoadItem(unit, kit), 0);
@@ -368,8 +371,8 @@ TEST_F(ItemOrderTest, AnItemOfTheFormerOwnerTakenOutGoesToTheNewOwnersStock)
     game_->UnequipItem(kit, unit, 1);
 
     EXPECT_EQ(Player(0), kit->GetOwner());
-    EXPECT_EQ(1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
-    EXPECT_EQ(0, ctrl->GetStockCount(Player(1), ITEM_REPAIR));
+    EXPECT_EQ(mission0 + 1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
+    EXPECT_EQ(mission1, ctrl->GetStockCount(Player(1), ITEM_REPAIR));
 }
 
 TEST_F(ItemOrderTest, TakingOutAnItemTheUnitDoesNotCarryChangesNothing)

@@ -12,7 +12,9 @@
 #include "libtest.h"
 #include "globdata.h"
 #include "objctrl.h"
+#include "ptime.h"
 #include "ptrary.h"
+#include "select.h"
 #include "ongametest.h"
 #include "skplayer.h"
 #include "szenario.h"
@@ -341,4 +343,64 @@ TEST_F(MoveTest, AMoveToAReachableCellStartsThePath)
     EXPECT_EQ(1, unit->GetComputerState().given[0]);
     EXPECT_TRUE(GlobalData->redraw.TestFlags(0x20));
 }
+
+// A unit that drives on while another is chosen: the markers of the other, worked out while the
+// first was still on its way, do not stay on the cells it drives onto.
+TEST_F(MoveTest, MarkersOfAnotherUnitGoFromTheCellsAMovingUnitReaches)
+{
+    UNIT_LIST* list = Player(0)->GetUnitList();
+    UNIT* mover = nullptr;
+    UNIT* other = nullptr;
+    for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) {
+        if (!u->GetView() || u->GetView()->IsAir() || u->GetCell() < 0) continue;
+        if (!mover)
+            mover = u;
+        else if (!other)
+            other = u;
+    }
+    ASSERT_TRUE(mover && other && mover != other);
+    auto markers = [&](int32_t cell) {
+        int n = 0;
+        for (LIST_NODE* node = GlobalData->objCtrl->GetList()->GetHead(); node; node = node->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(node);
+            const int16_t kind = o->game_obj ? o->game_obj->GetKind() : -1;
+            if (kind >= GAME_OBJ::KIND_MARKER_MOVE && kind <= GAME_OBJ::KIND_MARKER_TAKEOVER &&
+                !(o->GetState() & (OBJ_KILL | OBJ_DEAD)) && (cell < 0 || game_->PixelToCell(o->GetX(), o->GetY()) == cell))
+                ++n;
+        }
+        return n;
+    };
+    auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            plat::Sleep(15);
+            game_->Tick();
+        }
+    };
+
+    ClickOnObject(mover->GetView(), mover->GetView()->GetX(), mover->GetView()->GetY());
+    // The move marker farthest away.
+    OBJ_BASE* target = nullptr;
+    int32_t best = -1;
+    for (LIST_NODE* node = GlobalData->objCtrl->GetList()->GetHead(); node; node = node->GetNext()) {
+        OBJ_BASE* o = static_cast<OBJ_BASE*>(node);
+        if (!o->game_obj || o->game_obj->GetKind() != GAME_OBJ::KIND_MARKER_MOVE) continue;
+        const int32_t d = field->CellDistance(mover->GetCell(), game_->PixelToCell(o->GetX(), o->GetY()));
+        if (d > best) best = d, target = o;
+    }
+    ASSERT_NE(nullptr, target);
+    ASSERT_GE(best, 3);
+    const int32_t destination = game_->PixelToCell(target->GetX(), target->GetY());
+    ClickOnObject(target, target->GetX(), target->GetY());
+    run(5);
+    ASSERT_NE(GROUND_IDLE, mover->GetView()->GetState());
+
+    ClickOnObject(other->GetView(), other->GetView()->GetX(), other->GetView()->GetY());
+    ASSERT_GT(markers(-1), 0);
+    ASSERT_GT(markers(destination), 0) << "the other unit's markers reach the destination";
+    for (int i = 0; i < 400 && mover->GetView()->GetState() != GROUND_IDLE; ++i) run(5);
+    ASSERT_EQ(destination, mover->GetCell());
+    EXPECT_EQ(0, markers(destination));
+    EXPECT_GT(markers(-1), 0);  // the others stay
+}
+
 } // namespace

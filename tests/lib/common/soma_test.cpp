@@ -118,7 +118,12 @@ TEST_F(Soma, ManagerStartsOnlyWithVoicesAndADevice) {
     auto img = SoundImage(8, 1, 11025, 100);
     SOMA_SAMPLE orphan(img.data(), static_cast<uint32_t>(img.size()), 0, 0, nullptr);
     EXPECT_FALSE(orphan.IsLoaded());
-    EXPECT_TRUE(Logged("SOMA: \"Sound manager not initialized.\""));
+    // Said once, not for every sample of a library.
+    SOMA_SAMPLE second(img.data(), static_cast<uint32_t>(img.size()), 0, 0, nullptr);
+    EXPECT_FALSE(second.IsLoaded());
+    int said = 0;
+    for (const std::string& l : lines_) said += l.find("SOMA: \"Sound manager not initialized.\"") != std::string::npos;
+    EXPECT_EQ(1, said);
 }
 
 TEST_F(Soma, MalformedSoundHeadersAreRefused) {
