@@ -13,7 +13,7 @@ GLOBALDATA_BASE::GLOBALDATA_BASE()
       loadingSound(nullptr), requester(nullptr), infoObject(nullptr), messageTextId(0),
       fileRequestPurpose(0), messageTime(0), savedInputCallback(nullptr),
       savedRequesterContext(0), heldReleasePending(0), netApi(nullptr), netFlow(nullptr),
-      netGame(0), netMenu(nullptr), station(nullptr) {}
+      netGame(0), netMenu(nullptr), station(nullptr), textBuffer{} {}
 
 GLOBALDATA_BASE::~GLOBALDATA_BASE() {}
 
