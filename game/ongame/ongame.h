@@ -31,6 +31,7 @@ class WOM_VIEW_GFX;
 class FCFLIB_GFXOBJ;
 class FCFLIB_SNDBUF;
 class GFXOBJ16_SURFACE;
+class REQUESTER;
 class PTRARY;
 class MAPPOS_LIST;
 class MAP;
@@ -144,6 +145,9 @@ public:
     void PanelHook() {}
     // Called wherever a user order is refused; does nothing.
     void Refuse() {}
+    // Opens the requester modally over the screen with the requesters' input callback and asks
+    // for it to be drawn; 0 (nothing opened) for a requester that could not be made.
+    int16_t OpenModal(REQUESTER* requester);
 
     // ---- move, take-over and crew orders (ongame_move.cpp)
     // The cell lists are the game field's (a PTRARY slot cannot hold cell 0); the caller deletes
@@ -315,6 +319,8 @@ int16_t ONGAME_CopyRequestPath(const char* path);
 // The catalogue counter of flow command 27: the unit type number whose equipment is shown next
 // (1 .. 33, then 1 again).
 int16_t ONGAME_GetCatalogueCounter();
+// The library's picture of that index, null without the library or the picture.
+GFXOBJ16_SURFACE* ONGAME_Picture(FCFLIB_GFXOBJ* library, int32_t index);
 void ONGAME_SetCatalogueCounter(int16_t value);
 
 // Puts an item into a unit (local: the user's order, sent to the other stations in a network

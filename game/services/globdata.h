@@ -230,6 +230,7 @@ public:
     SOMA_SAMPLE* loadingSound;
     REQUESTER* requester;
     void* infoObject;
+    uint32_t infoTag;  // the tag of the unit in infoObject: it is looked up again before use
     uint16_t messageTextId;
     uint16_t fileRequestPurpose;
     uint32_t messageTime;
