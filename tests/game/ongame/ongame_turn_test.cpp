@@ -454,6 +454,7 @@ TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
         SCOPED_TRACE(c.text);
         StartMission(1, ONGAME_NEW);
         ASSERT_TRUE(game_->IsInitialised());
+        global->ClearFlowCommand();
         if (c.won) game_->GameWon(game_->localPlayer);
         else game_->GameLost(game_->localPlayer);
         ASSERT_TRUE(global->IsRequesterOpen());
