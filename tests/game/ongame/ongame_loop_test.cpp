@@ -442,7 +442,10 @@ TEST_F(OngameMenuTest, TheUnitPanelAndTheStockOpenUnitInfoAndEquipment)
     UNIT* unit = game_->localPlayer->GetUnitList()->GetIconBarUnit(0);
     ASSERT_NE(nullptr, unit);
     // A right click on the unit's icon.
-    ASSERT_EQ(1, game_->ClickIconBar(8 + 4, 440 + 4, 1));
+    SendToWindow(plat::WM_MOUSEMOVE, 0, 8 + 18, 440 + 18);
+    SendToWindow(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, 8 + 18, 440 + 18);
+    SendToWindow(plat::WM_RBUTTONUP, 0, 8 + 18, 440 + 18);
+    ASSERT_EQ(0, Pass());
     ASSERT_EQ(0, Pass());
     auto* info = dynamic_cast<UNITINFO_REQUESTER*>(GlobalData->requester);
     ASSERT_NE(nullptr, info);
