@@ -98,27 +98,28 @@ void Smoke(GFXOBJ16_MEMORY* p, int cx, int cy, int r)
 
 // ---- the story screen's buttons -------------------------------------------------------------------
 
-// Button picture n: 0 .. 2 continue (highlighted, normal, pressed), 3 .. 5 back.
+// Button picture n: 0 .. 2 continue (highlighted, normal, pressed), 3 .. 5 back. 48 x 48: the
+// buttons stand at the screen's right edge, and a picture is drawn whole or not at all.
 int16_t DrawStoryButton(GFXOBJ16_MEMORY* p, int32_t n)
 {
-    if (p->Create(0, 0, 64, 64) != 0) return -1;
+    if (p->Create(0, 0, 48, 48) != 0) return -1;
     const int look = n % 3;  // 0 highlighted, 1 normal, 2 pressed
     const int dir = n < 3 ? 1 : -1;
     // Opaque on the story pages' steel: no black corners.
     const int steelA[3] = {96, 104, 112}, steelB[3] = {64, 70, 78};
-    Gradient(p, 0, 0, 64, 64, steelA, steelB);
-    Disc(p, 32, 32, 29, DEMO_Rgb565(16, 18, 20));
-    Disc(p, 32, 32, 27, look == 0 ? DEMO_Rgb565(240, 190, 60) : DEMO_Rgb565(160, 166, 174));
+    Gradient(p, 0, 0, 48, 48, steelA, steelB);
+    Disc(p, 24, 24, 22, DEMO_Rgb565(16, 18, 20));
+    Disc(p, 24, 24, 20.5, look == 0 ? DEMO_Rgb565(240, 190, 60) : DEMO_Rgb565(160, 166, 174));
     const int top[3] = {130, 138, 148}, bottom[3] = {60, 66, 74};
     const int ptop[3] = {50, 54, 60}, pbottom[3] = {90, 96, 104};
-    for (int y = 8; y < 56; ++y)
-        for (int x = 8; x < 56; ++x) {
-            const double dx = x + 0.5 - 32, dy = y + 0.5 - 32;
-            if (dx * dx + dy * dy <= 24 * 24) Put(p, x, y, look == 2 ? Mix(ptop, pbottom, y - 8, 47) : Mix(top, bottom, y - 8, 47));
+    for (int y = 6; y < 42; ++y)
+        for (int x = 6; x < 42; ++x) {
+            const double dx = x + 0.5 - 24, dy = y + 0.5 - 24;
+            if (dx * dx + dy * dy <= 18 * 18) Put(p, x, y, look == 2 ? Mix(ptop, pbottom, y - 6, 35) : Mix(top, bottom, y - 6, 35));
         }
     const int shift = look == 2 ? 1 : 0;
-    Arrow(p, 33 + shift, 33 + shift, 13, dir, DEMO_Rgb565(10, 12, 14));
-    Arrow(p, 32 + shift, 32 + shift, 13, dir, look == 0 ? DEMO_Rgb565(255, 226, 140) : DEMO_Rgb565(236, 236, 228));
+    Arrow(p, 25 + shift, 25 + shift, 10, dir, DEMO_Rgb565(10, 12, 14));
+    Arrow(p, 24 + shift, 24 + shift, 10, dir, look == 0 ? DEMO_Rgb565(255, 226, 140) : DEMO_Rgb565(236, 236, 228));
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // The story of the demo data: the story pages ("story\sin100" before the campaign, "story\intNNN"
 // and "story\outNNN" before and after each mission, each a 640 x 480 picture ".gro", a spoken
 // sound ".sfx" and a text library ".txt" of a title and its lines), the story screen's buttons
-// "story\story.bcf" (continue: pictures 1 normal, 0 highlighted, 2 pressed; back: 4, 3, 5; 64 x 64)
+// "story\story.bcf" (continue: pictures 1 normal, 0 highlighted, 2 pressed; back: 4, 3, 5; 48 x 48)
 // and the story requester's pictures "story\storyreq.bcf" (160 x 100 each, so that picture n lies
 // at byte 4 + 32,024 n).
 //

@@ -16,6 +16,9 @@
 #include "gfxtest.h"
 #include "globdata.h"
 #include "ioeve.h"
+#include "keltxt.h"
+#include "globtxt.h"
+#include "window.h"
 #include "libtest.h"
 #include "mainwin.h"
 #include "ongame.h"
@@ -223,4 +226,94 @@ TEST_F(StoryTest, StoppingTheLoadingScreenWithoutOneOnlyUpdatesTheSound)
     ASSERT_EQ(0, plain.LoadPicture(DemoFile("gfx\\loading1.gro").c_str(), GFXSYS_MEM_SYSTEM));
     EXPECT_EQ(testsupport::PixelAt(plain, 100, 100), testsupport::PixelAt(*App.gfx->drawScreen, 100, 100));
     GlobalData->StopLoadingScreen();
+}
+
+namespace {
+
+// The texts need the window's fonts: the display on a window, the font system and the fonts, as the
+// program makes them.
+class StoryFontsTest : public StoryTest {
+protected:
+    void SetUp() override
+    {
+        StoryTest::SetUp();
+        if (HasFatalFailure()) return;
+        plat::WNDCLASS wc;
+        wc.lpfnWndProc = [](plat::HWND w, uint32_t m, plat::WPARAM wp, plat::LPARAM lp) {
+            return plat::DefWindowProc(w, m, wp, lp);
+        };
+        wc.lpszClassName = "Story test";
+        ASSERT_NE(0, plat::RegisterClass(wc));
+        window_ = plat::CreateWindowEx(0, "Story test", "Story", plat::WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                                       nullptr, nullptr);
+        ASSERT_NE(nullptr, window_);
+        GFXSYS_Remove(sys_);
+        sys_ = GFXSYS_Init(window_, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        ASSERT_NE(nullptr, sys_);
+        App.gfx = sys_;
+        App.fontSystem = InitSystem(sys_, 32);
+        ASSERT_NE(nullptr, App.fontSystem);
+        ASSERT_EQ(0, GlobalData->fonts->Init(nullptr));
+    }
+    void TearDown() override
+    {
+        GlobalData->fonts->Exit();
+        if (App.fontSystem) RemoveSystem(App.fontSystem);
+        App.fontSystem = nullptr;
+        StoryTest::TearDown();
+        if (window_) plat::DestroyWindow(window_);
+        plat::UnregisterClass("Story test", nullptr);
+    }
+    plat::HWND window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StoryFontsTest, APageDrawsItsTitleAndTheLinesItsLibraryHas)
+{
+    FCFLIB_TEXT texts;
+    ASSERT_EQ(0, texts.Load(DemoFile("story\\int001.txt").c_str(), FCF_IMAGE));
+    const int32_t count = static_cast<int32_t>(texts.Count());
+    ASSERT_GE(count, 3);
+    ASSERT_LT(count, 24);
+    STORY_FULLSCREEN page(1, "int", 1);
+    ASSERT_TRUE(page.IsInitialised());
+    GFXOBJ16_SURFACE plain;
+    ASSERT_EQ(0, plain.LoadPicture(DemoFile("story\\int001.gro").c_str(), GFXSYS_MEM_SYSTEM));
+    auto rowChanged = [&](int top, int height) {
+        for (int y = top; y < top + height; ++y)
+            for (int x = 352; x < 580; ++x)
+                if (testsupport::PixelAt(*page.GetPicture(), x, y) != testsupport::PixelAt(plain, x, y)) return true;
+        return false;
+    };
+    EXPECT_TRUE(rowChanged(154, 18));
+    for (int32_t i = 0; i < STORY_LINES; ++i)
+        EXPECT_EQ(i + 1 < count, rowChanged(174 + 12 * i + 3, 7)) << "line " << i;
+}
+
+TEST_F(StoryFontsTest, TheStoryRequesterDrawsItsTitleAndSixLines)
+{
+    ONGAME* game = StartMission(1);
+    ASSERT_NE(nullptr, game);
+    // Mission 1's text 3: the helicopter's picture and its entry.
+    const uint32_t* entry = GlobalData->szenario->GetMissionText(3);
+    ASSERT_NE(nullptr, entry);
+    REQUESTER* r = CreateStoryRequester(game->pictureLib->GetObject(4), game->buttonLib, entry);
+    ASSERT_NE(nullptr, r);
+    r->Draw();
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    // The title in its field at (229, 98) and the first line at (21, 160) of the requester's picture
+    // at (37, 55): text pixels on the light fill; the field's far end is bare.
+    const uint16_t fill = testsupport::PixelAt(*screen, 37 + 21 + 370, 55 + 160 + 2);
+    auto textIn = [&](int x0, int y0, int w, int h) {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += testsupport::PixelAt(*screen, x, y) != fill;
+        return n;
+    };
+    EXPECT_GT(textIn(37 + 234, 55 + 102, 60, 14), 10);
+    EXPECT_GT(textIn(37 + 21, 55 + 161, 120, 12), 10);
+    EXPECT_EQ(0, textIn(37 + 21 + 300, 55 + 160 + 16 * 5 + 2, 60, 10));
+    r->Delete();
+    EndMission();
 }
