@@ -31,6 +31,7 @@ class WOM_VIEW_GFX;
 class FCFLIB_GFXOBJ;
 class FCFLIB_SNDBUF;
 class GFXOBJ16_SURFACE;
+class REQUESTER;
 class PTRARY;
 class MAPPOS_LIST;
 class MAP;
@@ -152,6 +153,9 @@ public:
     void PanelHook() {}
     // Called wherever a user order is refused; does nothing.
     void Refuse() {}
+    // Opens the requester modally over the screen with the requesters' input callback and asks
+    // for it to be drawn; 0 (nothing opened) for a requester that could not be made.
+    int16_t OpenModal(REQUESTER* requester);
 
     // ---- orders from other stations (ongame_check.cpp)
     // On the server, a client's record (the sender's player index) must be an order that
@@ -339,6 +343,8 @@ int16_t ONGAME_CopyRequestPath(const char* path);
 // The catalogue counter of flow command 27: the unit type number whose equipment is shown next
 // (1 .. 33, then 1 again).
 int16_t ONGAME_GetCatalogueCounter();
+// The library's picture of that index, null without the library or the picture.
+GFXOBJ16_SURFACE* ONGAME_Picture(FCFLIB_GFXOBJ* library, int32_t index);
 void ONGAME_SetCatalogueCounter(int16_t value);
 
 // Puts an item into a unit (local: the user's order, sent to the other stations in a network

@@ -384,6 +384,7 @@ int16_t ONGAME::ClickIconBar(int32_t x, int32_t y, int16_t right)
         global->SetFlowCommand(FLOW_UNITINFO);
         global->messageTextId = static_cast<uint16_t>(unit->GetType());
         global->infoObject = unit;
+        global->infoTag = unit->GetTag();
     } else {
         global->redraw.SetFlags(REDRAW_SELECTION);
     }

@@ -12,8 +12,10 @@
 #include "gamegfx.h"
 #include "gfxsys.h"
 #include "globdata.h"
+#include "inforeq.h"
 #include "itemctrl.h"
 #include "kelsnd.h"
+#include "logsys.h"
 #include "mainprg.h"
 #include "mainwin.h"
 #include "map.h"
@@ -27,6 +29,7 @@
 #include "savereq.h"
 #include "select.h"
 #include "skplayer.h"
+#include "unitinfo.h"
 #include "unitlist.h"
 #include "womview.h"
 
@@ -56,6 +59,12 @@ enum : int16_t {
     kItemGridX = 506,
     kItemGridY = 349,
     kCatalogueLast = 33,
+    // Pictures of the picture library the requesters are drawn on.
+    kPictureUnitInfo = 1,
+    kPictureEquip = 2,
+    kPictureInfo = 5,
+    kPictureMessage = 13,
+    kPatchGameMenu = 0,
 };
 
 int16_t g_catalogue = 1;
@@ -72,6 +81,19 @@ enum : uint16_t {
 const uint32_t kSaveMessageMs = 2000;
 
 }  // namespace
+
+GFXOBJ16_SURFACE* ONGAME_Picture(FCFLIB_GFXOBJ* library, int32_t index)
+{
+    return library ? library->GetObject(index) : nullptr;
+}
+
+int16_t ONGAME::OpenModal(REQUESTER* requester)
+{
+    if (!requester || !GlobalData) return 0;
+    GlobalData->OpenRequester(this, requester, REQUESTER::Input);
+    GlobalData->redraw.SetFlags(REDRAW_REQUESTER);
+    return 1;
+}
 
 int16_t ONGAME_GetCatalogueCounter() { return g_catalogue; }
 void ONGAME_SetCatalogueCounter(int16_t value) { g_catalogue = value; }
@@ -282,17 +304,43 @@ int16_t ONGAME::HandleMenuAction()
         return FileRequesterDone();
 
     case FLOW_UNITINFO:
-    case FLOW_EQUIP:
-    case FLOW_NETLOST:
-    case FLOW_MESSAGE:
-        // The unit-info, equipment, info and timed-message requesters open here once they exist.
         global->ClearFlowCommand();
+        // The unit is looked up by its tag: it may have been destroyed since the click.
+        if (!global->IsRequesterOpen()) {
+            UNIT* unit = global->FindUnit(global->infoTag);
+            if (unit) {
+                OpenModal(CreateUnitInfoRequester(ONGAME_Picture(pictureLib, kPictureUnitInfo), buttonLib,
+                                                  static_cast<int16_t>(global->messageTextId), unit));
+            }
+        }
+        return 0;
+
+    case FLOW_EQUIP:
+        global->ClearFlowCommand();
+        if (!global->IsRequesterOpen()) {
+            OpenModal(CreateEquipRequester(ONGAME_Picture(pictureLib, kPictureEquip), buttonLib,
+                                           static_cast<int16_t>(global->messageTextId)));
+        }
+        return 0;
+
+    case FLOW_NETLOST:
+        global->ClearFlowCommand();
+        if (!global->IsRequesterOpen())
+            OpenModal(CreateInfoRequester(ONGAME_Picture(pictureLib, kPictureInfo), buttonLib, global->messageTextId));
+        return 0;
+
+    case FLOW_MESSAGE:
+        global->ClearFlowCommand();
+        if (!global->IsRequesterOpen()) {
+            OpenModal(CreateTimedInfoRequester(ONGAME_Picture(pictureLib, kPictureMessage),
+                                               static_cast<int16_t>(global->messageTextId), 0, global->messageTime));
+        }
         return 0;
 
     case FLOW_GAMEMENU:
         global->ClearFlowCommand();
         global->CloseRequester(this);
-        // The game-menu requester opens here once it exists.
+        OpenModal(CreateGameMenuRequester(ONGAME_Picture(patchLib, kPatchGameMenu), buttonLib));
         return 0;
 
     case FLOW_ENDTURN:
@@ -321,7 +369,7 @@ int16_t ONGAME::HandleMenuAction()
     case FLOW_NEXTEQUIP:
         global->ClearFlowCommand();
         if (g_catalogue > kCatalogueLast) g_catalogue = 1;
-        // The equipment requester of type g_catalogue opens here once it exists.
+        OpenModal(CreateEquipRequester(ONGAME_Picture(pictureLib, kPictureEquip), buttonLib, g_catalogue));
         ++g_catalogue;
         return 0;
 

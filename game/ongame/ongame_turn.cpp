@@ -8,11 +8,13 @@
 #include "computer.h"
 #include "fcf.h"
 #include "globdata.h"
+#include "inforeq.h"
 #include "item.h"
 #include "itemctrl.h"
 #include "logsys.h"
 #include "objctrl.h"
 #include "skplayer.h"
+#include "story.h"
 #include "szenario.h"
 #include "unitlist.h"
 
@@ -43,14 +45,11 @@ constexpr uint32_t kEventBringIn[2] = {0x4, 0x8};
 constexpr uint32_t kEventRemoveItem[2] = {0x20, 0x40};
 constexpr uint32_t kEventUnits = 0x10;
 
-// The info requesters (picture-library picture 5, the button library, one line of text) plug in
-// here; until they exist none can be created.
-bool OpenInfoRequester(ONGAME* screen, const char* text)
-{
-    (void)screen;
-    (void)text;
-    return false;
-}
+// Pictures of the picture library the requesters are drawn on.
+constexpr int32_t kPictureStory = 4;
+constexpr int32_t kPictureInfo = 5;
+
+GFXOBJ16_SURFACE* InfoPicture(ONGAME* screen) { return ONGAME_Picture(screen->pictureLib, kPictureInfo); }
 
 const char* GlobalText(uint16_t id)
 {
@@ -67,7 +66,7 @@ bool IsNetworkGame(const ONGAME* screen)
 void ShowTurnRequester(ONGAME* screen, uint16_t index)
 {
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(screen);
-    if (OpenInfoRequester(screen, GlobalText(uint16_t(kTextPlayersTurn + index))))
+    if (screen->OpenModal(CreateInfoRequester(InfoPicture(screen), screen->buttonLib, uint16_t(kTextPlayersTurn + index))))
         GlobalData->redraw.SetFlags(0x128);
     else
         LOG_Write(GameLog, LOG_WARNING, "CreateInfoRequester: Already active, skipping.");
@@ -184,7 +183,7 @@ void ONGAME::GameLost(SK_PLAYER* player)
     char text[kLostTextSize];
     std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(player->GetIndex()) + 1);
     result = ONGAME_RESULT_LOST;
-    if (OpenInfoRequester(this, text)) {
+    if (OpenModal(CreateInfoRequesterText(InfoPicture(this), buttonLib, text))) {
         GlobalData->redraw.SetFlags(0x128);
     } else {
         // Closing the requester would end the mission: without one it ends at once.
@@ -218,7 +217,7 @@ void ONGAME::GameWon(SK_PLAYER* player)
     if (GlobalData->itemCtrl) GlobalData->itemCtrl->NumberItems(next);
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
     result = ONGAME_RESULT_WON;
-    if (OpenInfoRequester(this, GlobalText(kTextWon))) {
+    if (OpenModal(CreateInfoRequester(InfoPicture(this), buttonLib, kTextWon))) {
         GlobalData->redraw.SetFlags(0x128);
     } else {
         // Closing the requester would end the mission: without one it ends at once.
@@ -237,8 +236,12 @@ int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)
 
     if (fire.text != -1 && (fire.flags & kEventText[side])) {
         fired = true;
-        // The story requester with the mission text (GetMissionText) plugs in here, shown when the
-        // current player is human.
+        SK_PLAYER* current = GlobalData->currentPlayer;
+        SZENARIO_BASE* szenario = GlobalData->szenario;
+        if (current && !current->IsComputer() && szenario) {
+            OpenModal(CreateStoryRequester(ONGAME_Picture(pictureLib, kPictureStory), buttonLib,
+                                           szenario->GetMissionText(fire.text)));
+        }
     }
 
     if (fire.flags & kEventRemoveItem[side]) {

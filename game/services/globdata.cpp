@@ -12,10 +12,10 @@ GLOBALDATA_BASE::GLOBALDATA_BASE()
       animSystem(nullptr), szenario(nullptr), itemLib(nullptr), unitLib(nullptr),
       unitIconLib(nullptr), itemCtrl(nullptr), diplomacy(nullptr), mission(0), campaignMap(0),
       wonMission(-1), campaignMapMode(0), ongameMode(0), store(nullptr), loadedGame(nullptr), loadedGameSize(0),
-      loadingSound(nullptr), requester(nullptr), infoObject(nullptr), messageTextId(0),
+      loadingSound(nullptr), requester(nullptr), infoObject(nullptr), infoTag(0), messageTextId(0),
       fileRequestPurpose(0), messageTime(0), savedInputCallback(nullptr),
       savedRequesterContext(0), heldReleasePending(0), netApi(nullptr), netFlow(nullptr),
-      netGame(0), netMenu(nullptr), station(nullptr) {}
+      netGame(0), netMenu(nullptr), station(nullptr), textBuffer{} {}
 
 GLOBALDATA_BASE::~GLOBALDATA_BASE()
 {

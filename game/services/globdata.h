@@ -129,6 +129,9 @@ typedef void (*INPUT_CALLBACK)(void* event);
 // come with the saved games); InitOngame allocates it zero-filled.
 enum : uint32_t { INGAME_STORE_SIZE = 93008 };
 
+// The text buffer of the global data: a copied text for the info requester.
+enum : uint32_t { GLOBALDATA_TEXTBUFFER_SIZE = 64 };
+
 // All redraw bits at once (after a requester closed or a game was loaded, or on a restore).
 enum : uint32_t { REDRAW_ALL = 0xFFFFFFFFu };
 
@@ -213,6 +216,12 @@ public:
     int16_t LoadIngameStore();
     int16_t LoadIngameStoreForMission();
 
+    // The loading screen (defined with the story screens): plays the sound file looping, a sound
+    // still playing stopped and released first, and shows the picture file when one is given;
+    // Stop stops and releases the sound, if any, and updates the sound control.
+    void ShowLoadingScreen(const char* pictureFile, const char* soundFile);
+    void StopLoadingScreen();
+
     // Defined with the modules that own what they look through.
     UNIT* FindUnit(uint32_t tag);
     ITEM_BASE* FindItem(uint32_t tag);
@@ -251,6 +260,7 @@ public:
     SOMA_SAMPLE* loadingSound;
     REQUESTER* requester;
     void* infoObject;
+    uint32_t infoTag;  // the tag of the unit in infoObject: it is looked up again before use
     uint16_t messageTextId;
     uint16_t fileRequestPurpose;
     uint32_t messageTime;
@@ -262,6 +272,7 @@ public:
     uint16_t netGame;
     NET_MENU* netMenu;
     NetStation* station;
+    char textBuffer[GLOBALDATA_TEXTBUFFER_SIZE];
 };
 
 // The process-wide global game data; null outside MainProgram.

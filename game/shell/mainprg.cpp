@@ -32,6 +32,7 @@ void FreeStartObjects()
 {
     GLOBALDATA_BASE* global = GlobalData;
     if (global) {
+        global->StopLoadingScreen();
         // The battlefield objects of a game still running when the program ends.
         global->ExitOngame();
         if (global->fileCtrl) {
@@ -203,6 +204,7 @@ State RunMission(int16_t* failed)
         *failed = ScreenFailed("MainProgram: ONGAME init failed.");
         return State::End;
     }
+    global->StopLoadingScreen();
     screen->Run();
     delete screen;
     global->ongame = nullptr;
@@ -331,6 +333,8 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
             return ScreenFailed("MainProgram: Ongame init failed.");
         GlobalData->mission = MAINPRG_FIRST_MISSION;
         GlobalData->ongameMode = ONGAME_MODE_NEW;
+        // The jingle plays while the mission is prepared.
+        GlobalData->ShowLoadingScreen(nullptr, PrgFileName(PRGFILE_JINGLE));
         state = State::Mission;
     }
 

@@ -1,7 +1,14 @@
 #include "requestr.h"
 
+#include "blmem.h"
 #include "clickit.h"
+#include "fcf.h"
+#include "file.h"
 #include "globdata.h"
+#include "globtxt.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "keltxt.h"
 #include "ioeve.h"
 #include "mainwin.h"
 #include "screen.h"
@@ -150,4 +157,48 @@ int16_t GLOBALDATA_BASE::SwallowHeldRelease(const IOEVE* event)
     if (!IsLeft(event, kLeftUp)) return 0;
     heldReleasePending = 0;
     return 1;
+}
+
+// ---- helpers ------------------------------------------------------------------------------------
+
+const char* REQUESTER_GlobalText(int32_t id)
+{
+    if (!GlobalData || !GlobalData->texts) return nullptr;
+    return GlobalData->texts->GetObject(id);
+}
+
+int16_t REQUESTER_DrawText(GFXOBJ16_SURFACE* image, int16_t font, int16_t format, const char* text, int16_t x,
+                           int16_t y)
+{
+    if (!image || !text || !GlobalData || !GlobalData->fonts) return -1;
+    GLOBAL_TXT* fonts = GlobalData->fonts;
+    fonts->SelectFont(font);
+    STRFMT* strfmt = fonts->GetStrFmt(format);
+    if (!strfmt) return -1;
+    KELTXT_TEXT line(text);
+    line.SetPosition(x, y);
+    return line.Draw(strfmt, image);
+}
+
+void REQUESTER_Fill(GFXOBJ16_SURFACE* image, int16_t x, int16_t y, uint16_t w, uint16_t h, uint16_t colour)
+{
+    if (!image) return;
+    const uint16_t c = GFXSYS_Flag565 ? colour : GFXOBJ16_Pixel565To555(colour);
+    image->FillRect(RECTANGLE(x, y, w, h), c);
+}
+
+GFXOBJ16_SURFACE* REQUESTER_LoadPicturePart(const char* file, uint32_t start, uint32_t bytes)
+{
+    if (!file || bytes == 0 || start > 0x7FFFFFFFu - bytes) return nullptr;
+    uint8_t* buffer = static_cast<uint8_t*>(
+        FILE_LoadPart(file, nullptr, static_cast<int32_t>(start), static_cast<int32_t>(start + bytes)));
+    if (!buffer) return nullptr;
+    GFXOBJ16_SURFACE* picture = KNEW GFXOBJ16_SURFACE;
+    if (picture && picture->CreateFromPicture(buffer, bytes, GFXSYS_MEM_SYSTEM) != 0) {
+        delete picture;
+        picture = nullptr;
+    }
+    BL_FREEMEM(buffer);
+    if (picture && !GFXSYS_Flag565) picture->Convert565To555();
+    return picture;
 }

@@ -17,6 +17,8 @@
 #include "menus.h"
 #include "timing.h"
 
+class GFXOBJ16_SURFACE;
+
 // Button ids a requester acts on.
 enum : uint16_t {
     REQUESTER_BUTTON_CLOSE_FIRST = 16,   // 16, 17, 18: the close buttons
@@ -55,3 +57,20 @@ protected:
     TIMER m_timer;
     uint8_t m_pressHeld = 0;
 };
+
+// ---- helpers of the requesters and story screens ------------------------------------------------
+
+// The global text of that number; null when the library does not have it.
+const char* REQUESTER_GlobalText(int32_t id);
+// Draws the text at (x, y) onto the image with font `font` and text format `format` of the font
+// manager. Texts and pictures are often addressed by computed numbers: a null text (one the
+// library lacks) is skipped. 0, or -1 when nothing was drawn.
+int16_t REQUESTER_DrawText(GFXOBJ16_SURFACE* image, int16_t font, int16_t format, const char* text, int16_t x,
+                           int16_t y);
+// Fills the rectangle of the image (relative to the image) with the colour.
+void REQUESTER_Fill(GFXOBJ16_SURFACE* image, int16_t x, int16_t y, uint16_t w, uint16_t h, uint16_t colour);
+// A new picture made from the picture buffer of `bytes` bytes at byte `start` of the file (the
+// large pictures are read by fixed offsets), converted to RGB 555 when the display uses it. Null
+// when the part cannot be read (a part past the file's end is refused) or its header does not
+// describe a picture within those bytes.
+GFXOBJ16_SURFACE* REQUESTER_LoadPicturePart(const char* file, uint32_t start, uint32_t bytes);

@@ -1,6 +1,7 @@
 // The demo campaign: every file it writes is loaded through the game's own loaders, and what the
 // campaign promises (linked locations, forces on both sides, items, aims, sound zones) is there.
 #include "democampaign.h"
+#include "demostory.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,16 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
         const int32_t texts = TextCount(name);
         ASSERT_GE(texts, 3);  // name, briefing, a message
         const MISSION_HEADER* m = base.GetMissionHeader();
-        // Every event text names a text the library has.
+        // Every event text names a story requester's picture and an entry of seven texts (a title
+        // and six lines) the library has, and is shown when its unit is destroyed (side 1).
         for (int16_t p = 0; p < 8; ++p)
             for (int16_t i = 0; i < m->unitCount[p]; ++i) {
                 const MISSION_UNIT_RECORD* u = base.GetMissionUnitRecord(i, p);
                 if (u->event.text >= 0) {
-                    EXPECT_LT(static_cast<int32_t>(*base.GetMissionText(u->event.text)), texts);
+                    const uint32_t id = *base.GetMissionText(u->event.text);
+                    EXPECT_LT(static_cast<int32_t>(id & 0xFFFFu), static_cast<int32_t>(DEMO_STORYREQ_PICTURES));
+                    EXPECT_LE(7 * static_cast<int32_t>(id >> 16) + 6, texts - 1);
+                    EXPECT_EQ(0x2u, u->event.flags & 0x3u);
                 }
             }
 

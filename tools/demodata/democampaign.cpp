@@ -7,6 +7,7 @@
 #include "blmem.h"
 #include "demodata.h"
 #include "demomission.h"
+#include "demostory.h"
 #include "demotext.h"
 #include "fcf.h"
 #include "fcfwrite.h"
@@ -309,7 +310,7 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
         u.cellX = row.cellX;
         u.cellY = row.cellY;
         if (row.eventText >= 0) {
-            u.event.flags = 0x1;  // its own event: shown when the unit is destroyed
+            u.event.flags = 0x2;  // its own event: shown when the unit is destroyed (side 1)
             u.event.text = row.eventText;
         }
     }
@@ -322,8 +323,8 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
         it.cellY = row.cellY;
         it.tag = row.tag;
     }
-    // Text id n names text n of the mission's library.
-    for (int16_t i = 0; i < TextCount(m); ++i) h->textIds[i] = static_cast<uint32_t>(i);
+    // Text id n names the story requester's picture and entry n of the mission's library.
+    for (int16_t i = 0; i < TextCount(m); ++i) h->textIds[i] = DEMO_MissionTextId(index, i);
     for (size_t i = 0; i < m.aims.size(); ++i) h->aims.aims[i] = m.aims[i];
     h->aims.limits[0] = m.limit0;
     // Player 1 is the computer; no alliances (0 where the list has nothing).
@@ -382,7 +383,7 @@ int16_t DEMO_WriteCampaign(const std::string& directory)
         }
         const MissionRow& m = Missions()[static_cast<size_t>(i)];
         path = DEMO_JoinPath(directory, DEMO_CampaignFile(file++));
-        if (WriteTexts(path, m.texts, TextCount(m)) != 0) {
+        if (DEMO_WriteMissionTexts(path, i, m.texts, TextCount(m)) != 0) {
             delete mission;
             return fail(path);
         }

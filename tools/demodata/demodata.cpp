@@ -8,7 +8,9 @@
 #include "demomenu.h"
 #include "demoongame.h"
 #include "demopic.h"
+#include "demoreq.h"
 #include "demosnd.h"
+#include "demostory.h"
 #include "demotext.h"
 #include "file.h"
 #include "logsys.h"
@@ -36,6 +38,8 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\patcha.bcf",
     "gfx\\location.bcf",
     "gfx\\filerequ.bcf",
+    "gfx\\unitpic.bcf",
+    "gfx\\itempic.bcf",
 };
 
 namespace {
@@ -113,5 +117,9 @@ int16_t DEMO_BuildDirectory(const char* directory)
         Report(DEMO_WriteLocationPictures(path("gfx\\location.bcf").c_str()), "gfx\\location.bcf") != 0 ||
         Report(DEMO_WriteFileRequester(path("gfx\\filerequ.bcf").c_str()), "gfx\\filerequ.bcf") != 0)
         return -1;
+    if (Report(DEMO_WriteUnitInfoPictures(path("gfx\\unitpic.bcf").c_str()), "gfx\\unitpic.bcf") != 0 ||
+        Report(DEMO_WriteItemInfoPictures(path("gfx\\itempic.bcf").c_str()), "gfx\\itempic.bcf") != 0)
+        return -1;
+    if (DEMO_WriteStory(root) != 0) return -1;
     return 0;
 }

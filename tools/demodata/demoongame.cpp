@@ -653,7 +653,7 @@ int16_t DrawStoryRequester(GFXOBJ16_MEMORY* picture)
     pen.Recess(37, 10, 160, 100, kRecess);   // the story picture
     pen.Recess(229, 98, 157, 24, kReqFill);  // the title
     pen.Recess(21, 160, 373, 96, kReqFill);  // six lines
-    return ShadowLabel(picture, "Meldung", 229, 30, false, 24, plat::FW_BOLD, kAmber);
+    return ShadowLabel(picture, "Funkspruch", 229, 30, false, 24, plat::FW_BOLD, kAmber);
 }
 
 int16_t DrawInfoRequester(GFXOBJ16_MEMORY* picture, int h)

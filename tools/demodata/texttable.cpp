@@ -181,8 +181,8 @@ const Fixed kFixed[] = {
     {483, "Bewegung"},
     {484, "Reichweite"},
     {485, "Treibstoff"},
-    {486, "Min. Distanz"},
-    {487, "Max. Distanz"},
+    {486, "Min.Dist."},
+    {487, "Max.Dist."},
     {488, "Besatzung"},
     {497, "Erfahrung"},
     // Equipment requester: heading, labels, yes and no.
@@ -190,7 +190,7 @@ const Fixed kFixed[] = {
     {490, "Ja"},
     {491, "Nein"},
     {492, "Verbrauch"},
-    {494, "Eigenschaften"},
+    {494, "Merkmale"},
     {495, "Befahrbar"},
     {496, "Besonders"},
     // Mission end and turns.

@@ -15,6 +15,7 @@
 #include "gfxsys.h"
 #include "gfxtest.h"
 #include "globdata.h"
+#include "inforeq.h"
 #include "ioeve.h"
 #include "libtest.h"
 #include "mainwin.h"
@@ -26,9 +27,11 @@
 #include "savereq.h"
 #include "skplayer.h"
 #include "unit.h"
+#include "unitinfo.h"
 #include "unitlist.h"
 #include "unitview.h"
 #include "voke.h"
+#include "winmsg.h"
 
 namespace {
 
@@ -357,3 +360,131 @@ TEST(OngameCopyRequestPath, PathsMustFitTheSharedBuffer)
 }
 
 }  // namespace
+
+namespace {
+
+// Input as the window delivers it, dispatched as a pass of the loop does.
+void SendToWindow(uint32_t message, plat::WPARAM wParam, int32_t x, int32_t y)
+{
+    MainWndProc(nullptr, message, wParam, plat::MakeLParam(uint32_t(x) & 0xFFFFu, uint32_t(y) & 0xFFFFu));
+}
+
+class OngameMenuTest : public OngameLoopTest {
+protected:
+    void SetUp() override
+    {
+        OngameLoopTest::SetUp();
+        // The loop's entry: the screen's callback on the input channels, its input context.
+        game_->RegisterInput(ONGAME::HandleMouse);
+        GlobalData->SetInputContext(INPUT_ONGAME);
+        MAIN_InputLock.store(0);
+    }
+    void TearDown() override
+    {
+        MAIN_InputLock.store(1);
+        GlobalData->CloseRequester(game_);
+        game_->UnregisterInput();
+        OngameLoopTest::TearDown();
+    }
+    // One pass: input, tick, the flow command, drawing. 1 when the screen leaves.
+    int16_t Pass()
+    {
+        plat::AdvanceTestClock(20);
+        DispatchInputEvents();
+        game_->Tick();
+        const int16_t leave = game_->HandleMenuAction();
+        if (!leave) game_->Draw();
+        return leave;
+    }
+};
+
+}  // namespace
+
+TEST_F(OngameMenuTest, EscOpensTheGameMenuAndItsContinueButtonReturnsToPlay)
+{
+    SendToWindow(plat::WM_CHAR, 27, 0, 0);
+    ASSERT_EQ(0, Pass());
+    ASSERT_TRUE(GlobalData->IsRequesterOpen());
+    EXPECT_NE(nullptr, dynamic_cast<GAMEMENU_REQUESTER*>(GlobalData->requester));
+    EXPECT_EQ(INPUT_REQUESTER, GlobalData->GetInputContext());
+    // The menu is on the screen: its continue button's picture at (362, 311).
+    GFXOBJ16_SURFACE* ok = game_->buttonLib->GetObject(136);
+    ASSERT_NE(nullptr, ok);
+    EXPECT_EQ(testsupport::PixelAt(*ok, 19, 19), testsupport::PixelAt(*App.gfx->drawScreen, 362 + 19, 311 + 19));
+
+    // "Back to the game": the continue button, pressed and released.
+    SendToWindow(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, 362 + 19, 311 + 19);
+    SendToWindow(plat::WM_LBUTTONUP, 0, 362 + 19, 311 + 19);
+    EXPECT_EQ(0, Pass());
+    EXPECT_FALSE(GlobalData->IsRequesterOpen());
+    EXPECT_EQ(INPUT_ONGAME, GlobalData->GetInputContext());
+    EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(ONGAME_PLAYING, game_->result);
+    // Esc again opens it again; its leave button ends the mission.
+    SendToWindow(plat::WM_CHAR, 27, 0, 0);
+    ASSERT_EQ(0, Pass());
+    ASSERT_TRUE(GlobalData->IsRequesterOpen());
+    SendToWindow(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, 92 + 23, 230 + 18);
+    EXPECT_EQ(1, Pass());
+    EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
+    EXPECT_FALSE(GlobalData->IsRequesterOpen());
+}
+
+TEST_F(OngameMenuTest, SaveFromTheMenuIsRefusedUntilSavedGamesExist)
+{
+    SendToWindow(plat::WM_CHAR, 27, 0, 0);
+    ASSERT_EQ(0, Pass());
+    testsupport::ClearGameLog();
+    SendToWindow(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, 92 + 23, 192 + 18);
+    EXPECT_EQ(0, Pass());
+    EXPECT_FALSE(GlobalData->IsRequesterOpen());
+    EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
+    EXPECT_TRUE(testsupport::GameLogged("ONGAME: No save-game requester: saved games are not available."));
+}
+
+TEST_F(OngameMenuTest, TheUnitPanelAndTheStockOpenUnitInfoAndEquipment)
+{
+    UNIT* unit = game_->localPlayer->GetUnitList()->GetIconBarUnit(0);
+    ASSERT_NE(nullptr, unit);
+    // A right click on the unit's icon.
+    SendToWindow(plat::WM_MOUSEMOVE, 0, 8 + 18, 440 + 18);
+    SendToWindow(plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, 8 + 18, 440 + 18);
+    SendToWindow(plat::WM_RBUTTONUP, 0, 8 + 18, 440 + 18);
+    ASSERT_EQ(0, Pass());
+    ASSERT_EQ(0, Pass());
+    auto* info = dynamic_cast<UNITINFO_REQUESTER*>(GlobalData->requester);
+    ASSERT_NE(nullptr, info);
+    // The unit's large picture at (30, 107).
+    GFXOBJ16_SURFACE* first = UNITINFO_LoadPicture(unit->GetType(), 0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(testsupport::PixelAt(*first, 160, 120), testsupport::PixelAt(*App.gfx->drawScreen, 30 + 160, 107 + 120));
+    delete first;
+    GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+    EXPECT_EQ(0, Pass());
+
+    // The equipment of an item type (the stock grid's right click leaves it in the text id).
+    GlobalData->messageTextId = 3;
+    GlobalData->SetFlowCommand(FLOW_EQUIP);
+    EXPECT_EQ(0, Pass());
+    EXPECT_NE(nullptr, dynamic_cast<EQUIP_REQUESTER*>(GlobalData->requester));
+    // While one requester is open no second one opens.
+    GlobalData->SetFlowCommand(FLOW_UNITINFO);
+    EXPECT_EQ(0, Pass());
+    EXPECT_NE(nullptr, dynamic_cast<EQUIP_REQUESTER*>(GlobalData->requester));
+}
+
+TEST_F(OngameMenuTest, APostedMessageShowsForItsTimeAndGoes)
+{
+    GlobalData->PostMessage(0x1FA, 700);
+    ASSERT_EQ(0, Pass());
+    ASSERT_NE(nullptr, dynamic_cast<TIMED_INFO_REQUESTER*>(GlobalData->requester));
+    SendToWindow(plat::WM_CHAR, 27, 0, 0);
+    int passes = 1;
+    while (GlobalData->IsRequesterOpen() && passes < 100) {
+        EXPECT_EQ(0, Pass());
+        ++passes;
+    }
+    // 700 ms of 20 ms passes, whatever the input meanwhile.
+    EXPECT_GE(passes, 35);
+    EXPECT_LE(passes, 37);
+}

@@ -28,6 +28,7 @@
 #include "menus.h"
 #include "objctrl.h"
 #include "ongametest.h"
+#include "requestr.h"
 #include "ptime.h"
 #include "select.h"
 #include "skplayer.h"
@@ -64,11 +65,17 @@ public:
         UpdateVisibility(localPlayer);
         Draw();
     }
-    // One pass of the loop; true once the screen has left it (the mission ended).
+    // One pass of the loop; true once the screen has left it (the mission ended). The player reads
+    // every requester that opens (the turn announcements, mission events, the won or lost
+    // message) and closes it with Esc; a timed message closes by itself.
     bool Pass()
     {
         if (left) return true;
         plat::AdvanceTestClock(kPassMs);
+        if (GlobalData->requester && !GlobalData->requester->IgnoresInput()) {
+            ++requestersClosed;
+            MainWndProc(nullptr, plat::WM_CHAR, 27, 0);
+        }
         DispatchInputEvents();
         Tick();
         if (HandleMenuAction() == 1) {
@@ -80,6 +87,7 @@ public:
         return false;
     }
     bool left = false;
+    int requestersClosed = 0;
 };
 
 // What the play did, for the checks after it.
@@ -391,6 +399,8 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
                             << " shots)";
     EXPECT_EQ(ONGAME_RESULT_WON, game->result);
     EXPECT_EQ(1, GlobalData->wonMission);
+    // At least the turn announcements and the won message were shown and closed.
+    EXPECT_GE(game->requestersClosed, 2);
     EXPECT_GT(log.moves, 0);
     EXPECT_GT(log.shots, 0);
     EXPECT_GT(log.turnsEnded, 0);

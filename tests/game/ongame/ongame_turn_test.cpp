@@ -13,11 +13,14 @@
 #include "fieldhook.h"
 #include "gamefeld.h"
 #include "globdata.h"
+#include "ioeve.h"
 #include "item.h"
 #include "itemctrl.h"
 #include "libtest.h"
+#include "mainwin.h"
 #include "objctrl.h"
 #include "ongametest.h"
+#include "requestr.h"
 #include "pfile.h"
 #include "ptime.h"
 #include "skplayer.h"
@@ -249,9 +252,11 @@ TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
             EXPECT_EQ(1, p->HasLost());
             EXPECT_EQ(0, p->TakesPart());
             EXPECT_EQ(ONGAME_RESULT_LOST, screen->result);
-            // No requester can be shown: the mission ends as lost at once.
-            EXPECT_EQ(FLOW_LOST, data.GetFlowCommand());
+            // The lost requester is open: closing it ends the mission.
+            EXPECT_TRUE(data.IsRequesterOpen());
+            EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
             EXPECT_EQ(1, reach.IsDisabled());
+            data.CloseRequester(screen);
         } else {
             EXPECT_EQ(c.alreadyLost ? 1 : 0, p->HasLost());
             EXPECT_EQ(1, p->TakesPart());
@@ -298,9 +303,14 @@ TEST_F(TurnTest, AWonMissionNumbersUnitsThenItemsAndEnds)
     EXPECT_EQ(100003u, x->GetTag());
     EXPECT_EQ(100004u, y->GetTag());
     EXPECT_EQ(ONGAME_RESULT_WON, screen->result);
-    EXPECT_EQ(FLOW_WON, data.GetFlowCommand());
+    // The won requester is open; closing it turns the result into the flow command.
+    EXPECT_TRUE(data.IsRequesterOpen());
     EXPECT_EQ(1, reach.IsDisabled());
     EXPECT_TRUE(testsupport::Logged(LOG_DEBUG, "Ongame: GAME WON detected !"));
+    data.SetFlowCommand(FLOW_REQUESTER_CLOSED);
+    EXPECT_EQ(0, screen->HandleMenuAction());
+    EXPECT_FALSE(data.IsRequesterOpen());
+    EXPECT_EQ(FLOW_WON, data.GetFlowCommand());
 }
 
 // ---- mission events
@@ -433,16 +443,43 @@ TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
 {
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
-    game_->GameWon(game_->localPlayer);
-    EXPECT_EQ(FLOW_WON, global->GetFlowCommand());
-    EXPECT_EQ(1, game_->HandleMenuAction());
-    EXPECT_EQ(1, global->wonMission);
-
-    StartMission(1, ONGAME_NEW);
-    ASSERT_TRUE(game_->IsInitialised());
-    game_->GameLost(game_->localPlayer);
-    EXPECT_EQ(FLOW_LOST, global->GetFlowCommand());
-    EXPECT_EQ(1, game_->HandleMenuAction());
-    EXPECT_EQ(-1, global->wonMission);
+    // The won and the lost requester show their texts; the mission goes on until the player closes
+    // them, then it ends on the next pass.
+    const struct {
+        bool won;
+        const char* text;
+        uint16_t command;
+        int16_t wonMission;
+    } cases[] = {{true, "Sieg! Die Mission ist gewonnen.", FLOW_WON, 1},
+                 {false, "Niederlage: Spieler 1", FLOW_LOST, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StartMission(1, ONGAME_NEW);
+        ASSERT_TRUE(game_->IsInitialised());
+        global->ClearFlowCommand();
+        if (c.won) game_->GameWon(game_->localPlayer);
+        else game_->GameLost(game_->localPlayer);
+        ASSERT_TRUE(global->IsRequesterOpen());
+        EXPECT_EQ(INPUT_REQUESTER, global->GetInputContext());
+        if (!c.won) EXPECT_STREQ(c.text, global->textBuffer);
+        else EXPECT_STREQ(c.text, global->texts->GetObject(0x1F8));
+        for (int pass = 0; pass < 10; ++pass) {
+            plat::AdvanceTestClock(20);
+            game_->Tick();
+            ASSERT_EQ(0, game_->HandleMenuAction());
+            game_->Draw();
+        }
+        // Esc closes the requester; the next pass ends the mission.
+        IOEVE* key = IOEVE_Create();
+        key->kind.Set(IOEVE_CHAR);
+        key->character = 27;
+        REQUESTER::Input(key);
+        IOEVE_Free(key);
+        EXPECT_EQ(0, game_->HandleMenuAction());
+        EXPECT_FALSE(global->IsRequesterOpen());
+        EXPECT_EQ(c.command, global->GetFlowCommand());
+        EXPECT_EQ(1, game_->HandleMenuAction());
+        EXPECT_EQ(c.wonMission, global->wonMission);
+    }
 }
 }
