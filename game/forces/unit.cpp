@@ -599,3 +599,9 @@ void UNIT::DrawInfoPanel(FCFLIB_GFXOBJ* backgroundLib, FCFLIB_GFXOBJ* panelLib)
     for (int32_t n = 0; n < rank && n < 4; ++n) UNIT_DrawPicture(&panel, UNIT_LibraryPicture(panelLib, 187), 14 + 8 * n, 118);
     UNIT_DrawPicture(screen, &panel, 495, 164);
 }
+
+UNIT* UnitOfView(OBJ_BASE* view)
+{
+    if (!view || !view->game_obj || view->game_obj->GetKind() != GAME_OBJ::KIND_UNIT) return nullptr;
+    return dynamic_cast<UNIT*>(view->game_obj);
+}

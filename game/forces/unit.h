@@ -181,3 +181,6 @@ UNIT* NewUnitUntagged(SK_PLAYER* owner, const MISSION_UNIT_RECORD& record);
 GFXOBJ16_SURFACE* UNIT_LibraryPicture(FCFLIB_GFXOBJ* library, int32_t index);
 // Transparent (colour 0), clipped to the target; a missing picture draws nothing.
 void UNIT_DrawPicture(GFXOBJ16_SURFACE* target, GFXOBJ16_SURFACE* picture, int32_t x, int32_t y);
+
+// The unit a map view shows; null for any other view or none.
+UNIT* UnitOfView(OBJ_BASE* view);

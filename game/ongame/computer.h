@@ -135,7 +135,8 @@ public:
     int16_t ExecuteAim(AIM* aim);
     AIM* GetCurrentAim() const { return m_currentAim; }
 
-    void SetOption2() { m_options |= 0x2; }
+    // Move-and-attack aims approach their target instead of backing off from it.
+    void SetApproachTargets() { m_options |= 0x2; }
     uint32_t GetOptions() const { return m_options; }
     SK_PLAYER* GetPlayer() const { return m_player; }
     int16_t GetPhase() const { return m_phase; }

@@ -66,9 +66,6 @@ enum : int16_t {
 };
 
 enum : uint32_t {
-    kScrollMs = 15,
-    kAnimMs = 40,
-    kAimMs = 800,
     kLibraryFlags = FCF_LOAD_OBJECTS,
     kFieldListCapacity = 1024,
 };
@@ -494,7 +491,7 @@ int16_t ONGAME::SetupMission()
         LogError("ONGAME: COMPUTER init failed.");
         return -1;
     }
-    computer->SetOption2();
+    computer->SetApproachTargets();
 
     // 18. Ambient sound.
     CopyMissionTable(szenario->GetMissionHeader(), &zoneTable, nullptr);
@@ -526,9 +523,9 @@ int16_t ONGAME::SetupMission()
     }
 
     // 21. Timers; ready.
-    scrollTimer.Start(kScrollMs);
-    animTimer.Start(kAnimMs);
-    aimTimer.Start(kAimMs);
+    scrollTimer.Start(ONGAME_SCROLL_MS);
+    animTimer.Start(ONGAME_ANIM_MS);
+    aimTimer.Start(ONGAME_AIM_MS);
     SetInitialised();
 
     // 22. Units to their start cells.

@@ -77,6 +77,18 @@ enum : int16_t {
     ONGAME_HIT_CATEGORIES = 7,  // damage categories of a hit record
 };
 
+// The loop's timers: edge scrolling, animation steps and the aim check.
+enum : uint32_t {
+    ONGAME_SCROLL_MS = 15,
+    ONGAME_ANIM_MS = 40,
+    ONGAME_AIM_MS = 800,
+};
+// Where the unit icon bar stands on the screen (its top-left corner).
+enum : int16_t {
+    ONGAME_ICONBAR_X = 8,
+    ONGAME_ICONBAR_Y = 440,
+};
+
 // Tag of the first item a destruction leaves behind.
 enum : uint32_t { ONGAME_FIRST_REMAINS_TAG = 200000 };
 // Tag of the map view of every item a destruction leaves behind.

@@ -41,9 +41,6 @@ constexpr int32_t kScrollBottom = 475;
 // The selection panel's item slots: a left press at x >= 490 and y <= 320.
 constexpr int32_t kSlotsLeft = 490;
 constexpr int32_t kSlotsBottom = 320;
-// Where the panels sit.
-constexpr int16_t kIconBarX = 8;
-constexpr int16_t kIconBarY = 440;
 
 constexpr uint16_t kKeyTab = 9;
 constexpr uint16_t kKeyEscape = 27;
@@ -97,12 +94,6 @@ bool IsMarkerKind(int16_t kind)
     return kind >= GAME_OBJ::KIND_MARKER_MOVE && kind <= GAME_OBJ::KIND_MARKER_CREW;
 }
 
-UNIT* UnitOf(OBJ_BASE* view)
-{
-    if (!view || !view->game_obj || view->game_obj->GetKind() != GAME_OBJ::KIND_UNIT) return nullptr;
-    return dynamic_cast<UNIT*>(view->game_obj);
-}
-
 UNIT* UnitOnCell(GAMEFELD_BASE* field, int32_t cell)
 {
     GAME_OBJ* object = field ? field->GetObjectAt(cell) : nullptr;
@@ -120,7 +111,7 @@ ITEM_BASE* ItemOnCell(GAMEFELD_BASE* field, int32_t cell)
 // The selected view's unit, null when nothing or no unit is selected.
 UNIT* SelectedUnit(SELECT_BASE* select)
 {
-    return select ? UnitOf(select->GetSelectedObject()) : nullptr;
+    return select ? UnitOfView(select->GetSelectedObject()) : nullptr;
 }
 
 // Opportunity fire of the unit on when it is off, off when it is on; 1 when the setting changed.
@@ -238,7 +229,7 @@ void ONGAME::PressButton(uint16_t id)
         break;
     case BUTTON_OPFIRE:
         if (CanUserAct()) {
-            if (UNIT* unit = UnitOf(selected))
+            if (UNIT* unit = UnitOfView(selected))
                 ToggleOpfire(this, unit);
             else
                 Refuse();
@@ -352,7 +343,7 @@ void ONGAME::HandleMapRightClick(int32_t x, int32_t y)
 {
     if (!map || !GlobalData || !GlobalData->objCtrl) return;
     OBJ_BASE* object = GlobalData->objCtrl->FindObjectAt(map->ScreenToMapX(x), map->ScreenToMapY(y));
-    if (UNIT* unit = UnitOf(object)) ShowWeaponRange(unit);
+    if (UNIT* unit = UnitOfView(object)) ShowWeaponRange(unit);
 }
 
 int16_t ONGAME::ClickItemGrid(int32_t x, int32_t y, int16_t right)
@@ -377,7 +368,7 @@ int16_t ONGAME::ClickIconBar(int32_t x, int32_t y, int16_t right)
 {
     GLOBALDATA_BASE* global = GlobalData;
     if (!global || !global->currentPlayer || !global->currentPlayer->GetUnitList()) return 0;
-    UNIT* unit = global->currentPlayer->GetUnitList()->IconBarHit(kIconBarX, kIconBarY, static_cast<int16_t>(x),
+    UNIT* unit = global->currentPlayer->GetUnitList()->IconBarHit(ONGAME_ICONBAR_X, ONGAME_ICONBAR_Y, static_cast<int16_t>(x),
                                                                   static_cast<int16_t>(y));
     if (!unit) return 0;
     if (right) {

@@ -72,11 +72,6 @@ int16_t InOwnersStock(ITEM_BASE* item, UNIT* unit)
     return (item->IsInStock() && !item->GetCarrier() && item->GetOwner() == unit->GetOwner()) ? 1 : 0;
 }
 
-UNIT* UnitOfView(OBJ_BASE* view)
-{
-    GAME_OBJ* object = view ? view->game_obj : nullptr;
-    return (object && object->GetKind() == GAME_OBJ::KIND_UNIT) ? static_cast<UNIT*>(object) : nullptr;
-}
 }
 
 // ---- use --------------------------------------------------------------------------------------

@@ -38,9 +38,6 @@ namespace {
 [[maybe_unused]] const char* const kModuleTag = "ONGAME";
 
 enum : uint32_t {
-    kScrollMs = 15,
-    kAnimMs = 40,
-    kAimMs = 800,
     kLeaveWaitMs = 1000,
     // Drawing steps that change the screen image and so need a flip.
     kFlipNeeded = 0x6FD,
@@ -54,8 +51,6 @@ enum : int16_t {
     kMsgSoundLeave = 21,
     kListenerDx = 320,
     kListenerDy = 288,
-    kIconBarX = 8,
-    kIconBarY = 440,
     kItemGridX = 506,
     kItemGridY = 349,
     kCatalogueLast = 33,
@@ -170,14 +165,14 @@ void ONGAME::Tick()
             if (result != ONGAME_PLAYING && aims) aims->Disable();
         }
         global->redraw.SetFlags(REDRAW_MINIMAPCONTENTS);
-        aimTimer.Start(kAimMs);
+        aimTimer.Start(ONGAME_AIM_MS);
     }
 
     OBJ_CTRL* objects = global->objCtrl;
     if (animTimer.IsExpired()) {
         const int16_t r = objects ? objects->ProcessFrame(global->unitLib, 0, nullptr) : 0;
         if (r & 2) global->redraw.SetFlags(REDRAW_VODS);
-        animTimer.Start(kAnimMs);
+        animTimer.Start(ONGAME_ANIM_MS);
     }
 
     if (scrollTimer.IsExpired()) {
@@ -209,7 +204,7 @@ void ONGAME::Tick()
             const int16_t updated = objects->UpdateAll();
             if (visible || updated) global->redraw.SetFlags(REDRAW_VODS);
         }
-        scrollTimer.Start(kScrollMs);
+        scrollTimer.Start(ONGAME_SCROLL_MS);
     }
 
     if (global->menuChain && global->menuChain->AnyChanged()) global->redraw.SetFlags(REDRAW_PANELS);
@@ -235,7 +230,7 @@ void ONGAME::Draw()
     }
     if (redraw.TestFlags(REDRAW_PANELS) && global->menuChain) global->menuChain->DrawAll();
     UNIT_LIST* units = localPlayer ? localPlayer->GetUnitList() : nullptr;
-    if (redraw.TestFlags(REDRAW_ICONBAR) && units) units->DrawIconBar(kIconBarX, kIconBarY, buttonLib);
+    if (redraw.TestFlags(REDRAW_ICONBAR) && units) units->DrawIconBar(ONGAME_ICONBAR_X, ONGAME_ICONBAR_Y, buttonLib);
     if (redraw.TestFlags(REDRAW_ITEMGRID) && global->itemCtrl && screen) {
         global->itemCtrl->DrawGrid(screen, localPlayer, global->itemLib, buttonLib, buttonLib, patchLib, kItemGridX,
                                    kItemGridY, units ? units->GetSelected() : nullptr);
@@ -323,7 +318,7 @@ int16_t ONGAME::HandleMenuAction()
         }
         return 0;
 
-    case FLOW_NETLOST:
+    case FLOW_INFO:
         global->ClearFlowCommand();
         if (!global->IsRequesterOpen())
             OpenModal(CreateInfoRequester(ONGAME_Picture(pictureLib, kPictureInfo), buttonLib, global->messageTextId));

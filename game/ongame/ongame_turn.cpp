@@ -199,7 +199,7 @@ void ONGAME::GameLostNet(SK_PLAYER* player)
 {
     if (!GlobalData || !player) return;
     GlobalData->messageTextId = kTextLost;
-    GlobalData->SetFlowCommand(FLOW_NETLOST);
+    GlobalData->SetFlowCommand(FLOW_INFO);
     PlayMessageSound(kSoundLost);
     player->SetLost();
     if (aims) aims->Disable();

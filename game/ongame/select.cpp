@@ -24,12 +24,6 @@ namespace {
 ONGAME* Game() { return GlobalData ? GlobalData->ongame : nullptr; }
 OBJ_CTRL* Ctrl() { return GlobalData ? GlobalData->objCtrl : nullptr; }
 
-UNIT* UnitOf(OBJ_BASE* view)
-{
-    if (!view || !view->game_obj || view->game_obj->GetKind() != GAME_OBJ::KIND_UNIT) return nullptr;
-    return dynamic_cast<UNIT*>(view->game_obj);
-}
-
 bool IsAirView(OBJ_BASE* view)
 {
     GROUND_OBJECT* ground = dynamic_cast<GROUND_OBJECT*>(view);
@@ -141,13 +135,13 @@ void SELECT_BASE::Select(OBJ_BASE* view)
     UNIT_LIST* list = SelectingList();
     if (m_selected) {
         m_selected->ClearStateBits(OBJ_SELECTED);
-        if (UnitOf(m_selected) && list) list->SetSelected(nullptr);
+        if (UnitOfView(m_selected) && list) list->SetSelected(nullptr);
         if (!IsAirView(m_selected) && m_markerClone) m_selected->RemoveClone(ctrl, m_markerClone);
     }
     if (!view) {
         ParkMarker();
     } else {
-        if (UNIT* unit = UnitOf(view)) {
+        if (UNIT* unit = UnitOfView(view)) {
             if (list) list->SetSelected(unit);
         }
         if (IsAirView(view)) {
@@ -178,7 +172,7 @@ void SELECT_BASE::ClickOnGround()
 
 int16_t SELECT_BASE::ClickItemSlot(int32_t x, int32_t y)
 {
-    UNIT* unit = UnitOf(m_selected);
+    UNIT* unit = UnitOfView(m_selected);
     if (!unit || !unit->GetAction() || m_subState != 0) return 0;
     CARRIED_ITEM* carried = unit->GetAction()->ItemSlotAt(static_cast<int16_t>(x), static_cast<int16_t>(y));
     ITEM_BASE* item = dynamic_cast<ITEM_BASE*>(carried);
@@ -196,7 +190,7 @@ void SELECT_BASE::DrawPanel()
         UNIT_DrawPicture(m_target, UNIT_LibraryPicture(game->pictureLib, 3), 495, 165);
         return;
     }
-    UNIT* unit = UnitOf(m_selected);
+    UNIT* unit = UnitOfView(m_selected);
     if (!unit || !unit->TestFlag8Or10()) return;
     if (!game->minimap || !game->minimap->IsShown())
         unit->DrawWeaponPanel(GlobalData ? GlobalData->itemLib : nullptr, game->buttonLib, m_panelItem);
@@ -250,7 +244,7 @@ void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY)
     }
     GLOBALDATA_BASE* global = GlobalData;
     OBJ_BASE* selected = select->GetSelectedObject();
-    UNIT* selectedUnit = UnitOf(selected);
+    UNIT* selectedUnit = UnitOfView(selected);
     const int16_t kind = view->game_obj->GetKind();
     if (kind == GAME_OBJ::KIND_UNIT) {
         UNIT* unit = dynamic_cast<UNIT*>(view->game_obj);

@@ -84,7 +84,7 @@ enum : uint16_t {
     FLOW_UNITINFO = 17,
     FLOW_EQUIP = 18,
     FLOW_GAMEMENU = 19,
-    FLOW_NETLOST = 20,
+    FLOW_INFO = 20,           // show the info requester with the text id (this station lost the network game)
     FLOW_MESSAGE = 21,
     FLOW_ENDTURN = 22,
     FLOW_WON = 23,            // mission won; from the campaign map's set-up: campaign finished

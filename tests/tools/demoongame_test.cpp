@@ -310,7 +310,8 @@ TEST_F(DemoOngameTest, WeaponAndUnitPicturesFitTheirPanels)
         for (int i = 0; i < static_cast<int16_t>(table->count & 0xFFFF) && i < static_cast<int>(CLICKIT_TABLE_ROWS); ++i)
             for (int st = 0; st < static_cast<int>(CLICKIT_STATES); ++st) {
                 const int32_t n = table->records[i].picture[st];
-                EXPECT_FALSE(n >= UNIT_PANEL_PICTURE && n < UNIT_PANEL_PICTURE + UNIT_TYPES)
+                const int32_t first = UNIT_PANEL_PICTURE, count = UNIT_TYPES;
+                EXPECT_FALSE(n >= first && n < first + count)
                     << "button " << table->records[i].id << " uses " << n;
             }
     for (int t = 1; t < UNIT_TYPES; ++t) {

@@ -227,7 +227,7 @@ TEST_F(OngameLoopTest, LeavingForgetsTheWonMissionAfterASecond)
 
 TEST_F(OngameLoopTest, CommandsHandledInsideTheScreenAreCleared)
 {
-    for (uint16_t command : {FLOW_UNITINFO, FLOW_EQUIP, FLOW_GAMEMENU, FLOW_NETLOST, FLOW_MESSAGE, FLOW_FILEREQ_DONE,
+    for (uint16_t command : {FLOW_UNITINFO, FLOW_EQUIP, FLOW_GAMEMENU, FLOW_INFO, FLOW_MESSAGE, FLOW_FILEREQ_DONE,
                              FLOW_NEXTEQUIP}) {
         SCOPED_TRACE(command);
         GlobalData->SetFlowCommand(command);
@@ -430,16 +430,16 @@ TEST_F(OngameMenuTest, EscOpensTheGameMenuAndItsContinueButtonReturnsToPlay)
     EXPECT_FALSE(GlobalData->IsRequesterOpen());
 }
 
-TEST_F(OngameMenuTest, SaveFromTheMenuIsRefusedUntilSavedGamesExist)
+TEST_F(OngameMenuTest, SaveFromTheMenuOpensTheSaveRequester)
 {
     SendToWindow(plat::WM_CHAR, 27, 0, 0);
     ASSERT_EQ(0, Pass());
-    testsupport::ClearGameLog();
     SendToWindow(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, 92 + 23, 192 + 18);
     EXPECT_EQ(0, Pass());
-    EXPECT_FALSE(GlobalData->IsRequesterOpen());
+    // The game menu gave way to the file requester, which saves (purpose 6).
+    EXPECT_TRUE(GlobalData->IsRequesterOpen());
+    EXPECT_EQ(6, GlobalData->fileRequestPurpose);
     EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
-    EXPECT_TRUE(testsupport::GameLogged("ONGAME: No save-game requester: saved games are not available."));
 }
 
 TEST_F(OngameMenuTest, TheUnitPanelAndTheStockOpenUnitInfoAndEquipment)

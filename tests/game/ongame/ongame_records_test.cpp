@@ -78,7 +78,7 @@ TEST_F(RecordTest, AFireRecordWithinTheMarkersRunsOnceAndBeyondThemIsRefused)
     EXPECT_EQ(-1, Receive(CreateNetCMD_Fire(11, 13, 0, &hit)));
     EXPECT_EQ(0, far->GetAction()->GetStructure()->GetDamage());
     EXPECT_EQ(ammo, a->GetWeapon()->GetAmmo()->GetCurrent());
-    EXPECT_TRUE(testsupport::Logged("refused"));
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "refused"));
 
     // Twelve records against the one fire allowance: the first is carried out.
     const int16_t allowance = a->GetActionPoints(ACTION_KIND_FIRE);
@@ -141,7 +141,7 @@ TEST_F(RecordTest, RefusedRecordsOfEveryKindChangeNothing)
         SCOPED_TRACE(c.what);
         testsupport::ClearLog();
         EXPECT_EQ(-1, Receive(c.record));
-        EXPECT_TRUE(testsupport::Logged("refused"));
+        EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "refused"));
     }
     EXPECT_EQ(0, enemy->GetAction()->GetStructure()->GetDamage());
     EXPECT_EQ(0, crate->GetCondition()->GetDamage());

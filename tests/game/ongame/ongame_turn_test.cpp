@@ -278,7 +278,7 @@ TEST_F(TurnTest, InANetworkGameEveryPlayerCanLoseAndTheGameGoesOn)
     p->SetActive();
     EXPECT_EQ(1, screen->CheckPlayerLost(p));
     EXPECT_EQ(1, p->HasLost());
-    EXPECT_EQ(FLOW_NETLOST, data.GetFlowCommand());
+    EXPECT_EQ(FLOW_INFO, data.GetFlowCommand());
     EXPECT_EQ(0x1F7, data.messageTextId);
     EXPECT_EQ(ONGAME_PLAYING, screen->result);
     // Checked once only.
