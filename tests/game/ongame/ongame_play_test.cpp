@@ -343,7 +343,10 @@ protected:
             return false;
         }
         for (int handovers = 0; handovers < SKPLAYER_SLOTS; ++handovers) {
-            if (!PumpUntil([this] { return !Game()->IsComputerTurn() && Game()->CanUserAct(); }) || Game()->left) {
+            // The turn's announcement opens modally: the user acts once it is closed.
+            if (!PumpUntil([this] {
+                    return !Game()->IsComputerTurn() && Game()->CanUserAct() && !GlobalData->IsRequesterOpen();
+                }) || Game()->left) {
                 if (!Game()->left)
                     ADD_FAILURE() << "the turn of player " << GlobalData->currentPlayer->GetIndex() << " never ended";
                 return Game()->left;
