@@ -454,9 +454,15 @@ void UNIT::FillRecord(MISSION_UNIT_RECORD* r)
     r->deployed = IsDeployed();
     r->owner = m_owner ? static_cast<int16_t>(m_owner->GetIndex()) : 0;
     r->tag = m_tag;
-    if (m_view) {
-        r->cellX = static_cast<int16_t>(m_view->GetX() / UNIT_CELL_PIXELS);
-        r->cellY = static_cast<int16_t>(m_view->GetY() / UNIT_CELL_PIXELS);
+    const GAMEFELD_BASE* field = FieldHooks.gamefeld;
+    const int32_t x = m_view ? m_view->GetX() / UNIT_CELL_PIXELS : -1;
+    const int32_t y = m_view ? m_view->GetY() / UNIT_CELL_PIXELS : -1;
+    // An aircraft flies out beyond the field's edge on its way back: a cell off the field would
+    // make the record invalid and the whole saved game unloadable, so it is saved off the map.
+    if (m_view && m_view->GetX() >= 0 && m_view->GetY() >= 0 &&
+        (!field || (x < field->GetWidth() && y < field->GetHeight()))) {
+        r->cellX = static_cast<int16_t>(x);
+        r->cellY = static_cast<int16_t>(y);
     } else {
         r->cellX = CELL_OFFMAP;
         r->cellY = CELL_OFFMAP;
