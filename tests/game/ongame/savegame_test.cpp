@@ -155,7 +155,10 @@ protected:
             if (g->playerCtrl->GetCurrentIndex() >= turns && !game_->computerTurn &&
                 g->currentPlayer == g->playerCtrl->GetPlayer(0) && !g->IsRequesterOpen())
                 return;
-            if (!game_->computerTurn && g->GetFlowCommand() == 0 && g->currentPlayer == g->playerCtrl->GetPlayer(0))
+            // The user reads each requester (turn announcements, messages) and closes it before going on.
+            if (g->IsRequesterOpen() && !g->requester->IgnoresInput()) g->CloseRequester(game_);
+            else if (!game_->computerTurn && g->GetFlowCommand() == 0 &&
+                     g->currentPlayer == g->playerCtrl->GetPlayer(0))
                 g->SetFlowCommand(FLOW_ENDTURN);
             game_->Tick();
             ASSERT_EQ(0, game_->HandleMenuAction()) << "the mission ended";
