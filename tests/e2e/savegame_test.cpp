@@ -20,6 +20,7 @@
 #include "blmem.h"
 #include "display.h"
 #include "globdata.h"
+#include "requestr.h"
 #include "mainprg.h"
 #include "ongame.h"
 #include "ptime.h"
@@ -90,6 +91,11 @@ public:
         ONGAME::Tick();
         GLOBALDATA_BASE* g = GlobalData;
         g_turns = g->playerCtrl->GetCurrentIndex();
+        // The player reads each turn announcement and closes it before the game goes on.
+        if (!asked_ && g->IsRequesterOpen() && !g->requester->IgnoresInput()) {
+            g->CloseRequester(this);
+            return;
+        }
         if (asked_ || computerTurn || g->GetFlowCommand() != 0 || g->IsRequesterOpen() ||
             g->currentPlayer != g->playerCtrl->GetPlayer(0))
             return;
