@@ -68,26 +68,9 @@ void MAIN_MENU::Exit()
     ClearInitialised();
 }
 
-void MAIN_MENU::Draw()
-{
-    if (!m_panel) return;
-    m_panel->Draw();
-    GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
-    BlitScreenBuffers();
-}
+void MAIN_MENU::Draw() { DrawPanelScreen(m_panel); }
 
-bool MAIN_MENU::DrawPass()
-{
-    CLICKIT_LIST* list = m_panel->GetButtonList();
-    list->Update();
-    if (GlobalData->redraw.GetFlags() == 0 && !list->IsChanged()) return false;
-    m_panel->DrawChanged();
-    GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
-    BlitScreenBuffers();
-    // Presented: nothing is left to draw until the input or the list changes something again.
-    GlobalData->redraw.ResetFlags();
-    return true;
-}
+bool MAIN_MENU::DrawPass() { return DrawPanelScreenChanges(m_panel); }
 
 void MAIN_MENU::Run()
 {

@@ -1,8 +1,11 @@
 #include "screen.h"
 
+#include "clickit.h"
+#include "gamegfx.h"
 #include "gfxsys.h"
 #include "ioeve.h"
 #include "mainwin.h"
+#include "menus.h"
 #include "ptime.h"
 #include "voke.h"
 
@@ -88,3 +91,24 @@ void SCREEN_BASE::LeaveLoop()
 }
 
 void SCREEN_BASE::IdleWait() { plat::Sleep(SCREEN_IDLE_WAIT_MS); }
+
+void SCREEN_BASE::DrawPanelScreen(REQUESTER_BASE* panel)
+{
+    if (!panel) return;
+    panel->Draw();
+    GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
+    BlitScreenBuffers();
+}
+
+bool SCREEN_BASE::DrawPanelScreenChanges(REQUESTER_BASE* panel)
+{
+    CLICKIT_LIST* list = panel->GetButtonList();
+    list->Update();
+    if (GlobalData->redraw.GetFlags() == 0 && !list->IsChanged()) return false;
+    panel->DrawChanged();
+    GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
+    BlitScreenBuffers();
+    // Presented: nothing is left to draw until the input or the list changes something again.
+    GlobalData->redraw.ResetFlags();
+    return true;
+}

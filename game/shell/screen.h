@@ -27,6 +27,8 @@ enum : int16_t {
 // A loop pass that presented nothing waits this long before the next (one refresh at 60 Hz).
 enum : uint32_t { SCREEN_IDLE_WAIT_MS = 16 };
 
+class REQUESTER_BASE;
+
 class SCREEN_BASE {
 public:
     SCREEN_BASE();
@@ -63,6 +65,11 @@ protected:
     void LeaveLoop();
     // Sleeps out a pass that presented nothing.
     static void IdleWait();
+    // A screen made of one panel: draws it whole and presents it.
+    static void DrawPanelScreen(REQUESTER_BASE* panel);
+    // One pass of such a screen: draws what changed and presents it; false when nothing had
+    // changed (no redraw bit, no button change). A presented frame clears the redraw bits.
+    static bool DrawPanelScreenChanges(REQUESTER_BASE* panel);
 
     INPUT_CALLBACK m_input = nullptr;
     TIMER m_timer;

@@ -211,25 +211,9 @@ void STORY_FULLSCREEN::DrawText(FCFLIB_TEXT* texts)
         REQUESTER_DrawText(m_picture, 2, 2, texts->GetObject(i + 1), 352, static_cast<int16_t>(174 + 12 * i));
 }
 
-void STORY_FULLSCREEN::Draw()
-{
-    if (!m_panel) return;
-    m_panel->Draw();
-    GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
-    BlitScreenBuffers();
-}
+void STORY_FULLSCREEN::Draw() { DrawPanelScreen(m_panel); }
 
-bool STORY_FULLSCREEN::DrawPass()
-{
-    CLICKIT_LIST* list = m_panel->GetButtonList();
-    list->Update();
-    if (GlobalData->redraw.GetFlags() == 0 && !list->IsChanged()) return false;
-    m_panel->DrawChanged();
-    GFXSYS_Flip(App.gfx, GFXSYS_FLIP_WAIT);
-    BlitScreenBuffers();
-    GlobalData->redraw.ResetFlags();
-    return true;
-}
+bool STORY_FULLSCREEN::DrawPass() { return DrawPanelScreenChanges(m_panel); }
 
 void STORY_FULLSCREEN::Run()
 {
