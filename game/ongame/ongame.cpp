@@ -163,7 +163,8 @@ int16_t HookUnitReachedPos(UNIT* unit, int16_t owner, int16_t cellX, int16_t cel
 }
 int16_t HookUnitCollectItem(GAME_OBJ* item, UNIT* unit, int16_t owner)
 {
-    if (!g_hookScreen || !g_hookScreen->GetAims() || !unit || !item || item->GetKind() != GAME_OBJ::KIND_ITEM) return 0;
+    if (!g_hookScreen || !g_hookScreen->GetAims() || !unit || !item || item->GetKind() != GAME_OBJ::KIND_ITEM)
+        return 0;
     return g_hookScreen->GetAims()->UnitCollectItem(unit->GetTag(), static_cast<ITEM_BASE*>(item)->GetTag(), owner);
 }
 void HookItemPickedUp(GAME_OBJ* object, UNIT* unit)

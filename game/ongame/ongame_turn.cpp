@@ -66,7 +66,8 @@ bool IsNetworkGame(const ONGAME* screen)
 void ShowTurnRequester(ONGAME* screen, uint16_t index)
 {
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(screen);
-    if (screen->OpenModal(CreateInfoRequester(InfoPicture(screen), screen->GetButtonLib(), uint16_t(kTextPlayersTurn + index))))
+    if (screen->OpenModal(
+            CreateInfoRequester(InfoPicture(screen), screen->GetButtonLib(), uint16_t(kTextPlayersTurn + index))))
         GlobalData->redraw.SetFlags(0x128);
     else
         LOG_Write(GameLog, LOG_WARNING, "CreateInfoRequester: Already active, skipping.");

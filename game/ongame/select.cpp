@@ -34,7 +34,8 @@ bool IsAirView(OBJ_BASE* view)
 UNIT_LIST* SelectingList()
 {
     ONGAME* game = Game();
-    SK_PLAYER* player = (game && game->GetLocalPlayer()) ? game->GetLocalPlayer() : (GlobalData ? GlobalData->currentPlayer : nullptr);
+    SK_PLAYER* player = (game && game->GetLocalPlayer()) ? game->GetLocalPlayer()
+                                                         : (GlobalData ? GlobalData->currentPlayer : nullptr);
     return player ? player->GetUnitList() : nullptr;
 }
 
@@ -205,7 +206,8 @@ void SELECT_BASE::OpenMenu()
     GLOBALDATA_BASE* global = GlobalData;
     ONGAME* game = Game();
     if (!global || !global->menuChain) return;
-    MENU_PANEL* panel = KNEW MENU_PANEL(m_target, game ? game->GetButtonLib() : nullptr, &BUTTONS_SELECT, SELECT_MENU_ID);
+    MENU_PANEL* panel =
+        KNEW MENU_PANEL(m_target, game ? game->GetButtonLib() : nullptr, &BUTTONS_SELECT, SELECT_MENU_ID);
     if (!panel) {
         LOG_Write(nullptr, LOG_ERROR, "SELECT:Cannot alloc menu.");
         return;

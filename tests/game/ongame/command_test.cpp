@@ -574,7 +574,10 @@ protected:
             if (u->GetView()) return u;
         return nullptr;
     }
-    int16_t Run(const Bytes& b, int16_t sender = -1) { return game_->GetCommand()->ExecuteNetCMD(b.data(), b.size(), sender); }
+    int16_t Run(const Bytes& b, int16_t sender = -1)
+    {
+        return game_->GetCommand()->ExecuteNetCMD(b.data(), b.size(), sender);
+    }
     OBJ_BASE* Selected() { return game_->GetSelect()->GetSelectedObject(); }
 
     UNIT* own = nullptr;

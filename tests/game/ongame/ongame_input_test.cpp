@@ -619,7 +619,8 @@ protected:
     // The first ground unit of the local player that stands on the field.
     UNIT* OwnGroundUnit()
     {
-        for (UNIT* u = game_->GetLocalPlayer()->GetUnitList()->FirstUnit(); u; u = game_->GetLocalPlayer()->GetUnitList()->NextUnit(u))
+        UNIT_LIST* units = game_->GetLocalPlayer()->GetUnitList();
+        for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u))
             if (u->GetView() && !u->GetView()->IsAir() && u->GetFieldObject() && u->GetCell() >= 0) return u;
         return nullptr;
     }

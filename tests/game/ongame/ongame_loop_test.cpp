@@ -73,7 +73,8 @@ protected:
     // An info requester over the screen, modal.
     REQUESTER* OpenRequester()
     {
-        auto* r = new REQUESTER(App.gfx->drawScreen, game_->GetButtonLib(), &BUTTONS_INFO, game_->GetPictureLib()->GetObject(5));
+        auto* r =
+            new REQUESTER(App.gfx->drawScreen, game_->GetButtonLib(), &BUTTONS_INFO, game_->GetPictureLib()->GetObject(5));
         EXPECT_TRUE(r->IsInitialised());
         GlobalData->OpenRequester(game_, r, REQUESTER::Input);
         return r;

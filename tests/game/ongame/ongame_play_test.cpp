@@ -242,7 +242,8 @@ protected:
                 if (!ToScreen(mx, my, &x, &y)) return false;
                 Click(x, y);
             }
-            if (Game()->GetSelect()->GetSelectedObject() == unit->GetView() && Game()->GetSelect()->GetSelectState() == 1)
+            if (Game()->GetSelect()->GetSelectedObject() == unit->GetView() &&
+                Game()->GetSelect()->GetSelectState() == 1)
                 return true;
         }
         return false;

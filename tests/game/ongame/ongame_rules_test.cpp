@@ -173,7 +173,11 @@ TEST_F(RulesFieldTest, AUnitOnAStartSlotBeyondTheTableGoesToTheReserve)
 class RulesMissionTest : public testsupport::OngameTest {
 protected:
     int32_t Distance(int32_t a, int32_t b) { return game_->GetGamefeld()->CellDistance(a, b); }
-    bool Free(int32_t c) { return game_->GetGamefeld()->GetCell(c) && !game_->GetGamefeld()->GetObjectAt(c) && !game_->GetGamefeld()->IsCellReserved(c); }
+    bool Free(int32_t c)
+    {
+        GAMEFELD_BASE* field = game_->GetGamefeld();
+        return field->GetCell(c) && !field->GetObjectAt(c) && !field->IsCellReserved(c);
+    }
 };
 
 TEST_F(RulesMissionTest, AUnitCollectingAnItemMakesItItsOwners)
@@ -223,7 +227,8 @@ TEST_F(RulesMissionTest, TheMapIsRevealedStepByStepAsAUnitMoves)
     MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(1, field->CellX(hidden), field->CellY(hidden));
     r.owner = 1;
     r.tag = 7102;
-    UNIT* stranger = CreateUnit(field, GlobalData->objCtrl, GlobalData->playerCtrl->GetPlayer(1), r, game_->GetButtonLib(), 1);
+    UNIT* stranger =
+        CreateUnit(field, GlobalData->objCtrl, GlobalData->playerCtrl->GetPlayer(1), r, game_->GetButtonLib(), 1);
     ASSERT_NE(nullptr, stranger);
     game_->UpdateVisibility(game_->GetLocalPlayer());
     ASSERT_FALSE(stranger->TestFlag8Or10());

@@ -46,7 +46,8 @@ protected:
     }
     UNITINFO_REQUESTER* OpenUnitInfo(int16_t type, UNIT* unit = nullptr)
     {
-        REQUESTER* r = CreateUnitInfoRequester(game_->GetPictureLib()->GetObject(1), game_->GetButtonLib(), type, unit);
+        REQUESTER* r =
+            CreateUnitInfoRequester(game_->GetPictureLib()->GetObject(1), game_->GetButtonLib(), type, unit);
         Open(r);
         return static_cast<UNITINFO_REQUESTER*>(r);
     }
