@@ -187,7 +187,7 @@ int state_worstPhase = -1;
 double PlayTurn(ONGAME* game)
 {
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
-    COMPUTER* opponent = game->GetComputer();
+    COMPUTER* opponent = OngameTestAccess::computer(game);
     GlobalData->currentPlayer = computer;
     // Each turn starts with full points, as a new turn does.
     UNIT_LIST* units = computer->GetUnitList();
@@ -257,7 +257,7 @@ void BM_OpponentLongrangeAims(benchmark::State& state)
     ONGAME* game = StartGame();
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
     GlobalData->currentPlayer = computer;
-    COMPUTER* opponent = game->GetComputer();
+    COMPUTER* opponent = OngameTestAccess::computer(game);
     opponent->Start(computer);
     for (auto _ : state) {
         opponent->ClearAims();

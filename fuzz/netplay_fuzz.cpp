@@ -147,7 +147,7 @@ struct World {
         diplomacy = new DIPLOMACY(8);
         data.diplomacy = diplomacy;
         data.netGame = 1;
-        game->SetNetClient(0);
+        OngameTestAccess::netClient(game) = 0;
         OngameTestAccess::readyPlayers(game) = 0;
         OngameTestAccess::opfireCount(game) = 0;
         for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {

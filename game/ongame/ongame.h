@@ -107,14 +107,12 @@ public:
     int16_t IsComputerTurn() const { return computerTurn; }
 
     // ---- what the screen owns, for the selection, the command records, the opponent and the
-    //      program flow (the screen creates and destroys every object)
-    WOM_VIEW_GFX* GetView() const { return view; }
+    //      battlefield's hooks (the screen creates and destroys every object)
     MAP* GetMap() const { return map; }
     GAMEFELD_BASE* GetGamefeld() const { return gamefeld; }
     SELECT_BASE* GetSelect() const { return select; }
     REACHEVENT* GetAims() const { return aims; }
     COMMAND* GetCommand() const { return command; }
-    COMPUTER* GetComputer() const { return computer; }
     SK_PLAYER* GetLocalPlayer() const { return localPlayer; }
     UMAP* GetMinimap() const { return minimap; }
     FCFLIB_GFXOBJ* GetButtonLib() const { return buttonLib; }
@@ -122,8 +120,6 @@ public:
     // How the mission started (ONGAME_NEW, _RESTORE or _NETWORK; a loaded game has become
     // ONGAME_RESTORE).
     int16_t GetHow() const { return how; }
-    // ONGAME_PLAYING, or the won or lost requester's result once it has been opened.
-    int16_t GetResult() const { return result; }
 
     // ---- loop, tick, drawing and menu actions (ongame_loop.cpp)
     void Run() override;
@@ -235,9 +231,6 @@ public:
     // it (selection of its view, the panel's item choice, markers on its cell). The screen
     // installs it for its mission.
     static void ForgetRemovedItem(GAME_OBJ* item);
-    // 1 on a client of a network game: its fire orders are sent and take effect when the server's
-    // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
-    void SetNetClient(int16_t on) { netClient = on; }
 
     // ---- item use and equipment orders (ongame_items.cpp; EquipItemInUnit is a plain function
     //      declared below)
@@ -302,7 +295,8 @@ private:
 
     // ---- orders from other stations (ongame_check.cpp)
     uint8_t readyPlayers = 0;   // bit n: player n has reported ready
-    // 1 on a client of a network game (SetNetClient)
+    // 1 on a client of a network game: its fire orders are sent and take effect when the server's
+    // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
     int16_t netClient = 0;
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)

@@ -25,6 +25,7 @@
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
             }
         }
         // The first turn began before player 0 became a computer player.
-        game->GetComputer()->Start(Player(0));
+        OngameTestAccess::computer(game)->Start(Player(0));
         int turns = 0;
         SK_PLAYER* current = GlobalData->currentPlayer;
         std::string trace;
@@ -225,8 +226,8 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
             ASSERT_LT(++turns, kMaxTurns) << "no end after " << turns << " turns";
         }
         ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
-        EXPECT_NE(ONGAME_PLAYING, game->GetResult());
-        games[run] = trace + Snapshot() + " result " + std::to_string(game->GetResult());
+        EXPECT_NE(ONGAME_PLAYING, OngameTestAccess::result(game));
+        games[run] = trace + Snapshot() + " result " + std::to_string(OngameTestAccess::result(game));
         passes[run] = game->passes;
         EndMission();
         EXPECT_EQ(blocks, testsupport::ProgramBlocks());

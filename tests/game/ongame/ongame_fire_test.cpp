@@ -380,7 +380,7 @@ int ShownInView(ONGAME* game)
     for (LIST_NODE* node = GlobalData->objCtrl->GetList()->GetHead(); node; node = node->GetNext()) {
         OBJ_BASE* object = static_cast<OBJ_BASE*>(node);
         if (dynamic_cast<T*>(object) && (object->GetState() & OBJ_SHOWN) && object->GetVOD() &&
-            object->GetVOD()->GetView() == game->GetView())
+            object->GetVOD()->GetView() == OngameTestAccess::view(game))
             ++n;
     }
     return n;

@@ -156,11 +156,11 @@ TEST_F(OngameLoopTest, AimCheckRunsOnItsTimerAndNeverEndsANetworkGame)
         EXPECT_EQ(1, aims->checks);
         EXPECT_NE(0, GlobalData->redraw.TestFlags(REDRAW_MINIMAPCONTENTS));
         if (c.how == ONGAME_NETWORK) {
-            EXPECT_EQ(ONGAME_PLAYING, game_->GetResult());
+            EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
         }
         // The aims are switched off only once the mission can end through its requester: without
         // one the next check asks again.
-        const bool ending = game_->GetResult() != ONGAME_PLAYING;
+        const bool ending = OngameTestAccess::result(game_) != ONGAME_PLAYING;
         EXPECT_EQ(ending && c.answer != 0 && c.how != ONGAME_NETWORK, aims->IsDisabled() != 0);
         game_->Tick();
         EXPECT_EQ(1, aims->checks);
@@ -421,7 +421,7 @@ TEST_F(OngameMenuTest, EscOpensTheGameMenuAndItsContinueButtonReturnsToPlay)
     EXPECT_FALSE(GlobalData->IsRequesterOpen());
     EXPECT_EQ(INPUT_ONGAME, GlobalData->GetInputContext());
     EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
-    EXPECT_EQ(ONGAME_PLAYING, game_->GetResult());
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
     // Esc again opens it again; its leave button ends the mission.
     SendToWindow(plat::WM_CHAR, 27, 0, 0);
     ASSERT_EQ(0, Pass());

@@ -36,6 +36,7 @@
 #include "unitlist.h"
 #include "unitview.h"
 #include "winmsg.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.moves << " moves, " << log.shots
                             << " shots)";
-    EXPECT_EQ(ONGAME_RESULT_WON, game->GetResult());
+    EXPECT_EQ(ONGAME_RESULT_WON, OngameTestAccess::result(game));
     EXPECT_EQ(1, GlobalData->wonMission);
     // At least the turn announcements and the won message were shown and closed.
     EXPECT_GE(game->requestersClosed, 2);
@@ -433,7 +434,7 @@ TEST_F(OngamePlayTest, MissionOneIsWonByAirStrikesOnTheBunker)
         ASSERT_TRUE(EndTurn(Player(0), &log, nullptr)) << "turn " << log.turns << " did not come back to the human";
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.shots << " strikes)";
-    EXPECT_EQ(ONGAME_RESULT_WON, game->GetResult());
+    EXPECT_EQ(ONGAME_RESULT_WON, OngameTestAccess::result(game));
     EXPECT_EQ(0, log.moves);
     EXPECT_GT(log.shots, 0);
     EXPECT_FALSE(Alive(FindUnit(1004)));
@@ -470,7 +471,7 @@ TEST_F(OngamePlayTest, MissionTwoIsLostWhenTheRadioCarIsDestroyed)
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.moves << " moves, " << log.shots
                             << " shots)";
-    EXPECT_EQ(ONGAME_RESULT_LOST, game->GetResult());
+    EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(game));
     EXPECT_EQ(-1, GlobalData->wonMission);
     EXPECT_GT(log.shots, 0);
     EXPECT_FALSE(Alive(FindUnit(201)));

@@ -25,6 +25,7 @@
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -44,7 +45,7 @@ TEST_F(RulesFieldTest, DestroyingAPlayersLastUnitLosesTheMission)
     EXPECT_FALSE(players.GetPlayer(0)->HasLost());
     game->DestroyUnit(last);
     EXPECT_TRUE(players.GetPlayer(0)->HasLost());
-    EXPECT_EQ(ONGAME_RESULT_LOST, game->GetResult());
+    EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(game));
 }
 
 TEST_F(RulesFieldTest, ANewTurnRefillsTheOpportunityFireCount)

@@ -75,7 +75,7 @@ class OngameReadyTest : public testsupport::OngameTest {};
 TEST_F(OngameReadyTest, ReadyScreenOwnsEverythingAndHooksTheBattlefield)
 {
     ONGAME* g = game_;
-    EXPECT_NE(nullptr, g->GetView());
+    EXPECT_NE(nullptr, OngameTestAccess::view(g));
     EXPECT_NE(nullptr, OngameTestAccess::partLib(g));
     EXPECT_NE(nullptr, OngameTestAccess::animLib(g));
     EXPECT_NE(nullptr, g->GetPictureLib());
@@ -87,20 +87,20 @@ TEST_F(OngameReadyTest, ReadyScreenOwnsEverythingAndHooksTheBattlefield)
     EXPECT_NE(nullptr, g->GetSelect());
     EXPECT_NE(nullptr, g->GetAims());
     EXPECT_NE(nullptr, g->GetCommand());
-    EXPECT_NE(nullptr, g->GetComputer());
+    EXPECT_NE(nullptr, OngameTestAccess::computer(g));
     EXPECT_NE(nullptr, OngameTestAccess::atmos(g));
     EXPECT_NE(nullptr, g->GetMinimap());
     EXPECT_NE(nullptr, OngameTestAccess::missionLib(g));
     EXPECT_EQ(0, g->GetCommand()->IsNetworkGame());
     EXPECT_EQ(ONGAME_FIRST_REMAINS_TAG, OngameTestAccess::nextRemainsTag(g));
-    EXPECT_EQ(ONGAME_PLAYING, g->GetResult());
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(g));
     EXPECT_EQ(GlobalData->playerCtrl->GetPlayer(0), g->GetLocalPlayer());
     EXPECT_EQ(g->GetLocalPlayer(), GlobalData->currentPlayer);
     EXPECT_EQ(-1, GlobalData->wonMission);
     EXPECT_EQ(2u, GlobalData->menuChain->GetCount());
     EXPECT_NE(nullptr, GlobalData->menuChain->FindById(2));
     EXPECT_NE(nullptr, GlobalData->menuChain->FindById(4));
-    EXPECT_EQ(g->GetView(), GlobalData->objCtrl->GetView());
+    EXPECT_EQ(OngameTestAccess::view(g), GlobalData->objCtrl->GetView());
     EXPECT_EQ(g->GetMap(), GlobalData->objCtrl->GetMap());
     EXPECT_EQ(1, GlobalData->szenario->GetMissionNumber());
     EXPECT_EQ(GlobalData->szenario->GetMissionAims(), g->GetAims()->GetAims());
@@ -139,7 +139,7 @@ TEST_F(OngameReadyTest, TearDownLeavesTheGameObjectsEmptyAndUnhooked)
     ASSERT_GT(Objects(), 0);
     game_->Exit();
     EXPECT_FALSE(game_->IsInitialised());
-    EXPECT_EQ(nullptr, game_->GetView());
+    EXPECT_EQ(nullptr, OngameTestAccess::view(game_));
     EXPECT_EQ(nullptr, game_->GetMap());
     EXPECT_EQ(nullptr, game_->GetGamefeld());
     EXPECT_EQ(nullptr, game_->GetSelect());
@@ -211,7 +211,7 @@ TEST_F(OngameSetupTest, EveryMissingOrCorruptFileFailsCleanly)
                 if (c.line) {
                     EXPECT_TRUE(GameLogged(LOG_ERROR, c.line));
                 }
-                EXPECT_EQ(nullptr, game_->GetView());
+                EXPECT_EQ(nullptr, OngameTestAccess::view(game_));
                 EXPECT_EQ(nullptr, game_->GetMap());
                 EXPECT_EQ(0, Objects());
                 EXPECT_EQ(0, Units(0));
@@ -278,7 +278,7 @@ TEST_F(OngameSetupTest, WithoutBattlefieldObjectsNothingIsMade)
     const uint32_t blocks = testsupport::ProgramBlocks();
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
     EXPECT_FALSE(game_->IsInitialised());
-    EXPECT_EQ(nullptr, game_->GetView());
+    EXPECT_EQ(nullptr, OngameTestAccess::view(game_));
     EndMission();
     EXPECT_EQ(blocks, testsupport::ProgramBlocks());
 }

@@ -252,7 +252,7 @@ TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
         if (c.expected) {
             EXPECT_EQ(1, p->HasLost());
             EXPECT_EQ(0, p->TakesPart());
-            EXPECT_EQ(ONGAME_RESULT_LOST, screen->GetResult());
+            EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(screen));
             // The lost requester is open: closing it ends the mission.
             EXPECT_TRUE(data.IsRequesterOpen());
             EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
@@ -261,7 +261,7 @@ TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
         } else {
             EXPECT_EQ(c.alreadyLost ? 1 : 0, p->HasLost());
             EXPECT_EQ(1, p->TakesPart());
-            EXPECT_EQ(ONGAME_PLAYING, screen->GetResult());
+            EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(screen));
             EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
         }
         if (unit) {
@@ -281,7 +281,7 @@ TEST_F(TurnTest, InANetworkGameEveryPlayerCanLoseAndTheGameGoesOn)
     EXPECT_EQ(1, p->HasLost());
     EXPECT_EQ(FLOW_INFO, data.GetFlowCommand());
     EXPECT_EQ(0x1F7, data.messageTextId);
-    EXPECT_EQ(ONGAME_PLAYING, screen->GetResult());
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(screen));
     // Checked once only.
     data.ClearFlowCommand();
     EXPECT_EQ(0, screen->CheckPlayerLost(p));
@@ -303,7 +303,7 @@ TEST_F(TurnTest, AWonMissionNumbersUnitsThenItemsAndEnds)
     EXPECT_EQ(100002u, c->GetTag());
     EXPECT_EQ(100003u, x->GetTag());
     EXPECT_EQ(100004u, y->GetTag());
-    EXPECT_EQ(ONGAME_RESULT_WON, screen->GetResult());
+    EXPECT_EQ(ONGAME_RESULT_WON, OngameTestAccess::result(screen));
     // The won requester is open; closing it turns the result into the flow command.
     EXPECT_TRUE(data.IsRequesterOpen());
     EXPECT_EQ(1, reach.IsDisabled());
@@ -437,7 +437,7 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
     EXPECT_GE(global->playerCtrl->GetCurrentIndex(), turns + 2);
     EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
     EXPECT_TRUE(testsupport::GameLogged(LOG_INFO, "ONGAME: ----------------- MODE CHANGED -----------------------"));
-    EXPECT_EQ(ONGAME_PLAYING, game_->GetResult());
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
 }
 
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
