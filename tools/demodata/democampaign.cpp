@@ -327,9 +327,11 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
     for (int16_t i = 0; i < TextCount(m); ++i) h->textIds[i] = DEMO_MissionTextId(index, i);
     for (size_t i = 0; i < m.aims.size(); ++i) h->aims.aims[i] = m.aims[i];
     h->aims.limits[0] = m.limit0;
-    // Player 1 is the computer; no alliances (0 where the list has nothing).
+    // Player 1 is the computer; no alliances (0 where the list has nothing). The computer rates a
+    // target in opportunity fire 3000 below zero before the unit type's value: values above that
+    // keep such units worth going for, or both sides end up waiting for each other for ever.
     for (int16_t t = 0; t < static_cast<int16_t>(MISSION_TYPE_VALUES); ++t)
-        h->typeValues[t] = t >= 24 ? 3000 : (t >= 1 ? 1000 + 100 * (t % 5) : 0);
+        h->typeValues[t] = t >= 24 ? 5000 : (t >= 1 ? 3500 + 100 * (t % 5) : 0);
     h->zoneCount = static_cast<int16_t>(m.zones.size());
     for (size_t i = 0; i < m.zones.size(); ++i) h->zones[i] = m.zones[i];
     return 0;

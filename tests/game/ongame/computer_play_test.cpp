@@ -187,10 +187,9 @@ TEST_F(ComputerPlayTest, TheComputerMovesFiresAndTakesOverInItsTurnAndHandsTheTu
 
 TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPlaysTheSameGame)
 {
-    // Since the demo missions were restocked and the requesters take input, both computer sides of
-    // mission 1 stop giving orders after their second turn and the mission never ends; until that
-    // is found, the test stays here but does not run.
-    GTEST_SKIP() << "the two computer sides of demo mission 1 stall after two turns";
+    // Each side ends its turns with every unit in opportunity fire, so the other side's aims at
+    // them live on the mission's unit values: the mission ends only when those values make a unit
+    // in opportunity fire still worth going for.
     std::string games[2];
     int passes[2] = {0, 0};
     for (int run = 0; run < 2; ++run) {
@@ -215,10 +214,12 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
         SK_PLAYER* current = GlobalData->currentPlayer;
         std::string trace;
         for (int pass = 0; pass < kMaxTurns * kMaxPassesPerTurn && !game->Pass(); ++pass) {
-            // Someone reads each requester that opens (a mission event's story, a message) and
-            // closes it, so the game goes on.
-            if (GlobalData->IsRequesterOpen() && !GlobalData->requester->IgnoresInput())
-                GlobalData->CloseRequester(game);
+            // Someone reads each requester that opens (a mission event's story, a message, the
+            // mission's end) and closes it as its close button or Escape does, so the screen acts
+            // on it: closing the end-of-mission requester ends the mission.
+            if (GlobalData->IsRequesterOpen() && !GlobalData->requester->IgnoresInput() &&
+                GlobalData->GetFlowCommand() == 0)
+                GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
             if (GlobalData->currentPlayer == current) continue;
             current = GlobalData->currentPlayer;
             trace += Snapshot() + "\n";
