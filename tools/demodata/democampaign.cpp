@@ -113,7 +113,7 @@ const std::vector<MissionRow>& Missions()
     static const std::vector<MissionRow> rows = {
         {{"Nordpass",
           "Der Gegner hält die Passstraße. Sein Befehlsbunker steht am Ostende des Passes. "
-          "Zerstört ihn, dann ist der Weg nach Süden frei.",
+          "Zerstört ihn, dann ist der Weg nach Süden frei. Verliert nicht den Radpanzer.",
           "Der Befehlsbunker ist zerstört!",
           "Ein feindlicher Hubschrauber ist abgestürzt.",
           "Das Geschütz im Tal ist zerstört.",
@@ -131,7 +131,12 @@ const std::vector<MissionRow>& Missions()
           {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3002},
           {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3003},
           {5, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3004}},
-         {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_WON | AIM_EFFECT_POSITIVE, 1004, -1, -1, 10, 0)},
+         // The scout car and the bomber alone cannot hold the pass: the mission is lost with the
+         // armoured car, destroyed or left by its crew (it changes owner then, to the abandoned
+         // player or to whoever takes it).
+         {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_WON | AIM_EFFECT_POSITIVE, 1004, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_LOST, 101, -1, -1, 0, 0),
+          MakeAim(AIM_OWNER_CHANGED, AIM_EFFECT_LOST, 101, -1, -1, 0, -1)},
          {0, 0, 0},
          {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}, {700, 900, 250, {2, 4, SAMPLE_NONE, SAMPLE_NONE}, {5, 4, 0, 0}}}},
         {{"Alter Hafen",

@@ -237,4 +237,33 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
 }
 
 
+TEST_F(ComputerPlayTest, APlayerWhoOnlyEndsTurnsLosesTheFirstMissionToTheComputer)
+{
+    TIMING_Randomize(1);
+    LoopedOngame* game = Start(1);
+    ASSERT_NE(nullptr, game);
+    // The armoured car: the mission is lost with it. The bomber waits off the map all along and
+    // keeps the player in the game by the unit count alone.
+    UNIT* car = GlobalData->FindUnit(101);
+    ASSERT_TRUE(car && car->GetOwner() == Player(0));
+    int turns = 0;
+    SK_PLAYER* current = GlobalData->currentPlayer;
+    for (int pass = 0; pass < kMaxTurns * kMaxPassesPerTurn && !game->Pass(); ++pass) {
+        // The player closes each requester and ends each turn, and gives no order.
+        if (GlobalData->IsRequesterOpen() && !GlobalData->requester->IgnoresInput() &&
+            GlobalData->GetFlowCommand() == 0)
+            GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        else if (HumanMayAct() && GlobalData->GetFlowCommand() == 0 && !GlobalData->IsRequesterOpen())
+            GlobalData->SetFlowCommand(FLOW_ENDTURN);
+        if (GlobalData->currentPlayer == current) continue;
+        current = GlobalData->currentPlayer;
+        ASSERT_LT(++turns, kMaxTurns) << "no end after " << turns << " turns";
+    }
+    ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
+    EXPECT_EQ(ONGAME_RESULT_LOST, game->result);
+    EXPECT_EQ(-1, GlobalData->wonMission);
+    car = GlobalData->FindUnit(101);
+    EXPECT_TRUE(!car || car->GetOwner() != Player(0));
+}
+
 } // namespace
