@@ -1,8 +1,8 @@
 // A demo mission lost to the computer through the program, headless and on the test clock:
 // "Neues Spiel" starts the first demo mission; the player only closes each requester with Escape
-// and ends each turn with Tab, never giving an order. The computer's units drive up, fire and
-// take the player's armoured car, the mission is lost, its message is shown and closed, and the
-// program ends in order.
+// and ends each turn with Tab, never giving an order. The computer's units drive up and fire
+// until both of the player's ground vehicles are lost, the mission is lost, its message is shown
+// and closed, and the program ends in order.
 #include "mainwin.h"
 
 #include <gtest/gtest.h>

@@ -242,10 +242,13 @@ TEST_F(ComputerPlayTest, APlayerWhoOnlyEndsTurnsLosesTheFirstMissionToTheCompute
     TIMING_Randomize(1);
     LoopedOngame* game = Start(1);
     ASSERT_NE(nullptr, game);
-    // The armoured car: the mission is lost with it. The bomber waits off the map all along and
-    // keeps the player in the game by the unit count alone.
-    UNIT* car = GlobalData->FindUnit(101);
-    ASSERT_TRUE(car && car->GetOwner() == Player(0));
+    // The two ground vehicles: the mission is lost with both. The bomber waits off the map all
+    // along and would keep the player in the game by the unit count alone.
+    const uint32_t vehicles[] = {101, 102};
+    for (uint32_t tag : vehicles) {
+        UNIT* unit = GlobalData->FindUnit(tag);
+        ASSERT_TRUE(unit && unit->GetOwner() == Player(0));
+    }
     int turns = 0;
     SK_PLAYER* current = GlobalData->currentPlayer;
     for (int pass = 0; pass < kMaxTurns * kMaxPassesPerTurn && !game->Pass(); ++pass) {
@@ -262,8 +265,10 @@ TEST_F(ComputerPlayTest, APlayerWhoOnlyEndsTurnsLosesTheFirstMissionToTheCompute
     ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
     EXPECT_EQ(ONGAME_RESULT_LOST, game->result);
     EXPECT_EQ(-1, GlobalData->wonMission);
-    car = GlobalData->FindUnit(101);
-    EXPECT_TRUE(!car || car->GetOwner() != Player(0));
+    for (uint32_t tag : vehicles) {
+        UNIT* unit = GlobalData->FindUnit(tag);
+        EXPECT_TRUE(!unit || unit->GetOwner() != Player(0)) << tag;
+    }
 }
 
 } // namespace
