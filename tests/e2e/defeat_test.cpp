@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -186,7 +187,7 @@ TEST(Defeat, APlayerWhoOnlyEndsTurnsLosesTheFirstDemoMissionToTheComputer)
     EXPECT_TRUE(probe == "mission lost-shown closed" || probe == "mission lost-shown ")
         << probe << " / " << ReadFile(dir.file("game.txt"));
     // The player gave no order but ended turns; the computer moved and hit the player's units.
-    EXPECT_GT(std::stoi("0" + ReadFile(dir.file("ended.txt"))), 0);
+    EXPECT_GT(std::atoi(ReadFile(dir.file("ended.txt")).c_str()), 0);
     const std::string game = ReadFile(dir.file("game.txt"));
     int moved = 0, hit = 0, result = 0, turns = 0;
     ASSERT_EQ(4, std::sscanf(game.c_str(), "moved %d hit %d result %d turns %d", &moved, &hit, &result, &turns)) << game;
