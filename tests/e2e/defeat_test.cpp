@@ -23,6 +23,7 @@
 #include "globdata.h"
 #include "mainprg.h"
 #include "ongame.h"
+#include "ongameaccess.h"
 #include "ptime.h"
 #include "e2etest.h"
 #include "requestr.h"
@@ -73,10 +74,10 @@ public:
         SK_PLAYER* computer = g->playerCtrl->GetPlayer(1);
         const bool open = g->IsRequesterOpen() && !g->requester->IgnoresInput();
         g_requester = open;
-        g_mayEnd = !open && !computerTurn && CanUserAct() && g->GetFlowCommand() == 0 &&
+        g_mayEnd = !open && !IsComputerTurn() && CanUserAct() && g->GetFlowCommand() == 0 &&
                    g->currentPlayer == human && human->GetUnitList()->AllUnitsIdle();
         g_turns = g->playerCtrl->GetCurrentIndex();
-        if (result == ONGAME_RESULT_LOST && open) g_lostShown = true;
+        if (OngameTestAccess::result(this) == ONGAME_RESULT_LOST && open) g_lostShown = true;
 
         // The computer's units that ever stood elsewhere than at the start, and the player's
         // units that lost crew or took damage (or left the player).
@@ -90,7 +91,7 @@ public:
             if (a->GetStructure()->GetDamage() > 0 || a->GetCrew() < a->GetMaxCrew()) hit_[u->GetTag()] = 1;
         }
         const std::string notes = "moved " + std::to_string(moved_.size()) + " hit " + std::to_string(hit_.size()) +
-                                  " result " + std::to_string(result) + " turns " + std::to_string(g_turns.load());
+                                  " result " + std::to_string(OngameTestAccess::result(this)) + " turns " + std::to_string(g_turns.load());
         if (notes != noted_) Note("game.txt", noted_ = notes);
     }
 

@@ -264,7 +264,7 @@ TEST_F(ComputerPlayTest, APlayerWhoOnlyEndsTurnsLosesTheFirstMissionToTheCompute
         ASSERT_LT(++turns, kMaxTurns) << "no end after " << turns << " turns";
     }
     ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
-    EXPECT_EQ(ONGAME_RESULT_LOST, game->result);
+    EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(game));
     EXPECT_EQ(-1, GlobalData->wonMission);
     for (uint32_t tag : vehicles) {
         UNIT* unit = GlobalData->FindUnit(tag);
