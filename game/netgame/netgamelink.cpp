@@ -87,7 +87,7 @@ int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
     record.size = NETCMD_SIZE_BARE;
     record.bytes[0] = static_cast<uint8_t>(NETCMD_STARTTURN & 0xFF);
     record.bytes[1] = static_cast<uint8_t>(NETCMD_STARTTURN >> 8);
-    NETGAME_SendRecord(record.bytes, record.size);
+    station->SendMessage(NETMSG_GAMEDATA, record.bytes, record.size);
     if (game) game->StartNetworkTurn(0, 1);
     station->SetAllStatus(NETPLAYER_TROOPS);
     return 1;
