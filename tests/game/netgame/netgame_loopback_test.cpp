@@ -180,11 +180,17 @@ TEST_F(Loopback, LogonGameInformationOrdersTurnsAndTheEnd)
     cli->GetGameInfo()->Encode(b);
     EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
 
-    // Ready to start: the server's go when both are at 5.
-    srv->SetStatus(0, NETPLAYER_READY);
-    cli->SendGameStart();
-    ASSERT_TRUE(Until([&] { return cli->GetStatus(1) == NETPLAYER_READY; }));
-    EXPECT_EQ(srv->GetStatus(1), NETPLAYER_READY);
+    // Starting the mission: the server announces it once more, each station reports it ready, and
+    // the server's go reaches the client once both are.
+    data.SetFlowCommand(FLOW_NONE);
+    NETGAME_AnnounceMission(srv);
+    ASSERT_TRUE(Until([&] { return data.GetFlowCommand() == FLOW_GOON; }));
+    NETGAME_ReportMissionReady(srv);
+    EXPECT_EQ(NETGAME_MissionStartState(srv), 0);
+    EXPECT_EQ(NETGAME_MissionStartState(cli), 0);
+    NETGAME_ReportMissionReady(cli);
+    ASSERT_TRUE(Until([&] { return NETGAME_MissionStartState(cli) == 1; }));
+    EXPECT_EQ(NETGAME_MissionStartState(srv), 1);
 
     // A client's order: carried out on the server first (as the client's), then on every station
     // as the server's. It goes the way the command records send it.
@@ -239,6 +245,7 @@ TEST_F(Loopback, LogonGameInformationOrdersTurnsAndTheEnd)
     server.flow.Stop();
     ASSERT_TRUE(Until([&] { return data.GetFlowCommand() == FLOW_LEAVE; }));
     EXPECT_EQ(cli->GetStatus(1), NETPLAYER_PRESENT);
+    EXPECT_EQ(NETGAME_MissionStartState(cli), -1);
 }
 
 TEST_F(Loopback, ASecondPlayerWithATakenNameIsRefused)

@@ -13,6 +13,9 @@
 #include "globdata.h"
 #include "lebytes.h"
 #include "libtest.h"
+#include "netgamelink.h"
+#include "netlink.h"
+#include "szenario.h"
 #include "ongame.h"
 #include "ongametest.h"
 #include "skplayer.h"
@@ -289,6 +292,40 @@ TEST_F(StationTest, ServerStartsTheTurnWhenEveryStationIsDone)
     api.SRV_ConntectionLost(1);
     EXPECT_EQ(s->GetPlayer(1), nullptr);
     EXPECT_EQ(s->GetActivePlayers(), 1);
+}
+
+// What the in-game screen reads of the game information: the map, the active players' troops
+// (only rows the mission uses, only numbers the kit tables have) and the start rows.
+TEST_F(StationTest, TheMissionReadsTheGameInformation)
+{
+    NetServer* s = Server({});
+    data.station = s;
+    NET_GAMEINFO* g = s->GetGameInfo();
+    g->map = 4;
+    g->activePlayers = 2;
+    g->order[0] = 1;
+    g->order[1] = 0;
+    g->order[2] = 300;       // beyond the active players: never read
+    g->unitKits[0][0] = 2;
+    g->itemKits[1][2] = 7;
+    g->unitKits[2][0] = 5;   // beyond the active players
+    ONGAME_NETLINK* link = ONGAME_GetNetLink();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->MissionNumber(), 4);
+    EXPECT_EQ(link->IsClient(), 0);
+    NET_TROOPS troops;
+    ASSERT_EQ(link->GetTroops(&troops), 0);
+    EXPECT_EQ(troops.playerCount, 2);
+    EXPECT_EQ(troops.unitKits[0][0], 2);
+    EXPECT_EQ(troops.itemKits[1][2], 7);
+    EXPECT_EQ(troops.unitKits[2][0], -1);
+    EXPECT_EQ(link->StartRow(0), 1);
+    EXPECT_EQ(link->StartRow(1), 0);
+    EXPECT_EQ(link->StartRow(2), 2);
+    data.station = nullptr;
+    EXPECT_EQ(link->GetTroops(&troops), -1);
+    server.reset();
+    EXPECT_EQ(ONGAME_GetNetLink(), nullptr);
 }
 
 class ClientTest : public StationTest {
