@@ -322,6 +322,8 @@ TEST_F(StationTest, TheMissionReadsTheGameInformation)
     EXPECT_EQ(link->StartRow(0), 1);
     EXPECT_EQ(link->StartRow(1), 0);
     EXPECT_EQ(link->StartRow(2), 2);
+    g->order[1] = 9;         // no slot: the place itself
+    EXPECT_EQ(link->StartRow(1), 1);
     data.station = nullptr;
     EXPECT_EQ(link->GetTroops(&troops), -1);
     server.reset();
