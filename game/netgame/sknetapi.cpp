@@ -34,7 +34,7 @@ NetStation* SK_NETAPI::Station() { return GlobalData ? GlobalData->station : nul
 int16_t SK_NETAPI::RunRecord(const uint8_t* record, uint32_t size, int16_t sender)
 {
     ONGAME* game = GlobalData ? GlobalData->ongame : nullptr;
-    COMMAND* command = game ? game->command : nullptr;
+    COMMAND* command = game ? game->GetCommand() : nullptr;
     if (!command) return -1;
     return command->ExecuteNetCMD(record, size, sender);
 }

@@ -60,7 +60,7 @@ TEST_F(NetOngameTest, TheScreenReachesTheStationThroughItsLink)
     EXPECT_EQ(link.done, 1);
     EXPECT_EQ(game_->CanUserAct(), 0);   // waits for the others
     const uint8_t turnStart[2] = {NETCMD_STARTTURN, 0};
-    EXPECT_EQ(game_->command->ExecuteNetCMD(turnStart, 2, -1), 0);
+    EXPECT_EQ(game_->GetCommand()->ExecuteNetCMD(turnStart, 2, -1), 0);
     EXPECT_EQ(link.starts, 1);
     game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(2));
     EXPECT_EQ(link.lost, (std::vector<int16_t>{2}));
