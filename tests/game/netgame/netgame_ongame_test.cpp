@@ -15,6 +15,9 @@
 #include "ongametest.h"
 #include "skplayer.h"
 #include "sknetapi.h"
+#include "szenario.h"
+#include "unit.h"
+#include "mainwin.h"
 
 namespace {
 
@@ -87,6 +90,43 @@ TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
     // The server's own player loses: its slot is freed.
     game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(0));
     EXPECT_EQ(server.GetPlayer(0), nullptr);
+    GlobalData->station = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A client's mission is built from its game information: the chosen troops, numbered alike on
+// every station, and the client plays its own slot from the first turn on.
+TEST_F(NetOngameTest, AClientsMissionComesFromItsGameInformation)
+{
+    EndMission();
+    SK_NETAPI api;
+    NetClient client(&api);
+    GlobalData->station = &client;
+    GlobalData->netGame = 1;
+    client.SetLocalIndex(1);
+    NET_GAMEINFO* info = client.GetGameInfo();
+    info->map = 1;
+    info->activePlayers = 2;
+    info->order[0] = 1;
+    info->order[1] = 0;
+    info->unitKits[0][0] = 0;
+    info->unitKits[1][0] = 1;
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NETWORK));
+    ASSERT_TRUE(game_->IsInitialised());
+    EXPECT_EQ(game_->WaitsForServer(), 1);
+    UNIT* first = GlobalData->FindUnit(NET_FIRST_TAG);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetOwner()->GetIndex(), 0u);
+
+    App.flags.SetFlags(APP_FLAG_LEAVE);
+    game_->Run();
+    App.flags.ResetFlags();
+    ASSERT_NE(GlobalData->currentPlayer, nullptr);
+    EXPECT_EQ(GlobalData->currentPlayer->GetIndex(), 1u);
+    EndMission();
     GlobalData->station = nullptr;
 }
 
