@@ -24,6 +24,7 @@
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
+#include "netlink.h"
 #include "clickit.h"
 #include "minimap.h"
 #include "objctrl.h"
@@ -301,8 +302,9 @@ int16_t ONGAME::Setup()
         missionNumber = global->loadedGame ? global->GetSavedMission() : int16_t(kRestoredMission);
         how = ONGAME_RESTORE;
     }
-    // A network game's mission (the map of its game information) is passed in by the network
-    // flow until the network game information exists.
+    // A network game plays the map of its game information.
+    if (ONGAME_NETLINK* netLink = how == ONGAME_NETWORK ? ONGAME_GetNetLink() : nullptr)
+        if (netLink->MissionNumber() > 0) missionNumber = netLink->MissionNumber();
 
     // 3. Local player.
     localPlayer = global->playerCtrl->GetPlayer(0);
@@ -468,7 +470,10 @@ int16_t ONGAME::SetupMissionContent()
             LogError("ONGAME::Init: Cannot generate mission.");
             return -1;
         }
-        // A network game's troops (CreateNetworkTroops) plug in with the network game information.
+        NET_TROOPS troops;
+        ONGAME_NETLINK* netLink = how == ONGAME_NETWORK ? ONGAME_GetNetLink() : nullptr;
+        if (netLink && netLink->GetTroops(&troops) == 0)
+            CreateNetworkTroops(troops, gamefeld, global->objCtrl, global->playerCtrl, buttonLib);
         if (how == ONGAME_NEW) global->playerCtrl->MarkComputerPlayers();
         global->playerCtrl->ResetTurnCounter();
         aims->SetAims(szenario->GetMissionAims());
@@ -506,8 +511,10 @@ int16_t ONGAME::SetupOwnedObjects()
         return -1;
     }
 
-    // 16. Command records.
+    // 16. Command records. A network client's own orders wait for the server's copy.
     command = KNEW COMMAND(this, how == ONGAME_NETWORK ? 1 : 0);
+    if (how == ONGAME_NETWORK)
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) netClient = link->IsClient();
     if (!command) {
         LogError("ONGAME: Cannot alloc COMMAND.");
         return -1;
@@ -575,13 +582,15 @@ void ONGAME::PlaceStartUnits()
     // 22. Units to their start cells.
     SK_PLAYER* current = global->currentPlayer;
     if (how == ONGAME_NETWORK) {
-        // Each player's start row is its place in the player control until the network game
-        // information's order list exists.
-        int16_t row = 0;
+        // Each player's start row is the turn order's entry for its place in the player control.
+        ONGAME_NETLINK* netLink = ONGAME_GetNetLink();
+        int16_t place = 0;
         for (int16_t i = 0; i < static_cast<int16_t>(SZENARIO_PLAYERS); ++i) {
             SK_PLAYER* player = global->playerCtrl->GetPlayer(i);
             if (!player) continue;
-            szenario->PlaceUnitsAtStart(nullptr, player, gamefeld, row++);
+            const int16_t row = netLink ? netLink->StartRow(place) : place;
+            ++place;
+            szenario->PlaceUnitsAtStart(nullptr, player, gamefeld, row);
         }
     } else if (how == ONGAME_NEW && current) {
         szenario->PlaceUnitsAtStart(nullptr, current, gamefeld, static_cast<int16_t>(current->GetIndex()));
