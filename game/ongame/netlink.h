@@ -1,0 +1,25 @@
+#pragma once
+// The in-game screen's link to the network game, which lives in a higher folder: the network
+// station installs one while it exists. Without a link the screen plays as on a single station.
+#include <cstdint>
+
+class ONGAME;
+
+class ONGAME_NETLINK {
+public:
+    virtual ~ONGAME_NETLINK() = default;
+    // One step of the network flow (once per tick of the in-game screen).
+    virtual void Step() = 0;
+    // The local player has ended the turn (the screen already waits for the others).
+    virtual void TurnDone(ONGAME* game) = 0;
+    // The server's turn-start record arrived.
+    virtual void TurnStart(ONGAME* game) = 0;
+    // A player of this station has lost every unit.
+    virtual void PlayerLost(ONGAME* game, int16_t playerIndex) = 0;
+    // 1 on a network client.
+    virtual int16_t IsClient() = 0;
+};
+
+ONGAME_NETLINK* ONGAME_GetNetLink();
+// Installs a link (null: none); returns the one it replaced.
+ONGAME_NETLINK* ONGAME_SetNetLink(ONGAME_NETLINK* link);
