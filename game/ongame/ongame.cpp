@@ -24,6 +24,7 @@
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
+#include "netlink.h"
 #include "clickit.h"
 #include "minimap.h"
 #include "objctrl.h"
@@ -470,8 +471,10 @@ int16_t ONGAME::SetupMission()
         return -1;
     }
 
-    // 16. Command records.
+    // 16. Command records. A network client's own orders wait for the server's copy.
     command = KNEW COMMAND(this, how == ONGAME_NETWORK ? 1 : 0);
+    if (how == ONGAME_NETWORK)
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) netClient = link->IsClient();
     if (!command) {
         LogError("ONGAME: Cannot alloc COMMAND.");
         return -1;

@@ -20,6 +20,7 @@
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
+#include "netlink.h"
 #include "minimap.h"
 #include "objctrl.h"
 #include "requestr.h"
@@ -147,7 +148,8 @@ void ONGAME::Tick()
     if (!global || !IsInitialised()) return;
 
     if (computer) computer->Tick();
-    // A network game's flow steps here once the network flow exists.
+    // A network game's flow does one step of its work per tick.
+    if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->Step();
     if (atmos) atmos->Tick();
     if (opfirePending) FireOpportunityQueue();
     global->PollRequester();

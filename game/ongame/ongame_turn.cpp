@@ -12,6 +12,7 @@
 #include "item.h"
 #include "itemctrl.h"
 #include "logsys.h"
+#include "netlink.h"
 #include "objctrl.h"
 #include "skplayer.h"
 #include "story.h"
@@ -85,10 +86,9 @@ int16_t ONGAME::NextTurn(int16_t flag)
     if (!GlobalData || !GlobalData->playerCtrl) return 0;
 
     if (IsNetworkGame(this)) {
-        // NetStation plugs in here: a client sends ready (SendReady); the server marks its own slot
-        // ready (status 6) and, once every station is ready, logs "SRV::NETMSG_GAMEDATA : Send YO!
-        // Message", sends the kind-10 record, StartNetworkTurn(0, 1) and sets every status to 4.
+        // The station reports the end of the turn; the server may start the next one at once.
         netWait = 1;
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->TurnDone(this);
         return 0;
     }
 
@@ -204,7 +204,7 @@ void ONGAME::GameLostNet(SK_PLAYER* player)
     player->SetLost();
     if (aims) aims->Disable();
     OnNetGameLost();
-    // NetStation plugs in here: SendGameLost when the player is this station's (GetLocalIndex).
+    if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->PlayerLost(this, int16_t(player->GetIndex()));
 }
 
 void ONGAME::GameWon(SK_PLAYER* player)
