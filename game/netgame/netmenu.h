@@ -101,6 +101,8 @@ public:
     void SetRedraw(int16_t word) { m_redraw = word; }
     int16_t GetRedraw() const { return m_redraw; }
     int16_t TestRedraw(int16_t mask) const { return static_cast<int16_t>(m_redraw & mask); }
+    // The text the message line shows (empty when none).
+    const char* GetMessage() const { return m_message; }
 
 protected:
     // Where a left press lands: the button under the point, every button set back to normal and
@@ -112,7 +114,6 @@ protected:
     // not empty, the text in font 2 and text format 7. Kept, so a full redraw shows it again.
     void DrawMessage(int16_t x, int16_t y, uint16_t w, uint16_t h, int16_t textX, int16_t textY);
     void SetMessage(const char* text);
-    const char* GetMessage() const { return m_message; }
 
     int16_t m_redraw = NETSCREEN_REDRAW_ALL;
     STRFMT* m_format = nullptr;
