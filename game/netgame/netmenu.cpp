@@ -511,8 +511,10 @@ void ScreenTroops::DrawMarks(const uint8_t* chosen, int16_t x)
     GFXOBJ16_SURFACE* mark = m_library ? m_library->GetObject(NETPIC_MARK) : nullptr;
     for (int16_t i = 0; i < NETMENU_KIT_ROWS; ++i) {
         const int16_t y = static_cast<int16_t>(kMarkY + kMarkStep * i);
-        if (chosen[i] && mark && m_target)
-            mark->BlitPart(0, 0, 0, 0, x, y, nullptr, m_target->GetSurface(), 0);
+        if (chosen[i] && mark && m_target) {
+            const RECTANGLE screen(0, 0, m_target->W(), m_target->H());
+            mark->BlitPart(0, 0, 0, 0, x, y, &screen, m_target->GetSurface(), GFXOBJ16_BLIT_KEY);
+        }
         else
             REQUESTER_Fill(m_target, x, y, kMarkSize, kMarkSize, 0);
     }

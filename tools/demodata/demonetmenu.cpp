@@ -120,9 +120,9 @@ int16_t ModeScreen(GFXOBJ16_MEMORY* picture)
 {
     if (Backdrop(picture, "Netzwerkspiel", 31) != 0) return -1;
     Pen pen(picture);
-    pen.Panel(240, 130, 210, 190);
+    pen.Panel(240, 128, 210, 200);
     if (Hint(picture, "S: Spiel eröffnen", 252, 138) != 0) return -1;
-    if (Hint(picture, "C: Spiel beitreten", 252, 300) != 0) return -1;
+    if (Hint(picture, "C: Spiel beitreten", 252, 306) != 0) return -1;
     return Hint(picture, "Esc: zurück zum Hauptmenü", 236, 440);
 }
 
@@ -169,23 +169,24 @@ int16_t LobbyScreen(GFXOBJ16_MEMORY* picture)
     return 0;
 }
 
-// One kit's members as text, two per line.
+// One kit's members as text, one kind per line ("2 x Granaten").
 int16_t KitText(GFXOBJ16_MEMORY* picture, const int16_t* kit, int32_t nameBase, int x, int y)
 {
-    std::string lines[2];
-    int32_t n = 0;
+    int line = 0;
     for (int32_t k = 0; k < KIT_SIZE; ++k) {
         if (kit[k] <= 0) continue;
+        bool seen = false;
+        int count = 0;
+        for (int32_t j = 0; j < KIT_SIZE; ++j) {
+            if (kit[j] != kit[k]) continue;
+            if (j < k) seen = true;
+            ++count;
+        }
         const char* name = DEMO_GlobalText(nameBase + kit[k]);
-        if (!name) continue;
-        std::string& line = lines[n / 2 < 2 ? n / 2 : 1];
-        if (!line.empty()) line += ", ";
-        line += name;
-        ++n;
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (!lines[i].empty() && Label(picture, lines[i].c_str(), x, y + 14 * i, false, 12, plat::FW_NORMAL, kPale) != 0)
-            return -1;
+        if (seen || !name) continue;
+        const std::string text = (count > 1 ? std::to_string(count) + " x " : std::string()) + name;
+        if (Label(picture, text.c_str(), x, y + 12 * line, false, 11, plat::FW_NORMAL, kPale) != 0) return -1;
+        ++line;
     }
     return 0;
 }
@@ -204,8 +205,8 @@ int16_t TroopScreen(GFXOBJ16_MEMORY* picture)
         const int y = 108 + 46 * i;
         pen.Well(175, y, DEMO_NETMENU_MARK_SIZE, DEMO_NETMENU_MARK_SIZE);
         pen.Well(459, y, DEMO_NETMENU_MARK_SIZE, DEMO_NETMENU_MARK_SIZE);
-        if (KitText(picture, UNIT_KIT_TABLE[i], DEMO_TEXT_UNITNAME, 16, y - 6) != 0) return -1;
-        if (KitText(picture, ITEM_KIT_TABLE[i], DEMO_TEXT_ITEMNAME, 270, y - 6) != 0) return -1;
+        if (KitText(picture, UNIT_KIT_TABLE[i], DEMO_TEXT_UNITNAME, 16, y - 10) != 0) return -1;
+        if (KitText(picture, ITEM_KIT_TABLE[i], DEMO_TEXT_ITEMNAME, 270, y - 10) != 0) return -1;
     }
     if (Hint(picture, "Pakete anklicken,", 500, 330) != 0) return -1;
     return Hint(picture, "Enter: weiter", 500, 346);

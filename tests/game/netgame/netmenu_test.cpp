@@ -69,10 +69,13 @@ TEST_F(NetMenuTest, TheLeaveButtonLeavesAndTheInputContextComesBack)
 
 TEST_F(NetMenuTest, HostRoadThroughMapTroopsAndLobbyStarts)
 {
-    uint16_t chosenFrame = 0, otherFrame = 1;
+    uint16_t chosenFrame = 0, otherFrame = 1, chosenMark = 0, otherMark = 1;
     ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
         const std::string kind = Kind(screen);
-        if (kind == "mode" && pass == 0) Click(280, 174);   // host
+        if (kind == "mode" && pass == 0) {
+            Shot("mode");
+            Click(280, 174);   // host
+        }
         if (kind == "map") {
             auto* map = static_cast<ScreenServerMap*>(screen);
             switch (pass) {
@@ -88,12 +91,19 @@ TEST_F(NetMenuTest, HostRoadThroughMapTroopsAndLobbyStarts)
             case 2:
                 EXPECT_STREQ("Ann", map->GetNameField()->GetText());
                 EXPECT_EQ(4, GlobalData->station->GetGameInfo()->map);
+                Shot("map");
                 chosenFrame = Screen(269, 224);
                 otherFrame = Screen(269, 109);
                 Click(240, 426);    // OK
                 break;
             default: break;
             }
+        }
+        if (kind == "troops" && pass == 1) {
+            Shot("troops");
+            // Chosen rows show the mark, the others a black square.
+            chosenMark = Screen(175 + 7, 108 + 7);
+            otherMark = Screen(175 + 7, 108 + 46 * 3 + 7);
         }
         if (kind == "troops" && pass == 0) {
             for (int row : {0, 1, 2, 3}) Click(180, static_cast<int16_t>(112 + 46 * row));   // the fourth is refused
@@ -108,6 +118,8 @@ TEST_F(NetMenuTest, HostRoadThroughMapTroopsAndLobbyStarts)
     EXPECT_EQ(FLOW_GOON, GlobalData->GetFlowCommand());
     EXPECT_EQ(0xF800, chosenFrame);
     EXPECT_EQ(0, otherFrame);
+    EXPECT_NE(0, chosenMark);
+    EXPECT_EQ(0, otherMark);
 
     NetStation* station = GlobalData->station;
     ASSERT_NE(nullptr, station);
@@ -176,6 +188,7 @@ TEST_F(NetMenuTest, JoinWithABadAddressShowsWhyAndStays)
             Type("999.1.2.3.4");
             Key(13);             // connect: the address is refused
         } else if (pass == 1) {
+            Shot("join");
             shown = screen->GetMessage();
             Click(337, 345);     // back
         }
@@ -253,6 +266,7 @@ TEST_F(NetMenuTest, LobbyStartsOnlyWhenEveryOtherStationChoseItsTroops)
         } else if (pass == 1) {
             flowAfterEnter = static_cast<int16_t>(GlobalData->GetFlowCommand());
             refused = screen->GetMessage();
+            Shot("lobby");
             server->SetStatus(3, NETPLAYER_TROOPS);
             Click(226, 383);
         }

@@ -3,11 +3,13 @@
 // script, and the in-game fixture's global data with the fonts the setup screens write in.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "clickit.h"
+#include "display.h"
 #include "gfxsys.h"
 #include "gfxtest.h"
 #include "globtxt.h"
@@ -107,6 +109,14 @@ public:
     bool stalled = false;
     std::vector<std::string> trace;
 };
+
+// With NETMENU_SHOTS set to a directory, the visible screen is saved there as NAME.bmp (to look
+// at the screens).
+inline void Shot(const char* name)
+{
+    const char* dir = std::getenv("NETMENU_SHOTS");
+    if (dir) plat::SaveVisibleScreen((std::string(dir) + "/" + name + ".bmp").c_str());
+}
 
 inline uint16_t Screen(int x, int y) { return testsupport::PixelAt(*App.gfx->drawScreen, x, y); }
 
