@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,102 @@ TEST_F(NetMenuLoopbackTest, AJoiningPlayerReachesTheLobbyAndStartsWithTheServer)
     EXPECT_EQ(2, clientInfo->activePlayers);
     EXPECT_EQ(clientSlot, clientInfo->order[0]);
     EXPECT_EQ(1, clientInfo->unitKits[clientSlot][0]);
+}
+
+TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
+{
+    flow_.OverridePort(0);
+    GLOBALDATA_BASE clientGlobal;
+    PROGFLOW_NET clientFlow;
+    SK_NETAPI clientApi;
+    clientFlow.OverrideLogOutputs(LOG_OUT_CALLBACK);
+    clientGlobal.netFlow = &clientFlow;
+    clientGlobal.netApi = &clientApi;
+    NetClient* client = nullptr;
+    // The client's part, done with its own global data.
+    auto asClient = [&](const std::function<void()>& what) {
+        GLOBALDATA_BASE* keep = GlobalData;
+        GlobalData = &clientGlobal;
+        what();
+        GlobalData = keep;
+    };
+    bool troopsSent = false;
+    std::string readyText;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key('s');
+        if (kind == "map" && pass == 0) {
+            Type("Ann");
+            Click(400, 120);   // map 2
+            Key(13);
+            // The server listens: a client connects.
+            const uint16_t port = flow_.GetListenPort();
+            ASSERT_NE(0, port);
+            asClient([&] {
+                client = new NetClient(&clientApi);
+                clientGlobal.station = client;
+                client->SetPort(port);
+                ASSERT_EQ(1, client->SetAddress("127.0.0.1"));
+                std::snprintf(client->GetSlot(0)->name, NET_PLAYER_NAME_SIZE, "%s", "Bo");
+                ASSERT_EQ(1, client->Connect());
+            });
+            flow_.otherGlobal = &clientGlobal;
+            flow_.otherFlow = &clientFlow;
+        }
+        if (kind == "troops" && pass == 0) {
+            Click(100, 108);
+            Key(13);
+        }
+        if (client && !troopsSent && client->GetLocalIndex() > 0 &&
+            client->GetLocalPlayer()->status >= NETPLAYER_ACCEPTED) {
+            asClient([&] {
+                NET_GAMEINFO* info = client->GetGameInfo();
+                info->unitKits[client->GetLocalIndex()][0] = 4;
+                info->itemKits[client->GetLocalIndex()][0] = 5;
+                client->SendGameInit();
+            });
+            troopsSent = true;
+        }
+        if (kind == "lobby" && GlobalData->station->AllOthersStatus(NETPLAYER_TROOPS) == 1 &&
+            GlobalData->station->GetActivePlayers() == 2 && readyText.empty()) {
+            readyText = screen->GetMessage();
+            if (!readyText.empty()) Click(226, 383);   // start
+        }
+    });
+    // As the program flow does: the server takes game logins while the menu exists.
+    GlobalData->netMenu = &menu;
+    menu.Run();
+    GlobalData->netMenu = nullptr;
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "map", "troops", "lobby"}), menu.trace);
+    EXPECT_EQ(FLOW_GOON, GlobalData->GetFlowCommand());
+    EXPECT_EQ("Alle Spieler bereit", readyText);
+
+    // The game information reaches the client, which takes it and starts.
+    for (int i = 0; i < 2000 && clientGlobal.GetFlowCommand() != FLOW_GOON; ++i) {
+        flow_.Step();
+        plat::Sleep(1);
+    }
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(FLOW_GOON, clientGlobal.GetFlowCommand());
+    const int16_t slot = client->GetLocalIndex();
+    const NET_GAMEINFO* info = client->GetGameInfo();
+    EXPECT_EQ(2, info->map);
+    EXPECT_EQ(2, info->activePlayers);
+    // The turn order is the host's and the client's slot.
+    EXPECT_EQ(slot, info->order[0] + info->order[1]);
+    EXPECT_TRUE(info->order[0] == slot || info->order[1] == slot);
+    EXPECT_EQ(4, info->unitKits[slot][0]);
+    EXPECT_EQ(0, info->unitKits[0][0]);
+
+    flow_.otherFlow = nullptr;
+    asClient([&] {
+        delete client;
+        clientGlobal.station = nullptr;
+        if (clientFlow.GetRunFlags() & PROGFLOW_RUNNING) clientFlow.Stop();
+    });
+    clientGlobal.netFlow = nullptr;
+    clientGlobal.netApi = nullptr;
 }
 
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
