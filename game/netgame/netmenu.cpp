@@ -818,6 +818,7 @@ uint16_t NET_MENU::NetScreen(ScreenNetBase* screen)
     global->SaveInputContext();
     global->SetInputContext(INPUT_NETSETUP);
     m_screen = screen;
+    ++m_screenNumber;
     if (!screen || !screen->IsInitialised()) {
         LOG_Write(nullptr, LOG_ERROR, "NET_MENU::NetScreen(): screen is NULL");
         global->RestoreInputContext();

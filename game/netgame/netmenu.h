@@ -247,6 +247,9 @@ public:
     // command; that command (5 for a screen that failed to build).
     uint16_t NetScreen(ScreenNetBase* screen);
     ScreenNetBase* GetScreen() const { return m_screen; }
+    // How many setup screens NetScreen has taken so far: a new screen may stand where the one
+    // before it was freed, so its address does not tell it apart.
+    uint32_t GetScreenNumber() const { return m_screenNumber; }
     FCFLIB_GFXOBJ* GetLibrary() const { return m_library; }
 
     // The menu whose screen runs (null between screens): the setup screens' callbacks act on its
@@ -260,5 +263,6 @@ private:
 
     FCFLIB_GFXOBJ* m_library = nullptr;
     ScreenNetBase* m_screen = nullptr;
+    uint32_t m_screenNumber = 0;
     static NET_MENU* s_running;
 };

@@ -87,8 +87,8 @@ public:
         NET_MENU::Draw();
         ScreenNetBase* screen = GetScreen();
         if (!screen) return;
-        if (screen != last) {
-            last = screen;
+        if (GetScreenNumber() != last) {
+            last = GetScreenNumber();
             pass = 0;
             trace.push_back(Kind(screen));
         } else {
@@ -104,7 +104,7 @@ public:
     }
 
     Script script;
-    ScreenNetBase* last = nullptr;
+    uint32_t last = 0;
     int pass = 0;
     bool stalled = false;
     std::vector<std::string> trace;
