@@ -187,18 +187,17 @@ int16_t NetStation::AddPlayer(const NET_PLAYER& entry)
 
 NET_PLAYER* NetStation::GetLocalPlayer() { return GetSlot(localSlot); }
 
-void NetStation::Erase(int16_t slot, const char* what)
+void NetStation::Erase(int16_t slot)
 {
     players[slot].status = NETPLAYER_FREE;
     --activePlayers;
-    (void)what;
 }
 
 int16_t NetStation::RemovePlayerAt(int16_t slot)
 {
     RedrawPlayerRows();
     if (slot < 0 || slot >= int16_t(NET_PLAYERS) || !Used(players[slot])) return 0;
-    Erase(slot, nullptr);
+    Erase(slot);
     LOG_Write(nullptr, LOG_DEBUG, "Deleting player %d setting player_max to %d", int(slot), int(activePlayers));
     return 1;
 }
@@ -207,7 +206,7 @@ int16_t NetStation::RemovePlayer(const char* name)
 {
     NET_PLAYER* p = FindPlayer(name);
     if (!p) return 0;
-    Erase(int16_t(p - players), nullptr);
+    Erase(int16_t(p - players));
     LOG_Write(nullptr, LOG_DEBUG, "Deleting player %s setting player_max to %d", p->name, int(activePlayers));
     return 1;
 }
@@ -233,13 +232,15 @@ NET_PLAYER* NetStation::FindPlayer(const char* name)
     return nullptr;
 }
 
-int16_t NetStation::AllOthersStatus(int16_t status) const
+int16_t NetStation::CountStatus(int16_t status) const
 {
     int16_t count = 0;
     for (const NET_PLAYER& p : players)
         if (p.status >= status) ++count;
-    return count == activePlayers - 1 ? 1 : 0;
+    return count;
 }
+
+int16_t NetStation::AllOthersStatus(int16_t status) const { return CountStatus(status) == activePlayers - 1 ? 1 : 0; }
 
 int16_t NetStation::AllStationStatus(int16_t status) const
 {

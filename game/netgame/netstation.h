@@ -102,6 +102,8 @@ public:
     void SetStatus(int16_t slot, int16_t status);
     int16_t GetStatus(int16_t slot) const;
 
+    // The number of entries at the status or beyond (no log lines).
+    int16_t CountStatus(int16_t status) const;
     int16_t AllOthersStatus(int16_t status) const;
     int16_t AllStationStatus(int16_t status) const;
     void SetAllStatus(int16_t status);
@@ -132,7 +134,7 @@ protected:
     // Starts the global game data's network flow with the api: 0, or -1 when there is no flow or
     // its start failed.
     int16_t StartFlow(uint16_t mode);
-    void Erase(int16_t slot, const char* what);
+    void Erase(int16_t slot);
 
     NET_PLAYER players[NET_PLAYERS];
     uint16_t isServer = 0;

@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "globdata.h"
+#include "lebytes.h"
 #include "logsys.h"
 #include "netgamelink.h"
 #include "netkrnl.h"
@@ -33,7 +34,7 @@ NetStation* SK_NETAPI::Station() { return GlobalData ? GlobalData->station : nul
 int16_t SK_NETAPI::RunRecord(const uint8_t* record, uint32_t size, int16_t sender)
 {
     ONGAME* game = GlobalData ? GlobalData->ongame : nullptr;
-    COMMAND* command = game ? game->command : nullptr;
+    COMMAND* command = game ? game->GetCommand() : nullptr;
     if (!command) return -1;
     return command->ExecuteNetCMD(record, size, sender);
 }
@@ -89,7 +90,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     switch (type) {
     case NETMSG_LOGOUT:
         Debug("SRV::NETMSG_LOGOUT");
-        if (int16_t(payload[0] | (payload[1] << 8)) == slot) server->RemovePlayerAt(slot);
+        if (le::I16(payload) == slot) server->RemovePlayerAt(slot);
         break;
     case NETMSG_CHANGEMODE: {
         Debug("SRV::NETMSG_CHANGEMODE");

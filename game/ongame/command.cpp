@@ -584,8 +584,8 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         shown = GlobalData->FindUnit(shownTag);
         if (shown != nullptr) {
             m_ongame->CenterViewOnUnit(shown);
-            if (shown->GetKind() == GAME_OBJ::KIND_UNIT && m_ongame->select != nullptr && shown->GetView() != nullptr)
-                m_ongame->select->Select(shown->GetView());
+            if (shown->GetKind() == GAME_OBJ::KIND_UNIT && m_ongame->GetSelect() != nullptr && shown->GetView() != nullptr)
+                m_ongame->GetSelect()->Select(shown->GetView());
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ONGAME;
+struct NET_TROOPS;
 
 class ONGAME_NETLINK {
 public:
@@ -18,6 +19,14 @@ public:
     virtual void PlayerLost(ONGAME* game, int16_t playerIndex) = 0;
     // 1 on a network client.
     virtual int16_t IsClient() = 0;
+    // This station's player slot.
+    virtual int16_t LocalSlot() = 0;
+    // The game information's map: the mission a network game plays (0 when none is chosen).
+    virtual int16_t MissionNumber() = 0;
+    // The troops every active player chose: 0, or -1 without game information.
+    virtual int16_t GetTroops(NET_TROOPS* troops) = 0;
+    // The start row of the player at this place of the player control: the turn order's entry.
+    virtual int16_t StartRow(int16_t place) = 0;
 };
 
 ONGAME_NETLINK* ONGAME_GetNetLink();

@@ -112,7 +112,11 @@ void ONGAME::Run()
     EnterLoop(INPUT_ONGAME, HandleMouse);
     global->redraw.SetAllFlags();
 
-    if (how == ONGAME_NETWORK && localPlayer) StartNetworkTurn(static_cast<int16_t>(localPlayer->GetIndex()), 0);
+    if (how == ONGAME_NETWORK && localPlayer) {
+        // A station plays its own slot from the first turn on.
+        ONGAME_NETLINK* link = ONGAME_GetNetLink();
+        StartNetworkTurn(link ? link->LocalSlot() : static_cast<int16_t>(localPlayer->GetIndex()), 0);
+    }
     SelectFirstUnit(global->currentPlayer);
     UpdateVisibility(localPlayer);
     if (atmos) atmos->Start();

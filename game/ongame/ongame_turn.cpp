@@ -50,7 +50,7 @@ constexpr uint32_t kEventUnits = 0x10;
 constexpr int32_t kPictureStory = 4;
 constexpr int32_t kPictureInfo = 5;
 
-GFXOBJ16_SURFACE* InfoPicture(ONGAME* screen) { return ONGAME_Picture(screen->pictureLib, kPictureInfo); }
+GFXOBJ16_SURFACE* InfoPicture(ONGAME* screen) { return ONGAME_Picture(screen->GetPictureLib(), kPictureInfo); }
 
 const char* GlobalText(uint16_t id)
 {
@@ -60,14 +60,14 @@ const char* GlobalText(uint16_t id)
 
 bool IsNetworkGame(const ONGAME* screen)
 {
-    return screen->how == ONGAME_NETWORK || (GlobalData && GlobalData->netGame);
+    return screen->GetHow() == ONGAME_NETWORK || (GlobalData && GlobalData->netGame);
 }
 
 // The human player's turn requester: the player's name text.
 void ShowTurnRequester(ONGAME* screen, uint16_t index)
 {
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(screen);
-    if (screen->OpenModal(CreateInfoRequester(InfoPicture(screen), screen->buttonLib, uint16_t(kTextPlayersTurn + index))))
+    if (screen->OpenModal(CreateInfoRequester(InfoPicture(screen), screen->GetButtonLib(), uint16_t(kTextPlayersTurn + index))))
         GlobalData->redraw.SetFlags(0x128);
     else
         LOG_Write(GameLog, LOG_WARNING, "CreateInfoRequester: Already active, skipping.");

@@ -46,7 +46,7 @@ public:
         EnterLoop(INPUT_ONGAME, HandleMouse);
         GlobalData->redraw.SetAllFlags();
         SelectFirstUnit(GlobalData->currentPlayer);
-        UpdateVisibility(localPlayer);
+        UpdateVisibility(GetLocalPlayer());
         Draw();
     }
     bool Pass()
@@ -137,7 +137,7 @@ TEST_F(ComputerPlayTest, TheComputerMovesFiresAndTakesOverInItsTurnAndHandsTheTu
 
     // A unit of the human's without crew, set down two cells from a unit of the computer's: the
     // computer takes it over.
-    GAMEFELD_BASE* field = game->gamefeld;
+    GAMEFELD_BASE* field = game->GetGamefeld();
     UNIT* taker = GlobalData->FindUnit(1101);
     UNIT* abandoned = GlobalData->FindUnit(202);
     ASSERT_TRUE(taker && abandoned);
@@ -210,7 +210,7 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
             }
         }
         // The first turn began before player 0 became a computer player.
-        game->computer->Start(Player(0));
+        game->GetComputer()->Start(Player(0));
         int turns = 0;
         SK_PLAYER* current = GlobalData->currentPlayer;
         std::string trace;
@@ -225,8 +225,8 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
             ASSERT_LT(++turns, kMaxTurns) << "no end after " << turns << " turns";
         }
         ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
-        EXPECT_NE(ONGAME_PLAYING, game->result);
-        games[run] = trace + Snapshot() + " result " + std::to_string(game->result);
+        EXPECT_NE(ONGAME_PLAYING, game->GetResult());
+        games[run] = trace + Snapshot() + " result " + std::to_string(game->GetResult());
         passes[run] = game->passes;
         EndMission();
         EXPECT_EQ(blocks, testsupport::ProgramBlocks());
