@@ -227,7 +227,7 @@ CLICKIT_BUTTON* ScreenNetBase::PressAt(int16_t x, int16_t y)
 void ScreenNetBase::Hover(int16_t x, int16_t y, int16_t word)
 {
     CLICKIT_LIST* list = GetButtonList();
-    if (list && list->HoverAt(x, y) == 1) m_redraw = word;
+    if (list && list->HoverAt(x, y) == 1) m_redraw = static_cast<int16_t>(m_redraw | word);
 }
 
 void ScreenNetBase::SetMessage(const char* text)

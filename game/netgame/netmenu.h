@@ -108,7 +108,7 @@ protected:
     // Where a left press lands: the button under the point, every button set back to normal and
     // that one pressed; null when no button is there.
     CLICKIT_BUTTON* PressAt(int16_t x, int16_t y);
-    // A mouse move: the hover follows; when it changed a button the redraw word becomes `word`.
+    // A mouse move: the hover follows; when it changed a button the redraw word gets `word`.
     void Hover(int16_t x, int16_t y, int16_t word);
     // The message line's strip in the background colour of text format 6 and, when the text is
     // not empty, the text in font 2 and text format 7. Kept, so a full redraw shows it again.
