@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demonetmenu.h"
 #include "libtest.h"
 #include "netmenutest.h"
 #include "timing.h"
@@ -65,6 +66,27 @@ TEST_F(NetMenuTest, TheLeaveButtonLeavesAndTheInputContextComesBack)
     EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
     EXPECT_EQ(INPUT_MAINMENU, GlobalData->GetInputContext());
     EXPECT_FALSE(menu.stalled);
+}
+
+TEST_F(NetMenuTest, TheButtonUnderThePointerLightsUp)
+{
+    std::vector<uint16_t> faces;
+    ScriptedMenu menu([&](ScreenNetBase*, int pass) {
+        // The host button's face at its left end, mid-height.
+        faces.push_back(Screen(270 + 3, 164 + 18));
+        if (pass == 0) {
+            IOEVE e = Blank();
+            e.kind.Set(IOEVE_MOUSE | IOEVE_POSITION | IOEVE_MOVE);
+            e.x = 300;
+            e.y = 180;
+            Post(e, 0x200);
+        }
+        if (pass == 1) Key(27);
+    });
+    menu.Run();
+    ASSERT_GE(faces.size(), 2u);
+    EXPECT_EQ(DEMO_NetMenuButtonFace(0), faces[0]);
+    EXPECT_EQ(DEMO_NetMenuButtonFace(1), faces[1]);
 }
 
 TEST_F(NetMenuTest, HostRoadThroughMapTroopsAndLobbyStarts)
