@@ -6,6 +6,7 @@
 #include "demoini.h"
 #include "demolocation.h"
 #include "demomenu.h"
+#include "demonetmenu.h"
 #include "demoongame.h"
 #include "demopic.h"
 #include "demoreq.h"
@@ -40,6 +41,7 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\filerequ.bcf",
     "gfx\\unitpic.bcf",
     "gfx\\itempic.bcf",
+    "gfx\\net_menu.bcf",
 };
 
 namespace {
@@ -121,5 +123,6 @@ int16_t DEMO_BuildDirectory(const char* directory)
         Report(DEMO_WriteItemInfoPictures(path("gfx\\itempic.bcf").c_str()), "gfx\\itempic.bcf") != 0)
         return -1;
     if (DEMO_WriteStory(root) != 0) return -1;
+    if (Report(DEMO_WriteNetMenu(path("gfx\\net_menu.bcf").c_str()), "gfx\\net_menu.bcf") != 0) return -1;
     return 0;
 }

@@ -1,0 +1,311 @@
+// The network menu over a real kernel on the loopback interface (the kernel's driver starts its
+// own reader, writer and server threads with THREAD_Create): a joining player goes through the
+// address screen, the troop choice and the lobby of a server in the same process until the
+// server's game information starts the game; and a host that goes back and hosts again leaves
+// one kernel, which is free to listen on the same port.
+#include "netmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "libtest.h"
+#include "logsys.h"
+#include "netmenutest.h"
+#include "progflow.h"
+#include "ptime.h"
+#include "sknetapi.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+using namespace netmenutest;
+
+// The menu's flow, which also steps a second station's flow with that station's global data: a
+// server and a client in one process, both worked on the game thread.
+class DualFlow : public PROGFLOW_NET {
+public:
+    int16_t Step() override
+    {
+        PROGFLOW_NET::Step();
+        if (otherGlobal && otherFlow && (otherFlow->GetRunFlags() & PROGFLOW_RUNNING)) {
+            GLOBALDATA_BASE* keep = GlobalData;
+            GlobalData = otherGlobal;
+            otherFlow->Step();
+            GlobalData = keep;
+        }
+        return 0;
+    }
+    GLOBALDATA_BASE* otherGlobal = nullptr;
+    PROGFLOW_NET* otherFlow = nullptr;
+};
+
+class NetMenuLoopbackTest : public NetMenuTest {
+protected:
+    void SetUp() override
+    {
+        NetMenuTest::SetUp();
+        // Sockets and the kernel's threads run in real time.
+        plat::UseRealClock();
+        flow_.OverrideLogOutputs(LOG_OUT_CALLBACK);
+        GlobalData->netFlow = &flow_;
+        GlobalData->netApi = &api_;
+    }
+    void TearDown() override
+    {
+        delete GlobalData->station;
+        GlobalData->station = nullptr;
+        if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        GlobalData->netFlow = nullptr;
+        GlobalData->netApi = nullptr;
+        StopServer();
+        NetMenuTest::TearDown();
+    }
+
+    // A server with the host "Ann" on map 2, on a free port, with its own global data.
+    void StartServer(NET_MENU* menu)
+    {
+        serverFlow_.OverridePort(0);
+        serverFlow_.OverrideLogOutputs(LOG_OUT_CALLBACK);
+        serverGlobal_.netFlow = &serverFlow_;
+        serverGlobal_.netApi = &serverApi_;
+        serverGlobal_.netMenu = menu;   // the server takes logins while a menu exists
+        GLOBALDATA_BASE* keep = GlobalData;
+        GlobalData = &serverGlobal_;
+        server_ = new NetServer(&serverApi_);
+        serverGlobal_.station = server_;
+        ASSERT_EQ(1, server_->AddPlayer(NET_PLAYER("Ann", 0)));
+        server_->GetGameInfo()->map = 2;
+        GlobalData = keep;
+        ASSERT_NE(0u, serverFlow_.GetRunFlags() & PROGFLOW_RUNNING);
+        port_ = serverFlow_.GetListenPort();
+        ASSERT_NE(0, port_);
+        flow_.otherGlobal = &serverGlobal_;
+        flow_.otherFlow = &serverFlow_;
+    }
+    void StopServer()
+    {
+        flow_.otherFlow = nullptr;
+        if (!server_) return;
+        GLOBALDATA_BASE* keep = GlobalData;
+        GlobalData = &serverGlobal_;
+        delete server_;
+        server_ = nullptr;
+        serverGlobal_.station = nullptr;
+        if (serverFlow_.GetRunFlags() & PROGFLOW_RUNNING) serverFlow_.Stop();
+        serverGlobal_.netMenu = nullptr;
+        serverGlobal_.netFlow = nullptr;
+        serverGlobal_.netApi = nullptr;
+        GlobalData = keep;
+    }
+
+    DualFlow flow_;
+    SK_NETAPI api_;
+    GLOBALDATA_BASE serverGlobal_;
+    PROGFLOW_NET serverFlow_;
+    SK_NETAPI serverApi_;
+    NetServer* server_ = nullptr;
+    uint16_t port_ = 0;
+};
+
+TEST_F(NetMenuLoopbackTest, AJoiningPlayerReachesTheLobbyAndStartsWithTheServer)
+{
+    bool troopsSent = false, started = false;
+    int16_t clientSlot = -1;
+    std::string lobbyNames;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key('c');
+        if (kind == "join" && pass == 0) {
+            NetClient* client = dynamic_cast<NetClient*>(GlobalData->station);
+            ASSERT_NE(nullptr, client);
+            client->SetPort(port_);
+            Type("Bo");
+            Key(9);
+            Type("127.0.0.1");
+            Key(13);
+        }
+        // The troops go out once the logon gave the client its slot.
+        if (kind == "troops" && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
+            Click(100, 108 + 46 * 1);
+            Click(300, 108 + 46 * 2);
+            Key(13);
+            troopsSent = true;
+        }
+        if (kind == "lobby" && !started) {
+            clientSlot = GlobalData->station->GetLocalIndex();
+            const NET_PLAYER* own = server_->GetPlayer(clientSlot);
+            const NET_PLAYER* host = GlobalData->station->GetPlayer(0);
+            // The server has the client's troops; the client's table shows both players.
+            if (own && own->status >= NETPLAYER_TROOPS && host && GlobalData->station->GetPlayer(clientSlot)) {
+                lobbyNames = std::string(host->name) + "," + GlobalData->station->GetPlayer(clientSlot)->name;
+                GLOBALDATA_BASE* keep = GlobalData;
+                GlobalData = &serverGlobal_;
+                NET_GAMEINFO* info = server_->GetGameInfo();
+                info->activePlayers = 2;
+                info->order[0] = clientSlot;
+                info->order[1] = 0;
+                server_->SendGameInit();
+                GlobalData = keep;
+                started = true;
+            }
+        }
+    });
+    ASSERT_EQ(1, menu.IsInitialised());
+    StartServer(&menu);
+    menu.Run();
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby"}), menu.trace);
+    EXPECT_EQ(FLOW_GOON, GlobalData->GetFlowCommand());
+    EXPECT_EQ("Ann,Bo", lobbyNames);
+    ASSERT_GE(clientSlot, 1);
+    ASSERT_LE(clientSlot, 6);
+
+    // The server took the client's troops into its row; the client took the server's game.
+    const NET_GAMEINFO* serverInfo = server_->GetGameInfo();
+    EXPECT_EQ(1, serverInfo->unitKits[clientSlot][0]);
+    EXPECT_EQ(-1, serverInfo->unitKits[clientSlot][1]);
+    EXPECT_EQ(2, serverInfo->itemKits[clientSlot][0]);
+    const NET_GAMEINFO* clientInfo = GlobalData->station->GetGameInfo();
+    EXPECT_EQ(2, clientInfo->map);
+    EXPECT_EQ(2, clientInfo->activePlayers);
+    EXPECT_EQ(clientSlot, clientInfo->order[0]);
+    EXPECT_EQ(1, clientInfo->unitKits[clientSlot][0]);
+}
+
+TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
+{
+    flow_.OverridePort(0);
+    GLOBALDATA_BASE clientGlobal;
+    PROGFLOW_NET clientFlow;
+    SK_NETAPI clientApi;
+    clientFlow.OverrideLogOutputs(LOG_OUT_CALLBACK);
+    clientGlobal.netFlow = &clientFlow;
+    clientGlobal.netApi = &clientApi;
+    NetClient* client = nullptr;
+    // The client's part, done with its own global data.
+    auto asClient = [&](const std::function<void()>& what) {
+        GLOBALDATA_BASE* keep = GlobalData;
+        GlobalData = &clientGlobal;
+        what();
+        GlobalData = keep;
+    };
+    bool troopsSent = false;
+    std::string readyText;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key('s');
+        if (kind == "map" && pass == 0) {
+            Type("Ann");
+            Click(400, 120);   // map 2
+            Key(13);
+            // The server listens: a client connects.
+            const uint16_t port = flow_.GetListenPort();
+            ASSERT_NE(0, port);
+            asClient([&] {
+                client = new NetClient(&clientApi);
+                clientGlobal.station = client;
+                client->SetPort(port);
+                ASSERT_EQ(1, client->SetAddress("127.0.0.1"));
+                std::snprintf(client->GetSlot(0)->name, NET_PLAYER_NAME_SIZE, "%s", "Bo");
+                ASSERT_EQ(1, client->Connect());
+            });
+            flow_.otherGlobal = &clientGlobal;
+            flow_.otherFlow = &clientFlow;
+        }
+        if (kind == "troops" && pass == 0) {
+            Click(100, 108);
+            Key(13);
+        }
+        if (client && !troopsSent && client->GetLocalIndex() > 0 &&
+            client->GetLocalPlayer()->status >= NETPLAYER_ACCEPTED) {
+            asClient([&] {
+                NET_GAMEINFO* info = client->GetGameInfo();
+                info->unitKits[client->GetLocalIndex()][0] = 4;
+                info->itemKits[client->GetLocalIndex()][0] = 5;
+                client->SendGameInit();
+            });
+            troopsSent = true;
+        }
+        if (kind == "lobby" && GlobalData->station->AllOthersStatus(NETPLAYER_TROOPS) == 1 &&
+            GlobalData->station->GetActivePlayers() == 2 && readyText.empty()) {
+            readyText = screen->GetMessage();
+            if (!readyText.empty()) Click(226, 383);   // start
+        }
+    });
+    // As the program flow does: the server takes game logins while the menu exists.
+    GlobalData->netMenu = &menu;
+    menu.Run();
+    GlobalData->netMenu = nullptr;
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "map", "troops", "lobby"}), menu.trace);
+    EXPECT_EQ(FLOW_GOON, GlobalData->GetFlowCommand());
+    EXPECT_EQ("Alle Spieler bereit", readyText);
+
+    // The game information reaches the client, which takes it and starts.
+    for (int i = 0; i < 2000 && clientGlobal.GetFlowCommand() != FLOW_GOON; ++i) {
+        flow_.Step();
+        plat::Sleep(1);
+    }
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(FLOW_GOON, clientGlobal.GetFlowCommand());
+    const int16_t slot = client->GetLocalIndex();
+    const NET_GAMEINFO* info = client->GetGameInfo();
+    EXPECT_EQ(2, info->map);
+    EXPECT_EQ(2, info->activePlayers);
+    // The turn order is the host's and the client's slot.
+    EXPECT_EQ(slot, info->order[0] + info->order[1]);
+    EXPECT_TRUE(info->order[0] == slot || info->order[1] == slot);
+    EXPECT_EQ(4, info->unitKits[slot][0]);
+    EXPECT_EQ(0, info->unitKits[0][0]);
+
+    flow_.otherFlow = nullptr;
+    asClient([&] {
+        delete client;
+        clientGlobal.station = nullptr;
+        if (clientFlow.GetRunFlags() & PROGFLOW_RUNNING) clientFlow.Stop();
+    });
+    clientGlobal.netFlow = nullptr;
+    clientGlobal.netApi = nullptr;
+}
+
+TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
+{
+    // A free port: the second host can only listen on it when the first kernel is gone.
+    {
+        SK_NETAPI probeApi;
+        PROGFLOW_NET probe;
+        probe.OverridePort(0);
+        probe.OverrideLogOutputs(LOG_OUT_CALLBACK);
+        ASSERT_EQ(0, probe.Start(&probeApi, NETFLOW_SERVER));
+        const uint16_t port = probe.GetListenPort();
+        probe.Stop();
+        ASSERT_NE(0, port);
+        flow_.OverridePort(port);
+    }
+    std::vector<bool> listening;
+    NetStation* first = nullptr;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (pass != 0) return;
+        if (kind == "mode") Key(menu.trace.size() < 5 ? 's' : 27);
+        if (kind == "map") {
+            listening.push_back(GlobalData->station && GlobalData->station->GetFlow() &&
+                                (flow_.GetRunFlags() & PROGFLOW_RUNNING) && flow_.GetListenPort() != 0);
+            if (!first) first = GlobalData->station;
+            Key(27);
+        }
+    });
+    menu.Run();
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "map", "mode", "map", "mode"}), menu.trace);
+    EXPECT_EQ((std::vector<bool>{true, true}), listening);
+    EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
+    EXPECT_TRUE(GlobalData->station->IsServer());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The network menu's library of the demo data: loaded as the menu loads it, every picture the
+// screens read is there at the size their layouts need, and the chosen-kit mark (drawn keyed)
+// has no pixel of the key colour.
+#include "demonetmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display.h"
+#include "fcflib.h"
+#include "gamegfx.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "libtest.h"
+#include "testsupport.h"
+
+namespace {
+
+auto* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+TEST(DemoNetMenu, HoldsEveryPictureAtItsSize)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.file("net_menu.bcf");
+    ASSERT_EQ(0, DEMO_WriteNetMenu(file.c_str()));
+    plat::SetDisplay555(false);
+    GFXSYS_Flag565 = 1;
+    GfxSystem* sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+    ASSERT_NE(nullptr, sys);
+    {
+        FCFLIB_GFXOBJ lib;
+        ASSERT_EQ(0, lib.Load(file.c_str(), 9));
+        SetLibraryColourKey(&lib);
+        const struct {
+            int first, last, w, h;
+        } sizes[] = {
+            {0, 3, 640, 480},      // mode, host, join, lobby
+            {4, 9, 150, 36},       // host and join buttons
+            {10, 15, 96, 36},      // OK and back
+            {16, 21, DEMO_NETMENU_MAP_WIDTH, DEMO_NETMENU_MAP_HEIGHT},
+            {22, 22, 640, 480},    // troops
+            {23, 23, DEMO_NETMENU_MARK_SIZE, DEMO_NETMENU_MARK_SIZE},
+        };
+        for (const auto& s : sizes) {
+            for (int i = s.first; i <= s.last; ++i) {
+                GFXOBJ16_SURFACE* pic = lib.GetObject(i);
+                ASSERT_NE(nullptr, pic) << i;
+                EXPECT_EQ(s.w, pic->W()) << i;
+                EXPECT_EQ(s.h, pic->H()) << i;
+            }
+        }
+        EXPECT_EQ(nullptr, lib.GetObject(DEMO_NETMENU_PICTURES));
+        // The map frames are 108 x 104 around each map: the maps fit inside.
+        EXPECT_LE(DEMO_NETMENU_MAP_WIDTH, 106);
+        EXPECT_LE(DEMO_NETMENU_MAP_HEIGHT, 102);
+
+        GFXOBJ16_SURFACE* mark = lib.GetObject(23);
+        ASSERT_TRUE(mark->BeginDraw());
+        int keyed = 0;
+        for (int y = 0; y < mark->H(); ++y)
+            for (int x = 0; x < mark->W(); ++x) keyed += mark->ReadPixel(int16_t(x), int16_t(y)) == 0;
+        mark->EndDraw();
+        EXPECT_EQ(0, keyed);
+    }
+    GFXSYS_Remove(sys);
+}
+
+}  // namespace

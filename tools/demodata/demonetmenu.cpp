@@ -1,0 +1,323 @@
+#include "demonetmenu.h"
+
+#include <string>
+#include <vector>
+
+#include "demomath.h"
+#include "demopic.h"
+#include "demotext.h"
+#include "fcfwrite.h"
+#include "gfxsys.h"
+#include "text.h"
+#include "unittype.h"
+
+namespace {
+
+struct Rgb3 {
+    int r, g, b;
+};
+
+uint16_t C(const Rgb3& c) { return DEMO_Rgb565(c.r, c.g, c.b); }
+plat::ColorRef Ref(const Rgb3& c) { return static_cast<plat::ColorRef>(c.r | (c.g << 8) | (c.b << 16)); }
+
+Rgb3 Mix(const Rgb3& a, const Rgb3& b, int t, int span)
+{
+    if (span <= 0) return a;
+    return {a.r + (b.r - a.r) * t / span, a.g + (b.g - a.g) * t / span, a.b + (b.b - a.b) * t / span};
+}
+
+// Near-black instead of black: colour 0 is keyed out of every picture of the library.
+const Rgb3 kInk = {10, 10, 12};
+const Rgb3 kPanel = {24, 32, 40};
+const Rgb3 kPanelLight = {100, 114, 124};
+const Rgb3 kAmber = {236, 190, 90};
+const Rgb3 kPale = {214, 210, 196};
+const Rgb3 kDim = {150, 154, 146};
+
+class Pen {
+public:
+    explicit Pen(GFXOBJ16_MEMORY* p) : m_pixels(p->GetPixels()), m_pitch(p->GetPitch()), m_w(p->W()), m_h(p->H()) {}
+    int W() const { return m_w; }
+    int H() const { return m_h; }
+    void Put(int x, int y, uint16_t c)
+    {
+        if (x >= 0 && y >= 0 && x < m_w && y < m_h) *GFXSYS_PixelAddress16(m_pixels, x, y, m_pitch) = c;
+    }
+    void Box(int x, int y, int w, int h, uint16_t c)
+    {
+        for (int row = y; row < y + h; ++row)
+            for (int col = x; col < x + w; ++col) Put(col, row, c);
+    }
+    void VGradient(int x, int y, int w, int h, const Rgb3& a, const Rgb3& b)
+    {
+        for (int row = 0; row < h; ++row) Box(x, y + row, w, 1, C(Mix(a, b, row, h > 1 ? h - 1 : 1)));
+    }
+    void Bevel(int x, int y, int w, int h, uint16_t light, uint16_t dark)
+    {
+        Box(x, y, w, 1, light);
+        Box(x, y, 1, h, light);
+        Box(x, y + h - 1, w, 1, dark);
+        Box(x + w - 1, y, 1, h, dark);
+    }
+    // A raised panel with a shadow.
+    void Panel(int x, int y, int w, int h)
+    {
+        Box(x + 5, y + 5, w, h, C(kInk));
+        Box(x, y, w, h, C(kPanel));
+        Bevel(x, y, w, h, C(kPanelLight), C(kInk));
+    }
+    // A sunken well where the screen draws a field or a row.
+    void Well(int x, int y, int w, int h)
+    {
+        Box(x, y, w, h, C(kInk));
+        Bevel(x - 1, y - 1, w + 2, h + 2, C(kInk), C(kPanelLight));
+    }
+
+private:
+    uint16_t* m_pixels;
+    int32_t m_pitch;
+    int m_w, m_h;
+};
+
+int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool centre, int height, int weight,
+              const Rgb3& colour)
+{
+    std::string text;
+    if (!DEMO_Utf8ToCp1252(utf8, &text)) return -1;
+    return DEMO_DrawText(picture, text.c_str(), x, y, centre, "Arial", height, weight, Ref(colour));
+}
+
+int16_t Make(GFXOBJ16_MEMORY* picture, int w, int h)
+{
+    return picture->Create(0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+}
+
+// The shared backdrop: a night sky over dark land and a title.
+int16_t Backdrop(GFXOBJ16_MEMORY* picture, const char* title, uint32_t seed)
+{
+    if (Make(picture, DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT) != 0) return -1;
+    Pen pen(picture);
+    pen.VGradient(0, 0, pen.W(), 320, {12, 16, 34}, {70, 58, 62});
+    pen.VGradient(0, 320, pen.W(), pen.H() - 320, {34, 40, 28}, {12, 14, 10});
+    DEMO_RANDOM random(seed);
+    for (int i = 0; i < 70; ++i) {
+        const int x = static_cast<int>(random.Next() % 640);
+        const int y = static_cast<int>(random.Next() % 260);
+        pen.Put(x, y, DEMO_Rgb565(190, 196, 214));
+    }
+    const uint16_t grid = DEMO_Rgb565(46, 52, 36);
+    for (int y = 340; y < pen.H(); y += 24) pen.Box(0, y, pen.W(), 1, grid);
+    if (Label(picture, title, 322, 18, true, 34, plat::FW_BOLD, kInk) != 0) return -1;
+    return Label(picture, title, 320, 16, true, 34, plat::FW_BOLD, kAmber);
+}
+
+int16_t Hint(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y)
+{
+    return Label(picture, utf8, x, y, false, 13, plat::FW_NORMAL, kDim);
+}
+
+int16_t ModeScreen(GFXOBJ16_MEMORY* picture)
+{
+    if (Backdrop(picture, "Netzwerkspiel", 31) != 0) return -1;
+    Pen pen(picture);
+    pen.Panel(240, 128, 210, 200);
+    if (Hint(picture, "S: Spiel eröffnen", 252, 138) != 0) return -1;
+    if (Hint(picture, "C: Spiel beitreten", 252, 306) != 0) return -1;
+    return Hint(picture, "Esc: zurück zum Hauptmenü", 236, 440);
+}
+
+int16_t HostScreen(GFXOBJ16_MEMORY* picture)
+{
+    if (Backdrop(picture, "Spiel eröffnen", 32) != 0) return -1;
+    Pen pen(picture);
+    pen.Panel(24, 96, 232, 120);
+    if (Label(picture, "Dein Name", 39, 122, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
+    pen.Well(39, 150, 216, 26);
+    pen.Panel(256, 74, 374, 270);
+    if (Label(picture, "Karte wählen", 270, 82, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
+    // Dark beds under the maps, so the unchosen maps' dark frames sit on something.
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) pen.Box(267 + 120 * col, 107 + 115 * row, 112, 108, C(kInk));
+    if (Hint(picture, "Name eingeben, Karte anklicken, Enter: weiter", 24, 376) != 0) return -1;
+    return Hint(picture, "Esc: zurück", 24, 394);
+}
+
+int16_t JoinScreen(GFXOBJ16_MEMORY* picture)
+{
+    if (Backdrop(picture, "Spiel beitreten", 33) != 0) return -1;
+    Pen pen(picture);
+    pen.Panel(190, 120, 260, 270);
+    if (Label(picture, "Dein Name", 209, 140, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
+    pen.Well(209, 167, 216, 26);
+    if (Label(picture, "Adresse des Servers", 209, 227, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
+    pen.Well(209, 254, 216, 26);
+    pen.Well(20, 432, 327, 30);
+    return Hint(picture, "Tab: anderes Feld, Enter: verbinden, Esc: zurück", 360, 440);
+}
+
+int16_t LobbyScreen(GFXOBJ16_MEMORY* picture)
+{
+    if (Backdrop(picture, "Mitspieler", 34) != 0) return -1;
+    Pen pen(picture);
+    pen.Panel(150, 60, 290, 360);
+    for (int i = 0; i < 7; ++i) {
+        pen.Well(187, 74 + 42 * i, 220, 28);
+        const std::string number = std::to_string(i + 1);
+        if (Label(picture, number.c_str(), 166, 78 + 42 * i, false, 16, plat::FW_BOLD, kDim) != 0) return -1;
+    }
+    pen.Well(186, 438, 266, 30);
+    return 0;
+}
+
+// One kit's members as text, one kind per line ("2 x Granaten").
+int16_t KitText(GFXOBJ16_MEMORY* picture, const int16_t* kit, int32_t nameBase, int x, int y)
+{
+    int line = 0;
+    for (int32_t k = 0; k < KIT_SIZE; ++k) {
+        if (kit[k] <= 0) continue;
+        bool seen = false;
+        int count = 0;
+        for (int32_t j = 0; j < KIT_SIZE; ++j) {
+            if (kit[j] != kit[k]) continue;
+            if (j < k) seen = true;
+            ++count;
+        }
+        const char* name = DEMO_GlobalText(nameBase + kit[k]);
+        if (seen || !name) continue;
+        const std::string text = (count > 1 ? std::to_string(count) + " x " : std::string()) + name;
+        if (Label(picture, text.c_str(), x, y + 12 * line, false, 11, plat::FW_NORMAL, kPale) != 0) return -1;
+        ++line;
+    }
+    return 0;
+}
+
+int16_t TroopScreen(GFXOBJ16_MEMORY* picture)
+{
+    if (Backdrop(picture, "Truppen wählen", 35) != 0) return -1;
+    Pen pen(picture);
+    pen.Panel(8, 74, 200, 392);
+    pen.Panel(262, 74, 218, 392);
+    if (Label(picture, "Einheiten", 16, 80, false, 15, plat::FW_BOLD, kAmber) != 0) return -1;
+    if (Label(picture, "Ausrüstung", 270, 80, false, 15, plat::FW_BOLD, kAmber) != 0) return -1;
+    if (Hint(picture, "höchstens 3", 120, 82) != 0) return -1;
+    if (Hint(picture, "höchstens 3", 392, 82) != 0) return -1;
+    for (int i = 0; i < KIT_COUNT; ++i) {
+        const int y = 108 + 46 * i;
+        pen.Well(175, y, DEMO_NETMENU_MARK_SIZE, DEMO_NETMENU_MARK_SIZE);
+        pen.Well(459, y, DEMO_NETMENU_MARK_SIZE, DEMO_NETMENU_MARK_SIZE);
+        if (KitText(picture, UNIT_KIT_TABLE[i], DEMO_TEXT_UNITNAME, 16, y - 10) != 0) return -1;
+        if (KitText(picture, ITEM_KIT_TABLE[i], DEMO_TEXT_ITEMNAME, 270, y - 10) != 0) return -1;
+    }
+    if (Hint(picture, "Pakete anklicken,", 500, 330) != 0) return -1;
+    return Hint(picture, "Enter: weiter", 500, 346);
+}
+
+Rgb3 FaceTop(int32_t look)
+{
+    switch (look) {
+    case 1: return {98, 120, 84};
+    case 2: return {30, 38, 28};
+    default: return {72, 86, 64};
+    }
+}
+Rgb3 FaceBottom(int32_t look)
+{
+    switch (look) {
+    case 1: return {54, 70, 46};
+    case 2: return {52, 64, 46};
+    default: return {34, 42, 30};
+    }
+}
+
+int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char* label)
+{
+    if (Make(picture, w, h) != 0) return -1;
+    Pen pen(picture);
+    pen.Box(0, 0, w, h, C(kInk));
+    pen.VGradient(2, 2, w - 4, h - 4, FaceTop(look), FaceBottom(look));
+    const Rgb3 light = look == 2 ? kInk : Rgb3{150, 164, 130};
+    const Rgb3 dark = look == 2 ? Rgb3{150, 164, 130} : kInk;
+    pen.Bevel(1, 1, w - 2, h - 2, C(light), C(dark));
+    const Rgb3 text = look == 1 ? kAmber : kPale;
+    const int shift = look == 2 ? 1 : 0;
+    return Label(picture, label, w / 2 + shift, (h - 18) / 2 + shift, true, 18, plat::FW_BOLD, text);
+}
+
+// A small map: land, water and woods from a seeded noise, the map's number in a corner.
+int16_t MapPicture(GFXOBJ16_MEMORY* picture, int32_t number)
+{
+    const int w = DEMO_NETMENU_MAP_WIDTH, h = DEMO_NETMENU_MAP_HEIGHT;
+    if (Make(picture, w, h) != 0) return -1;
+    Pen pen(picture);
+    const double a = 0.9 + 0.37 * number, b = 1.7 + 0.53 * number, phase = 0.8 * number;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double v = DEMO_Sine(x / (9.0 + a) + phase) + DEMO_Sine(y / (7.0 + b) - phase) +
+                             0.5 * DEMO_Sine((x + y) / 5.0 + number);
+            Rgb3 c = {96, 112, 60};                      // grass
+            if (v < -0.9) c = {40, 70, 120};             // water
+            else if (v < -0.6) c = {180, 168, 110};      // shore
+            else if (v > 1.2) c = {40, 72, 36};          // woods
+            else if (v > 0.9) c = {120, 110, 96};        // hills
+            pen.Put(x, y, C(c));
+        }
+    }
+    pen.Bevel(0, 0, w, h, C(kPanelLight), C(kInk));
+    pen.Box(3, 3, 18, 18, C(kInk));
+    const std::string text = std::to_string(number);
+    return Label(picture, text.c_str(), 12, 4, true, 15, plat::FW_BOLD, kAmber);
+}
+
+int16_t Mark(GFXOBJ16_MEMORY* picture)
+{
+    const int s = DEMO_NETMENU_MARK_SIZE;
+    if (Make(picture, s, s) != 0) return -1;
+    Pen pen(picture);
+    pen.Box(0, 0, s, s, C(kInk));
+    pen.Box(2, 2, s - 4, s - 4, C(kAmber));
+    pen.Bevel(2, 2, s - 4, s - 4, DEMO_Rgb565(255, 226, 140), DEMO_Rgb565(120, 84, 30));
+    return 0;
+}
+
+}  // namespace
+
+uint16_t DEMO_NetMenuButtonFace(int32_t look)
+{
+    // The gradient's colour at the middle row (row 18 of 36, drawn over rows 2 .. 33).
+    return C(Mix(FaceTop(look), FaceBottom(look), 16, 31));
+}
+
+uint16_t DEMO_NetMenuPanelColour() { return C(kPanel); }
+
+int16_t DEMO_DrawNetMenu(GFXOBJ16_MEMORY* picture, int32_t index)
+{
+    if (!picture || index < 0 || index >= DEMO_NETMENU_PICTURES) return -1;
+    switch (index) {
+    case 0: return ModeScreen(picture);
+    case 1: return HostScreen(picture);
+    case 2: return JoinScreen(picture);
+    case 3: return LobbyScreen(picture);
+    case 22: return TroopScreen(picture);
+    case 23: return Mark(picture);
+    default: break;
+    }
+    if (index >= 16) return MapPicture(picture, index - 15);
+    const int32_t look = (index - 4) % 3;
+    switch ((index - 4) / 3) {
+    case 0: return Button(picture, 150, 36, look, "Spiel eröffnen");
+    case 1: return Button(picture, 150, 36, look, "Spiel beitreten");
+    case 2: return Button(picture, 96, 36, look, "OK");
+    default: return Button(picture, 96, 36, look, "Zurück");
+    }
+}
+
+int16_t DEMO_WriteNetMenu(const char* fileName)
+{
+    std::vector<GFXOBJ16_MEMORY> pictures(DEMO_NETMENU_PICTURES);
+    std::vector<FCF_BLOCK> blocks;
+    for (int32_t i = 0; i < DEMO_NETMENU_PICTURES; ++i) {
+        if (DEMO_DrawNetMenu(&pictures[size_t(i)], i) != 0) return -1;
+        blocks.push_back({pictures[size_t(i)].GetBuffer(), GFXSYS_PictureBytes(pictures[size_t(i)].GetBuffer())});
+    }
+    return FCF_WriteBCF(fileName, blocks.data(), static_cast<int32_t>(blocks.size()));
+}
