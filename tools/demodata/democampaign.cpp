@@ -273,7 +273,7 @@ void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)
         for (int k = 0; k < 6; ++k) r.ratings[k] = row.ratings[k];
     }
     h->finalMission = DEMO_Missions[DEMO_MISSION_COUNT - 1];
-    h->nextSzenario = -1;
+    h->nextSzenario = 101;  // the second demo campaign (demoszemap.h)
     h->unitCount = static_cast<int16_t>(sizeof kTroops / sizeof kTroops[0]);
     for (int16_t i = 0; i < h->unitCount; ++i) {
         MISSION_UNIT_RECORD& u = h->units[i];

@@ -1,4 +1,5 @@
 #include "demodata.h"
+#include "demoszemap.h"
 
 #include "demobattle.h"
 #include "demofilereq.h"
@@ -40,6 +41,8 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\filerequ.bcf",
     "gfx\\unitpic.bcf",
     "gfx\\itempic.bcf",
+    "gfx\\szebut.bcf",
+    "gfx\\szepic.bcf",
 };
 
 namespace {
@@ -121,5 +124,6 @@ int16_t DEMO_BuildDirectory(const char* directory)
         Report(DEMO_WriteItemInfoPictures(path("gfx\\itempic.bcf").c_str()), "gfx\\itempic.bcf") != 0)
         return -1;
     if (DEMO_WriteStory(root) != 0) return -1;
+    if (DEMO_WriteCampaignScreen(root) != 0) return -1;
     return 0;
 }
