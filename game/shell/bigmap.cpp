@@ -573,9 +573,13 @@ int16_t BIG_MAP::ClickLocation(int32_t x, int32_t y)
 {
     GLOBALDATA_BASE* global = GlobalData;
     if (!m_map || !global->objCtrl) return 0;
-    OBJ_BASE* object = global->objCtrl->FindObjectAt(m_map->ScreenToMapX(x), m_map->ScreenToMapY(y));
-    // Only a place can be chosen: any other object under the point is not one.
-    LOCATION* location = dynamic_cast<LOCATION*>(object);
+    // Only a place can be chosen: other objects under the point (an animation, a marker) are
+    // passed over, and a place beneath them is still found.
+    const int32_t mx = m_map->ScreenToMapX(x), my = m_map->ScreenToMapY(y);
+    LOCATION* location = nullptr;
+    for (OBJ_BASE* object = global->objCtrl->FindNextObjectAt(nullptr, mx, my); object && !location;
+         object = global->objCtrl->FindNextObjectAt(object, mx, my))
+        location = dynamic_cast<LOCATION*>(object);
     if (!location) return 0;
     if (UNIT_LIST* units = global->currentPlayer ? global->currentPlayer->GetUnitList() : nullptr)
         units->SetCapacity(location->GetRecordValue());
