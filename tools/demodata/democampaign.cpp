@@ -49,7 +49,7 @@ struct LocationRow {
 const LocationRow kLocations[DEMO_MISSION_COUNT] = {
     {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
     {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
-    {520, 320, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
+    {380, 24, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
 };
 
 // The player's starting troops: three ground units and an aircraft, the aircraft in reserve.

@@ -43,6 +43,8 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\itempic.bcf",
     "gfx\\szebut.bcf",
     "gfx\\szepic.bcf",
+    "gfx\\dirreq.gro",
+    "gfx\\credits.gro",
 };
 
 namespace {

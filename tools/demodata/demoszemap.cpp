@@ -143,6 +143,35 @@ int16_t CopyFile(const std::string& from, const std::string& to)
     return result;
 }
 
+// The end pictures after the last campaign: "gfx\dirreq.gro" the victory, "gfx\credits.gro" the
+// makers of the demo.
+int16_t DrawEndPicture(GFXOBJ16_MEMORY* p, bool credits)
+{
+    if (p->Create(0, 0, DEMO_PICTURE_WIDTH, DEMO_PICTURE_HEIGHT) != 0) return -1;
+    for (int y = 0; y < 480; ++y) {
+        const int t = y * 255 / 479;
+        const uint16_t c = credits ? DEMO_Rgb565(20 + t / 8, 22 + t / 8, 30 + t / 6)
+                                   : DEMO_Rgb565(60 + t / 3, 70 + t / 4, 110 - t / 4);
+        Fill(p, 0, y, 640, 1, c);
+    }
+    if (credits) {
+        static const char* const kLines[] = {"Mitwirkende", "", "Spielidee und Programm: das Tolvern-Team",
+                                              "Grafik und Klang: aus dem Programm erzeugt", "",
+                                              "Danke fürs Spielen!"};
+        for (int i = 0; i < int(sizeof kLines / sizeof kLines[0]); ++i)
+            if (kLines[i][0] && Text(p, kLines[i], 320, 120 + 42 * i, true, i == 0 ? 32 : 20, i == 0 ? kAmber : kText) != 0)
+                return -1;
+        return 0;
+    }
+    // A flag over the hills.
+    Fill(p, 0, 360, 640, 120, DEMO_Rgb565(60, 80, 44));
+    Fill(p, 300, 150, 6, 210, DEMO_Rgb565(40, 36, 30));
+    Fill(p, 306, 150, 110, 66, DEMO_Rgb565(180, 40, 36));
+    Fill(p, 306, 172, 110, 22, DEMO_Rgb565(230, 200, 60));
+    if (Text(p, "Sieg!", 320, 40, true, 44, kAmber) != 0) return -1;
+    return Text(p, "Das Grenzland ist frei. Der Feldzug ist gewonnen.", 320, 400, true, 20, kText);
+}
+
 }  // namespace
 
 int16_t DEMO_DrawCampaignButton(GFXOBJ16_MEMORY* picture, int32_t index)
@@ -211,6 +240,12 @@ int16_t DEMO_WriteCampaignScreen(const std::string& directory)
         return fail("gfx\\szebut.bcf");
     if (WriteLibrary(DEMO_JoinPath(directory, "gfx\\szepic.bcf"), DEMO_SZEPIC_PICTURES, DEMO_DrawCampaignPicture) != 0)
         return fail("gfx\\szepic.bcf");
+    for (bool credits : {false, true}) {
+        const char* name = credits ? "gfx\\credits.gro" : "gfx\\dirreq.gro";
+        GFXOBJ16_MEMORY picture;
+        if (DrawEndPicture(&picture, credits) != 0 || DEMO_SavePicture(DEMO_JoinPath(directory, name).c_str(), picture) != 0)
+            return fail(name);
+    }
 
     SZENARIO_HEADER* header = new SZENARIO_HEADER;
     DEMO_MakeSzenario2Header(header);

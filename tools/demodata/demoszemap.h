@@ -8,6 +8,7 @@
 // "gfx\szepic.bcf", the picture library: 0 side panel (640 x 480, the map area left open),
 //   1 unit-info requester, 2 equipment requester, 3 the information panel of a place not yet open,
 //   5 message requester, 8 its "gesperrt" frame, 10 game menu, 11 the panel of an open place.
+// "gfx\dirreq.gro" and "gfx\credits.gro": the end pictures after the last campaign.
 // Campaign 101 "map\sze101.*": one place whose mission ends the last campaign.
 #include <cstdint>
 #include <string>
@@ -29,6 +30,6 @@ int16_t DEMO_DrawCampaignButton(GFXOBJ16_MEMORY* picture, int32_t index);
 int16_t DEMO_DrawCampaignPicture(GFXOBJ16_MEMORY* picture, int32_t index);
 void DEMO_MakeSzenario2Header(SZENARIO_HEADER* header);
 
-// Writes both libraries into the directory's "gfx" and campaign 101 into its "map" (after the
+// Writes both libraries and the end pictures into the directory's "gfx" and campaign 101 into its "map" (after the
 // first campaign, whose map tiles it shares). 0, or -1 after a log line.
 int16_t DEMO_WriteCampaignScreen(const std::string& directory);
