@@ -379,6 +379,8 @@ int16_t LoadFromMainMenu()
     BL_FREEMEM(path);
     if (!fits || global->LoadGame(MAIN_TextBuffer) != 0) return 0;
     if (global->IsIngameSave() != 1) {
+        // The campaign map starts from the saved game's campaign (its number was checked on loading).
+        global->campaignMap = global->GetSavedCampaign();
         global->wonMission = -1;
         global->campaignMapMode = 2;
         return 2;

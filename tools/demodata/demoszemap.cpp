@@ -194,8 +194,9 @@ int16_t DEMO_DrawCampaignPicture(GFXOBJ16_MEMORY* picture, int32_t index)
     case 2: return DEMO_DrawOngamePicture(picture, 2);
     case 3: return DrawInfoPanel(picture, false);
     case 5: return DEMO_DrawOngamePicture(picture, 13);
+    case 6: return DEMO_DrawOngamePicture(picture, 6);   // a chosen unit's panel, as in a mission
     case 8: return DrawLockedFrame(picture);
-    case 10: return DEMO_DrawPatch(picture, 0);
+    case 10: return DEMO_DrawMapMenu(picture);
     case 11: return DrawInfoPanel(picture, true);
     default:
         if (index < 0 || index >= DEMO_SZEPIC_PICTURES || picture->Create(0, 0, 4, 4) != 0) return -1;

@@ -7,18 +7,19 @@
 //   (unit icons, the frame of a chosen unit, the requesters' buttons).
 // "gfx\szepic.bcf", the picture library: 0 side panel (640 x 480, the map area left open),
 //   1 unit-info requester, 2 equipment requester, 3 the information panel of a place not yet open,
-//   5 message requester, 8 its "gesperrt" frame, 10 game menu, 11 the panel of an open place.
+//   5 message requester, 6 the panel of a chosen unit, 8 its "gesperrt" frame, 10 game menu, 11 the panel of an open place.
 // "gfx\dirreq.gro" and "gfx\credits.gro": the end pictures after the last campaign.
 // Campaign 101 "map\sze101.*": one place whose mission ends the last campaign.
 #include <cstdint>
 #include <string>
 
+#include "demoongame.h"
 #include "gfxobj16.h"
 
 struct SZENARIO_HEADER;
 
 enum : int32_t {
-    DEMO_SZEBUT_PICTURES = 281,
+    DEMO_SZEBUT_PICTURES = DEMO_MISBUT_PICTURES,   // the unit panel pictures follow 280
     DEMO_SZEPIC_PICTURES = 12,
 };
 enum : int16_t {
