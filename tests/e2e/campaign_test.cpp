@@ -109,15 +109,23 @@ public:
         if (++pass_ % 4 != 0) return;   // the posted input is dispatched on the next passes
         GLOBALDATA_BASE* g = GlobalData;
         if (g->requester) {
+            gate = 1;
             if (!g->requester->IgnoresInput()) MainWndProc(nullptr, plat::WM_CHAR, 27, 0);
             return;
         }
+        gate = 2 + (g->GetFlowCommand() != 0 ? 10 : 0) + (!CanUserAct() ? 100 : 0) +
+               (g->currentPlayer != g->playerCtrl->GetPlayer(0) ? 1000 : 0);
         if (g->GetFlowCommand() != 0 || !CanUserAct() || g->currentPlayer != g->playerCtrl->GetPlayer(0)) return;
         UNIT_LIST* units = g->currentPlayer->GetUnitList();
+        gate = 3;
         if (!units->AllUnitsIdle()) return;
+        gate = 4;
         UNIT* aircraft = FindUnit(kAircraft);
         UNIT* bunker = FindUnit(kBunker);
+        gate = 5;
         if (!Alive(bunker)) return;   // the aims see it on their timer
+        gate = 6;
+        if (!Alive(aircraft)) aircraftLost = true;
         if (struck_ || !Alive(aircraft)) {
             EndTurn();
             return;
@@ -145,15 +153,26 @@ public:
         }
         int32_t x = 0, y = 0;
         if (!OnScreen(chosen, &x, &y)) {
-            // Scrolled into view with the pointer at the screen's edge.
-            Send(plat::WM_MOUSEMOVE, 0, x < kMapLeft ? 0 : (x >= kMapRight ? 639 : 320),
-                 y < kMapTop ? 0 : (y >= kMapBottom ? 479 : 240));
-            scrolling_ = true;
-            return;
-        }
-        if (scrolling_) {
+            if (!scrolling_ || ++scrollTicks_ <= 100) {
+                // Scrolled into view with the pointer at the screen's edge.
+                Send(plat::WM_MOUSEMOVE, 0, x < kMapLeft ? 0 : (x >= kMapRight ? 639 : 320),
+                     y < kMapTop ? 0 : (y >= kMapBottom ? 479 : 240));
+                scrolling_ = true;
+                gate = 7;
+                return;
+            }
+            // Scrolled as far as it goes: a point inside the map's part of the screen will do.
             Send(plat::WM_MOUSEMOVE, 0, 320, 240);
             scrolling_ = false;
+            scrollTicks_ = 0;
+            if (!(x >= kMapLeft && x < kMapRight && y >= kMapTop && y < kMapBottom)) {
+                EndTurn();
+                return;
+            }
+        } else if (scrolling_) {
+            Send(plat::WM_MOUSEMOVE, 0, 320, 240);
+            scrolling_ = false;
+            scrollTicks_ = 0;
             return;
         }
         Click(x, y);
@@ -161,6 +180,9 @@ public:
         ++strikes;
     }
     static std::atomic<int> strikes;
+    static std::atomic<int> gate;
+    static std::atomic<int> turns;
+    static std::atomic<bool> aircraftLost;
 
 private:
     void EndTurn()
@@ -171,6 +193,7 @@ private:
         }
         struck_ = false;
         selectTries_ = 0;
+        ++turns;
     }
     int32_t CellOf(OBJ_BASE* o)
     {
@@ -190,8 +213,12 @@ private:
     int selectTries_ = 0;
     bool struck_ = false;
     bool scrolling_ = false;
+    int scrollTicks_ = 0;
 };
 std::atomic<int> ClickingPlayer::strikes{0};
+std::atomic<int> ClickingPlayer::gate{0};
+std::atomic<int> ClickingPlayer::turns{0};
+std::atomic<bool> ClickingPlayer::aircraftLost{false};
 
 // Every mission ends as won at its first pass, as the aims end it.
 class WinningAtOnce : public ONGAME {
@@ -268,11 +295,11 @@ bool IsMission(const plat::ScreenShot& s, const Pictures& p) { return Shows(s, p
 class Road {
 public:
     Road(plat::HWND window, const Pictures& p) : window_(window), p_(p) {}
-    // Waits for the screen (two minutes on the program's clock at most) and notes its name.
-    bool Await(const std::function<bool(const plat::ScreenShot&)>& is, const char* name)
+    // Waits for the screen (`limit` ms on the program's clock at most) and notes its name.
+    bool Await(const std::function<bool(const plat::ScreenShot&)>& is, const char* name, uint32_t limit = 120000)
     {
         const uint32_t start = plat::GetTickCount();
-        while (plat::GetTickCount() - start < 120000) {
+        while (plat::GetTickCount() - start < limit) {
             usleep(500);
             if (!plat::ReadVisibleScreen(&shot) || shot.width != 640 || shot.height != 480) continue;
             if (is(shot)) {
@@ -285,9 +312,9 @@ public:
         Note(seen);
         return false;
     }
-    bool Story(int id, const char* name)
+    bool Story(int id, const char* name, uint32_t limit = 120000)
     {
-        if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name)) return false;
+        if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name, limit)) return false;
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window_, testsupport::kStoryOnClick.x, testsupport::kStoryOnClick.y);
         return true;
@@ -345,7 +372,16 @@ void PlayedProbe(Pictures p)
         road.Start(kPlace[0][0], kPlace[0][1]);
         if (!road.Story(kInt1, "int")) return;
         if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
-        if (!road.Story(kOut1, "out") || !road.Map("map")) return;
+        // The mission takes its turns: an hour on the program's clock at most.
+        if (!road.Story(kOut1, "out", 3600000)) {
+            road.seen += " strikes " + std::to_string(ClickingPlayer::strikes.load()) + " turns " +
+                         std::to_string(ClickingPlayer::turns.load()) +
+                         (ClickingPlayer::aircraftLost ? " aircraft lost" : "") + " at " +
+                         std::to_string(ClickingPlayer::gate.load());
+            Note(road.seen);
+            return;
+        }
+        if (!road.Map("map")) return;
         testsupport::WaitTicks(1000);
         plat::ReadVisibleScreen(&road.shot);
         road.seen += Box(road.shot, kPlace[1][0], kPlace[1][1]) != closed ? "open" : "closed";
