@@ -2,7 +2,7 @@
 // posted clicks as a player gives them: "Neues Spiel", the campaign's introduction ("sin"), the
 // campaign map, the first place and "Start", the briefing ("int"), the demo mission, the
 // debriefing ("out") and the campaign map again with the next place open. The mission itself is
-// played by a player at the in-game screen who clicks the aircraft's icon, an attack marker near
+// played by a player at the in-game screen who clicks unit icons, attack and move markers toward
 // the enemy's command bunker and the end-turn button until the bunker falls. A second run walks
 // all missions of both demo campaigns (each mission ends as won at its first pass) to the end
 // pictures and back to the main menu. The screens are told apart by their pictures in the demo
@@ -98,8 +98,12 @@ bool Alive(UNIT* unit)
            (unit->GetCell() >= 0 || unit->GetView()->IsAir());
 }
 
-// Mission 1 played by clicks: each turn the aircraft strikes once at the attack marker nearest to
-// the bunker, then the turn ends. Every requester that takes input is read and closed with Esc.
+// Mission 1 played by clicks, as the in-game play tests play it: each turn every unit of the
+// player in turn is chosen by its icon and fires at the enemy's command bunker when an attack
+// marker shows it (the aircraft strikes at the marker nearest to it), or else drives to the move
+// marker nearest to it, until it can do neither; then the turn ends. The other side is a second
+// person at the station who only ends its turns. Every requester that takes input is read and
+// closed with Esc.
 class ClickingPlayer : public ONGAME {
 public:
     using ONGAME::ONGAME;
@@ -108,47 +112,62 @@ public:
         ONGAME::Tick();
         if (++pass_ % 4 != 0) return;   // the posted input is dispatched on the next passes
         GLOBALDATA_BASE* g = GlobalData;
+        if (pass_ == 4) g->playerCtrl->GetPlayer(1)->ClearComputer();
         if (g->requester) {
             gate = 1;
             if (!g->requester->IgnoresInput()) MainWndProc(nullptr, plat::WM_CHAR, 27, 0);
             return;
         }
-        gate = 2 + (g->GetFlowCommand() != 0 ? 10 : 0) + (!CanUserAct() ? 100 : 0) +
-               (g->currentPlayer != g->playerCtrl->GetPlayer(0) ? 1000 : 0);
-        if (g->GetFlowCommand() != 0 || !CanUserAct() || g->currentPlayer != g->playerCtrl->GetPlayer(0)) return;
+        gate = 2;
+        if (g->GetFlowCommand() != 0 || !CanUserAct()) return;
         UNIT_LIST* units = g->currentPlayer->GetUnitList();
-        gate = 3;
         if (!units->AllUnitsIdle()) return;
-        gate = 4;
-        UNIT* aircraft = FindUnit(kAircraft);
+        if (g->currentPlayer != g->playerCtrl->GetPlayer(0)) {
+            EndTurn();   // the other person only ends its turns
+            return;
+        }
+        gate = 3;
         UNIT* bunker = FindUnit(kBunker);
-        gate = 5;
         if (!Alive(bunker)) return;   // the aims see it on their timer
-        gate = 6;
-        if (!Alive(aircraft)) aircraftLost = true;
-        if (struck_ || !Alive(aircraft)) {
+        if (refill_) {
+            queue_.clear();
+            if (Alive(FindUnit(kAircraft))) queue_.push_back(kAircraft);
+            for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u))
+                if (Alive(u) && !u->GetView()->IsAir()) queue_.push_back(u->GetTag());
+            refill_ = false;
+            orders_ = 0;
+            selectTries_ = 0;
+        }
+        if (queue_.empty()) {
             EndTurn();
             return;
         }
-        if (select->GetSelectedObject() != aircraft->GetView() || select->GetSelectState() != 1) {
-            for (int16_t i = 0; i < UNITLIST_BAR_POSITIONS; ++i)
-                if (units->GetIconBarUnit(i) == aircraft)
-                    Click(kIconBarX + i * UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2, kIconBarY + UNITLIST_BAR_STEP / 2);
-            if (++selectTries_ > 3) EndTurn();   // cannot be selected this turn
+        gate = 4;
+        UNIT* unit = FindUnit(queue_.front());
+        if (!Alive(unit) || orders_ >= 6 || selectTries_ > 3) {
+            NextUnit();
             return;
         }
-        OBJ_BASE* chosen = nullptr;
-        int best = 1 << 30;
-        for (LIST_NODE* n = g->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
-            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
-            if (!o->game_obj || o->IsKilled() || !(o->GetState() & OBJ_CLICKABLE) ||
-                o->game_obj->GetKind() != GAME_OBJ::KIND_MARKER_ATTACK)
-                continue;
-            const int d = gamefeld->CellDistance(CellOf(o), bunker->GetCell());
-            if (d < best) best = d, chosen = o;
+        if (select->GetSelectedObject() != unit->GetView() || select->GetSelectState() != 1) {
+            int16_t slot = -1;
+            for (int16_t i = 0; i < UNITLIST_BAR_POSITIONS && slot < 0; ++i)
+                if (units->GetIconBarUnit(i) == unit) slot = i;
+            if (slot < 0) {
+                NextUnit();
+                return;
+            }
+            Click(kIconBarX + slot * UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2, kIconBarY + UNITLIST_BAR_STEP / 2);
+            ++selectTries_;
+            return;
         }
+        gate = 5;
+        const bool air = unit->GetView()->IsAir();
+        OBJ_BASE* chosen = Nearest(GAME_OBJ::KIND_MARKER_ATTACK, bunker->GetCell(), air ? 1 << 30 : 1, false);
+        if (!chosen && !air)
+            chosen = Nearest(GAME_OBJ::KIND_MARKER_MOVE, bunker->GetCell(),
+                             gamefeld->CellDistance(unit->GetCell(), bunker->GetCell()), true);
         if (!chosen) {
-            EndTurn();
+            NextUnit();
             return;
         }
         int32_t x = 0, y = 0;
@@ -158,7 +177,7 @@ public:
                 Send(plat::WM_MOUSEMOVE, 0, x < kMapLeft ? 0 : (x >= kMapRight ? 639 : 320),
                      y < kMapTop ? 0 : (y >= kMapBottom ? 479 : 240));
                 scrolling_ = true;
-                gate = 7;
+                gate = 6;
                 return;
             }
             // Scrolled as far as it goes: a point inside the map's part of the screen will do.
@@ -166,7 +185,7 @@ public:
             scrolling_ = false;
             scrollTicks_ = 0;
             if (!(x >= kMapLeft && x < kMapRight && y >= kMapTop && y < kMapBottom)) {
-                EndTurn();
+                NextUnit();
                 return;
             }
         } else if (scrolling_) {
@@ -176,24 +195,46 @@ public:
             return;
         }
         Click(x, y);
-        struck_ = true;
-        ++strikes;
+        ++orders_;
+        selectTries_ = 0;
+        if (chosen->game_obj->GetKind() == GAME_OBJ::KIND_MARKER_ATTACK) ++strikes;
     }
     static std::atomic<int> strikes;
     static std::atomic<int> gate;
     static std::atomic<int> turns;
-    static std::atomic<bool> aircraftLost;
 
 private:
+    void NextUnit()
+    {
+        if (!queue_.empty()) queue_.erase(queue_.begin());
+        orders_ = 0;
+        selectTries_ = 0;
+    }
     void EndTurn()
     {
         for (uint32_t i = 0; i < (BUTTONS_ONGAME_PANEL.count & 0xFFFFu); ++i) {
             const CLICKIT_RECORD& b = BUTTONS_ONGAME_PANEL.records[i];
             if (b.id == kEndTurnButton) Click(b.x + b.width / 2, b.y + b.height / 2);
         }
-        struck_ = false;
-        selectTries_ = 0;
+        refill_ = true;
         ++turns;
+    }
+    // The live marker of the kind nearest to the cell, closer than `within` cells; with
+    // `visible` only one on the screen.
+    OBJ_BASE* Nearest(int16_t kind, int32_t cell, int within, bool visible)
+    {
+        OBJ_BASE* chosen = nullptr;
+        int best = within;
+        for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+            if (!o->game_obj || o->IsKilled() || !(o->GetState() & OBJ_CLICKABLE) || o->game_obj->GetKind() != kind)
+                continue;
+            int32_t x, y;
+            if (visible && !OnScreen(o, &x, &y)) continue;
+            const int d = gamefeld->CellDistance(CellOf(o), cell);
+            if (d < best) best = d, chosen = o;
+        }
+        return chosen;
     }
     int32_t CellOf(OBJ_BASE* o)
     {
@@ -210,15 +251,16 @@ private:
         return *x >= kMapLeft + 8 && *x < kMapRight - 8 && *y >= kMapTop + 8 && *y < kMapBottom - 8;
     }
     int pass_ = 0;
+    std::vector<uint32_t> queue_;
+    bool refill_ = true;
+    int orders_ = 0;
     int selectTries_ = 0;
-    bool struck_ = false;
     bool scrolling_ = false;
     int scrollTicks_ = 0;
 };
 std::atomic<int> ClickingPlayer::strikes{0};
 std::atomic<int> ClickingPlayer::gate{0};
 std::atomic<int> ClickingPlayer::turns{0};
-std::atomic<bool> ClickingPlayer::aircraftLost{false};
 
 // Every mission ends as won at its first pass, as the aims end it.
 class WinningAtOnce : public ONGAME {
@@ -374,9 +416,8 @@ void PlayedProbe(Pictures p)
         if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
         // The mission takes its turns: an hour on the program's clock at most.
         if (!road.Story(kOut1, "out", 3600000)) {
-            road.seen += " strikes " + std::to_string(ClickingPlayer::strikes.load()) + " turns " +
-                         std::to_string(ClickingPlayer::turns.load()) +
-                         (ClickingPlayer::aircraftLost ? " aircraft lost" : "") + " at " +
+            road.seen += " shots " + std::to_string(ClickingPlayer::strikes.load()) + " turns " +
+                         std::to_string(ClickingPlayer::turns.load()) + " at " +
                          std::to_string(ClickingPlayer::gate.load());
             Note(road.seen);
             return;
