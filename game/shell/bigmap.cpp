@@ -662,8 +662,9 @@ int16_t BIG_MAP::FileRequesterDone()
         BL_FREEMEM(path);
     }
     uint16_t message = 0;
-    if (chosen && global->GetFileRequestPurpose() == kPurposeSave) {
-        message = global->SaveCampaign(MAIN_TextBuffer) != 0 ? kTextNotSaved : kTextSaved;
+    if (requester && requester->GetResult() == 1 && global->GetFileRequestPurpose() == kPurposeSave) {
+        // A path that does not fit is a save that failed, and says so.
+        message = (!chosen || global->SaveCampaign(MAIN_TextBuffer) != 0) ? kTextNotSaved : kTextSaved;
     } else if (chosen && global->GetFileRequestPurpose() == kPurposeLoad && global->LoadGame(MAIN_TextBuffer) == 0) {
         global->SetFlowCommand(global->IsIngameSave() == 1 ? FLOW_LOADED_INGAME : FLOW_LOADED_MAP);
         global->CloseRequester(this);

@@ -35,15 +35,17 @@ TEST(ModifyLocations, WonMissionFinishesItsLocationsAndOpensTheLinked)
     r[0].links[2] = 7;       // outside the count: ignored
     r[0].linkStatus[2] = 0x55;
     r[3].links[3] = 4;       // the second location of the same mission
-    r[3].linkStatus[3] = LOCATION_GROUP_A;
+    r[3].linkStatus[3] = LOCATION_GROUP_A | 0x80000000u;   // a status word with its top bit set
     testsupport::ClearLog();
     SZENARIO_BASE::ModifyLocations(r, 5, 1);
     EXPECT_EQ(uint32_t(LOCATION_FINISHED), r[0].status);
     EXPECT_EQ(uint32_t(LOCATION_FINISHED), r[3].status);
     EXPECT_EQ(uint32_t(LOCATION_GROUP_A), r[1].status);
     EXPECT_EQ(uint32_t(LOCATION_GROUP_B), r[2].status);
-    EXPECT_EQ(uint32_t(LOCATION_GROUP_A), r[4].status);
+    EXPECT_EQ(uint32_t(LOCATION_GROUP_A) | 0x80000000u, r[4].status);
     EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "MODIFY LOCATION: 1 TO status 4 "));
+    // The whole unsigned 32-bit word, whatever the width of long.
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "MODIFY LOCATION: 4 TO status 2147483652 "));
     EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "MODIFY LOCATION: 2 TO status 8 "));
     EXPECT_TRUE(testsupport::NothingLogged("MODIFY LOCATION: 7"));
 

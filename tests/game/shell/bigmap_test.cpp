@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "clickit.h"
 #include "file.h"
@@ -15,6 +18,7 @@
 #include "ioeve.h"
 #include "libtest.h"
 #include "location.h"
+#include "mainwin.h"
 #include "map.h"
 #include "menus.h"
 #include "objctrl.h"
@@ -334,6 +338,26 @@ TEST_F(BigMapSaveTest, ACampaignSavedAndLoadedComesBackAsItWas)
     Close();
     ASSERT_TRUE(Open(kCampaign, 2, -1)->IsInitialised());
     EXPECT_EQ(saved, State());
+}
+
+// A chosen path longer than the path buffer is neither cut nor used: the save fails and says so.
+TEST_F(BigMapSaveTest, APathLongerThanTheBufferIsASaveThatFailed)
+{
+    // A directory the requester still reads whole (FILEREQ_DIR_SIZE), whose path with the name
+    // does not fit the buffer.
+    std::string deep = dir_.path();
+    const size_t length = MAIN_TEXTBUFFER_SIZE - 4;
+    ASSERT_LT(length, size_t(FILEREQ_DIR_SIZE));
+    while (deep.size() < length) {
+        deep += "/" + std::string(std::min<size_t>(100, length - deep.size() - 1 > 0 ? length - deep.size() - 1 : 1), 'd');
+        ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+    }
+    ASSERT_EQ(0, DIR_ChangeDir(deep.c_str()));
+    ASSERT_TRUE(Open()->IsInitialised());
+    EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+    EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(512, GlobalData->messageTextId);
+    EXPECT_TRUE(testsupport::ReadFile(deep + "/camp.SAV").empty());
 }
 
 }  // namespace
