@@ -166,8 +166,8 @@ int16_t DrawEndPicture(GFXOBJ16_MEMORY* p, bool credits)
     // A flag over the hills.
     Fill(p, 0, 360, 640, 120, DEMO_Rgb565(60, 80, 44));
     Fill(p, 300, 150, 6, 210, DEMO_Rgb565(40, 36, 30));
-    Fill(p, 306, 150, 110, 66, DEMO_Rgb565(180, 40, 36));
-    Fill(p, 306, 172, 110, 22, DEMO_Rgb565(230, 200, 60));
+    Fill(p, 306, 150, 110, 66, DEMO_Rgb565(46, 110, 70));
+    Fill(p, 306, 176, 110, 14, DEMO_Rgb565(236, 236, 228));
     if (Text(p, "Sieg!", 320, 40, true, 44, kAmber) != 0) return -1;
     return Text(p, "Das Grenzland ist frei. Der Feldzug ist gewonnen.", 320, 400, true, 20, kText);
 }
@@ -220,7 +220,7 @@ void DEMO_MakeSzenario2Header(SZENARIO_HEADER* h)
     for (int k = 0; k < 6; ++k) r.ratings[k] = ratings[k];
     h->finalMission = DEMO_CAMPAIGN2_MISSION;
     h->nextSzenario = -1;
-    // The troops come from the store of the campaign before; a new game starting here gets two.
+    // A campaign starts with its own troops: two units.
     h->unitCount = 2;
     for (int16_t i = 0; i < 2; ++i) {
         InitUnitRecord(&h->units[i]);
