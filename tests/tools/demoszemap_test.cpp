@@ -91,8 +91,8 @@ TEST_F(DemoSzemapTest, TheSecondCampaignFollowsTheFirstAndEndsTheGame)
     EXPECT_EQ(DEMO_CAMPAIGN2_MISSION, h->locations[0].mission);
     EXPECT_TRUE(h->locations[0].status & LOCATION_GROUP_A);
     EXPECT_FALSE(h->locations[0].status & LOCATION_HIDDEN);
-    for (const char* name : {"map\\sze101.bcf", "gfx\\dirreq.gro", "gfx\\credits.gro"})
-        EXPECT_FALSE(testsupport::ReadFile(tmp.file(std::string(name).replace(3, 1, "/"))).empty()) << name;
+    for (const char* name : {"map/sze101.bcf", "gfx/dirreq.gro", "gfx/credits.gro"})
+        EXPECT_FALSE(testsupport::ReadFile(tmp.file(name)).empty()) << name;
     for (const char* name : {"gfx/dirreq.gro", "gfx/credits.gro"}) {
         const testsupport::Picture end = testsupport::PictureAt(testsupport::ReadFile(tmp.file(name)), 0);
         EXPECT_EQ(640, end.w) << name;

@@ -303,10 +303,15 @@ protected:
     static std::string State()
     {
         std::string s;
-        for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u))
-            s += std::to_string(u->GetTag()) + (u->IsDeployed() ? "g " : "r ");
+        for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u)) {
+            s += std::to_string(u->GetTag());
+            s += u->IsDeployed() ? "g " : "r ";
+        }
         const SZENARIO_HEADER* h = GlobalData->szenario->GetSzenarioHeader();
-        for (uint16_t i = 0; h && i < h->locationCount; ++i) s += "/" + std::to_string(h->locations[i].status);
+        for (uint16_t i = 0; h && i < h->locationCount; ++i) {
+            s += '/';
+            s += std::to_string(h->locations[i].status);
+        }
         return s;
     }
 
@@ -349,7 +354,8 @@ TEST_F(BigMapSaveTest, APathLongerThanTheBufferIsASaveThatFailed)
     const size_t length = MAIN_TEXTBUFFER_SIZE - 4;
     ASSERT_LT(length, size_t(FILEREQ_DIR_SIZE));
     while (deep.size() < length) {
-        deep += "/" + std::string(std::min<size_t>(100, length - deep.size() - 1 > 0 ? length - deep.size() - 1 : 1), 'd');
+        deep += '/';
+        deep.append(std::min<size_t>(100, deep.size() < length ? length - deep.size() : 1), 'd');
         ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
     }
     ASSERT_EQ(0, DIR_ChangeDir(deep.c_str()));
