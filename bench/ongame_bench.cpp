@@ -112,7 +112,7 @@ void AddUnits(ONGAME* game)
     uint32_t tag = 5000;
     for (int16_t y = 0; y < 8 && CountUnits() < kUnits; ++y) {
         for (int16_t x = 0; x < 10 && CountUnits() < kUnits; ++x) {
-            if (game->gamefeld->GetCellAt(x, y)->object) continue;
+            if (game->GetGamefeld()->GetCellAt(x, y)->object) continue;
             MISSION_UNIT_RECORD r;
             r.used = 1;
             r.type = 1;
@@ -120,7 +120,7 @@ void AddUnits(ONGAME* game)
             r.tag = tag++;
             r.cellX = x;
             r.cellY = y;
-            CreateUnit(game->gamefeld, GlobalData->objCtrl, game->localPlayer, r, game->buttonLib, 0);
+            CreateUnit(game->GetGamefeld(), GlobalData->objCtrl, game->GetLocalPlayer(), r, game->GetButtonLib(), 0);
         }
     }
 }

@@ -27,6 +27,7 @@
 #include "menus.h"
 #include "objctrl.h"
 #include "ongame.h"
+#include "ongameaccess.h"
 #include "ptime.h"
 #include "qlist.h"
 #include "skplayer.h"
@@ -124,7 +125,7 @@ int CountObjects(GAMEFELD_BASE* field)
 // on free cells of the lower rows up to 40 objects on the field.
 void Populate(ONGAME* game)
 {
-    GAMEFELD_BASE* field = game->gamefeld;
+    GAMEFELD_BASE* field = game->GetGamefeld();
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
     uint32_t tag = 5000;
     for (int16_t y = 12; y < 20 && CountUnits(computer) < kComputerUnits; ++y) {
@@ -138,7 +139,7 @@ void Populate(ONGAME* game)
             r.tag = tag++;
             r.cellX = x;
             r.cellY = y;
-            CreateUnit(field, GlobalData->objCtrl, computer, r, game->buttonLib, 0);
+            CreateUnit(field, GlobalData->objCtrl, computer, r, game->GetButtonLib(), 0);
         }
     }
     for (int16_t y = 22; y < 32 && CountObjects(field) < kObjects; y += 2) {
@@ -186,7 +187,7 @@ int state_worstPhase = -1;
 double PlayTurn(ONGAME* game)
 {
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
-    COMPUTER* opponent = game->computer;
+    COMPUTER* opponent = OngameTestAccess::computer(game);
     GlobalData->currentPlayer = computer;
     // Each turn starts with full points, as a new turn does.
     UNIT_LIST* units = computer->GetUnitList();
@@ -205,9 +206,9 @@ double PlayTurn(ONGAME* game)
         const double ms = CpuMs() - t0;
         if (ms > worst) worst = ms, worstStep = step, worstPhase = phase;
         // The rest of the screen's pass, without ticking the opponent a second time.
-        game->computer = nullptr;
+        OngameTestAccess::computer(game) = nullptr;
         game->Tick();
-        game->computer = opponent;
+        OngameTestAccess::computer(game) = opponent;
         GlobalData->redraw.SetFlags(REDRAW_VODS);
         game->Draw();
     }
@@ -230,7 +231,7 @@ void BM_OpponentWorstTick(benchmark::State& state)
         // A fresh mission each time, so that every turn starts with all 40 objects.
         state.PauseTiming();
         ONGAME* game = StartGame();
-        objects = CountObjects(game->gamefeld);
+        objects = CountObjects(game->GetGamefeld());
         units = CountUnits(GlobalData->playerCtrl->GetPlayer(1));
         state.ResumeTiming();
         const double w = PlayTurn(game);
@@ -256,7 +257,7 @@ void BM_OpponentLongrangeAims(benchmark::State& state)
     ONGAME* game = StartGame();
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
     GlobalData->currentPlayer = computer;
-    COMPUTER* opponent = game->computer;
+    COMPUTER* opponent = OngameTestAccess::computer(game);
     opponent->Start(computer);
     for (auto _ : state) {
         opponent->ClearAims();

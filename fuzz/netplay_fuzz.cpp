@@ -34,6 +34,7 @@
 #include "objbase.h"
 #include "objctrl.h"
 #include "ongame.h"
+#include "ongameaccess.h"
 #include "skplayer.h"
 #include "szenario.h"
 #include "timing.h"
@@ -92,7 +93,7 @@ struct World {
         sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
         // A screen without a mission: its operations on this battlefield, as the server runs them.
         game = new ONGAME(nullptr, 1, ONGAME_NEW);
-        game->gamefeld = &field;
+        OngameTestAccess::gamefeld(game) = &field;
         FieldHooks = FIELD_HOOKS();
         FieldHooks.gamefeld = &field;
         FieldHooks.itemRemoved = ONGAME::ForgetRemovedItem;
@@ -146,9 +147,9 @@ struct World {
         diplomacy = new DIPLOMACY(8);
         data.diplomacy = diplomacy;
         data.netGame = 1;
-        game->netClient = 0;
-        game->readyPlayers = 0;
-        game->opfireCount = 0;
+        OngameTestAccess::netClient(game) = 0;
+        OngameTestAccess::readyPlayers(game) = 0;
+        OngameTestAccess::opfireCount(game) = 0;
         for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
             players.GetPlayer(i)->SetActive();
             players.GetPlayer(i)->ResetOpfireCount();
@@ -172,7 +173,7 @@ struct World {
     {
         for (int i = 0; i < n; ++i) {
             ctrl.UpdateAll();
-            if (game->opfirePending) game->FireOpportunityQueue();
+            if (OngameTestAccess::opfirePending(game)) game->FireOpportunityQueue();
         }
     }
 };

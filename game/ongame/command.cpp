@@ -6,6 +6,7 @@
 #include "globdata.h"
 #include "item.h"
 #include "lebytes.h"
+#include "netlink.h"
 #include "logsys.h"
 #include "ongame.h"
 #include "select.h"
@@ -569,8 +570,7 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         m_ongame->UseItem(converted->item, converted->unit, local);
         break;
     case NETCMD_STARTTURN:
-        // The station's player table plugs in here: when the local player's entry has a non-zero
-        // status, StartNetworkTurn(local slot index, 1).
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->TurnStart(m_ongame);
         break;
     case NETCMD_CREWTRANSFER:
         m_ongame->TransferCrew(converted->unit, converted->other, local);
@@ -584,8 +584,9 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         shown = GlobalData->FindUnit(shownTag);
         if (shown != nullptr) {
             m_ongame->CenterViewOnUnit(shown);
-            if (shown->GetKind() == GAME_OBJ::KIND_UNIT && m_ongame->select != nullptr && shown->GetView() != nullptr)
-                m_ongame->select->Select(shown->GetView());
+            if (shown->GetKind() == GAME_OBJ::KIND_UNIT && m_ongame->GetSelect() != nullptr &&
+                shown->GetView() != nullptr)
+                m_ongame->GetSelect()->Select(shown->GetView());
         }
     }
     return 0;

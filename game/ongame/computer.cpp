@@ -212,8 +212,8 @@ bool RunRecord(NetCMD* record)
 {
     ONGAME* screen = GlobalData ? GlobalData->ongame : nullptr;
     bool done = false;
-    if (record && screen && screen->command)
-        done = screen->command->ExecuteNetCMD(record->bytes, record->size, -1) == 0;
+    if (record && screen && screen->GetCommand())
+        done = screen->GetCommand()->ExecuteNetCMD(record->bytes, record->size, -1) == 0;
     delete record;
     return done;
 }

@@ -65,7 +65,7 @@ ONGAME* Screen()
 GAMEFELD_BASE* Field()
 {
     ONGAME* screen = Screen();
-    return screen ? screen->gamefeld : nullptr;
+    return screen ? screen->GetGamefeld() : nullptr;
 }
 
 bool IsAir(UNIT* unit)

@@ -24,6 +24,7 @@
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
+#include "netlink.h"
 #include "clickit.h"
 #include "minimap.h"
 #include "objctrl.h"
@@ -142,11 +143,11 @@ void HookQueueOpfire(UNIT* target, UNIT* firer)
 }
 void HookUpdateVisibility()
 {
-    if (g_hookScreen) g_hookScreen->UpdateVisibility(g_hookScreen->localPlayer);
+    if (g_hookScreen) g_hookScreen->UpdateVisibility(g_hookScreen->GetLocalPlayer());
 }
 OBJ_BASE* HookSelectedView()
 {
-    return (g_hookScreen && g_hookScreen->select) ? g_hookScreen->select->GetSelectedObject() : nullptr;
+    return (g_hookScreen && g_hookScreen->GetSelect()) ? g_hookScreen->GetSelect()->GetSelectedObject() : nullptr;
 }
 void HookCenterViewOn(int32_t px, int32_t py)
 {
@@ -156,22 +157,23 @@ int16_t HookUnitReachedPos(UNIT* unit, int16_t owner, int16_t cellX, int16_t cel
 {
     // Markers shown for another unit while this one was still on its way may stand on the cell it
     // now holds; they are out of date, and a click there would find the marker before the unit.
-    if (g_hookScreen && g_hookScreen->gamefeld && unit)
-        g_hookScreen->RemoveActionMarkersAt(g_hookScreen->gamefeld->CellIndex(cellX, cellY));
-    if (!g_hookScreen || !g_hookScreen->aims || !unit) return 0;
-    return g_hookScreen->aims->UnitReachedPos(unit->GetTag(), owner, cellX, cellY);
+    if (g_hookScreen && g_hookScreen->GetGamefeld() && unit)
+        g_hookScreen->RemoveActionMarkersAt(g_hookScreen->GetGamefeld()->CellIndex(cellX, cellY));
+    if (!g_hookScreen || !g_hookScreen->GetAims() || !unit) return 0;
+    return g_hookScreen->GetAims()->UnitReachedPos(unit->GetTag(), owner, cellX, cellY);
 }
 int16_t HookUnitCollectItem(GAME_OBJ* item, UNIT* unit, int16_t owner)
 {
-    if (!g_hookScreen || !g_hookScreen->aims || !unit || !item || item->GetKind() != GAME_OBJ::KIND_ITEM) return 0;
-    return g_hookScreen->aims->UnitCollectItem(unit->GetTag(), static_cast<ITEM_BASE*>(item)->GetTag(), owner);
+    if (!g_hookScreen || !g_hookScreen->GetAims() || !unit || !item || item->GetKind() != GAME_OBJ::KIND_ITEM)
+        return 0;
+    return g_hookScreen->GetAims()->UnitCollectItem(unit->GetTag(), static_cast<ITEM_BASE*>(item)->GetTag(), owner);
 }
 void HookItemPickedUp(GAME_OBJ* object, UNIT* unit)
 {
     if (!g_hookScreen || !object || object->GetKind() != GAME_OBJ::KIND_ITEM) return;
     ITEM_BASE* item = static_cast<ITEM_BASE*>(object);
     if (FIELD_OBJ* occupant = item->GetFieldObject()) {
-        if (g_hookScreen->gamefeld) g_hookScreen->gamefeld->RemoveObject(occupant);
+        if (g_hookScreen->GetGamefeld()) g_hookScreen->GetGamefeld()->RemoveObject(occupant);
     }
     item->FireEvent(unit);
 }
@@ -180,7 +182,7 @@ void HookItemCollected(GAME_OBJ* object, UNIT* unit)
     if (!g_hookScreen || !object || object->GetKind() != GAME_OBJ::KIND_ITEM || !GlobalData) return;
     ITEM_BASE* item = static_cast<ITEM_BASE*>(object);
     if (item->TestFlag10()) {
-        RemoveItem(g_hookScreen->gamefeld, item, GlobalData->objCtrl, 0);
+        RemoveItem(g_hookScreen->GetGamefeld(), item, GlobalData->objCtrl, 0);
         return;
     }
     item->RemoveFromMap();
@@ -300,8 +302,9 @@ int16_t ONGAME::Setup()
         missionNumber = global->loadedGame ? global->GetSavedMission() : int16_t(kRestoredMission);
         how = ONGAME_RESTORE;
     }
-    // A network game's mission (the map of its game information) is passed in by the network
-    // flow until the network game information exists.
+    // A network game plays the map of its game information.
+    if (ONGAME_NETLINK* netLink = how == ONGAME_NETWORK ? ONGAME_GetNetLink() : nullptr)
+        if (netLink->MissionNumber() > 0) missionNumber = netLink->MissionNumber();
 
     // 3. Local player.
     localPlayer = global->playerCtrl->GetPlayer(0);
@@ -330,8 +333,18 @@ int16_t ONGAME::Setup()
 
 int16_t ONGAME::SetupMission()
 {
+    if (SetupLibraries() != 0) return -1;
+    if (SetupPanels() != 0) return -1;
+    if (SetupMissionContent() != 0) return -1;
+    if (SetupOwnedObjects() != 0) return -1;
+    PlaceStartUnits();
+    return 0;
+}
+
+// The part library, the view's place, the map, the screen's picture libraries and the sounds.
+int16_t ONGAME::SetupLibraries()
+{
     GLOBALDATA_BASE* global = GlobalData;
-    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
 
     // 5. Part library.
     partLib = LoadLibrary(FindMissionFile(missionNumber, ".bcf"), "ONGAME: Cannot alloc part library.",
@@ -385,6 +398,14 @@ int16_t ONGAME::SetupMission()
         msgSoundLib = (GameSound && path) ? GameSound->LoadLibSNDFX(path) : nullptr;
         if (!msgSoundLib) return -1;
     }
+    return 0;
+}
+
+// The item panel and the command panel in the menu chain.
+int16_t ONGAME::SetupPanels()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
 
     // 11. Item panel and command panel.
     if (!global->menuChain) return -1;
@@ -410,6 +431,15 @@ int16_t ONGAME::SetupMission()
         return -1;
     }
     global->menuChain->AddPanel(panel);
+    return 0;
+}
+
+// The game field, the battlefield's hooks, the aims and the mission's units and items (new or
+// restored).
+int16_t ONGAME::SetupMissionContent()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    SZENARIO_BASE* szenario = global->szenario;
 
     // 12. Game field.
     gamefeld = KNEW GAMEFELD_BASE(kFieldListCapacity, kFieldCells, kFieldCells);
@@ -428,7 +458,6 @@ int16_t ONGAME::SetupMission()
     global->wonMission = -1;
 
     // 14. Mission content.
-    SZENARIO_BASE* szenario = global->szenario;
     if (how == ONGAME_NEW || how == ONGAME_NETWORK) {
         if (szenario->LoadMission(missionNumber) != 0) {
             LogError("ONGAME::Init: Cannot load mission data.");
@@ -441,7 +470,10 @@ int16_t ONGAME::SetupMission()
             LogError("ONGAME::Init: Cannot generate mission.");
             return -1;
         }
-        // A network game's troops (CreateNetworkTroops) plug in with the network game information.
+        NET_TROOPS troops;
+        ONGAME_NETLINK* netLink = how == ONGAME_NETWORK ? ONGAME_GetNetLink() : nullptr;
+        if (netLink && netLink->GetTroops(&troops) == 0)
+            CreateNetworkTroops(troops, gamefeld, global->objCtrl, global->playerCtrl, buttonLib);
         if (how == ONGAME_NEW) global->playerCtrl->MarkComputerPlayers();
         global->playerCtrl->ResetTurnCounter();
         aims->SetAims(szenario->GetMissionAims());
@@ -458,6 +490,15 @@ int16_t ONGAME::SetupMission()
             return -1;
         }
     }
+    return 0;
+}
+
+// The selection, the command records, the opponent, the ambient sound, the minimap and the
+// timers; the screen is ready after them.
+int16_t ONGAME::SetupOwnedObjects()
+{
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    SZENARIO_BASE* szenario = GlobalData->szenario;
 
     // 15. Selection.
     select = KNEW SELECT_BASE(screen, buttonLib->GetObject(kSelectMarker));
@@ -470,8 +511,10 @@ int16_t ONGAME::SetupMission()
         return -1;
     }
 
-    // 16. Command records.
+    // 16. Command records. A network client's own orders wait for the server's copy.
     command = KNEW COMMAND(this, how == ONGAME_NETWORK ? 1 : 0);
+    if (how == ONGAME_NETWORK)
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) netClient = link->IsClient();
     if (!command) {
         LogError("ONGAME: Cannot alloc COMMAND.");
         return -1;
@@ -527,17 +570,27 @@ int16_t ONGAME::SetupMission()
     animTimer.Start(ONGAME_ANIM_MS);
     aimTimer.Start(ONGAME_AIM_MS);
     SetInitialised();
+    return 0;
+}
+
+// The units to their start cells and the stock grid of the current player.
+void ONGAME::PlaceStartUnits()
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    SZENARIO_BASE* szenario = global->szenario;
 
     // 22. Units to their start cells.
     SK_PLAYER* current = global->currentPlayer;
     if (how == ONGAME_NETWORK) {
-        // Each player's start row is its place in the player control until the network game
-        // information's order list exists.
-        int16_t row = 0;
+        // Each player's start row is the turn order's entry for its place in the player control.
+        ONGAME_NETLINK* netLink = ONGAME_GetNetLink();
+        int16_t place = 0;
         for (int16_t i = 0; i < static_cast<int16_t>(SZENARIO_PLAYERS); ++i) {
             SK_PLAYER* player = global->playerCtrl->GetPlayer(i);
             if (!player) continue;
-            szenario->PlaceUnitsAtStart(nullptr, player, gamefeld, row++);
+            const int16_t row = netLink ? netLink->StartRow(place) : place;
+            ++place;
+            szenario->PlaceUnitsAtStart(nullptr, player, gamefeld, row);
         }
     } else if (how == ONGAME_NEW && current) {
         szenario->PlaceUnitsAtStart(nullptr, current, gamefeld, static_cast<int16_t>(current->GetIndex()));
@@ -547,7 +600,6 @@ int16_t ONGAME::SetupMission()
 
     // 23. The stock grid of the current player.
     global->itemCtrl->BuildGrid(current);
-    return 0;
 }
 
 void ONGAME::Exit()

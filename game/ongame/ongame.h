@@ -106,6 +106,21 @@ public:
     void ClearComputerTurn() { computerTurn = 0; }
     int16_t IsComputerTurn() const { return computerTurn; }
 
+    // ---- what the screen owns, for the selection, the command records, the opponent and the
+    //      battlefield's hooks (the screen creates and destroys every object)
+    MAP* GetMap() const { return map; }
+    GAMEFELD_BASE* GetGamefeld() const { return gamefeld; }
+    SELECT_BASE* GetSelect() const { return select; }
+    REACHEVENT* GetAims() const { return aims; }
+    COMMAND* GetCommand() const { return command; }
+    SK_PLAYER* GetLocalPlayer() const { return localPlayer; }
+    UMAP* GetMinimap() const { return minimap; }
+    FCFLIB_GFXOBJ* GetButtonLib() const { return buttonLib; }
+    FCFLIB_GFXOBJ* GetPictureLib() const { return pictureLib; }
+    // How the mission started (ONGAME_NEW, _RESTORE or _NETWORK; a loaded game has become
+    // ONGAME_RESTORE).
+    int16_t GetHow() const { return how; }
+
     // ---- loop, tick, drawing and menu actions (ongame_loop.cpp)
     void Run() override;
     void Tick() override;
@@ -179,7 +194,6 @@ public:
     // A client's station has reported ready for this turn (the network station calls it); its
     // records are refused until the next network turn starts.
     void SetPlayerReady(int16_t playerIndex);
-    uint8_t readyPlayers = 0;   // bit n: player n has reported ready
 
     // ---- move, take-over and crew orders (ongame_move.cpp)
     // The cell lists are the game field's (a PTRARY slot cannot hold cell 0); the caller deletes
@@ -217,23 +231,6 @@ public:
     // it (selection of its view, the panel's item choice, markers on its cell). The screen
     // installs it for its mission.
     static void ForgetRemovedItem(GAME_OBJ* item);
-    // 1 on a client of a network game: its fire orders are sent and take effect when the server's
-    // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
-    int16_t netClient = 0;
-
-private:
-    // An air strike's hits of a network game, rolled once when the strike was ordered and kept
-    // until the aircraft arrives, so that every station applies the same record.
-    void KeepStrikeHits(UNIT* airUnit, const HIT_RECORD* hit);
-    int16_t TakeStrikeHits(UNIT* airUnit, HIT_RECORD* hit);
-    // The item a destroyed unit or item leaves on its cell; null when there is none.
-    ITEM_BASE* CreateRemains(int16_t type, SK_PLAYER* owner, int32_t cellX, int32_t cellY);
-    uint32_t strikeTags[ONGAME_STRIKE_SLOTS] = {};
-    int32_t strikePower[ONGAME_STRIKE_SLOTS][ONGAME_HIT_CATEGORIES] = {};
-    int32_t strikePercent[ONGAME_STRIKE_SLOTS][ONGAME_HIT_CATEGORIES] = {};
-    int16_t strikeNext = 0;
-
-public:
 
     // ---- item use and equipment orders (ongame_items.cpp; EquipItemInUnit is a plain function
     //      declared below)
@@ -254,12 +251,6 @@ public:
     void QueueOpportunityFire(UNIT* target, UNIT* firer);
     void DropOpportunityFireTarget(UNIT* target);
     void FireOpportunityQueue();
-
-private:
-    // What follows an opportunity shot: the target stops or pauses, the firer's setting is used.
-    void AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed);
-
-public:
 
     // ---- view centring, visibility, panels and message sounds (ongame_view.cpp)
     void CenterViewOn(int32_t mapX, int32_t mapY);
@@ -285,6 +276,44 @@ public:
     void GameWon(SK_PLAYER* player);
     int16_t TriggerMissionEvent(MISSION_EVENT* event, int16_t side);
     void OnNetGameLost() {}
+
+private:
+    // Tests reach the private state through this one friend (tests/support/ongameaccess.h).
+    friend struct OngameTestAccess;
+
+    // ---- set-up and tear-down (ongame.cpp)
+    int16_t Setup();
+    int16_t SetupMission();
+    // SetupMission's steps, in this order; each answers 0, or -1 after its log line.
+    int16_t SetupLibraries();
+    int16_t SetupPanels();
+    int16_t SetupMissionContent();
+    int16_t SetupOwnedObjects();
+    void PlaceStartUnits();
+    void InstallHooks();
+    static void ClearHooks();
+
+    // ---- orders from other stations (ongame_check.cpp)
+    uint8_t readyPlayers = 0;   // bit n: player n has reported ready
+    // 1 on a client of a network game: its fire orders are sent and take effect when the server's
+    // copy comes back, and it leaves opportunity fire to the server. The network station sets it.
+    int16_t netClient = 0;
+
+    // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
+    // An air strike's hits of a network game, rolled once when the strike was ordered and kept
+    // until the aircraft arrives, so that every station applies the same record.
+    void KeepStrikeHits(UNIT* airUnit, const HIT_RECORD* hit);
+    int16_t TakeStrikeHits(UNIT* airUnit, HIT_RECORD* hit);
+    // The item a destroyed unit or item leaves on its cell; null when there is none.
+    ITEM_BASE* CreateRemains(int16_t type, SK_PLAYER* owner, int32_t cellX, int32_t cellY);
+    uint32_t strikeTags[ONGAME_STRIKE_SLOTS] = {};
+    int32_t strikePower[ONGAME_STRIKE_SLOTS][ONGAME_HIT_CATEGORIES] = {};
+    int32_t strikePercent[ONGAME_STRIKE_SLOTS][ONGAME_HIT_CATEGORIES] = {};
+    int16_t strikeNext = 0;
+
+    // ---- opportunity fire (ongame_opfire.cpp)
+    // What follows an opportunity shot: the target stops or pauses, the firer's setting is used.
+    void AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed);
 
     // ---- what the screen owns (ongame.cpp creates and destroys every pointer)
     WOM_VIEW_GFX* view = nullptr;
@@ -326,13 +355,6 @@ public:
 
     // ---- loop (ongame_loop.cpp): 1 when the last Draw presented a frame
     uint8_t presented = 0;
-
-private:
-    // ---- set-up and tear-down (ongame.cpp)
-    int16_t Setup();
-    int16_t SetupMission();
-    void InstallHooks();
-    static void ClearHooks();
 };
 
 // ---- set-up and tear-down (ongame.cpp)

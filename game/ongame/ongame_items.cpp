@@ -134,7 +134,7 @@ void EquipItemInUnit(ITEM_BASE* item, UNIT* unit, int16_t local)
         return;
     }
     if (ONGAME::SendsOrder(local)) {
-        if (screen && screen->command) screen->command->SendNetCMD_EquipItem(unit, item, 1);
+        if (screen && screen->GetCommand()) screen->GetCommand()->SendNetCMD_EquipItem(unit, item, 1);
         if (screen && screen->WaitsForServer()) return;
     }
 

@@ -20,6 +20,7 @@
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
+#include "netlink.h"
 #include "minimap.h"
 #include "objctrl.h"
 #include "requestr.h"
@@ -111,7 +112,11 @@ void ONGAME::Run()
     EnterLoop(INPUT_ONGAME, HandleMouse);
     global->redraw.SetAllFlags();
 
-    if (how == ONGAME_NETWORK && localPlayer) StartNetworkTurn(static_cast<int16_t>(localPlayer->GetIndex()), 0);
+    if (how == ONGAME_NETWORK && localPlayer) {
+        // A station plays its own slot from the first turn on.
+        ONGAME_NETLINK* link = ONGAME_GetNetLink();
+        StartNetworkTurn(link ? link->LocalSlot() : static_cast<int16_t>(localPlayer->GetIndex()), 0);
+    }
     SelectFirstUnit(global->currentPlayer);
     UpdateVisibility(localPlayer);
     if (atmos) atmos->Start();
@@ -147,7 +152,8 @@ void ONGAME::Tick()
     if (!global || !IsInitialised()) return;
 
     if (computer) computer->Tick();
-    // A network game's flow steps here once the network flow exists.
+    // A network game's flow does one step of its work per tick.
+    if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->Step();
     if (atmos) atmos->Tick();
     if (opfirePending) FireOpportunityQueue();
     global->PollRequester();

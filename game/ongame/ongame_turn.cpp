@@ -12,6 +12,7 @@
 #include "item.h"
 #include "itemctrl.h"
 #include "logsys.h"
+#include "netlink.h"
 #include "objctrl.h"
 #include "skplayer.h"
 #include "story.h"
@@ -49,7 +50,7 @@ constexpr uint32_t kEventUnits = 0x10;
 constexpr int32_t kPictureStory = 4;
 constexpr int32_t kPictureInfo = 5;
 
-GFXOBJ16_SURFACE* InfoPicture(ONGAME* screen) { return ONGAME_Picture(screen->pictureLib, kPictureInfo); }
+GFXOBJ16_SURFACE* InfoPicture(ONGAME* screen) { return ONGAME_Picture(screen->GetPictureLib(), kPictureInfo); }
 
 const char* GlobalText(uint16_t id)
 {
@@ -59,14 +60,15 @@ const char* GlobalText(uint16_t id)
 
 bool IsNetworkGame(const ONGAME* screen)
 {
-    return screen->how == ONGAME_NETWORK || (GlobalData && GlobalData->netGame);
+    return screen->GetHow() == ONGAME_NETWORK || (GlobalData && GlobalData->netGame);
 }
 
 // The human player's turn requester: the player's name text.
 void ShowTurnRequester(ONGAME* screen, uint16_t index)
 {
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(screen);
-    if (screen->OpenModal(CreateInfoRequester(InfoPicture(screen), screen->buttonLib, uint16_t(kTextPlayersTurn + index))))
+    if (screen->OpenModal(
+            CreateInfoRequester(InfoPicture(screen), screen->GetButtonLib(), uint16_t(kTextPlayersTurn + index))))
         GlobalData->redraw.SetFlags(0x128);
     else
         LOG_Write(GameLog, LOG_WARNING, "CreateInfoRequester: Already active, skipping.");
@@ -85,10 +87,9 @@ int16_t ONGAME::NextTurn(int16_t flag)
     if (!GlobalData || !GlobalData->playerCtrl) return 0;
 
     if (IsNetworkGame(this)) {
-        // NetStation plugs in here: a client sends ready (SendReady); the server marks its own slot
-        // ready (status 6) and, once every station is ready, logs "SRV::NETMSG_GAMEDATA : Send YO!
-        // Message", sends the kind-10 record, StartNetworkTurn(0, 1) and sets every status to 4.
+        // The station reports the end of the turn; the server may start the next one at once.
         netWait = 1;
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->TurnDone(this);
         return 0;
     }
 
@@ -204,7 +205,7 @@ void ONGAME::GameLostNet(SK_PLAYER* player)
     player->SetLost();
     if (aims) aims->Disable();
     OnNetGameLost();
-    // NetStation plugs in here: SendGameLost when the player is this station's (GetLocalIndex).
+    if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->PlayerLost(this, int16_t(player->GetIndex()));
 }
 
 void ONGAME::GameWon(SK_PLAYER* player)

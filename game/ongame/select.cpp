@@ -34,20 +34,21 @@ bool IsAirView(OBJ_BASE* view)
 UNIT_LIST* SelectingList()
 {
     ONGAME* game = Game();
-    SK_PLAYER* player = (game && game->localPlayer) ? game->localPlayer : (GlobalData ? GlobalData->currentPlayer : nullptr);
+    SK_PLAYER* player = (game && game->GetLocalPlayer()) ? game->GetLocalPlayer()
+                                                         : (GlobalData ? GlobalData->currentPlayer : nullptr);
     return player ? player->GetUnitList() : nullptr;
 }
 
 int32_t ScrollX()
 {
     ONGAME* game = Game();
-    return (game && game->map) ? game->map->GetScrollX() : 0;
+    return (game && game->GetMap()) ? game->GetMap()->GetScrollX() : 0;
 }
 
 int32_t ScrollY()
 {
     ONGAME* game = Game();
-    return (game && game->map) ? game->map->GetScrollY() : 0;
+    return (game && game->GetMap()) ? game->GetMap()->GetScrollY() : 0;
 }
 
 void Redraw(uint32_t bits)
@@ -126,7 +127,7 @@ void SELECT_BASE::ParkMarker()
 void SELECT_BASE::Select(OBJ_BASE* view)
 {
     ONGAME* game = Game();
-    UMAP* minimap = game ? game->minimap : nullptr;
+    UMAP* minimap = game ? game->GetMinimap() : nullptr;
     // With the minimap put away the selection panel takes its place.
     if (view && minimap && !minimap->SecondSwitch().IsOn()) minimap->ShownSwitch().SwitchOff();
     if (view == m_selected) return;
@@ -187,14 +188,14 @@ void SELECT_BASE::DrawPanel()
     ONGAME* game = Game();
     if (!game) return;
     if (!m_selected) {
-        UNIT_DrawPicture(m_target, UNIT_LibraryPicture(game->pictureLib, 3), 495, 165);
+        UNIT_DrawPicture(m_target, UNIT_LibraryPicture(game->GetPictureLib(), 3), 495, 165);
         return;
     }
     UNIT* unit = UnitOfView(m_selected);
     if (!unit || !unit->TestFlag8Or10()) return;
-    if (!game->minimap || !game->minimap->IsShown())
-        unit->DrawWeaponPanel(GlobalData ? GlobalData->itemLib : nullptr, game->buttonLib, m_panelItem);
-    unit->DrawInfoPanel(game->pictureLib, game->buttonLib);
+    if (!game->GetMinimap() || !game->GetMinimap()->IsShown())
+        unit->DrawWeaponPanel(GlobalData ? GlobalData->itemLib : nullptr, game->GetButtonLib(), m_panelItem);
+    unit->DrawInfoPanel(game->GetPictureLib(), game->GetButtonLib());
     Redraw(REDRAW_PANELS);
 }
 
@@ -205,7 +206,8 @@ void SELECT_BASE::OpenMenu()
     GLOBALDATA_BASE* global = GlobalData;
     ONGAME* game = Game();
     if (!global || !global->menuChain) return;
-    MENU_PANEL* panel = KNEW MENU_PANEL(m_target, game ? game->buttonLib : nullptr, &BUTTONS_SELECT, SELECT_MENU_ID);
+    MENU_PANEL* panel =
+        KNEW MENU_PANEL(m_target, game ? game->GetButtonLib() : nullptr, &BUTTONS_SELECT, SELECT_MENU_ID);
     if (!panel) {
         LOG_Write(nullptr, LOG_ERROR, "SELECT:Cannot alloc menu.");
         return;
@@ -229,14 +231,14 @@ void SELECT_BASE::CloseMenu()
 // The unit or item standing on the cell of a map position.
 static GAME_OBJ* ObjectOnCellOf(ONGAME* game, int32_t mapX, int32_t mapY)
 {
-    if (!game->gamefeld) return nullptr;
-    return game->gamefeld->GetObjectAt(game->PixelToCell(mapX, mapY));
+    if (!game->GetGamefeld()) return nullptr;
+    return game->GetGamefeld()->GetObjectAt(game->PixelToCell(mapX, mapY));
 }
 
 void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY)
 {
     ONGAME* game = Game();
-    SELECT_BASE* select = game ? game->select : nullptr;
+    SELECT_BASE* select = game ? game->GetSelect() : nullptr;
     if (!view || !select) return;
     if (!view->game_obj) {
         LOG_Write(nullptr, LOG_ERROR, "ClickOnObject: NO gameobj !!");

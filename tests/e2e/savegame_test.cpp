@@ -96,7 +96,7 @@ public:
             g->CloseRequester(this);
             return;
         }
-        if (asked_ || computerTurn || g->GetFlowCommand() != 0 || g->IsRequesterOpen() ||
+        if (asked_ || IsComputerTurn() || g->GetFlowCommand() != 0 || g->IsRequesterOpen() ||
             g->currentPlayer != g->playerCtrl->GetPlayer(0))
             return;
         if (g->playerCtrl->GetCurrentIndex() < 2) {

@@ -1,6 +1,7 @@
 #include "libtest.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "blmem.h"
 #include "logsys.h"
@@ -8,12 +9,15 @@
 namespace testsupport {
 namespace {
 
+// A thread of the program under test may write while the test reads.
+std::mutex g_linesLock;
 char g_lines[64][256];
 uint32_t g_levels[64];
 int g_lineCount = 0;
 LOGSYS* g_log = nullptr;
 
 void Capture(uint32_t level, const char* text) {
+    std::lock_guard<std::mutex> lock(g_linesLock);
     if (g_lineCount < 64) {
         std::strncpy(g_lines[g_lineCount], text, sizeof g_lines[0] - 1);
         g_lines[g_lineCount][sizeof g_lines[0] - 1] = 0;
@@ -44,23 +48,34 @@ void LibEnvironment::TearDown() {
     g_log = nullptr;
 }
 
-void ClearLog() { g_lineCount = 0; }
+void ClearLog() {
+    std::lock_guard<std::mutex> lock(g_linesLock);
+    g_lineCount = 0;
+}
 
 bool Logged(uint32_t level, const char* text) {
+    std::lock_guard<std::mutex> lock(g_linesLock);
     for (int i = 0; i < g_lineCount; ++i)
         if (g_levels[i] == level && std::strstr(g_lines[i], text)) return true;
     return false;
 }
 
 bool NothingLogged(const char* text) {
+    std::lock_guard<std::mutex> lock(g_linesLock);
     for (int i = 0; i < g_lineCount; ++i)
         if (std::strstr(g_lines[i], text)) return false;
     return true;
 }
 
-int LoggedCount() { return g_lineCount; }
+int LoggedCount() {
+    std::lock_guard<std::mutex> lock(g_linesLock);
+    return g_lineCount;
+}
 
-const char* LoggedLine(int index) { return index >= 0 && index < g_lineCount ? g_lines[index] : ""; }
+const char* LoggedLine(int index) {
+    std::lock_guard<std::mutex> lock(g_linesLock);
+    return index >= 0 && index < g_lineCount ? g_lines[index] : "";
+}
 
 uint32_t TrackedBlocks() { return Stats().used; }
 uint32_t TrackedBytes() { return Stats().current; }

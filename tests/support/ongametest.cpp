@@ -35,6 +35,7 @@
 #include "unitlist.h"
 #include "unitview.h"
 #include "voke.h"
+#include "ongameaccess.h"
 
 #include <unistd.h>
 
@@ -283,8 +284,8 @@ void OngameFieldTest::SetUp()
     InitAimBlock(&aimBlock);
     reach.SetAims(&aimBlock);
     game = new ONGAME(nullptr, 1, ONGAME_NEW);
-    game->gamefeld = &field;
-    game->aims = &reach;
+    OngameTestAccess::gamefeld(game) = &field;
+    OngameTestAccess::aims(game) = &reach;
     // The screen's own set-up finds no mission here and leaves the hooks empty; the field is
     // the battlefield's.
     FieldHooks = FIELD_HOOKS();
@@ -296,8 +297,8 @@ void OngameFieldTest::SetUp()
 void OngameFieldTest::TearDown()
 {
     if (game) {
-        game->gamefeld = nullptr;
-        game->aims = nullptr;
+        OngameTestAccess::gamefeld(game) = nullptr;
+        OngameTestAccess::aims(game) = nullptr;
         delete game;
         game = nullptr;
     }
@@ -358,19 +359,19 @@ void OngameSelectTest::SetUp()
     if (withMinimap) minimapPtr = std::make_unique<UMAP>(nullptr, nullptr, nullptr, 520, 20, 96, 96, 0, 0);
 
     game = new ONGAME(nullptr, 1, ONGAME_NEW);
-    game->gamefeld = &field;
-    game->map = &map;
-    game->buttonLib = &buttons;
-    game->patchLib = &patches;
-    game->minimap = minimapPtr.get();
-    game->localPlayer = Player(0);
-    game->computerTurn = 0;
-    game->netWait = 0;
+    OngameTestAccess::gamefeld(game) = &field;
+    OngameTestAccess::map(game) = &map;
+    OngameTestAccess::buttonLib(game) = &buttons;
+    OngameTestAccess::patchLib(game) = &patches;
+    OngameTestAccess::minimap(game) = minimapPtr.get();
+    OngameTestAccess::localPlayer(game) = Player(0);
+    OngameTestAccess::computerTurn(game) = 0;
+    OngameTestAccess::netWait(game) = 0;
     data.ongame = game;
     data.currentPlayer = Player(0);
     data.SetInputContext(INPUT_ONGAME);
-    game->select = new SELECT_BASE(nullptr, markerPicture);
-    select = game->select;
+    OngameTestAccess::select(game) = new SELECT_BASE(nullptr, markerPicture);
+    select = game->GetSelect();
     ASSERT_TRUE(select->IsInitialised());
     if (withMinimap) {
         ASSERT_TRUE(minimapPtr->IsInitialised());
@@ -380,14 +381,14 @@ void OngameSelectTest::SetUp()
 void OngameSelectTest::TearDown()
 {
     if (game) {
-        delete game->select;
-        game->select = nullptr;
+        delete game->GetSelect();
+        OngameTestAccess::select(game) = nullptr;
         // The stand-ins belong to the test, not to the screen.
-        game->gamefeld = nullptr;
-        game->map = nullptr;
-        game->buttonLib = nullptr;
-        game->patchLib = nullptr;
-        game->minimap = nullptr;
+        OngameTestAccess::gamefeld(game) = nullptr;
+        OngameTestAccess::map(game) = nullptr;
+        OngameTestAccess::buttonLib(game) = nullptr;
+        OngameTestAccess::patchLib(game) = nullptr;
+        OngameTestAccess::minimap(game) = nullptr;
         delete game;
         game = nullptr;
     }

@@ -12,6 +12,7 @@
 // OngameFieldTest is an in-game screen without mission on the local battlefield of
 // BattlefieldTest (battlefield.h), for the fire and item code. OngameSelectTest is a screen
 // without mission with the map, the marker pictures and the selection, for the click code.
+// The screen's private state is reached through OngameTestAccess (ongameaccess.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "file.h"
 #include "logsys.h"
 #include "pfile.h"
+#include "skplayer.h"
 #include "szenario.h"
 
 const int16_t DEMO_Missions[DEMO_MISSION_COUNT] = {1, 2, 3};
@@ -90,6 +91,7 @@ struct MissionRow {
     std::vector<MISSION_AIM> aims;
     AIM_LIMIT limit0;       // player 0's point limits
     std::vector<MISSION_ZONE_RECORD> zones;
+    AIM_LIMIT limit7 = {};  // the abandoned player's: its points count what the player lost
 };
 
 MISSION_AIM MakeAim(uint32_t kind, uint32_t effect, uint32_t tag, int32_t cx, int32_t cy, int16_t points, int16_t player)
@@ -113,7 +115,8 @@ const std::vector<MissionRow>& Missions()
     static const std::vector<MissionRow> rows = {
         {{"Nordpass",
           "Der Gegner hält die Passstraße. Sein Befehlsbunker steht am Ostende des Passes. "
-          "Zerstört ihn, dann ist der Weg nach Süden frei.",
+          "Zerstört ihn, dann ist der Weg nach Süden frei. Verliert ihr Radpanzer und Spähwagen, "
+          "ist die Schlacht verloren.",
           "Der Befehlsbunker ist zerstört!",
           "Ein feindlicher Hubschrauber ist abgestürzt.",
           "Das Geschütz im Tal ist zerstört.",
@@ -131,9 +134,17 @@ const std::vector<MissionRow>& Missions()
           {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3002},
           {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3003},
           {5, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3004}},
-         {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_WON | AIM_EFFECT_POSITIVE, 1004, -1, -1, 10, 0)},
+         // The bomber alone cannot hold the pass: the mission is lost with both ground vehicles,
+         // each destroyed or left by its crew (then it belongs to the abandoned player, whose
+         // loss points count them).
+         {MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_WON | AIM_EFFECT_POSITIVE, 1004, -1, -1, 10, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 101, -1, -1, 10, SKPLAYER_NEUTRAL),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 102, -1, -1, 10, SKPLAYER_NEUTRAL),
+          MakeAim(AIM_OWNER_CHANGED, AIM_EFFECT_NEGATIVE, 101, -1, -1, 10, SKPLAYER_NEUTRAL),
+          MakeAim(AIM_OWNER_CHANGED, AIM_EFFECT_NEGATIVE, 102, -1, -1, 10, SKPLAYER_NEUTRAL)},
          {0, 0, 0},
-         {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}, {700, 900, 250, {2, 4, SAMPLE_NONE, SAMPLE_NONE}, {5, 4, 0, 0}}}},
+         {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}, {700, 900, 250, {2, 4, SAMPLE_NONE, SAMPLE_NONE}, {5, 4, 0, 0}}},
+         {AIM_LIMIT_NEGATIVE, 0, 20}},
         {{"Alter Hafen",
           "Bringt eine Einheit zum Kai im Osten des Hafens, bevor der Gegner die Fähre versenkt. "
           "Verliert nicht den Funkwagen.",
@@ -327,9 +338,12 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
     for (int16_t i = 0; i < TextCount(m); ++i) h->textIds[i] = DEMO_MissionTextId(index, i);
     for (size_t i = 0; i < m.aims.size(); ++i) h->aims.aims[i] = m.aims[i];
     h->aims.limits[0] = m.limit0;
-    // Player 1 is the computer; no alliances (0 where the list has nothing).
+    h->aims.limits[SKPLAYER_NEUTRAL] = m.limit7;
+    // Player 1 is the computer; no alliances (0 where the list has nothing). The computer rates a
+    // target in opportunity fire 3000 below zero before the unit type's value: values above that
+    // keep such units worth going for, or both sides end up waiting for each other for ever.
     for (int16_t t = 0; t < static_cast<int16_t>(MISSION_TYPE_VALUES); ++t)
-        h->typeValues[t] = t >= 24 ? 3000 : (t >= 1 ? 1000 + 100 * (t % 5) : 0);
+        h->typeValues[t] = t >= 24 ? 5000 : (t >= 1 ? 3500 + 100 * (t % 5) : 0);
     h->zoneCount = static_cast<int16_t>(m.zones.size());
     for (size_t i = 0; i < m.zones.size(); ++i) h->zones[i] = m.zones[i];
     return 0;

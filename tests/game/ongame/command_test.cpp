@@ -558,7 +558,7 @@ protected:
         testsupport::OngameTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(game_->IsInitialised());
-        ASSERT_NE(nullptr, game_->command);
+        ASSERT_NE(nullptr, game_->GetCommand());
         own = FirstUnitOnMap(0);
         enemy = nullptr;
         for (int16_t p = 1; p < SKPLAYER_SLOTS && !enemy; ++p) enemy = FirstUnitOnMap(p);
@@ -574,8 +574,11 @@ protected:
             if (u->GetView()) return u;
         return nullptr;
     }
-    int16_t Run(const Bytes& b, int16_t sender = -1) { return game_->command->ExecuteNetCMD(b.data(), b.size(), sender); }
-    OBJ_BASE* Selected() { return game_->select->GetSelectedObject(); }
+    int16_t Run(const Bytes& b, int16_t sender = -1)
+    {
+        return game_->GetCommand()->ExecuteNetCMD(b.data(), b.size(), sender);
+    }
+    OBJ_BASE* Selected() { return game_->GetSelect()->GetSelectedObject(); }
 
     UNIT* own = nullptr;
     UNIT* enemy = nullptr;
@@ -600,7 +603,7 @@ TEST_F(CommandMissionTest, OnASingleStationEachOrderShowsTheUnitItConcerns)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(ToHex(row.record));
-        game_->select->Select(nullptr);
+        game_->GetSelect()->Select(nullptr);
         EXPECT_EQ(0, Run(row.record));
         EXPECT_EQ(static_cast<OBJ_BASE*>(row.shown->GetView()), Selected());
     }
@@ -608,7 +611,7 @@ TEST_F(CommandMissionTest, OnASingleStationEachOrderShowsTheUnitItConcerns)
 
 TEST_F(CommandMissionTest, OrdersAreNotShownInANetworkGameNorTheComputersOpportunityFire)
 {
-    game_->select->Select(nullptr);
+    game_->GetSelect()->Select(nullptr);
     GlobalData->netGame = 1;
     EXPECT_EQ(0, Run(Wire(CreateNetCMD_Move(own->GetTag(), uint32_t(own->GetCell())))));
     EXPECT_EQ(nullptr, Selected());
@@ -635,7 +638,7 @@ TEST_F(CommandMissionTest, RefusedRecordsRunNothing)
         Wire(CreateNetCMD_Fire(a, enemy->GetTag(), 0, &tooStrong)),
         Wire(CreateNetCMD_Opfire(a, 1)),   // sent by player 1's station below
     };
-    game_->select->Select(nullptr);
+    game_->GetSelect()->Select(nullptr);
     for (size_t i = 0; i + 1 < std::size(refused); ++i) EXPECT_EQ(-1, Run(refused[i])) << ToHex(refused[i]);
     EXPECT_EQ(-1, Run(refused[std::size(refused) - 1], int16_t(enemy->GetOwner()->GetIndex())));
     EXPECT_EQ(-1, Run(Bytes{NETCMD_NEXTTURN, 0}, 1));

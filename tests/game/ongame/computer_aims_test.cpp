@@ -23,6 +23,7 @@
 #include "skplayer.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -45,21 +46,21 @@ protected:
         for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) players.GetPlayer(i)->SetActive();
         data.currentPlayer = players.GetPlayer(1);
         data.ongame = game;
-        if (!game->command) {
-            game->command = new COMMAND(game, 0);
+        if (!game->GetCommand()) {
+            OngameTestAccess::command(game) = new COMMAND(game, 0);
             ownCommand = true;
         }
         computer = new COMPUTER;
         ASSERT_TRUE(computer->IsInitialised());
-        game->computer = computer;
+        OngameTestAccess::computer(game) = computer;
     }
     void TearDown() override
     {
         if (game) {
-            game->computer = nullptr;
+            OngameTestAccess::computer(game) = nullptr;
             if (ownCommand) {
-                delete game->command;
-                game->command = nullptr;
+                delete game->GetCommand();
+                OngameTestAccess::command(game) = nullptr;
             }
         }
         delete computer;

@@ -25,6 +25,7 @@
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ public:
         EnterLoop(INPUT_ONGAME, HandleMouse);
         GlobalData->redraw.SetAllFlags();
         SelectFirstUnit(GlobalData->currentPlayer);
-        UpdateVisibility(localPlayer);
+        UpdateVisibility(GetLocalPlayer());
         Draw();
     }
     bool Pass()
@@ -137,7 +138,7 @@ TEST_F(ComputerPlayTest, TheComputerMovesFiresAndTakesOverInItsTurnAndHandsTheTu
 
     // A unit of the human's without crew, set down two cells from a unit of the computer's: the
     // computer takes it over.
-    GAMEFELD_BASE* field = game->gamefeld;
+    GAMEFELD_BASE* field = game->GetGamefeld();
     UNIT* taker = GlobalData->FindUnit(1101);
     UNIT* abandoned = GlobalData->FindUnit(202);
     ASSERT_TRUE(taker && abandoned);
@@ -187,10 +188,9 @@ TEST_F(ComputerPlayTest, TheComputerMovesFiresAndTakesOverInItsTurnAndHandsTheTu
 
 TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPlaysTheSameGame)
 {
-    // Since the demo missions were restocked and the requesters take input, both computer sides of
-    // mission 1 stop giving orders after their second turn and the mission never ends; until that
-    // is found, the test stays here but does not run.
-    GTEST_SKIP() << "the two computer sides of demo mission 1 stall after two turns";
+    // Each side ends its turns with every unit in opportunity fire, so the other side's aims at
+    // them live on the mission's unit values: the mission ends only when those values make a unit
+    // in opportunity fire still worth going for.
     std::string games[2];
     int passes[2] = {0, 0};
     for (int run = 0; run < 2; ++run) {
@@ -210,23 +210,25 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
             }
         }
         // The first turn began before player 0 became a computer player.
-        game->computer->Start(Player(0));
+        OngameTestAccess::computer(game)->Start(Player(0));
         int turns = 0;
         SK_PLAYER* current = GlobalData->currentPlayer;
         std::string trace;
         for (int pass = 0; pass < kMaxTurns * kMaxPassesPerTurn && !game->Pass(); ++pass) {
-            // Someone reads each requester that opens (a mission event's story, a message) and
-            // closes it, so the game goes on.
-            if (GlobalData->IsRequesterOpen() && !GlobalData->requester->IgnoresInput())
-                GlobalData->CloseRequester(game);
+            // Someone reads each requester that opens (a mission event's story, a message, the
+            // mission's end) and closes it as its close button or Escape does, so the screen acts
+            // on it: closing the end-of-mission requester ends the mission.
+            if (GlobalData->IsRequesterOpen() && !GlobalData->requester->IgnoresInput() &&
+                GlobalData->GetFlowCommand() == 0)
+                GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
             if (GlobalData->currentPlayer == current) continue;
             current = GlobalData->currentPlayer;
             trace += Snapshot() + "\n";
             ASSERT_LT(++turns, kMaxTurns) << "no end after " << turns << " turns";
         }
         ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
-        EXPECT_NE(ONGAME_PLAYING, game->result);
-        games[run] = trace + Snapshot() + " result " + std::to_string(game->result);
+        EXPECT_NE(ONGAME_PLAYING, OngameTestAccess::result(game));
+        games[run] = trace + Snapshot() + " result " + std::to_string(OngameTestAccess::result(game));
         passes[run] = game->passes;
         EndMission();
         EXPECT_EQ(blocks, testsupport::ProgramBlocks());
@@ -235,5 +237,39 @@ TEST_F(ComputerPlayTest, TwoComputerPlayersPlayAMissionToItsEndAndTheSameSeedPla
     EXPECT_EQ(games[0], games[1]);
 }
 
+
+TEST_F(ComputerPlayTest, APlayerWhoOnlyEndsTurnsLosesTheFirstMissionToTheComputer)
+{
+    TIMING_Randomize(1);
+    LoopedOngame* game = Start(1);
+    ASSERT_NE(nullptr, game);
+    // The two ground vehicles: the mission is lost with both. The bomber waits off the map all
+    // along and would keep the player in the game by the unit count alone.
+    const uint32_t vehicles[] = {101, 102};
+    for (uint32_t tag : vehicles) {
+        UNIT* unit = GlobalData->FindUnit(tag);
+        ASSERT_TRUE(unit && unit->GetOwner() == Player(0));
+    }
+    int turns = 0;
+    SK_PLAYER* current = GlobalData->currentPlayer;
+    for (int pass = 0; pass < kMaxTurns * kMaxPassesPerTurn && !game->Pass(); ++pass) {
+        // The player closes each requester and ends each turn, and gives no order.
+        if (GlobalData->IsRequesterOpen() && !GlobalData->requester->IgnoresInput() &&
+            GlobalData->GetFlowCommand() == 0)
+            GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        else if (HumanMayAct() && GlobalData->GetFlowCommand() == 0 && !GlobalData->IsRequesterOpen())
+            GlobalData->SetFlowCommand(FLOW_ENDTURN);
+        if (GlobalData->currentPlayer == current) continue;
+        current = GlobalData->currentPlayer;
+        ASSERT_LT(++turns, kMaxTurns) << "no end after " << turns << " turns";
+    }
+    ASSERT_TRUE(game->left) << "the mission hung after " << turns << " turns";
+    EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(game));
+    EXPECT_EQ(-1, GlobalData->wonMission);
+    for (uint32_t tag : vehicles) {
+        UNIT* unit = GlobalData->FindUnit(tag);
+        EXPECT_TRUE(!unit || unit->GetOwner() != Player(0)) << tag;
+    }
+}
 
 } // namespace

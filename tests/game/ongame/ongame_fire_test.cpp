@@ -33,6 +33,7 @@
 #include "unittype.h"
 #include "unitview.h"
 #include "womview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -107,7 +108,7 @@ TEST_F(FireTest, DestroyedUnitLeavesItsWreckOnItsOwnCellWithTheNextRemainsTag)
         ASSERT_NE(nullptr, wreck->GetView());
         EXPECT_EQ(uint32_t(ONGAME_WRECK_VIEW_TAG), wreck->GetView()->GetTag());
         ++expectedTag;
-        EXPECT_EQ(expectedTag, game->nextRemainsTag);
+        EXPECT_EQ(expectedTag, OngameTestAccess::nextRemainsTag(game));
         // Out of the way for the next case.
         RemoveItem(&field, wreck, &ctrl, 1);
     }
@@ -170,7 +171,7 @@ TEST_F(FireTest, AlreadyDestroyedTargetOrMissingWeaponFiresNothing)
 TEST_F(FireTest, ClientSendsItsOrderAndWaitsForTheServersCopy)
 {
     data.netGame = 1;
-    game->netClient = 1;
+    OngameTestAccess::netClient(game) = 1;
     UNIT* attacker = Unit(1, 0, 5, 5, 51);
     UNIT* target = Unit(1, 1, 6, 5, 52);
     const int32_t ammo = attacker->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
@@ -326,7 +327,7 @@ TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
     ASSERT_EQ(0, static_cast<PTRARY&>(icons).Init(200, 0));   // not owning: the test frees them
     for (int n = DAMAGE_ICON_BASE; n < DAMAGE_ICON_BASE + 3 * DAMAGE_CATEGORIES; ++n)
         testsupport::AddLibraryPicture(icons, pictures, n, 12, 16, 0x07E0);
-    game->buttonLib = &icons;
+    OngameTestAccess::buttonLib(game) = &icons;
 
     struct Case {
         const char* what;
@@ -364,7 +365,7 @@ TEST_F(FireTest, DamageIconsShowOverTheTargetAndKeepUpWithAnAircraft)
         ctrl.RemoveVOD(sprite);
         sprite->Delete();
     }
-    game->buttonLib = nullptr;
+    OngameTestAccess::buttonLib(game) = nullptr;
     icons.Clear();
 }
 
@@ -379,7 +380,7 @@ int ShownInView(ONGAME* game)
     for (LIST_NODE* node = GlobalData->objCtrl->GetList()->GetHead(); node; node = node->GetNext()) {
         OBJ_BASE* object = static_cast<OBJ_BASE*>(node);
         if (dynamic_cast<T*>(object) && (object->GetState() & OBJ_SHOWN) && object->GetVOD() &&
-            object->GetVOD()->GetView() == game->view)
+            object->GetVOD()->GetView() == OngameTestAccess::view(game))
             ++n;
     }
     return n;
@@ -418,8 +419,8 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
     const int16_t wreckType = target->GetInfo()->wreckItem;
     WEAPON* weapon = attacker->GetAction()->GetWeapon();
     // The player looks at the target when it goes.
-    game_->select->Select(target->GetView());
-    ASSERT_EQ(target->GetView(), game_->select->GetSelectedObject());
+    game_->GetSelect()->Select(target->GetView());
+    ASSERT_EQ(target->GetView(), game_->GetSelect()->GetSelectedObject());
 
     testsupport::ClearGameLog();
     int16_t destroyed = 0;
@@ -434,9 +435,9 @@ TEST_F(FireMissionTest, EnemyShotToPiecesLeavesItsWreckAndTheMissionGoesOn)
     EXPECT_TRUE(testsupport::GameLogged(LOG_ERROR, "> HIT: "));
     EXPECT_TRUE(testsupport::GameLogged(LOG_ERROR, "> POWER: "));
     EXPECT_EQ(nullptr, GlobalData->FindUnit(tag));
-    EXPECT_EQ(nullptr, game_->select->GetSelectedObject());
+    EXPECT_EQ(nullptr, game_->GetSelect()->GetSelectedObject());
     if (wreckType != 0) {
-        GAME_OBJ* left = game_->gamefeld->GetObjectAt(cell);
+        GAME_OBJ* left = game_->GetGamefeld()->GetObjectAt(cell);
         ASSERT_NE(nullptr, left);
         ASSERT_EQ(GAME_OBJ::KIND_ITEM, left->GetKind());
         EXPECT_EQ(wreckType, static_cast<ITEM_BASE*>(left)->GetType());

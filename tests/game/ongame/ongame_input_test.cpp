@@ -30,6 +30,7 @@
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -251,8 +252,8 @@ TEST_F(OngameInputTest, EndOfTurnOnlyWhenTheUserMayActAndAllUnitsAreIdle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        game->computerTurn = c.computerTurn;
-        game->netWait = c.netWait;
+        OngameTestAccess::computerTurn(game) = c.computerTurn;
+        OngameTestAccess::netWait(game) = c.netWait;
         unit->GetView()->SetState(c.viewState);
         data.ClearFlowCommand();
         Type(9);
@@ -608,8 +609,8 @@ protected:
     // A press on the map over the view's picture: screen = map position - view origin + 7.
     void PressOnMap(OBJ_BASE* view)
     {
-        const int32_t sx = view->GetX() + 10 - game_->map->GetScrollX() - game_->map->GetFineX() + 7;
-        const int32_t sy = view->GetY() + 10 - game_->map->GetScrollY() - game_->map->GetFineY() + 7;
+        const int32_t sx = view->GetX() + 10 - game_->GetMap()->GetScrollX() - game_->GetMap()->GetFineX() + 7;
+        const int32_t sy = view->GetY() + 10 - game_->GetMap()->GetScrollY() - game_->GetMap()->GetFineY() + 7;
         if (sx >= 0 && sx < 487 && sy >= 0 && sy < 435)
             Press(sx, sy);
         else
@@ -618,7 +619,8 @@ protected:
     // The first ground unit of the local player that stands on the field.
     UNIT* OwnGroundUnit()
     {
-        for (UNIT* u = game_->localPlayer->GetUnitList()->FirstUnit(); u; u = game_->localPlayer->GetUnitList()->NextUnit(u))
+        UNIT_LIST* units = game_->GetLocalPlayer()->GetUnitList();
+        for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u))
             if (u->GetView() && !u->GetView()->IsAir() && u->GetFieldObject() && u->GetCell() >= 0) return u;
         return nullptr;
     }
@@ -641,14 +643,14 @@ TEST_F(OngameMissionInputTest, PressesSelectAUnitShowAndHideItsMarkers)
     UNIT* unit = OwnGroundUnit();
     ASSERT_NE(nullptr, unit);
     PressOnMap(unit->GetView());
-    EXPECT_EQ(unit->GetView(), game_->select->GetSelectedObject());
-    EXPECT_EQ(1, game_->select->GetSelectState());
+    EXPECT_EQ(unit->GetView(), game_->GetSelect()->GetSelectedObject());
+    EXPECT_EQ(1, game_->GetSelect()->GetSelectState());
     EXPECT_GT(LiveMarkers(), 0);
     // The selection panel is in the menu chain from the first unit press on.
     EXPECT_NE(nullptr, GlobalData->menuChain->FindById(SELECT_MENU_ID));
     for (int i = 0; i < 3; ++i) game_->Tick();
     PressOnMap(unit->GetView());
-    EXPECT_EQ(0, game_->select->GetSelectState());
+    EXPECT_EQ(0, game_->GetSelect()->GetSelectState());
     EXPECT_EQ(0, LiveMarkers());
 }
 
@@ -659,12 +661,12 @@ TEST_F(OngameMissionInputTest, PanelButtonsAnswerPressesAtTheirPlaces)
     // through where no carried item lies.
     UNIT* unit = OwnGroundUnit();
     ASSERT_NE(nullptr, unit);
-    game_->select->Select(unit->GetView());
-    ASSERT_TRUE(game_->minimap->IsShown());
+    game_->GetSelect()->Select(unit->GetView());
+    ASSERT_TRUE(game_->GetMinimap()->IsShown());
     Press(510 + 20, 0 + 6);  // button 34
-    EXPECT_FALSE(game_->minimap->IsShown());
+    EXPECT_FALSE(game_->GetMinimap()->IsShown());
     Press(575 + 20, 0 + 6);  // button 35
-    EXPECT_TRUE(game_->minimap->IsShown());
+    EXPECT_TRUE(game_->GetMinimap()->IsShown());
 
     GlobalData->ClearFlowCommand();
     Press(391 + 20, 439 + 8);  // button 30

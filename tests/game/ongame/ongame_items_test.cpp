@@ -247,7 +247,7 @@ protected:
     {
         MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(type, cx, cy, -1);
         r.tag = nextTag++;
-        return CreateUnit(game_->gamefeld, GlobalData->objCtrl, Player(player), r, game_->buttonLib, 1);
+        return CreateUnit(game_->GetGamefeld(), GlobalData->objCtrl, Player(player), r, game_->GetButtonLib(), 1);
     }
     ITEM_BASE* Stock(int16_t type, int16_t player = 0)
     {
@@ -255,7 +255,7 @@ protected:
         r.type = type;
         r.owner = player;
         r.tag = nextTag++;
-        ITEM_BASE* item = CreateItem(game_->gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl, r, 1);
+        ITEM_BASE* item = CreateItem(game_->GetGamefeld(), GlobalData->objCtrl, GlobalData->playerCtrl, r, 1);
         EXPECT_NE(nullptr, item);
         if (item) {
             EXPECT_EQ(1, item->IsInStock());
@@ -347,7 +347,7 @@ TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
     ITEM_BASE* kit = Stock(ITEM_REPAIR);
     EquipItemInUnit(kit, unit, 1);
     ASSERT_EQ(unit, kit->GetCarrier());
-    game_->select->SetPanelParam(kit);
+    game_->GetSelect()->SetPanelParam(kit);
 
     game_->UnequipItem(kit, unit, 1);
 
@@ -355,7 +355,7 @@ TEST_F(ItemOrderTest, TakingAnItemOutPutsItInStockAndClearsThePanelChoice)
     EXPECT_EQ(0, unit->GetAction()->GetItemCount());
     EXPECT_EQ(1, kit->IsInStock());
     EXPECT_EQ(mission + 1, ctrl->GetStockCount(Player(0), ITEM_REPAIR));
-    EXPECT_EQ(nullptr, game_->select->GetPanelParam());
+    EXPECT_EQ(nullptr, game_->GetSelect()->GetPanelParam());
     EXPECT_EQ(0, unit->GetAction()->GetUses(ACTION_KIND_OTHER));
 }
 

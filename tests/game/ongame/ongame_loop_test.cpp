@@ -32,6 +32,7 @@
 #include "unitview.h"
 #include "voke.h"
 #include "winmsg.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -72,14 +73,15 @@ protected:
     // An info requester over the screen, modal.
     REQUESTER* OpenRequester()
     {
-        auto* r = new REQUESTER(App.gfx->drawScreen, game_->buttonLib, &BUTTONS_INFO, game_->pictureLib->GetObject(5));
+        auto* r =
+            new REQUESTER(App.gfx->drawScreen, game_->GetButtonLib(), &BUTTONS_INFO, game_->GetPictureLib()->GetObject(5));
         EXPECT_TRUE(r->IsInitialised());
         GlobalData->OpenRequester(game_, r, REQUESTER::Input);
         return r;
     }
-    UNIT* FirstUnit() { return game_->localPlayer->GetUnitList()->FirstUnit(); }
-    int32_t ViewX() { return game_->map->GetScrollX() + game_->map->GetFineX(); }
-    int32_t ViewY() { return game_->map->GetScrollY() + game_->map->GetFineY(); }
+    UNIT* FirstUnit() { return game_->GetLocalPlayer()->GetUnitList()->FirstUnit(); }
+    int32_t ViewX() { return game_->GetMap()->GetScrollX() + game_->GetMap()->GetFineX(); }
+    int32_t ViewY() { return game_->GetMap()->GetScrollY() + game_->GetMap()->GetFineY(); }
 };
 
 TEST_F(OngameLoopTest, SaveAndLoadAreRefusedWhileMovingInTheComputersTurnAndInNetworkGames)
@@ -99,10 +101,10 @@ TEST_F(OngameLoopTest, SaveAndLoadAreRefusedWhileMovingInTheComputersTurnAndInNe
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (command == FLOW_SAVEGAME ? " save" : " load"));
             game_->ClearComputerTurn();
-            game_->how = ONGAME_NEW;
+            OngameTestAccess::how(game_) = ONGAME_NEW;
             FirstUnit()->GetView()->SetState(GROUND_IDLE);
             if (c.why == kComputerTurn) game_->SetComputerTurn();
-            if (c.why == kNetwork) game_->how = ONGAME_NETWORK;
+            if (c.why == kNetwork) OngameTestAccess::how(game_) = ONGAME_NETWORK;
             if (c.why == kUnitMoving) FirstUnit()->GetView()->SetState(GROUND_STEPPING);
             OpenRequester();
             GlobalData->SetFlowCommand(command);
@@ -118,7 +120,7 @@ TEST_F(OngameLoopTest, SaveAndLoadAreRefusedWhileMovingInTheComputersTurnAndInNe
         }
     }
     game_->ClearComputerTurn();
-    game_->how = ONGAME_NEW;
+    OngameTestAccess::how(game_) = ONGAME_NEW;
     FirstUnit()->GetView()->SetState(GROUND_IDLE);
 }
 
@@ -139,12 +141,12 @@ TEST_F(OngameLoopTest, AimCheckRunsOnItsTimerAndNeverEndsANetworkGame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        delete game_->aims;
+        delete game_->GetAims();
         auto* aims = new FixedAims(c.answer);
-        game_->aims = aims;
-        game_->how = c.how;
-        game_->result = c.resultBefore;
-        game_->aimTimer.Start(800);
+        OngameTestAccess::aims(game_) = aims;
+        OngameTestAccess::how(game_) = c.how;
+        OngameTestAccess::result(game_) = c.resultBefore;
+        OngameTestAccess::aimTimer(game_).Start(800);
         GlobalData->redraw.ResetFlags();
         plat::AdvanceTestClock(799);
         game_->Tick();
@@ -154,17 +156,17 @@ TEST_F(OngameLoopTest, AimCheckRunsOnItsTimerAndNeverEndsANetworkGame)
         EXPECT_EQ(1, aims->checks);
         EXPECT_NE(0, GlobalData->redraw.TestFlags(REDRAW_MINIMAPCONTENTS));
         if (c.how == ONGAME_NETWORK) {
-            EXPECT_EQ(ONGAME_PLAYING, game_->result);
+            EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
         }
         // The aims are switched off only once the mission can end through its requester: without
         // one the next check asks again.
-        const bool ending = game_->result != ONGAME_PLAYING;
+        const bool ending = OngameTestAccess::result(game_) != ONGAME_PLAYING;
         EXPECT_EQ(ending && c.answer != 0 && c.how != ONGAME_NETWORK, aims->IsDisabled() != 0);
         game_->Tick();
         EXPECT_EQ(1, aims->checks);
     }
-    game_->how = ONGAME_NEW;
-    game_->result = ONGAME_PLAYING;
+    OngameTestAccess::how(game_) = ONGAME_NEW;
+    OngameTestAccess::result(game_) = ONGAME_PLAYING;
 }
 
 TEST_F(OngameLoopTest, EscClosesTheRequesterThroughCommand15)
@@ -195,7 +197,7 @@ TEST_F(OngameLoopTest, ClosingTheWonOrLostRequesterEndsTheMissionOnTheNextPass)
         GlobalData->wonMission = 77;
         GlobalData->campaignMapMode = 0;
         OpenRequester();
-        game_->result = c.result;
+        OngameTestAccess::result(game_) = c.result;
         GlobalData->SetFlowCommand(FLOW_REQUESTER_CLOSED);
         EXPECT_EQ(0, game_->HandleMenuAction());
         EXPECT_FALSE(GlobalData->IsRequesterOpen());
@@ -254,7 +256,7 @@ TEST_F(OngameLoopTest, CatalogueCountsThroughTheUnitTypesAndStartsAgain)
 
 TEST_F(OngameLoopTest, ScrollFlagsMoveTheMapEightPixelsPerScrollTick)
 {
-    MAP* map = game_->map;
+    MAP* map = game_->GetMap();
     const struct {
         uint32_t flags;
         int dx, dy;
@@ -268,13 +270,13 @@ TEST_F(OngameLoopTest, ScrollFlagsMoveTheMapEightPixelsPerScrollTick)
         {0, 0, 0},
     };
     // Start away from the map's edges.
-    for (int i = 0; i < 8; ++i) map->Scroll(game_->backgroundPicture, 8, 8);
+    for (int i = 0; i < 8; ++i) map->Scroll(OngameTestAccess::backgroundPicture(game_), 8, 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         map->ScrollFlags().Assign(c.flags);
         const int32_t x = ViewX();
         const int32_t y = ViewY();
-        game_->scrollTimer.Start(15);
+        OngameTestAccess::scrollTimer(game_).Start(15);
         plat::AdvanceTestClock(14);
         game_->Tick();
         EXPECT_EQ(x, ViewX());
@@ -300,14 +302,14 @@ TEST_F(OngameLoopTest, OpenRequesterLetsOnlyItselfAndTheFlipBeDrawn)
         if (open) OpenRequester();
         GlobalData->redraw.SetAllFlags();
         game_->Draw();
-        EXPECT_EQ(1, game_->presented);
+        EXPECT_EQ(1, OngameTestAccess::presented(game_));
         EXPECT_EQ(0u, GlobalData->redraw.GetFlags());
         EXPECT_EQ(open, testsupport::PixelAt(*screen, px, py) == fill);
         GlobalData->CloseRequester(game_);
     }
     // Nothing to draw: nothing presented.
     game_->Draw();
-    EXPECT_EQ(0, game_->presented);
+    EXPECT_EQ(0, OngameTestAccess::presented(game_));
 }
 
 TEST_F(OngameLoopTest, LoopLeavesOnItsCommandAndSleepsWhenIdle)
@@ -408,7 +410,7 @@ TEST_F(OngameMenuTest, EscOpensTheGameMenuAndItsContinueButtonReturnsToPlay)
     EXPECT_NE(nullptr, dynamic_cast<GAMEMENU_REQUESTER*>(GlobalData->requester));
     EXPECT_EQ(INPUT_REQUESTER, GlobalData->GetInputContext());
     // The menu is on the screen: its continue button's picture at (362, 311).
-    GFXOBJ16_SURFACE* ok = game_->buttonLib->GetObject(136);
+    GFXOBJ16_SURFACE* ok = game_->GetButtonLib()->GetObject(136);
     ASSERT_NE(nullptr, ok);
     EXPECT_EQ(testsupport::PixelAt(*ok, 19, 19), testsupport::PixelAt(*App.gfx->drawScreen, 362 + 19, 311 + 19));
 
@@ -419,7 +421,7 @@ TEST_F(OngameMenuTest, EscOpensTheGameMenuAndItsContinueButtonReturnsToPlay)
     EXPECT_FALSE(GlobalData->IsRequesterOpen());
     EXPECT_EQ(INPUT_ONGAME, GlobalData->GetInputContext());
     EXPECT_EQ(FLOW_NONE, GlobalData->GetFlowCommand());
-    EXPECT_EQ(ONGAME_PLAYING, game_->result);
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
     // Esc again opens it again; its leave button ends the mission.
     SendToWindow(plat::WM_CHAR, 27, 0, 0);
     ASSERT_EQ(0, Pass());
@@ -444,7 +446,7 @@ TEST_F(OngameMenuTest, SaveFromTheMenuOpensTheSaveRequester)
 
 TEST_F(OngameMenuTest, TheUnitPanelAndTheStockOpenUnitInfoAndEquipment)
 {
-    UNIT* unit = game_->localPlayer->GetUnitList()->GetIconBarUnit(0);
+    UNIT* unit = game_->GetLocalPlayer()->GetUnitList()->GetIconBarUnit(0);
     ASSERT_NE(nullptr, unit);
     // A right click on the unit's icon.
     SendToWindow(plat::WM_MOUSEMOVE, 0, 8 + 18, 440 + 18);

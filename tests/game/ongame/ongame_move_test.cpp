@@ -37,16 +37,16 @@ protected:
     {
         OngameTest::SetUp();
         if (HasFatalFailure()) return;
-        field = game_->gamefeld;
+        field = game_->GetGamefeld();
         ASSERT_NE(nullptr, field);
-        ASSERT_NE(nullptr, game_->aims);
-        missionAims = game_->aims->GetAims();
+        ASSERT_NE(nullptr, game_->GetAims());
+        missionAims = game_->GetAims()->GetAims();
         InitAimBlock(&block);
-        game_->aims->SetAims(&block);
+        game_->GetAims()->SetAims(&block);
     }
     void TearDown() override
     {
-        if (game_ && game_->aims) game_->aims->SetAims(missionAims);
+        if (game_ && game_->GetAims()) game_->GetAims()->SetAims(missionAims);
         OngameTest::TearDown();
     }
 
@@ -59,7 +59,7 @@ protected:
     {
         MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(type, cx, cy, -1);
         r.tag = nextTag++;
-        UNIT* unit = CreateUnit(field, GlobalData->objCtrl, Player(player), r, game_->buttonLib, 1);
+        UNIT* unit = CreateUnit(field, GlobalData->objCtrl, Player(player), r, game_->GetButtonLib(), 1);
         EXPECT_NE(nullptr, unit);
         if (!unit) return nullptr;
         EXPECT_EQ(Cell(cx, cy), unit->GetCell()) << "cell " << cx << "," << cy << " is taken";

@@ -27,6 +27,7 @@
 #include "unitlist.h"
 #include "unittype.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -90,11 +91,11 @@ TEST_F(OpfireTest, SixteenPairsAreKeptTheSeventeenthIsDropped)
     UNIT* firer = Unit(2, 0, 5, 5, 32);
     ASSERT_TRUE(target && firer);
     for (int i = 0; i < 17; ++i) game->QueueOpportunityFire(target, firer);
-    EXPECT_EQ(ONGAME_OPFIRE_SLOTS, game->opfireCount);
-    EXPECT_EQ(1, game->opfirePending);
+    EXPECT_EQ(ONGAME_OPFIRE_SLOTS, OngameTestAccess::opfireCount(game));
+    EXPECT_EQ(1, OngameTestAccess::opfirePending(game));
     game->FireOpportunityQueue();
-    EXPECT_EQ(0, game->opfireCount);
-    EXPECT_EQ(0, game->opfirePending);
+    EXPECT_EQ(0, OngameTestAccess::opfireCount(game));
+    EXPECT_EQ(0, OngameTestAccess::opfirePending(game));
 }
 
 TEST_F(OpfireTest, DestroyedTargetIsNotShotAgainInTheSameTick)
@@ -139,7 +140,7 @@ TEST_F(OpfireTest, UnitsRemovedBetweenQueueingAndFiringAreSkipped)
 
     EXPECT_EQ(ammo, firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
     EXPECT_EQ(0, other->GetAction()->GetStructure()->GetDamage());
-    EXPECT_EQ(0, game->opfireCount);
+    EXPECT_EQ(0, OngameTestAccess::opfireCount(game));
 }
 
 TEST_F(OpfireTest, FirerWhoseSettingEndedEarlierInTheTickDoesNotFireAgain)
@@ -218,10 +219,10 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     ASSERT_TRUE(target && firer);
     ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
     data.netGame = 1;
-    game->netClient = 1;
+    OngameTestAccess::netClient(game) = 1;
     game->QueueOpportunityFire(target, firer);
-    EXPECT_EQ(0, game->opfireCount);
-    EXPECT_EQ(0, game->opfirePending);
+    EXPECT_EQ(0, OngameTestAccess::opfireCount(game));
+    EXPECT_EQ(0, OngameTestAccess::opfirePending(game));
 
     // The server's shot arrives as a fire record: the client applies it and its aftermath.
     target->GetView()->SetState(GROUND_FOLLOWING);
@@ -233,11 +234,11 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     EXPECT_EQ(0, game->IsOpfire(firer));   // its one fire use is spent
 
     // The server queues and fires.
-    game->netClient = 0;
+    OngameTestAccess::netClient(game) = 0;
     UNIT* second = Unit(2, 0, 7, 5, 63);
     ASSERT_EQ(1, game->SetOpfire(second, 1, 1));
     game->QueueOpportunityFire(target, second);
-    EXPECT_EQ(1, game->opfireCount);
+    EXPECT_EQ(1, OngameTestAccess::opfireCount(game));
     game->FireOpportunityQueue();
     EXPECT_EQ(1, second->GetAction()->GetUses(ACTION_KIND_FIRE));
 }
@@ -255,16 +256,16 @@ TEST_F(OpfireMissionTest, EnemyEnteringTheBandIsFiredAtOnTheNextTick)
     const int32_t ammo = firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent();
 
     // The target reports the cell it reached: two cells beside the firer, inside its band.
-    GAMEFELD_BASE* field = game_->gamefeld;
+    GAMEFELD_BASE* field = game_->GetGamefeld();
     const int32_t from = firer->GetCell();
     const int32_t cell = field->CellIndex(static_cast<int16_t>(field->CellX(from) + 2), field->CellY(from));
     ASSERT_EQ(1, firer->GetAction()->GetOpfire()->InRange(field, static_cast<uint32_t>(cell)));
     EXPECT_EQ(1, target->QueueOpportunityFire(cell));
-    EXPECT_EQ(1, game_->opfirePending);
+    EXPECT_EQ(1, OngameTestAccess::opfirePending(game_));
 
     game_->Tick();
-    EXPECT_EQ(0, game_->opfirePending);
-    EXPECT_EQ(0, game_->opfireCount);
+    EXPECT_EQ(0, OngameTestAccess::opfirePending(game_));
+    EXPECT_EQ(0, OngameTestAccess::opfireCount(game_));
     EXPECT_EQ(ammo - 1, firer->GetAction()->GetWeapon()->GetAmmo()->GetCurrent());
     EXPECT_EQ(1, firer->GetAction()->GetUses(ACTION_KIND_FIRE));
 }

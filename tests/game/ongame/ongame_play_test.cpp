@@ -36,6 +36,7 @@
 #include "unitlist.h"
 #include "unitview.h"
 #include "winmsg.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ public:
         EnterLoop(INPUT_ONGAME, HandleMouse);
         GlobalData->redraw.SetAllFlags();
         SelectFirstUnit(GlobalData->currentPlayer);
-        UpdateVisibility(localPlayer);
+        UpdateVisibility(GetLocalPlayer());
         Draw();
     }
     // One pass of the loop; true once the screen has left it (the mission ended). The player reads
@@ -148,8 +149,8 @@ protected:
     // Screen point of a map point; false when it lies outside the map's part of the screen.
     bool ToScreen(int32_t mapX, int32_t mapY, int32_t* x, int32_t* y)
     {
-        *x = mapX - Game()->map->GetScrollX() - Game()->map->GetFineX() + kMapLeft;
-        *y = mapY - Game()->map->GetScrollY() - Game()->map->GetFineY() + kMapTop;
+        *x = mapX - Game()->GetMap()->GetScrollX() - Game()->GetMap()->GetFineX() + kMapLeft;
+        *y = mapY - Game()->GetMap()->GetScrollY() - Game()->GetMap()->GetFineY() + kMapTop;
         return *x >= kMapLeft && *x < kMapRight && *y >= kMapTop && *y < kMapBottom;
     }
     // The middle of an object's clickable area, in map pixels.
@@ -242,7 +243,8 @@ protected:
                 if (!ToScreen(mx, my, &x, &y)) return false;
                 Click(x, y);
             }
-            if (Game()->select->GetSelectedObject() == unit->GetView() && Game()->select->GetSelectState() == 1)
+            if (Game()->GetSelect()->GetSelectedObject() == unit->GetView() &&
+                Game()->GetSelect()->GetSelectState() == 1)
                 return true;
         }
         return false;
@@ -286,16 +288,16 @@ protected:
             if (!chosen && unit->GetView()->IsAir()) {
                 int best = 1 << 30;
                 for (OBJ_BASE* m : Markers(GAME_OBJ::KIND_MARKER_ATTACK)) {
-                    const int d = Game()->gamefeld->CellDistance(CellOf(m), targetCell);
+                    const int d = Game()->GetGamefeld()->CellDistance(CellOf(m), targetCell);
                     if (d < best) best = d, chosen = m, fire = true;
                 }
             }
             if (!chosen) {
-                int best = Game()->gamefeld->CellDistance(unit->GetCell(), targetCell);
+                int best = Game()->GetGamefeld()->CellDistance(unit->GetCell(), targetCell);
                 for (OBJ_BASE* m : Markers(GAME_OBJ::KIND_MARKER_MOVE)) {
                     int32_t mx, my, x, y;
                     Middle(m, &mx, &my);
-                    const int d = Game()->gamefeld->CellDistance(CellOf(m), targetCell);
+                    const int d = Game()->GetGamefeld()->CellDistance(CellOf(m), targetCell);
                     if (d < best && ToScreen(mx, my, &x, &y)) best = d, chosen = m;
                 }
             }
@@ -400,7 +402,7 @@ TEST_F(OngamePlayTest, MissionOneIsWonBySelectingMovingAndFiringAtTheBunker)
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.moves << " moves, " << log.shots
                             << " shots)";
-    EXPECT_EQ(ONGAME_RESULT_WON, game->result);
+    EXPECT_EQ(ONGAME_RESULT_WON, OngameTestAccess::result(game));
     EXPECT_EQ(1, GlobalData->wonMission);
     // At least the turn announcements and the won message were shown and closed.
     EXPECT_GE(game->requestersClosed, 2);
@@ -432,7 +434,7 @@ TEST_F(OngamePlayTest, MissionOneIsWonByAirStrikesOnTheBunker)
         ASSERT_TRUE(EndTurn(Player(0), &log, nullptr)) << "turn " << log.turns << " did not come back to the human";
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.shots << " strikes)";
-    EXPECT_EQ(ONGAME_RESULT_WON, game->result);
+    EXPECT_EQ(ONGAME_RESULT_WON, OngameTestAccess::result(game));
     EXPECT_EQ(0, log.moves);
     EXPECT_GT(log.shots, 0);
     EXPECT_FALSE(Alive(FindUnit(1004)));
@@ -469,7 +471,7 @@ TEST_F(OngamePlayTest, MissionTwoIsLostWhenTheRadioCarIsDestroyed)
     }
     ASSERT_TRUE(game->left) << "no end after " << log.turns << " turns (" << log.moves << " moves, " << log.shots
                             << " shots)";
-    EXPECT_EQ(ONGAME_RESULT_LOST, game->result);
+    EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(game));
     EXPECT_EQ(-1, GlobalData->wonMission);
     EXPECT_GT(log.shots, 0);
     EXPECT_FALSE(Alive(FindUnit(201)));

@@ -45,12 +45,12 @@ protected:
         r.cellY = cy;
         r.tag = tag;
         r.flags = flags;
-        return CreateItem(game_->gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
+        return CreateItem(game_->GetGamefeld(), GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
     }
     int32_t FreeCell()
     {
-        for (int32_t c = 0; c < game_->gamefeld->GetCellCount(); ++c)
-            if (!game_->gamefeld->GetObjectAt(c) && !game_->gamefeld->IsCellReserved(c)) return c;
+        for (int32_t c = 0; c < game_->GetGamefeld()->GetCellCount(); ++c)
+            if (!game_->GetGamefeld()->GetObjectAt(c) && !game_->GetGamefeld()->IsCellReserved(c)) return c;
         return -1;
     }
 };
@@ -62,19 +62,19 @@ TEST_F(RemovalMissionTest, ASelectedMapItemThatAUnitCollectsLeavesTheSelection)
     // An item that vanishes when collected.
     const int32_t cell = FreeCell();
     ASSERT_GE(cell, 0);
-    ITEM_BASE* item = MapItem(1, 1, game_->gamefeld->CellX(cell), game_->gamefeld->CellY(cell), 7001,
+    ITEM_BASE* item = MapItem(1, 1, game_->GetGamefeld()->CellX(cell), game_->GetGamefeld()->CellY(cell), 7001,
                               ITEM_REMOVE_ON_COLLECT);
     ASSERT_NE(nullptr, item);
-    game_->select->Select(item->GetView());
-    ASSERT_EQ(item->GetView(), game_->select->GetSelectedObject());
+    game_->GetSelect()->Select(item->GetView());
+    ASSERT_EQ(item->GetView(), game_->GetSelect()->GetSelectedObject());
 
     unit->CollectItem(item);
 
     EXPECT_EQ(nullptr, GlobalData->FindItem(7001));
-    EXPECT_EQ(nullptr, game_->select->GetSelectedObject());
+    EXPECT_EQ(nullptr, game_->GetSelect()->GetSelectedObject());
     // What read the freed item before: the panel, the next selection, frames going by.
-    game_->select->DrawPanel();
-    game_->select->Select(unit->GetView());
+    game_->GetSelect()->DrawPanel();
+    game_->GetSelect()->Select(unit->GetView());
     for (int i = 0; i < 3; ++i) game_->Tick();
 }
 
@@ -82,17 +82,17 @@ TEST_F(RemovalMissionTest, ACarriedItemLeavingTheGameLeavesItsSlotAndThePanel)
 {
     const int32_t cell = FreeCell();
     ASSERT_GE(cell, 0);
-    MISSION_UNIT_RECORD u = testsupport::DeployedUnitRecord(UNIT_CARRIER, game_->gamefeld->CellX(cell),
-                                                            game_->gamefeld->CellY(cell));
+    MISSION_UNIT_RECORD u = testsupport::DeployedUnitRecord(UNIT_CARRIER, game_->GetGamefeld()->CellX(cell),
+                                                            game_->GetGamefeld()->CellY(cell));
     u.tag = 7003;
-    UNIT* unit = CreateUnit(game_->gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl->GetPlayer(0), u,
-                            game_->buttonLib, 1);
+    UNIT* unit = CreateUnit(game_->GetGamefeld(), GlobalData->objCtrl, GlobalData->playerCtrl->GetPlayer(0), u,
+                            game_->GetButtonLib(), 1);
     ASSERT_NE(nullptr, unit);
     ITEM_SAVE_RECORD r;
     r.type = ITEM_GUN;
     r.owner = 0;
     r.tag = 7002;
-    ITEM_BASE* gun = CreateItem(game_->gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
+    ITEM_BASE* gun = CreateItem(game_->GetGamefeld(), GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
     ASSERT_NE(nullptr, gun);
     ACTION* action = unit->GetAction();
     const int16_t slot = action->LoadItem(unit, gun);
@@ -100,15 +100,15 @@ TEST_F(RemovalMissionTest, ACarriedItemLeavingTheGameLeavesItsSlotAndThePanel)
     GlobalData->itemCtrl->TakeFromStock(gun);
     const WEAPON* gunWeapon = gun->GetWeapon();
     ASSERT_EQ(gunWeapon, action->GetWeapon());
-    game_->select->Select(unit->GetView());
-    game_->select->SetPanelParam(gun);
+    game_->GetSelect()->Select(unit->GetView());
+    game_->GetSelect()->SetPanelParam(gun);
 
-    RemoveItem(game_->gamefeld, gun, GlobalData->objCtrl, 0);
+    RemoveItem(game_->GetGamefeld(), gun, GlobalData->objCtrl, 0);
 
     EXPECT_EQ(nullptr, action->GetItem(slot));
     EXPECT_NE(gunWeapon, action->GetWeapon());
-    EXPECT_EQ(nullptr, game_->select->GetPanelParam());
-    game_->select->DrawPanel();
+    EXPECT_EQ(nullptr, game_->GetSelect()->GetPanelParam());
+    game_->GetSelect()->DrawPanel();
 }
 
 class RemovalFieldTest : public testsupport::OngameFieldTest {

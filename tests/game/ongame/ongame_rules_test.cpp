@@ -25,6 +25,7 @@
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -44,7 +45,7 @@ TEST_F(RulesFieldTest, DestroyingAPlayersLastUnitLosesTheMission)
     EXPECT_FALSE(players.GetPlayer(0)->HasLost());
     game->DestroyUnit(last);
     EXPECT_TRUE(players.GetPlayer(0)->HasLost());
-    EXPECT_EQ(ONGAME_RESULT_LOST, game->result);
+    EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(game));
 }
 
 TEST_F(RulesFieldTest, ANewTurnRefillsTheOpportunityFireCount)
@@ -172,8 +173,12 @@ TEST_F(RulesFieldTest, AUnitOnAStartSlotBeyondTheTableGoesToTheReserve)
 
 class RulesMissionTest : public testsupport::OngameTest {
 protected:
-    int32_t Distance(int32_t a, int32_t b) { return game_->gamefeld->CellDistance(a, b); }
-    bool Free(int32_t c) { return game_->gamefeld->GetCell(c) && !game_->gamefeld->GetObjectAt(c) && !game_->gamefeld->IsCellReserved(c); }
+    int32_t Distance(int32_t a, int32_t b) { return game_->GetGamefeld()->CellDistance(a, b); }
+    bool Free(int32_t c)
+    {
+        GAMEFELD_BASE* field = game_->GetGamefeld();
+        return field->GetCell(c) && !field->GetObjectAt(c) && !field->IsCellReserved(c);
+    }
 };
 
 TEST_F(RulesMissionTest, AUnitCollectingAnItemMakesItItsOwners)
@@ -181,17 +186,17 @@ TEST_F(RulesMissionTest, AUnitCollectingAnItemMakesItItsOwners)
     UNIT* unit = AnyGround(0);
     ASSERT_NE(nullptr, unit);
     int32_t cell = -1;
-    for (int32_t c = 0; c < game_->gamefeld->GetCellCount() && cell < 0; ++c)
+    for (int32_t c = 0; c < game_->GetGamefeld()->GetCellCount() && cell < 0; ++c)
         if (Free(c)) cell = c;
     ASSERT_GE(cell, 0);
     ITEM_SAVE_RECORD r;
     r.type = 1;
     r.owner = 1;
     r.onMap = 1;
-    r.cellX = game_->gamefeld->CellX(cell);
-    r.cellY = game_->gamefeld->CellY(cell);
+    r.cellX = game_->GetGamefeld()->CellX(cell);
+    r.cellY = game_->GetGamefeld()->CellY(cell);
     r.tag = 7101;
-    ITEM_BASE* item = CreateItem(game_->gamefeld, GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
+    ITEM_BASE* item = CreateItem(game_->GetGamefeld(), GlobalData->objCtrl, GlobalData->playerCtrl, r, 0);
     ASSERT_NE(nullptr, item);
     ASSERT_FALSE(item->TestFlag10());
     unit->CollectItem(item);
@@ -203,7 +208,7 @@ TEST_F(RulesMissionTest, TheMapIsRevealedStepByStepAsAUnitMoves)
 {
     UNIT* scout = AnyGround(0);
     ASSERT_NE(nullptr, scout);
-    GAMEFELD_BASE* field = game_->gamefeld;
+    GAMEFELD_BASE* field = game_->GetGamefeld();
     // A cell that no unit of player 0 sees, with a free neighbour to step onto.
     UNIT_LIST* own = GlobalData->playerCtrl->GetPlayer(0)->GetUnitList();
     const int32_t sight = scout->GetAction()->GetViewRange() + 4;
@@ -223,9 +228,10 @@ TEST_F(RulesMissionTest, TheMapIsRevealedStepByStepAsAUnitMoves)
     MISSION_UNIT_RECORD r = testsupport::DeployedUnitRecord(1, field->CellX(hidden), field->CellY(hidden));
     r.owner = 1;
     r.tag = 7102;
-    UNIT* stranger = CreateUnit(field, GlobalData->objCtrl, GlobalData->playerCtrl->GetPlayer(1), r, game_->buttonLib, 1);
+    UNIT* stranger =
+        CreateUnit(field, GlobalData->objCtrl, GlobalData->playerCtrl->GetPlayer(1), r, game_->GetButtonLib(), 1);
     ASSERT_NE(nullptr, stranger);
-    game_->UpdateVisibility(game_->localPlayer);
+    game_->UpdateVisibility(game_->GetLocalPlayer());
     ASSERT_FALSE(stranger->TestFlag8Or10());
 
     // The scout's step ends beside it.

@@ -32,6 +32,7 @@
 #include "szenario.h"
 #include "testsupport.h"
 #include "unitlist.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -74,35 +75,35 @@ class OngameReadyTest : public testsupport::OngameTest {};
 TEST_F(OngameReadyTest, ReadyScreenOwnsEverythingAndHooksTheBattlefield)
 {
     ONGAME* g = game_;
-    EXPECT_NE(nullptr, g->view);
-    EXPECT_NE(nullptr, g->partLib);
-    EXPECT_NE(nullptr, g->animLib);
-    EXPECT_NE(nullptr, g->pictureLib);
-    EXPECT_NE(nullptr, g->buttonLib);
-    EXPECT_NE(nullptr, g->patchLib);
-    EXPECT_NE(nullptr, g->msgSoundLib);
-    EXPECT_NE(nullptr, g->map);
-    EXPECT_NE(nullptr, g->gamefeld);
-    EXPECT_NE(nullptr, g->select);
-    EXPECT_NE(nullptr, g->aims);
-    EXPECT_NE(nullptr, g->command);
-    EXPECT_NE(nullptr, g->computer);
-    EXPECT_NE(nullptr, g->atmos);
-    EXPECT_NE(nullptr, g->minimap);
-    EXPECT_NE(nullptr, g->missionLib);
-    EXPECT_EQ(0, g->command->IsNetworkGame());
-    EXPECT_EQ(ONGAME_FIRST_REMAINS_TAG, g->nextRemainsTag);
-    EXPECT_EQ(ONGAME_PLAYING, g->result);
-    EXPECT_EQ(GlobalData->playerCtrl->GetPlayer(0), g->localPlayer);
-    EXPECT_EQ(g->localPlayer, GlobalData->currentPlayer);
+    EXPECT_NE(nullptr, OngameTestAccess::view(g));
+    EXPECT_NE(nullptr, OngameTestAccess::partLib(g));
+    EXPECT_NE(nullptr, OngameTestAccess::animLib(g));
+    EXPECT_NE(nullptr, g->GetPictureLib());
+    EXPECT_NE(nullptr, g->GetButtonLib());
+    EXPECT_NE(nullptr, OngameTestAccess::patchLib(g));
+    EXPECT_NE(nullptr, OngameTestAccess::msgSoundLib(g));
+    EXPECT_NE(nullptr, g->GetMap());
+    EXPECT_NE(nullptr, g->GetGamefeld());
+    EXPECT_NE(nullptr, g->GetSelect());
+    EXPECT_NE(nullptr, g->GetAims());
+    EXPECT_NE(nullptr, g->GetCommand());
+    EXPECT_NE(nullptr, OngameTestAccess::computer(g));
+    EXPECT_NE(nullptr, OngameTestAccess::atmos(g));
+    EXPECT_NE(nullptr, g->GetMinimap());
+    EXPECT_NE(nullptr, OngameTestAccess::missionLib(g));
+    EXPECT_EQ(0, g->GetCommand()->IsNetworkGame());
+    EXPECT_EQ(ONGAME_FIRST_REMAINS_TAG, OngameTestAccess::nextRemainsTag(g));
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(g));
+    EXPECT_EQ(GlobalData->playerCtrl->GetPlayer(0), g->GetLocalPlayer());
+    EXPECT_EQ(g->GetLocalPlayer(), GlobalData->currentPlayer);
     EXPECT_EQ(-1, GlobalData->wonMission);
     EXPECT_EQ(2u, GlobalData->menuChain->GetCount());
     EXPECT_NE(nullptr, GlobalData->menuChain->FindById(2));
     EXPECT_NE(nullptr, GlobalData->menuChain->FindById(4));
-    EXPECT_EQ(g->view, GlobalData->objCtrl->GetView());
-    EXPECT_EQ(g->map, GlobalData->objCtrl->GetMap());
+    EXPECT_EQ(OngameTestAccess::view(g), GlobalData->objCtrl->GetView());
+    EXPECT_EQ(g->GetMap(), GlobalData->objCtrl->GetMap());
     EXPECT_EQ(1, GlobalData->szenario->GetMissionNumber());
-    EXPECT_EQ(GlobalData->szenario->GetMissionAims(), g->aims->GetAims());
+    EXPECT_EQ(GlobalData->szenario->GetMissionAims(), g->GetAims()->GetAims());
     // The mission's units stand on the field; a single-station game gives players 1 to 6 to the
     // computer.
     EXPECT_GT(Units(0), 0);
@@ -110,9 +111,9 @@ TEST_F(OngameReadyTest, ReadyScreenOwnsEverythingAndHooksTheBattlefield)
     EXPECT_EQ(0u, GlobalData->playerCtrl->GetPlayer(0)->GetFlagWord() & SKPLAYER_COMPUTER);
 
     // Every hook of the battlefield reaches this screen while it lives.
-    EXPECT_EQ(g->gamefeld, FieldHooks.gamefeld);
-    EXPECT_EQ(g->buttonLib, FieldHooks.buttonLib);
-    EXPECT_EQ(g->pictureLib, FieldHooks.pictureLib);
+    EXPECT_EQ(g->GetGamefeld(), FieldHooks.gamefeld);
+    EXPECT_EQ(g->GetButtonLib(), FieldHooks.buttonLib);
+    EXPECT_EQ(g->GetPictureLib(), FieldHooks.pictureLib);
     EXPECT_NE(nullptr, FieldHooks.itemFinder);
     EXPECT_NE(nullptr, FieldHooks.playSound);
     EXPECT_NE(nullptr, FieldHooks.playLoop);
@@ -138,11 +139,11 @@ TEST_F(OngameReadyTest, TearDownLeavesTheGameObjectsEmptyAndUnhooked)
     ASSERT_GT(Objects(), 0);
     game_->Exit();
     EXPECT_FALSE(game_->IsInitialised());
-    EXPECT_EQ(nullptr, game_->view);
-    EXPECT_EQ(nullptr, game_->map);
-    EXPECT_EQ(nullptr, game_->gamefeld);
-    EXPECT_EQ(nullptr, game_->select);
-    EXPECT_EQ(nullptr, game_->atmos);
+    EXPECT_EQ(nullptr, OngameTestAccess::view(game_));
+    EXPECT_EQ(nullptr, game_->GetMap());
+    EXPECT_EQ(nullptr, game_->GetGamefeld());
+    EXPECT_EQ(nullptr, game_->GetSelect());
+    EXPECT_EQ(nullptr, OngameTestAccess::atmos(game_));
     EXPECT_EQ(0, Objects());
     for (int16_t p = 0; p < 8; ++p) EXPECT_EQ(0, Units(p)) << p;
     EXPECT_EQ(0, GlobalData->itemCtrl->GetItems()->Count());
@@ -210,8 +211,8 @@ TEST_F(OngameSetupTest, EveryMissingOrCorruptFileFailsCleanly)
                 if (c.line) {
                     EXPECT_TRUE(GameLogged(LOG_ERROR, c.line));
                 }
-                EXPECT_EQ(nullptr, game_->view);
-                EXPECT_EQ(nullptr, game_->map);
+                EXPECT_EQ(nullptr, OngameTestAccess::view(game_));
+                EXPECT_EQ(nullptr, game_->GetMap());
                 EXPECT_EQ(0, Objects());
                 EXPECT_EQ(0, Units(0));
                 EXPECT_EQ(0u, GlobalData->menuChain->GetCount());
@@ -232,8 +233,8 @@ TEST_F(OngameSetupTest, LoadedGameWithoutSavedGameRestoresMission100AndFails)
     ClearGameLog();
     ASSERT_NE(nullptr, StartMission(1, ONGAME_LOADED));
     EXPECT_FALSE(game_->IsInitialised());
-    EXPECT_EQ(100, game_->missionNumber);
-    EXPECT_EQ(ONGAME_RESTORE, game_->how);
+    EXPECT_EQ(100, OngameTestAccess::missionNumber(game_));
+    EXPECT_EQ(ONGAME_RESTORE, game_->GetHow());
     // Mission 100 has no part library in the demo data: the set-up ends at its first file.
     EXPECT_TRUE(GameLogged(LOG_ERROR, "ONGAME: Cannot load part library."));
     EXPECT_EQ(0, Objects());
@@ -254,7 +255,7 @@ TEST_F(OngameSetupTest, MessageSoundsSwitchedOffLoadNoLibrary)
     GlobalData->switches[SWITCH_MSGSOUND].SwitchOff();
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
     EXPECT_TRUE(game_->IsInitialised());
-    EXPECT_EQ(nullptr, game_->msgSoundLib);
+    EXPECT_EQ(nullptr, OngameTestAccess::msgSoundLib(game_));
     // Even without the file: nothing asks for it.
     EndMission();
     FileChange gone(DemoFile("sfx\\msg.bcf"), false);
@@ -268,7 +269,7 @@ TEST_F(OngameSetupTest, NetworkGameMakesNoComputerPlayersAndSendsCommands)
     ASSERT_TRUE(game_->IsInitialised());
     for (int16_t p = 0; p < 8; ++p)
         EXPECT_EQ(0u, GlobalData->playerCtrl->GetPlayer(p)->GetFlagWord() & SKPLAYER_COMPUTER) << p;
-    EXPECT_EQ(1, game_->command->IsNetworkGame());
+    EXPECT_EQ(1, game_->GetCommand()->IsNetworkGame());
 }
 
 TEST_F(OngameSetupTest, WithoutBattlefieldObjectsNothingIsMade)
@@ -277,7 +278,7 @@ TEST_F(OngameSetupTest, WithoutBattlefieldObjectsNothingIsMade)
     const uint32_t blocks = testsupport::ProgramBlocks();
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
     EXPECT_FALSE(game_->IsInitialised());
-    EXPECT_EQ(nullptr, game_->view);
+    EXPECT_EQ(nullptr, OngameTestAccess::view(game_));
     EndMission();
     EXPECT_EQ(blocks, testsupport::ProgramBlocks());
 }

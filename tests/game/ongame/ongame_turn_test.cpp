@@ -28,6 +28,7 @@
 #include "testsupport.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -50,17 +51,17 @@ protected:
         FieldHooks.gamefeld = &field;
         screen = new ONGAME(nullptr, 1, ONGAME_NEW);
         data.ongame = screen;
-        screen->gamefeld = &field;
-        screen->computer = &computer;
-        screen->aims = &reach;
+        OngameTestAccess::gamefeld(screen) = &field;
+        OngameTestAccess::computer(screen) = &computer;
+        OngameTestAccess::aims(screen) = &reach;
         data.ClearFlowCommand();
         testsupport::ClearLog();
     }
     void TearDown() override
     {
-        screen->gamefeld = nullptr;
-        screen->computer = nullptr;
-        screen->aims = nullptr;
+        OngameTestAccess::gamefeld(screen) = nullptr;
+        OngameTestAccess::computer(screen) = nullptr;
+        OngameTestAccess::aims(screen) = nullptr;
         data.ongame = nullptr;
         delete screen;
         testsupport::RemoveAllItems(&field, &items, &ctrl);
@@ -190,26 +191,26 @@ TEST_F(TurnTest, InANetworkGameEndingTheTurnOnlyWaits)
     Player(0)->SetActive();
     Player(2)->SetActive();
     data.currentPlayer = Player(0);
-    screen->how = ONGAME_NETWORK;
+    OngameTestAccess::how(screen) = ONGAME_NETWORK;
 
     EXPECT_EQ(0, screen->NextTurn(1));
-    EXPECT_EQ(1, screen->netWait);
+    EXPECT_EQ(1, OngameTestAccess::netWait(screen));
     EXPECT_EQ(Player(0), data.currentPlayer);
     EXPECT_EQ(0, players.GetCurrentIndex());
 
     data.SetFlowCommand(FLOW_ENDTURN);
     screen->StartNetworkTurn(2, 0);
     EXPECT_EQ(Player(2), data.currentPlayer);
-    EXPECT_EQ(Player(2), screen->localPlayer);
-    EXPECT_EQ(0, screen->netWait);
+    EXPECT_EQ(Player(2), screen->GetLocalPlayer());
+    EXPECT_EQ(0, OngameTestAccess::netWait(screen));
     EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
     EXPECT_TRUE(testsupport::Logged(LOG_INFO, "NETWORK START: PLAYER IS 2"));
 
     // Only slots 0..6 start a turn.
     for (int16_t index : {int16_t(-1), int16_t(7), int16_t(8)}) {
-        screen->netWait = 1;
+        OngameTestAccess::netWait(screen) = 1;
         screen->StartNetworkTurn(index, 0);
-        EXPECT_EQ(1, screen->netWait);
+        EXPECT_EQ(1, OngameTestAccess::netWait(screen));
         EXPECT_EQ(Player(2), data.currentPlayer);
     }
 }
@@ -244,14 +245,14 @@ TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
         if (c.alreadyLost) p->SetLost();
         UNIT* unit = c.withUnit ? AddDeployedUnit(c.index) : nullptr;
         data.ClearFlowCommand();
-        screen->result = ONGAME_PLAYING;
+        OngameTestAccess::result(screen) = ONGAME_PLAYING;
         reach.Init();
 
         EXPECT_EQ(c.expected, screen->CheckPlayerLost(p));
         if (c.expected) {
             EXPECT_EQ(1, p->HasLost());
             EXPECT_EQ(0, p->TakesPart());
-            EXPECT_EQ(ONGAME_RESULT_LOST, screen->result);
+            EXPECT_EQ(ONGAME_RESULT_LOST, OngameTestAccess::result(screen));
             // The lost requester is open: closing it ends the mission.
             EXPECT_TRUE(data.IsRequesterOpen());
             EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
@@ -260,7 +261,7 @@ TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
         } else {
             EXPECT_EQ(c.alreadyLost ? 1 : 0, p->HasLost());
             EXPECT_EQ(1, p->TakesPart());
-            EXPECT_EQ(ONGAME_PLAYING, screen->result);
+            EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(screen));
             EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
         }
         if (unit) {
@@ -273,14 +274,14 @@ TEST_F(TurnTest, OnOneStationOnlyPlayerZeroLosesByHavingNoUnits)
 
 TEST_F(TurnTest, InANetworkGameEveryPlayerCanLoseAndTheGameGoesOn)
 {
-    screen->how = ONGAME_NETWORK;
+    OngameTestAccess::how(screen) = ONGAME_NETWORK;
     SK_PLAYER* p = Player(3);
     p->SetActive();
     EXPECT_EQ(1, screen->CheckPlayerLost(p));
     EXPECT_EQ(1, p->HasLost());
     EXPECT_EQ(FLOW_INFO, data.GetFlowCommand());
     EXPECT_EQ(0x1F7, data.messageTextId);
-    EXPECT_EQ(ONGAME_PLAYING, screen->result);
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(screen));
     // Checked once only.
     data.ClearFlowCommand();
     EXPECT_EQ(0, screen->CheckPlayerLost(p));
@@ -302,7 +303,7 @@ TEST_F(TurnTest, AWonMissionNumbersUnitsThenItemsAndEnds)
     EXPECT_EQ(100002u, c->GetTag());
     EXPECT_EQ(100003u, x->GetTag());
     EXPECT_EQ(100004u, y->GetTag());
-    EXPECT_EQ(ONGAME_RESULT_WON, screen->result);
+    EXPECT_EQ(ONGAME_RESULT_WON, OngameTestAccess::result(screen));
     // The won requester is open; closing it turns the result into the flow command.
     EXPECT_TRUE(data.IsRequesterOpen());
     EXPECT_EQ(1, reach.IsDisabled());
@@ -406,7 +407,7 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
 {
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
-    SK_PLAYER* local = game_->localPlayer;
+    SK_PLAYER* local = game_->GetLocalPlayer();
     ASSERT_NE(nullptr, local);
     ASSERT_EQ(local, global->currentPlayer);
     const int16_t turns = global->playerCtrl->GetCurrentIndex();
@@ -436,7 +437,7 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
     EXPECT_GE(global->playerCtrl->GetCurrentIndex(), turns + 2);
     EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "COM: >>>>>>>>>> STEP_Shutdown <<<<<<<<<<."));
     EXPECT_TRUE(testsupport::GameLogged(LOG_INFO, "ONGAME: ----------------- MODE CHANGED -----------------------"));
-    EXPECT_EQ(ONGAME_PLAYING, game_->result);
+    EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
 }
 
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
@@ -457,8 +458,8 @@ TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
         StartMission(1, ONGAME_NEW);
         ASSERT_TRUE(game_->IsInitialised());
         global->ClearFlowCommand();
-        if (c.won) game_->GameWon(game_->localPlayer);
-        else game_->GameLost(game_->localPlayer);
+        if (c.won) game_->GameWon(game_->GetLocalPlayer());
+        else game_->GameLost(game_->GetLocalPlayer());
         ASSERT_TRUE(global->IsRequesterOpen());
         EXPECT_EQ(INPUT_REQUESTER, global->GetInputContext());
         if (!c.won) EXPECT_STREQ(c.text, global->textBuffer);

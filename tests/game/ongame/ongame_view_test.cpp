@@ -42,6 +42,7 @@
 #include "unitlist.h"
 #include "unitview.h"
 #include "womview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -91,10 +92,10 @@ protected:
         FieldHooks.gamefeld = &field;
 
         screen = new ONGAME(nullptr, 1, ONGAME_NEW);
-        screen->gamefeld = &field;
-        screen->map = map;
-        screen->view = view;
-        screen->atmos = &atmos;
+        OngameTestAccess::gamefeld(screen) = &field;
+        OngameTestAccess::map(screen) = map;
+        OngameTestAccess::view(screen) = view;
+        OngameTestAccess::atmos(screen) = &atmos;
 
         char buffer[PATH_MAX];
         ASSERT_NE(nullptr, getcwd(buffer, sizeof buffer));
@@ -105,12 +106,12 @@ protected:
     }
     void TearDown() override
     {
-        screen->gamefeld = nullptr;
-        screen->map = nullptr;
-        screen->view = nullptr;
-        screen->atmos = nullptr;
-        screen->patchLib = nullptr;
-        screen->msgSoundLib = nullptr;
+        OngameTestAccess::gamefeld(screen) = nullptr;
+        OngameTestAccess::map(screen) = nullptr;
+        OngameTestAccess::view(screen) = nullptr;
+        OngameTestAccess::atmos(screen) = nullptr;
+        OngameTestAccess::patchLib(screen) = nullptr;
+        OngameTestAccess::msgSoundLib(screen) = nullptr;
         delete screen;
         testsupport::RemoveAllItems(&field, &items, ctrl);
         RemoveAllUnits(&players, ctrl);
@@ -279,7 +280,7 @@ TEST_F(ViewTest, OnlyWhatThePlayersGroundUnitsSeeIsShown)
     Player(0)->SetActive();
     Player(1)->SetActive();
     Player(1)->SetComputer();
-    screen->localPlayer = Player(0);
+    OngameTestAccess::localPlayer(screen) = Player(0);
 
     // Everything seen before: what the player's units do not see is hidden again.
     for (UNIT* u : {own, near, edge, far}) u->SetFlag10();
@@ -312,7 +313,7 @@ TEST_F(ViewTest, AComputerTurnWithoutALocalPlayerShowsOnlyWhatItsUnitsReveal)
     UNIT* computerFar = AddUnit(1, 28, 28);
     ASSERT_TRUE(human && computerNear && computerFar);
     Player(1)->SetComputer();
-    screen->localPlayer = nullptr;
+    OngameTestAccess::localPlayer(screen) = nullptr;
 
     screen->UpdateVisibility(Player(1));
     EXPECT_EQ(1, human->TestFlag8Or10());
@@ -345,7 +346,7 @@ TEST_F(ViewTest, TheWeaponRangeMarkersVanishFromTheNearestCellsOutwards)
 {
     ASSERT_EQ(0, static_cast<PTRARY&>(patchLib).Init(8, 0));
     testsupport::AddLibraryPicture(patchLib, pictures, 3, 8, 8, 0xF800);
-    screen->patchLib = &patchLib;
+    OngameTestAccess::patchLib(screen) = &patchLib;
     UNIT* unit = AddUnit(0, 10, 10);
     ASSERT_NE(nullptr, unit);
     const int16_t range = unit->GetAction()->GetWeaponMaxRange();
@@ -421,8 +422,8 @@ TEST_F(ViewTest, MessageSoundsPlayOnlyWhileSoundAndTheirOptionAreOn)
     screen->PlayMessageSound(10);
     screen->ToggleMessageSounds();
     ASSERT_EQ(1, data.switches[SWITCH_MSGSOUND].IsOn());
-    ASSERT_NE(nullptr, screen->msgSoundLib);
-    SOMA_SAMPLE* turn = screen->msgSoundLib->GetObject(10);
+    ASSERT_NE(nullptr, OngameTestAccess::msgSoundLib(screen));
+    SOMA_SAMPLE* turn = OngameTestAccess::msgSoundLib(screen)->GetObject(10);
     ASSERT_NE(nullptr, turn);
     EXPECT_EQ(0u, turn->IsPlaying());
 
@@ -445,7 +446,7 @@ TEST_F(ViewTest, MessageSoundsPlayOnlyWhileSoundAndTheirOptionAreOn)
     screen->PlayMessageSound(-1);
 
     screen->ToggleMessageSounds();
-    EXPECT_EQ(nullptr, screen->msgSoundLib);
+    EXPECT_EQ(nullptr, OngameTestAccess::msgSoundLib(screen));
     data.fileCtrl = nullptr;
 }
 
@@ -454,14 +455,14 @@ TEST_F(ViewTest, SwitchingMessageSoundsOffFreesTheLibraryAndAFailedLoadSwitchesB
     SOUND sound(nullptr);
     GameSound = &sound;
     const uint32_t blocks = testsupport::TrackedBlocks();
-    screen->msgSoundLib = KNEW FCFLIB_SNDBUF;
-    ASSERT_NE(nullptr, screen->msgSoundLib);
+    OngameTestAccess::msgSoundLib(screen) = KNEW FCFLIB_SNDBUF;
+    ASSERT_NE(nullptr, OngameTestAccess::msgSoundLib(screen));
     ASSERT_EQ(1, data.switches[SWITCH_MSGSOUND].IsOn());
     const uint32_t before = plat::GetTickCount();
 
     screen->ToggleMessageSounds();
     EXPECT_EQ(0, data.switches[SWITCH_MSGSOUND].IsOn());
-    EXPECT_EQ(nullptr, screen->msgSoundLib);
+    EXPECT_EQ(nullptr, OngameTestAccess::msgSoundLib(screen));
     EXPECT_EQ(blocks, testsupport::TrackedBlocks());
     EXPECT_EQ(before + 250, plat::GetTickCount());
     // Silent and harmless without a library.
@@ -470,7 +471,7 @@ TEST_F(ViewTest, SwitchingMessageSoundsOffFreesTheLibraryAndAFailedLoadSwitchesB
     // No data file to load from: the option goes off again.
     screen->ToggleMessageSounds();
     EXPECT_EQ(0, data.switches[SWITCH_MSGSOUND].IsOn());
-    EXPECT_EQ(nullptr, screen->msgSoundLib);
+    EXPECT_EQ(nullptr, OngameTestAccess::msgSoundLib(screen));
     EXPECT_EQ(blocks, testsupport::TrackedBlocks());
 }
 

@@ -31,6 +31,7 @@
 #include "testsupport.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "ongameaccess.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ Snapshot Take(ONGAME* game)
             s.stock.push_back(g->itemCtrl->GetStockCount(g->playerCtrl->GetPlayer(p), t));
     s.turns = g->playerCtrl->GetCurrentIndex();
     uint8_t aims[AIM_SAVE_RECORD_SIZE] = {};
-    game->aims->GetSaveData(aims, sizeof aims);
+    game->GetAims()->GetSaveData(aims, sizeof aims);
     s.aims.assign(reinterpret_cast<char*>(aims), sizeof aims);
     uint8_t dip[BLOCK_DIPLOMACY_SIZE] = {};
     g->diplomacy->Save(dip, sizeof dip);
@@ -152,12 +153,12 @@ protected:
         ASSERT_TRUE(game_->IsInitialised());
         GLOBALDATA_BASE* g = GlobalData;
         for (int pass = 0; pass < 200000; ++pass) {
-            if (g->playerCtrl->GetCurrentIndex() >= turns && !game_->computerTurn &&
+            if (g->playerCtrl->GetCurrentIndex() >= turns && !OngameTestAccess::computerTurn(game_) &&
                 g->currentPlayer == g->playerCtrl->GetPlayer(0) && !g->IsRequesterOpen())
                 return;
             // The user reads each requester (turn announcements, messages) and closes it before going on.
             if (g->IsRequesterOpen() && !g->requester->IgnoresInput()) g->CloseRequester(game_);
-            else if (!game_->computerTurn && g->GetFlowCommand() == 0 &&
+            else if (!OngameTestAccess::computerTurn(game_) && g->GetFlowCommand() == 0 &&
                      g->currentPlayer == g->playerCtrl->GetPlayer(0))
                 g->SetFlowCommand(FLOW_ENDTURN);
             game_->Tick();
@@ -249,7 +250,7 @@ TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* g = GlobalData;
-    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->aims));
+    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->GetAims()));
     const std::string m = Saved("m.sav");
     ASSERT_EQ(771832u, m.size());
     EXPECT_EQ(0, std::memcmp(m.data(), "Kelvoxa SkarTolverns saved game V1.1\0", 37));
@@ -279,7 +280,7 @@ TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
     MissionHeaderWrite(*g->szenario->GetMissionHeader(), reinterpret_cast<uint8_t*>(header.data()), header.size());
     EXPECT_EQ(header, m.substr(72 + 0xAB3B4, MISSION_HEADER_SIZE));
     uint8_t aims[AIM_SAVE_RECORD_SIZE];
-    game_->aims->GetSaveData(aims, sizeof aims);
+    game_->GetAims()->GetSaveData(aims, sizeof aims);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(aims), sizeof aims), m.substr(72 + 0xBC404, sizeof aims));
     EXPECT_EQ(8, U16At(m, 72 + 0xBC66C));
     EXPECT_EQ(std::string(2, '\0'), m.substr(m.size() - 2));
@@ -323,7 +324,7 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
 {
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
     GLOBALDATA_BASE* g = GlobalData;
-    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->aims));
+    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->GetAims()));
     ASSERT_EQ(0, g->SaveCampaign(dir_.file("c.sav").c_str()));
     const std::string m = Saved("m.sav"), c = Saved("c.sav");
     const size_t body = SAVEGAME_HEADER_SIZE;
@@ -400,7 +401,7 @@ TEST_F(SaveGameTest, AFailingWriteLeavesThePreviousSaveIntact)
     struct rlimit small = old;
     small.rlim_cur = 100000;
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-    const int16_t failed = g->SaveGame(path.c_str(), game_->aims);
+    const int16_t failed = g->SaveGame(path.c_str(), game_->GetAims());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -408,7 +409,7 @@ TEST_F(SaveGameTest, AFailingWriteLeavesThePreviousSaveIntact)
     EXPECT_EQ(previous, ReadFile(path));
     EXPECT_FALSE(plat::FileExists((path + ".tmp").c_str())) << "no temporary file is left";
     // A save into a directory that does not exist fails too, touching nothing.
-    EXPECT_EQ(-1, g->SaveGame(dir_.file("none/x.sav").c_str(), game_->aims));
+    EXPECT_EQ(-1, g->SaveGame(dir_.file("none/x.sav").c_str(), game_->GetAims()));
 }
 
 TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
@@ -426,7 +427,7 @@ TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
         g->itemCtrl->PutInStock(item);
     }
     ClearLog();
-    ASSERT_EQ(0, g->SaveGame(dir_.file("many.sav").c_str(), game_->aims));
+    ASSERT_EQ(0, g->SaveGame(dir_.file("many.sav").c_str(), game_->GetAims()));
     EXPECT_EQ(256, U16At(Saved("many.sav"), 72 + 0x16B50));
     EXPECT_TRUE(Logged(LOG_WARNING, "Saved game: more than 256 items, the rest is not kept."));
     ClearLog();
@@ -442,7 +443,7 @@ TEST_F(SaveGameTest, NamesDifferingInCaseAreOneFile)
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
     GLOBALDATA_BASE* g = GlobalData;
     ASSERT_EQ(0, g->SaveCampaign(dir_.file("sk.sav").c_str()));
-    ASSERT_EQ(0, g->SaveGame(dir_.file("sk.SAV").c_str(), game_->aims));
+    ASSERT_EQ(0, g->SaveGame(dir_.file("sk.SAV").c_str(), game_->GetAims()));
     EXPECT_EQ(SAVEGAME_MISSION_FILE_SIZE, Saved("sk.sav").size());
     EXPECT_TRUE(ReadFile(dir_.file("sk.SAV")).empty()) << "no second file";
     ASSERT_EQ(0, g->LoadGame(dir_.file("SK.Sav").c_str()));

@@ -29,6 +29,7 @@
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
+#include "ongameaccess.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -128,8 +129,8 @@ TEST_F(SelectTest, UnitsThatMayNotActShowNoMarkers)
         UNIT* unit = MakeUnit(c.owner, 1, x, 8);
         ASSERT_NE(nullptr, unit);
         x = int16_t(x + 4);
-        game->computerTurn = c.computerTurn;
-        game->netWait = c.netWait;
+        OngameTestAccess::computerTurn(game) = c.computerTurn;
+        OngameTestAccess::netWait(game) = c.netWait;
         unit->GetView()->SetState(c.viewState);
         ClickOnObject(unit->GetView(), unit->GetView()->GetX(), unit->GetView()->GetY());
         // Selected all the same: the panel shows it.
@@ -311,7 +312,7 @@ TEST_F(SelectTest, DeletingTheSelectionLeavesNoMarkerCloneOnTheSelectedView)
     select->Select(unit->GetView());
     ASSERT_EQ(clones + 1, unit->GetView()->GetCloneList()->GetCount());
     delete select;
-    game->select = select = nullptr;
+    OngameTestAccess::select(game) = select = nullptr;
     // The view would otherwise move a freed clone along with it.
     EXPECT_EQ(clones, unit->GetView()->GetCloneList()->GetCount());
     EXPECT_FALSE(Selected(unit->GetView()));
@@ -363,7 +364,7 @@ TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelection)
     FCFLIB_GFXOBJ panels;
     ASSERT_EQ(0, static_cast<PTRARY&>(panels).Init(10, 0));
     Picture(panels, 3, 20, 10, 0x7E0);
-    game->pictureLib = &panels;
+    OngameTestAccess::pictureLib(game) = &panels;
     GFXOBJ16_SURFACE screen;
     ASSERT_EQ(0, screen.Create(0, 0, 640, 480, GFXSYS_MEM_SYSTEM));
     screen.Clear(0x1111);
@@ -385,7 +386,7 @@ TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelection)
     EXPECT_EQ(0x1111, testsupport::PixelAt(screen, 495, 165));
     EXPECT_FALSE(data.redraw.TestFlags(REDRAW_PANELS));
     onScreen.Select(nullptr);
-    game->pictureLib = nullptr;
+    OngameTestAccess::pictureLib(game) = nullptr;
     panels.Clear();
     screen.Free();
 }

@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "blmem.h"
 #include "display.h"
+#include "libtest.h"
 #include "ptime.h"
 #include "winmsg.h"
 
@@ -20,19 +19,12 @@ namespace {
 
 using namespace plat;
 
-std::mutex g_linesLock;
-std::vector<std::string> g_lines;
+// The base library and the capturing default log (the game thread writes to it too), once for
+// the program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-void CollectLine(const char* text) {
-    std::lock_guard<std::mutex> lock(g_linesLock);
-    g_lines.push_back(text ? text : "");
-}
-
-bool Logged(const std::string& needle) {
-    std::lock_guard<std::mutex> lock(g_linesLock);
-    return std::any_of(g_lines.begin(), g_lines.end(),
-                       [&](const std::string& l) { return l.find(needle) != std::string::npos; });
-}
+using testsupport::Logged;
+using testsupport::NothingLogged;
 
 // Live tracked blocks made by the program's own code (the library and the game), leaving out what
 // the test framework allocates through the global operator new meanwhile.
@@ -51,15 +43,7 @@ int OwnBlocks() {
 class MainWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BL_InitBaseLib(0);  // once per process; a second call changes nothing
-        {
-            std::lock_guard<std::mutex> lock(g_linesLock);
-            g_lines.clear();
-        }
-        log_ = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(log_, nullptr);
-        LOG_SetCallback(log_, CollectLine);
-        LOG_SetDefault(log_);
+        testsupport::ClearLog();
         App.eventQueue = MTX_QLIST_Create();
         ASSERT_NE(App.eventQueue, nullptr);
         App.flags.ResetFlags();
@@ -71,13 +55,10 @@ protected:
         MTX_QLIST_Destroy(App.eventQueue, QLIST_FREEDATA);
         App.eventQueue = nullptr;
         MAIN_InputLock.store(1);
-        LOG_Destroy(log_);
         UseRealClock();
     }
 
     IOEVE* TakeEvent(uint32_t* size) { return static_cast<IOEVE*>(MTX_QLIST_Get(App.eventQueue, size)); }
-
-    LOGSYS* log_ = nullptr;
 };
 
 struct EventCase {
@@ -309,13 +290,13 @@ TEST_F(MainWinTest, GameThreadWaitsForGoRunsTheGameAndReportsItsExit) {
     ASSERT_NE(record, nullptr);
     // Without go, the game does not begin.
     for (int i = 0; i < 20; ++i) Sleep(100);
-    EXPECT_FALSE(Logged("MAIN: MainThread runnning."));
+    EXPECT_TRUE(NothingLogged("MAIN: MainThread runnning."));
     EXPECT_FALSE(BESIG_Fetch(record->thread.sig, BESIG_SIDE1) & THREAD_SIG_EXITED);
 
     BESIG_Signal(record->thread.sig, MAIN_SIG_GO, BESIG_SIDE1);
     ASSERT_TRUE(WaitExitReport(record));
-    EXPECT_TRUE(Logged("MAIN: MainThread runnning."));
-    EXPECT_TRUE(Logged("MainThread exiting..."));
+    EXPECT_TRUE(Logged(LOG_INFO, "MAIN: MainThread runnning."));
+    EXPECT_TRUE(Logged(LOG_INFO, "MainThread exiting..."));
     for (int i = 0; i < 20000 && !GetExitCodeThread(record->thread.handle, nullptr); ++i) Sleep(10);
     THREAD_Destroy(&record->thread);
     FreeMainThread(record);
@@ -326,8 +307,8 @@ TEST_F(MainWinTest, GameThreadStopsBeforeGoWithoutRunningTheGame) {
     MAINTHREAD* record = StartMainThread();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(THREAD_Stop(&record->thread, 5000), 0);
-    EXPECT_TRUE(Logged("MainThread exiting..."));
-    EXPECT_FALSE(Logged("MAIN: MainThread runnning."));
+    EXPECT_TRUE(Logged(LOG_INFO, "MainThread exiting..."));
+    EXPECT_TRUE(NothingLogged("MAIN: MainThread runnning."));
     for (int i = 0; i < 20000 && !GetExitCodeThread(record->thread.handle, nullptr); ++i) Sleep(10);
     THREAD_Destroy(&record->thread);
     FreeMainThread(record);
@@ -340,12 +321,12 @@ TEST_F(MainWinTest, FailedSecondaryInitStopsTheStartedThreadBeforeFreeingItsReco
     App.gfx = nullptr;
     const int before = OwnBlocks();
     EXPECT_EQ(SecondaryInit(), -1);
-    EXPECT_TRUE(Logged("MAIN: Thread init and started."));
-    EXPECT_TRUE(Logged("MAIN: Cannot install font."));
+    EXPECT_TRUE(Logged(LOG_INFO, "MAIN: Thread init and started."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "MAIN: Cannot install font."));
     // The thread ended on the stop request, before its record was freed (under the address
     // sanitizer a thread still polling the freed record would fail the test).
-    EXPECT_TRUE(Logged("MainThread exiting..."));
-    EXPECT_FALSE(Logged("MAIN: MainThread runnning."));
+    EXPECT_TRUE(Logged(LOG_INFO, "MainThread exiting..."));
+    EXPECT_TRUE(NothingLogged("MAIN: MainThread runnning."));
     EXPECT_EQ(App.mainThread, nullptr);
     EXPECT_EQ(App.voke, nullptr);
     EXPECT_EQ(App.fontSystem, nullptr);

@@ -189,7 +189,7 @@ TEST_F(StoryTest, TheRequesterReadsItsPictureByOffsetAndItsTextsBySevens)
     ASSERT_NE(nullptr, texts);
     // Picture 1, entry 2: the texts 14 to 20.
     const uint32_t entry = (2u << 16) | 1u;
-    REQUESTER* r = CreateStoryRequester(game->pictureLib->GetObject(4), game->buttonLib, &entry);
+    REQUESTER* r = CreateStoryRequester(game->GetPictureLib()->GetObject(4), game->GetButtonLib(), &entry);
     ASSERT_NE(nullptr, r);
     auto* story = static_cast<STORY_REQUESTER*>(r);
     EXPECT_EQ(14, story->GetFirstText());
@@ -209,9 +209,9 @@ TEST_F(StoryTest, TheRequesterReadsItsPictureByOffsetAndItsTextsBySevens)
 
     // A picture past the file's end: nothing opens.
     const uint32_t past = 500u;
-    EXPECT_EQ(nullptr, CreateStoryRequester(game->pictureLib->GetObject(4), game->buttonLib, &past));
+    EXPECT_EQ(nullptr, CreateStoryRequester(game->GetPictureLib()->GetObject(4), game->GetButtonLib(), &past));
     const uint32_t negative = 0xFFFFu;
-    EXPECT_EQ(nullptr, CreateStoryRequester(game->pictureLib->GetObject(4), game->buttonLib, &negative));
+    EXPECT_EQ(nullptr, CreateStoryRequester(game->GetPictureLib()->GetObject(4), game->GetButtonLib(), &negative));
     EndMission();
 }
 
@@ -298,7 +298,7 @@ TEST_F(StoryFontsTest, TheStoryRequesterDrawsItsTitleAndSixLines)
     // Mission 1's text 3: the helicopter's picture and its entry.
     const uint32_t* entry = GlobalData->szenario->GetMissionText(3);
     ASSERT_NE(nullptr, entry);
-    REQUESTER* r = CreateStoryRequester(game->pictureLib->GetObject(4), game->buttonLib, entry);
+    REQUESTER* r = CreateStoryRequester(game->GetPictureLib()->GetObject(4), game->GetButtonLib(), entry);
     ASSERT_NE(nullptr, r);
     r->Draw();
     GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;

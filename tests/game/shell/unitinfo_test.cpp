@@ -46,7 +46,8 @@ protected:
     }
     UNITINFO_REQUESTER* OpenUnitInfo(int16_t type, UNIT* unit = nullptr)
     {
-        REQUESTER* r = CreateUnitInfoRequester(game_->pictureLib->GetObject(1), game_->buttonLib, type, unit);
+        REQUESTER* r =
+            CreateUnitInfoRequester(game_->GetPictureLib()->GetObject(1), game_->GetButtonLib(), type, unit);
         Open(r);
         return static_cast<UNITINFO_REQUESTER*>(r);
     }
@@ -108,7 +109,7 @@ TEST_F(UnitInfoTest, LargePicturesAreFoundByTheirFixedOffsets)
                       +[] { return EQUIP_LoadPicture(0); }}) {
         EXPECT_EQ(nullptr, load());
     }
-    EXPECT_EQ(nullptr, CreateEquipRequester(game_->pictureLib->GetObject(2), game_->buttonLib, 40));
+    EXPECT_EQ(nullptr, CreateEquipRequester(game_->GetPictureLib()->GetObject(2), game_->GetButtonLib(), 40));
 }
 
 TEST_F(UnitInfoTest, PicturesChangeAfterTwoSecondsInThirtyThreeStepsThenEverySixSeconds)
@@ -163,7 +164,7 @@ TEST_F(UnitInfoTest, CrewSeatsAreCentredTwelvePixelsApart)
     ASSERT_EQ(3, UNITINFO_Get(1)->action.crew);
     OpenUnitInfo(1);
     GlobalData->DrawRequester();
-    GFXOBJ16_SURFACE* seat = game_->buttonLib->GetObject(165);
+    GFXOBJ16_SURFACE* seat = game_->GetButtonLib()->GetObject(165);
     ASSERT_NE(nullptr, seat);
     const uint16_t seatPixel = testsupport::PixelAt(*seat, seat->W() / 2, seat->H() / 2);
     for (int16_t x : {387, 399, 411}) {
@@ -214,7 +215,7 @@ TEST_F(UnitInfoTest, TheRequesterClosesWhenItsUnitIsDestroyed)
 
 TEST_F(UnitInfoTest, TheDescriptionShowsAfterTheFirstPressAndHidesAfterTheSecond)
 {
-    REQUESTER* made = CreateEquipRequester(game_->pictureLib->GetObject(2), game_->buttonLib, 2);
+    REQUESTER* made = CreateEquipRequester(game_->GetPictureLib()->GetObject(2), game_->GetButtonLib(), 2);
     Open(made);
     auto* r = static_cast<EQUIP_REQUESTER*>(made);
     // The description is drawn over the item's picture, which the requester draws first.

@@ -1,6 +1,7 @@
 #include "soma.h"
 
 #include "blmem.h"
+#include "libtest.h"
 #include "logsys.h"
 #include "ptime.h"
 #include "sound.h"
@@ -16,11 +17,11 @@
 
 namespace {
 
-std::vector<std::string>* g_lines = nullptr;
+// The base library and the capturing default log, once for the program.
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-void CollectLine(const char* text) {
-    if (g_lines) g_lines->push_back(text);
-}
+using testsupport::Logged;
+using testsupport::NothingLogged;
 
 // A sound object: the 20-byte header followed by `frames` frames of one sample value.
 std::vector<uint8_t> SoundImage(uint8_t bits, uint8_t channels, uint16_t rate, uint32_t frames,
@@ -52,40 +53,19 @@ uint32_t BlocksInUse() {
     return g_somaBlocks;
 }
 
-// Base library, a default log whose lines the test reads, the test clock and a manager on a null
-// sound device.
+// The captured log emptied, the test clock and a manager on a null sound device.
 class Soma : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Once per process: leaving the base library frees every tracked block, the test
-        // framework's own included.
-        static const int16_t init = BL_InitBaseLib(65536);
-        ASSERT_EQ(init, 0);
-        log_ = LOG_Create(LOG_STYLE_NOTIME, LOG_OUT_CALLBACK, nullptr);
-        ASSERT_NE(log_, nullptr);
-        LOG_SetCallback(log_, CollectLine);
-        LOG_SetDefault(log_);
-        g_lines = &lines_;
+        testsupport::ClearLog();
         plat::UseTestClock(1000);
         plat::UseNullSoundDevice(true);
     }
     void TearDown() override {
         plat::UseNullSoundDevice(false);
         plat::UseRealClock();
-        g_lines = nullptr;
-        LOG_ClearDefault();
-        LOG_Destroy(log_);
     }
 
-    bool Logged(const std::string& part) const {
-        for (const std::string& l : lines_) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-    LOGSYS* log_ = nullptr;
-    std::vector<std::string> lines_;
     int window_ = 0;  // stands for the window handle
 };
 
@@ -99,19 +79,19 @@ TEST_F(Soma, ManagerStartsOnlyWithVoicesAndADevice) {
         EXPECT_FALSE(s.IsLoaded());
         EXPECT_EQ(s.Play(0), nullptr);
     }
-    EXPECT_TRUE(Logged("SOMA: \"Initializing...\""));
+    EXPECT_TRUE(Logged(LOG_INFO, "SOMA: \"Initializing...\""));
 
     // Headless: the dummy audio driver is no device.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::UseNullSoundDevice(false);
-    lines_.clear();
+    testsupport::ClearLog();
     SOMA headless(&window_, 64, 0);
     EXPECT_FALSE(headless.IsInitialised());
-    EXPECT_TRUE(Logged("DirectSound error: \"DSERR_NODRIVER - no sound driver available.\"."));
-    EXPECT_FALSE(Logged("...initialized."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectSound error: \"DSERR_NODRIVER - no sound driver available.\"."));
+    EXPECT_TRUE(NothingLogged("...initialized."));
 
     SOMA_DSErrorText(1234);
-    EXPECT_TRUE(Logged("DirectSound error: unknown (errnum == 1234)."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DirectSound error: unknown (errnum == 1234)."));
 
     // Without any manager a sample stays unloaded.
     SOMA_SetDefaultManager(nullptr);
@@ -121,8 +101,10 @@ TEST_F(Soma, ManagerStartsOnlyWithVoicesAndADevice) {
     // Said once, not for every sample of a library.
     SOMA_SAMPLE second(img.data(), static_cast<uint32_t>(img.size()), 0, 0, nullptr);
     EXPECT_FALSE(second.IsLoaded());
+    EXPECT_TRUE(Logged(LOG_ERROR, "SOMA: \"Sound manager not initialized.\""));
     int said = 0;
-    for (const std::string& l : lines_) said += l.find("SOMA: \"Sound manager not initialized.\"") != std::string::npos;
+    for (int i = 0; i < testsupport::LoggedCount(); ++i)
+        said += std::strstr(testsupport::LoggedLine(i), "SOMA: \"Sound manager not initialized.\"") != nullptr;
     EXPECT_EQ(1, said);
 }
 
@@ -155,10 +137,10 @@ TEST_F(Soma, MalformedSoundHeadersAreRefused) {
         SOMA_SOUNDINFO info{};
         EXPECT_EQ(SOMA_ReadHeader(img.data(), static_cast<uint32_t>(img.size()), &info), c.ok ? 1 : 0);
 
-        lines_.clear();
+        testsupport::ClearLog();
         SOMA_SAMPLE fromImage(img.data(), static_cast<uint32_t>(img.size()), 0, 0, &mgr);
         EXPECT_EQ(fromImage.IsLoaded(), c.ok ? 1u : 0u);
-        EXPECT_EQ(Logged("SOMA: \"Invalid sound header.\""), !c.ok);
+        EXPECT_EQ(Logged(LOG_ERROR, "SOMA: \"Invalid sound header.\""), !c.ok);
 
         // The same bytes as a sound file: refused before any allocation.
         std::string file = dir.file("x.sfx");
@@ -203,10 +185,10 @@ TEST_F(Soma, BufferFormatFollowsTheHeader) {
     EXPECT_EQ(s.GetPriority(), 7);
 
     EXPECT_EQ(s.SetVolume(-600), 1);
-    lines_.clear();
+    testsupport::ClearLog();
     EXPECT_EQ(s.SetVolume(-20000), 0);
-    EXPECT_TRUE(Logged("SOMA: \"Couldn't set volume for sfx to -20000.\""));
-    EXPECT_TRUE(Logged("DSERR_INVALIDPARAM - invalid parameter."));
+    EXPECT_TRUE(Logged(LOG_ERROR, "SOMA: \"Couldn't set volume for sfx to -20000.\""));
+    EXPECT_TRUE(Logged(LOG_ERROR, "DSERR_INVALIDPARAM - invalid parameter."));
 }
 
 TEST_F(Soma, SampleOutlivesItsImageAndSoundsFromAFile) {

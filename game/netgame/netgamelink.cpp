@@ -1,0 +1,167 @@
+#include "netgamelink.h"
+
+#include <cstddef>
+
+#include "command.h"
+#include "globdata.h"
+#include "logsys.h"
+#include "netlink.h"
+#include "netstation.h"
+#include "ongame.h"
+#include "progflow.h"
+#include "szenario.h"
+
+namespace {
+
+NetStation* CurrentStation() { return GlobalData ? GlobalData->station : nullptr; }
+
+class NETGAME_LINK : public ONGAME_NETLINK {
+public:
+    void Step() override
+    {
+        PROGFLOW_NET* flow = GlobalData ? GlobalData->netFlow : nullptr;
+        if (flow && (flow->GetRunFlags() & PROGFLOW_RUNNING)) flow->Step();
+    }
+    void TurnDone(ONGAME* game) override
+    {
+        NetStation* station = CurrentStation();
+        if (!station) return;
+        station->SendReady();
+        if (station->IsServer()) NETGAME_ServerTurnCheck(station, game);
+    }
+    void TurnStart(ONGAME* game) override
+    {
+        NetStation* station = CurrentStation();
+        NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr;
+        if (game && local && local->status != NETPLAYER_FREE) game->StartNetworkTurn(station->GetLocalIndex(), 1);
+    }
+    void PlayerLost(ONGAME* game, int16_t playerIndex) override
+    {
+        (void)game;
+        NetStation* station = CurrentStation();
+        if (station && playerIndex == station->GetLocalIndex()) station->SendGameLost();
+    }
+    int16_t IsClient() override
+    {
+        NetStation* station = CurrentStation();
+        return (station && !station->IsServer()) ? 1 : 0;
+    }
+    int16_t LocalSlot() override
+    {
+        NetStation* station = CurrentStation();
+        return station ? station->GetLocalIndex() : int16_t(0);
+    }
+    int16_t MissionNumber() override
+    {
+        const NET_GAMEINFO* info = CurrentInfo();
+        return info ? info->map : int16_t(0);
+    }
+    int16_t GetTroops(NET_TROOPS* troops) override { return NETGAME_Troops(CurrentInfo(), troops); }
+    int16_t StartRow(int16_t place) override
+    {
+        const NET_GAMEINFO* info = CurrentInfo();
+        // Only the active players' entries were checked when the information arrived.
+        if (!info || place < 0 || place >= info->activePlayers || place >= int16_t(NET_GAMEINFO_SLOTS)) return place;
+        const int16_t row = info->order[place];
+        return (row >= 0 && row < int16_t(NET_PLAYERS)) ? row : place;
+    }
+
+private:
+    static const NET_GAMEINFO* CurrentInfo()
+    {
+        NetStation* station = CurrentStation();
+        return station ? station->GetGameInfo() : nullptr;
+    }
+};
+
+NETGAME_LINK g_link;
+int g_attached = 0;
+ONGAME_NETLINK* g_previousLink = nullptr;
+NETCMD_SEND_HOOK g_previousHook = nullptr;
+
+int16_t SendHook(const uint8_t* record, size_t size) { return NETGAME_SendRecord(record, size); }
+
+} // namespace
+
+void NETGAME_AttachLink()
+{
+    if (g_attached++ > 0) return;
+    g_previousLink = ONGAME_SetNetLink(&g_link);
+    g_previousHook = COMMAND::SetSendHook(SendHook);
+}
+
+void NETGAME_DetachLink()
+{
+    if (g_attached == 0 || --g_attached > 0) return;
+    ONGAME_SetNetLink(g_previousLink);
+    COMMAND::SetSendHook(g_previousHook);
+    g_previousLink = nullptr;
+    g_previousHook = nullptr;
+}
+
+int16_t NETGAME_SendRecord(const uint8_t* record, size_t size)
+{
+    NetStation* station = CurrentStation();
+    if (!station || !record || size < NETCMD_SIZE_BARE || size > NETCMD_MAX_SIZE) return -1;
+    return station->SendMessage(NETMSG_GAMEDATA, record, static_cast<uint32_t>(size));
+}
+
+int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
+{
+    if (!station || !station->IsServer() || !station->AllStationStatus(NETPLAYER_TURNDONE)) return 0;
+    LOG_Write(GameLog, LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message");
+    NetCMD record;
+    record.size = NETCMD_SIZE_BARE;
+    record.bytes[0] = static_cast<uint8_t>(NETCMD_STARTTURN & 0xFF);
+    record.bytes[1] = static_cast<uint8_t>(NETCMD_STARTTURN >> 8);
+    station->SendMessage(NETMSG_GAMEDATA, record.bytes, record.size);
+    if (game) game->StartNetworkTurn(0, 1);
+    station->SetAllStatus(NETPLAYER_TROOPS);
+    return 1;
+}
+
+int16_t NETGAME_Troops(const NET_GAMEINFO* info, NET_TROOPS* troops)
+{
+    if (!info || !troops) return -1;
+    *troops = NET_TROOPS{};
+    int16_t count = info->activePlayers;
+    if (count < 0) count = 0;
+    if (count > int16_t(NET_PLAYERS)) count = NET_PLAYERS;
+    troops->playerCount = count;
+    for (uint32_t s = 0; s < SZENARIO_PLAYERS; ++s)
+        for (uint32_t k = 0; k < 3; ++k) {
+            // Rows the mission reads hold kit numbers the tables have; anything else is no kit.
+            const bool row = s < NET_GAMEINFO_SLOTS && int16_t(s) < count;
+            const int16_t unit = row ? info->unitKits[s][k] : int16_t(-1);
+            const int16_t item = row ? info->itemKits[s][k] : int16_t(-1);
+            troops->unitKits[s][k] = NET_KitValid(unit) ? unit : int16_t(-1);
+            troops->itemKits[s][k] = NET_KitValid(item) ? item : int16_t(-1);
+        }
+    return 0;
+}
+
+void NETGAME_AnnounceMission(NetStation* station)
+{
+    if (station && station->IsServer()) station->SendGameInit();
+}
+
+void NETGAME_ReportMissionReady(NetStation* station)
+{
+    if (!station) return;
+    if (!station->IsServer()) {
+        station->SendGameStart();
+        return;
+    }
+    station->SetStatus(0, NETPLAYER_READY);
+    // The clients' starts may all be in already (or there are none): then the go goes out now.
+    if (station->CountStatus(NETPLAYER_READY) == station->GetActivePlayers()) station->SendGameStart();
+}
+
+int16_t NETGAME_MissionStartState(NetStation* station)
+{
+    if (!station) return -1;
+    const int16_t own = station->GetStatus(station->GetLocalIndex());
+    if (own <= NETPLAYER_LOGGEDON) return -1;
+    if (!station->IsServer()) return own == NETPLAYER_READY ? 1 : 0;
+    return station->CountStatus(NETPLAYER_READY) == station->GetActivePlayers() ? 1 : 0;
+}

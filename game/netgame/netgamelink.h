@@ -1,0 +1,35 @@
+#pragma once
+// What ties the in-game screen and the command records to the network station while one exists:
+// the screen's network link (flow step per tick, end of turn, turn start, a lost player) and the
+// command records' send path. Stations attach it when they are made and detach it when deleted.
+#include <cstddef>
+#include <cstdint>
+
+class NetStation;
+class ONGAME;
+struct NET_GAMEINFO;
+struct NET_TROOPS;
+
+void NETGAME_AttachLink();
+void NETGAME_DetachLink();
+
+// The server's check after a station finished its turn: when every station has, the turn-start
+// record goes to all, the new turn starts here and every used slot plays again (status 4).
+// 1 when the new turn started.
+int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game);
+// Sends a command record as game data through the station (server: to all; client: to the server).
+int16_t NETGAME_SendRecord(const uint8_t* record, size_t size);
+// The troops of the game information's active players as the mission generation reads them;
+// 0, or -1 without information.
+int16_t NETGAME_Troops(const NET_GAMEINFO* info, NET_TROOPS* troops);
+
+// Starting a network mission, for the program flow:
+//   NETGAME_AnnounceMission(station);      // the server sends the game information once more
+//   ... every station builds the mission from its game information ...
+//   NETGAME_ReportMissionReady(station);   // client: game start to the server; server: slot 0 ready
+//   while ((state = NETGAME_MissionStartState(station)) == 0) flow->Step();
+// The state is 1 when the mission may start, -1 when this station lost its place (its status fell
+// to 2 or below, as after a lost connection) and 0 while the others are still on their way.
+void NETGAME_AnnounceMission(NetStation* station);
+void NETGAME_ReportMissionReady(NetStation* station);
+int16_t NETGAME_MissionStartState(NetStation* station);

@@ -1,0 +1,183 @@
+#pragma once
+// Network stations: this program's side of one participant in a network game, the hosting server
+// (NetServer) or a joining client (NetClient). A station holds the seven player slots (slot 0 is
+// the server, a client's slot is its kernel id), the game information the mission is built from,
+// and the operations that send the game messages. Creating a station starts the network flow
+// (and with it the kernel) as server or client; the global game data points to the one station.
+//
+//   NetServer* server = KNEW NetServer(GlobalData->netApi);       // hosts on port 7070
+//   server->AddPlayer(NET_PLAYER("Host", 0));
+//   NetClient* client = KNEW NetClient(GlobalData->netApi);
+//   client->AddPlayer(NET_PLAYER("Gast", 0));                      // the name the user entered
+//   if (client->SetAddress("10.0.0.5") && client->Connect()) ...   // logs on; the callbacks go on
+//
+// Game thread only.
+#include <cstddef>
+#include <cstdint>
+
+#include "netplaymsg.h"
+
+class NETAPI;
+class PROGFLOW_NET;
+struct NET_USER;
+
+// Player statuses.
+enum : int16_t {
+    NETPLAYER_FREE = 0,
+    NETPLAYER_PRESENT = 1,
+    NETPLAYER_LOGGEDON = 2,     // kernel logon done, game login sent; in a refusal: refused
+    NETPLAYER_ACCEPTED = 3,
+    NETPLAYER_TROOPS = 4,       // troops chosen; during play: playing the current turn
+    NETPLAYER_READY = 5,        // ready to start the mission
+    NETPLAYER_TURNDONE = 6,     // finished the current turn
+};
+
+enum : uint16_t { NETCLIENT_PORT = 7070 };
+
+// One player slot: 22 bytes, the same in memory and in messages.
+struct NET_PLAYER {
+    int16_t id = -1;
+    char name[NET_PLAYER_NAME_SIZE] = {};
+    int16_t status = NETPLAYER_FREE;
+
+    NET_PLAYER() = default;
+    // Status 1 with the id and the name when the name has at most 16 characters; otherwise the
+    // default entry.
+    NET_PLAYER(const char* playerName, int16_t playerId);
+
+    void Encode(uint8_t* out) const;                   // NET_PLAYER_SIZE bytes
+    // Reads an entry; the name always ends within its 18 bytes.
+    static NET_PLAYER Decode(const uint8_t* in);
+};
+
+// The game information (116 bytes on the wire): map, active players, turn order and every slot's
+// troops (kit numbers 0 to 7, -1 for none).
+struct NET_GAMEINFO {
+    int16_t map = 0;
+    int16_t activePlayers = 0;
+    int16_t order[NET_GAMEINFO_SLOTS] = {0, 1, 2, 3, 4, 5, 6, 7};
+    int16_t itemKits[NET_GAMEINFO_SLOTS][NET_GAMEINFO_KITS];
+    int16_t unitKits[NET_GAMEINFO_SLOTS][NET_GAMEINFO_KITS];
+
+    NET_GAMEINFO();
+    void Encode(uint8_t* out) const;                   // NET_GAMEINFO_SIZE bytes
+    static NET_GAMEINFO Decode(const uint8_t* in);
+    // 1 when every kit number of the slot's row is 0 to 7 or -1 (0 for a slot beyond the rows).
+    int16_t KitRowValid(int16_t slot) const;
+    // 1 when a client may take it as the game to play: map 1 to 6, 1 to 7 active players, the
+    // first that many order entries slots 0 to 6 and those rows' kit numbers valid.
+    int16_t PlayableOnClient() const;
+};
+// A kit number: 0 to 7, or -1 for none.
+bool NET_KitValid(int16_t kit);
+
+class NetStation {
+public:
+    explicit NetStation(NETAPI* api);
+    virtual ~NetStation();
+    NetStation(const NetStation&) = delete;
+    NetStation& operator=(const NetStation&) = delete;
+
+    // 1 when taken, 0 when refused (a used entry has the name, or the id is not a slot 0 to 6).
+    virtual int16_t AddPlayer(const NET_PLAYER& entry);
+    virtual NET_PLAYER* GetLocalPlayer();
+    virtual int16_t RemovePlayer(const char* name);
+    virtual int16_t RemovePlayerAt(int16_t slot);
+    virtual void RemoveAll();
+    // The used entry of the slot, or null.
+    virtual NET_PLAYER* GetPlayer(int16_t slot);
+    virtual NET_PLAYER* FindPlayer(const char* name);
+    virtual void SendGameInit();
+    virtual void SendGameStart();
+    virtual void SendGameLost();
+    virtual void SendReady();
+    virtual int16_t Logout();
+
+    uint16_t IsServer() const { return isServer; }
+    int16_t GetLocalIndex() const { return localSlot; }
+    void SetLocalIndex(int16_t slot) { localSlot = slot; }
+    // The entry of a slot 0 to 6 whatever its status, or null.
+    NET_PLAYER* GetSlot(int16_t slot);
+    // Sets a slot's status (slots outside 0 to 6 do nothing).
+    void SetStatus(int16_t slot, int16_t status);
+    int16_t GetStatus(int16_t slot) const;
+
+    // The number of entries at the status or beyond (no log lines).
+    int16_t CountStatus(int16_t status) const;
+    int16_t AllOthersStatus(int16_t status) const;
+    int16_t AllStationStatus(int16_t status) const;
+    void SetAllStatus(int16_t status);
+
+    // The game information; null when it could not be allocated.
+    NET_GAMEINFO* GetGameInfo() { return gameInfo; }
+    int16_t GetActivePlayers() const { return activePlayers; }
+    int16_t GetAllReady() const { return allReady; }
+    void SetAllReady(int16_t ready) { allReady = ready; }
+    NETAPI* GetApi() const { return api; }
+    // The network flow the constructor started (null when it could not start).
+    PROGFLOW_NET* GetFlow() const { return flow; }
+    // Sends a packed game message: the server to all users, a client to the server. 0 or -1.
+    int16_t SendMessage(int16_t type, const void* payload, uint32_t length);
+    // The player table as the server sends it, and as a client takes it over.
+    void EncodePlayers(uint8_t* out) const;            // NET_PLAYERLIST_SIZE bytes
+    void TakePlayerList(const uint8_t* list);
+
+    // What the network screens supply: redrawing the lobby's player rows and showing a text in
+    // the message line of the current network screen. Null hooks do nothing.
+    typedef void (*REDRAW_HOOK)();
+    typedef void (*MESSAGE_HOOK)(const char* text);
+    static void SetScreenHooks(REDRAW_HOOK redrawRows, MESSAGE_HOOK showMessage);
+    static void RedrawPlayerRows();
+    static void ShowMessage(const char* text);
+
+protected:
+    // Starts the global game data's network flow with the api: 0, or -1 when there is no flow or
+    // its start failed.
+    int16_t StartFlow(uint16_t mode);
+    void Erase(int16_t slot);
+
+    NET_PLAYER players[NET_PLAYERS];
+    uint16_t isServer = 0;
+    NETAPI* api = nullptr;
+    int16_t localSlot = 0;
+    int16_t allReady = 0;
+    NET_GAMEINFO* gameInfo = nullptr;
+    NET_USER* connection = nullptr;
+    int16_t activePlayers = 0;
+    PROGFLOW_NET* flow = nullptr;   // the flow this station started
+};
+
+class NetServer : public NetStation {
+public:
+    explicit NetServer(NETAPI* api);
+    ~NetServer() override;
+
+    int16_t AddPlayer(const NET_PLAYER& entry) override;
+    int16_t RemovePlayer(const char* name) override;
+    int16_t RemovePlayerAt(int16_t slot) override;
+    int16_t Logout() override;
+
+    void AnswerLogin(NET_PLAYER entry, bool accepted);
+    int16_t SendPlayerList();
+};
+
+class NetClient : public NetStation {
+public:
+    explicit NetClient(NETAPI* api);
+    ~NetClient() override;
+
+    int16_t Logout() override;
+    // A dotted address or a host name: 1, or 0 with "Ungültige Internet-Adresse" shown.
+    int16_t SetAddress(const char* text);
+    int16_t Connect();
+    int16_t Login();
+
+    void GetAddress(uint8_t out[4]) const;
+    uint16_t GetPort() const { return port; }
+    void SetPort(uint16_t p) { port = p; }
+    NET_USER* GetConnection() const { return connection; }
+
+private:
+    uint8_t address[4] = {0, 0, 0, 0};
+    uint16_t port = NETCLIENT_PORT;
+};

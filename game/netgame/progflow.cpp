@@ -1,0 +1,164 @@
+#include "progflow.h"
+
+#include "besig.h"
+#include "logsys.h"
+#include "lstcall.h"
+#include "netapi.h"
+#include "netkrnl.h"
+#include "qlist.h"
+#include "thread.h"
+
+namespace {
+enum : uint32_t { kSigTerminate = 32, kSigNextMode = 8, kSigPreviousMode = 16 };
+}
+
+// ---- PROGFLOW_STATE ----------------------------------------------------------------------------
+
+void PROGFLOW_STATE::Reset()
+{
+    runFlags = 0;
+    current = previous = next = 0;
+    terminate = 0;
+    mainThread = nullptr;
+}
+
+int16_t PROGFLOW_STATE::Set(THREAD* thread, uint32_t flags, uint32_t currentMode, uint32_t previousMode,
+                            uint32_t nextMode)
+{
+    Reset();
+    mainThread = thread;
+    runFlags = flags;
+    current = currentMode;
+    previous = previousMode;
+    next = nextMode;
+    return 0;
+}
+
+int16_t PROGFLOW_STATE::Poll()
+{
+    if (!mainThread || !mainThread->sig) return 0;
+    const uint32_t bits = BESIG_Fetch(mainThread->sig, BESIG_SIDE2);
+    if (bits & kSigTerminate) {
+        LOG_Write(nullptr, LOG_INFO, "MAIN_LOOP got terminate flag.");
+        terminate = 1;
+    }
+    if (bits & kSigNextMode) {
+        previous = current;
+        current = next;
+    } else if (bits & kSigPreviousMode) {
+        current = previous;
+    }
+    return 0;
+}
+
+// ---- PROGFLOW_NET ------------------------------------------------------------------------------
+
+PROGFLOW_NET::PROGFLOW_NET()
+{
+    settings.flags = 0;
+    Set(nullptr, 0, PROGFLOW_ALL, PROGFLOW_ALL, PROGFLOW_ALL);
+}
+
+PROGFLOW_NET::~PROGFLOW_NET()
+{
+    // A flow deleted while running still removes its driver, so no kernel thread outlives it.
+    if (driver) Stop();
+    Reset();
+}
+
+void PROGFLOW_NET::DefaultSettings(NET_SETTINGS* s)
+{
+    if (!s) return;
+    s->port = 7070;
+    s->userCount = 256;
+    s->unusedSize = 4096;
+    s->chunk = 4096;
+    s->stopWait = 20000;
+    s->acceptWait = 500;
+    s->serverSleep = 100;
+    s->serverLogoffDelay = 10000;
+    s->connectTimeout = 5000;
+    s->deadLimit = 400000;
+    s->deadPeriod = 60000;
+    s->alivePeriod = 180000;
+    s->threadStartWait = 1000;
+    s->removalTime = 5000;
+    s->logonCheckDelay = 10000;
+    s->clientLogoffDelay = 10000;
+    s->flowStopWait = 20000;
+}
+
+void PROGFLOW_NET::ResetSettings(NET_SETTINGS* s)
+{
+    if (!s) return;
+    const uint32_t flags = s->flags;
+    const uint16_t mode = s->mode;
+    *s = NET_SETTINGS{};
+    s->flags = flags;
+    s->mode = mode;
+    DefaultSettings(s);
+}
+
+int16_t PROGFLOW_NET::Start(NETAPI* api, uint16_t mode)
+{
+    if (driver) return -1;  // started at most once at a time
+    DefaultSettings(&settings);
+    settings.mode = mode;
+    if (hasPortOverride) settings.port = portOverride;
+    uint32_t times[NETDRV_T_COUNT];
+    times[NETDRV_T_STOPWAIT] = settings.stopWait;
+    times[NETDRV_T_ACCEPTWAIT] = settings.acceptWait;
+    times[NETDRV_T_CONNECTTIMEOUT] = settings.connectTimeout;
+    times[NETDRV_T_SRVLOGOFFDELAY] = settings.serverLogoffDelay;
+    times[NETDRV_T_SERVERSLEEP] = settings.serverSleep;
+    times[NETDRV_T_DEADLIMIT] = settings.deadLimit;
+    times[NETDRV_T_DEADPERIOD] = settings.deadPeriod;
+    times[NETDRV_T_ALIVEPERIOD] = settings.alivePeriod;
+    times[NETDRV_T_THREADSTART] = settings.threadStartWait;
+    times[NETDRV_T_REMOVETIME] = settings.removalTime;
+    times[NETDRV_T_LOGONCHECK] = settings.logonCheckDelay;
+    times[NETDRV_T_CLILOGOFFDELAY] = settings.clientLogoffDelay;
+    driver = NETDRV_Start(api, times, settings.port, settings.unusedSize, settings.chunk, settings.userCount, logOutputs,
+                          "NETLOG.TXT", "USERLOG.TXT", 100, mode);
+    if (!driver) return -1;
+    driver->callbackType = 1;
+    runFlags |= PROGFLOW_RUNNING;
+    return 0;
+}
+
+int16_t PROGFLOW_NET::Stop()
+{
+    if (driver) NETDRV_Remove(driver, settings.flowStopWait);
+    runFlags &= ~uint32_t(PROGFLOW_RUNNING);
+    driver = nullptr;
+    return 0;
+}
+
+void PROGFLOW_NET::MessageLoop()
+{
+    if (!driver) return;
+    NET_ENVELOPE* envelope = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
+    if (!envelope) return;
+    KRNL_HandleMessage(driver, envelope);
+    NET_FreePacket(envelope);
+}
+
+int16_t PROGFLOW_NET::Step()
+{
+    if (current & PROGFLOW_POLL) Poll();
+    if (!driver) return 0;
+    CALL_Dispatch(driver->callbacks, driver->callbackType, 1);
+    if (current & PROGFLOW_MESSAGE) MessageLoop();
+    // A callback may have stopped the flow.
+    if (!driver) return 0;
+    if ((current & PROGFLOW_TICK) && driver->api) {
+        if (driver->mode == NETDRV_SERVER) driver->api->SRV_Tick();
+        else driver->api->CLI_Tick();
+    }
+    return 0;
+}
+
+uint16_t PROGFLOW_NET::GetListenPort() const
+{
+    return (driver && driver->mode == NETDRV_SERVER) ? driver->listenPort.load() : uint16_t(0);
+}

@@ -1,0 +1,230 @@
+#include "sknetapi.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "command.h"
+#include "globdata.h"
+#include "lebytes.h"
+#include "logsys.h"
+#include "netgamelink.h"
+#include "netkrnl.h"
+#include "netplaymsg.h"
+#include "netstation.h"
+#include "ongame.h"
+
+namespace {
+
+void Debug(const char* text) { LOG_Write(GameLog, LOG_DEBUG, "%s", text); }
+
+void SetFlow(uint16_t command)
+{
+    if (GlobalData) GlobalData->SetFlowCommand(command);
+}
+
+// The lobby is open while the network menu exists; once the game has started no one logs in.
+bool LobbyOpen() { return GlobalData && GlobalData->netMenu; }
+
+} // namespace
+
+bool NET_IsClientSlot(uint32_t id) { return id >= 1 && id < NET_PLAYERS; }
+
+NetStation* SK_NETAPI::Station() { return GlobalData ? GlobalData->station : nullptr; }
+
+int16_t SK_NETAPI::RunRecord(const uint8_t* record, uint32_t size, int16_t sender)
+{
+    ONGAME* game = GlobalData ? GlobalData->ongame : nullptr;
+    COMMAND* command = game ? game->GetCommand() : nullptr;
+    if (!command) return -1;
+    return command->ExecuteNetCMD(record, size, sender);
+}
+
+// ---- server ------------------------------------------------------------------------------------
+
+void SK_NETAPI::SRV_ConntectionLost(uint32_t id)
+{
+    Debug("SRV_ConntectionLost");
+    NetStation* station = Station();
+    if (station && station->IsServer() && NET_IsClientSlot(id)) station->RemovePlayerAt(int16_t(id));
+}
+
+void SK_NETAPI::SRV_ConnectionClosed(uint32_t id)
+{
+    Debug("SRV_ConnectionClosed");
+    NetStation* station = Station();
+    if (station && station->IsServer() && NET_IsClientSlot(id)) station->RemovePlayerAt(int16_t(id));
+}
+
+void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
+{
+    (void)to;
+    char line[32];
+    std::snprintf(line, sizeof line, "SRV_DataReceived");
+    Debug(line);
+    NetStation* station = Station();
+    if (!station || !station->IsServer()) return;
+    NetServer* server = static_cast<NetServer*>(station);
+    int16_t type = 0;
+    const uint8_t* payload = nullptr;
+    uint32_t size = 0;
+    if (!NETPLAYMSG_Check(data, length, false, &type, &payload, &size)) return;
+    const bool clientSlot = NET_IsClientSlot(from);
+    const int16_t slot = clientSlot ? int16_t(from) : int16_t(-1);
+
+    if (type == NETMSG_LOGIN) {
+        Debug("SRV::NETMSG_LOGIN");
+        const NET_PLAYER entry = NET_PLAYER::Decode(payload);
+        if (!LobbyOpen() || !clientSlot || entry.id != slot || !server->AddPlayer(entry)) {
+            server->AnswerLogin(entry, false);
+            return;
+        }
+        server->SetStatus(slot, NETPLAYER_ACCEPTED);
+        server->AnswerLogin(*server->GetSlot(slot), true);
+        server->SendPlayerList();
+        return;
+    }
+    // Everything else comes from a player in the table: a station that never logged in to the
+    // game (or has left it) neither changes statuses nor gives orders.
+    if (!clientSlot || !server->GetPlayer(slot)) return;
+
+    switch (type) {
+    case NETMSG_LOGOUT:
+        Debug("SRV::NETMSG_LOGOUT");
+        if (le::I16(payload) == slot) server->RemovePlayerAt(slot);
+        break;
+    case NETMSG_CHANGEMODE: {
+        Debug("SRV::NETMSG_CHANGEMODE");
+        server->SetStatus(slot, NETPLAYER_TURNDONE);
+        ONGAME* game = GlobalData ? GlobalData->ongame : nullptr;
+        // The player has ended its turn: orders it still sends wait for the next turn.
+        if (game) game->SetPlayerReady(slot);
+        NETGAME_ServerTurnCheck(server, game);
+        break;
+    }
+    case NETMSG_GAMEINIT: {
+        Debug("SRV::NETMSG_GAMEINIT");
+        const NET_GAMEINFO info = NET_GAMEINFO::Decode(payload);
+        NET_GAMEINFO* own = server->GetGameInfo();
+        if (!info.KitRowValid(slot) || !own) break;
+        std::memcpy(own->itemKits[slot], info.itemKits[slot], sizeof own->itemKits[slot]);
+        std::memcpy(own->unitKits[slot], info.unitKits[slot], sizeof own->unitKits[slot]);
+        server->SetStatus(slot, NETPLAYER_TROOPS);
+        server->SetAllReady(server->AllOthersStatus(NETPLAYER_TROOPS));
+        break;
+    }
+    case NETMSG_GAMESTART:
+        Debug("SRV::NETMSG_GAMESTART");
+        server->SetStatus(slot, NETPLAYER_READY);
+        if (server->AllStationStatus(NETPLAYER_READY)) {
+            LOG_Write(nullptr, LOG_DEBUG, "SRV::NETMSG_GAMESTART : Send GO! Message");
+            server->SendGameStart();
+        }
+        break;
+    case NETMSG_GAMELOST:
+        Debug("SRV::NETMSG_GAMELOST");
+        server->RemovePlayerAt(slot);
+        break;
+    case NETMSG_GAMEDATA:
+        Debug("SRV::NETMSG_GAMEDATA");
+        // Carried out here first, as the client's own click would be; only what ran here goes on
+        // to the stations, so all of them carry out the same orders.
+        if (RunRecord(payload, size, slot) == 0) {
+            SendData(NET_ID_SERVER, NET_USR_ALL, data, length);
+        } else {
+            LOG_Write(GameLog, LOG_WARNING, "SRV::NETMSG_GAMEDATA: record of player %d refused.", int(slot));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- client ------------------------------------------------------------------------------------
+
+void SK_NETAPI::CLI_UserLoggedIN(uint32_t id)
+{
+    Debug("CLI_UserLoggedIN");
+    NetStation* station = Station();
+    if (!station || station->IsServer() || !NET_IsClientSlot(id)) return;
+    const int16_t slot = int16_t(id);
+    station->SetLocalIndex(slot);
+    NET_PLAYER* own = station->GetSlot(slot);
+    const NET_PLAYER* entered = station->GetSlot(0);
+    std::memcpy(own->name, entered->name, sizeof own->name);
+    own->name[NET_PLAYER_NAME_SIZE - 1] = '\0';
+    own->id = slot;
+    own->status = NETPLAYER_LOGGEDON;
+    static_cast<NetClient*>(station)->Login();
+}
+
+void SK_NETAPI::CLI_ConnectionLost(uint32_t id)
+{
+    (void)id;
+    Debug("CLI_ConnectionLost");
+    NetStation* station = Station();
+    if (NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr) local->status = NETPLAYER_PRESENT;
+    SetFlow(FLOW_LEAVE);
+}
+
+void SK_NETAPI::CLI_ConnectionClosed(uint32_t id)
+{
+    (void)id;
+    Debug("CLI_ConnectionClosed");
+    NetStation* station = Station();
+    if (NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr) local->status = NETPLAYER_PRESENT;
+    SetFlow(FLOW_LEAVE);
+}
+
+void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
+{
+    (void)to;
+    (void)from;
+    LOG_Write(nullptr, LOG_DEBUG, "CLI_DataReceived");
+    NetStation* station = Station();
+    if (!station || station->IsServer()) return;
+    int16_t type = 0;
+    const uint8_t* payload = nullptr;
+    uint32_t size = 0;
+    if (!NETPLAYMSG_Check(data, length, true, &type, &payload, &size)) return;
+
+    switch (type) {
+    case NETMSG_PLAYERLIST:
+        Debug("CLI::NETMSG_PLAYERLIST");
+        station->TakePlayerList(payload);
+        break;
+    case NETMSG_LOGIN_OK: {
+        Debug("CLI::NETMSG_LOGIN_OK");
+        const NET_PLAYER entry = NET_PLAYER::Decode(payload);
+        NET_PLAYER* local = station->GetLocalPlayer();
+        if (local && entry.id == station->GetLocalIndex()) {
+            std::memcpy(local->name, entry.name, sizeof local->name);
+            local->id = entry.id;
+            local->status = NETPLAYER_ACCEPTED;
+        }
+        break;
+    }
+    case NETMSG_GAMESTART:
+        Debug("CLI::NETMSG_GAMESTART");
+        station->SetStatus(station->GetLocalIndex(), NETPLAYER_READY);
+        break;
+    case NETMSG_GAMEINIT: {
+        Debug("CLI::NETMSG_GAMEINIT");
+        const NET_GAMEINFO info = NET_GAMEINFO::Decode(payload);
+        NET_GAMEINFO* own = station->GetGameInfo();
+        if (!own || !info.PlayableOnClient()) break;
+        *own = info;
+        SetFlow(FLOW_GOON);
+        break;
+    }
+    case NETMSG_GAMESTOP:
+        Debug("CLI::NETMSG_GAMESTOP");
+        SetFlow(FLOW_LEAVE);
+        break;
+    case NETMSG_GAMEDATA:
+        Debug("CLI::NETMSG_GAMEDATA");
+        RunRecord(payload, size, -1);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The network game's callbacks: the kernel calls them (on the game thread, inside a step of the
+// network flow) when a connection is lost or closed, a logon is accepted and game messages arrive.
+// They change the station the global game data points to (player table, game information), set
+// program-flow commands and hand orders to the command executor. Every message is outside input:
+// it is checked for its group, its size and its sender's slot before anything reads it.
+#include <cstdint>
+
+#include "netapi.h"
+
+class NetStation;
+
+class SK_NETAPI : public NETAPI {
+public:
+    void SRV_ConntectionLost(uint32_t id) override;
+    void SRV_ConnectionClosed(uint32_t id) override;
+    void SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override;
+    void CLI_UserLoggedIN(uint32_t id) override;
+    void CLI_ConnectionLost(uint32_t id) override;
+    void CLI_ConnectionClosed(uint32_t id) override;
+    void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override;
+
+protected:
+    // Carries a received command record out through the in-game screen's executor (sender: the
+    // client's slot on the server, -1 for the server's copy on a client). 0, or -1 when it was
+    // refused or no mission runs.
+    virtual int16_t RunRecord(const uint8_t* record, uint32_t size, int16_t sender);
+    // The station of the global game data (null when there is none).
+    virtual NetStation* Station();
+};
+
+// A player slot a client can have: 1 to 6.
+bool NET_IsClientSlot(uint32_t id);

@@ -1,0 +1,275 @@
+// A server and client stations of the network game in one process over loopback TCP: the kernel's
+// drivers start their threads (THREAD_Create: the server thread, a reader and a writer per
+// connection); the test steps each station's network flow on its own thread, as the game thread
+// does, until the condition it waits for holds (a bounded wait, never a timed expectation).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "command.h"
+#include "globdata.h"
+#include "libtest.h"
+#include "logsys.h"
+#include "netgamelink.h"
+#include "netlink.h"
+#include "netstation.h"
+#include "progflow.h"
+#include "sknetapi.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+// The callbacks on the node's own station; records are kept instead of carried out, and records
+// of the refused kind are refused as the command executor would refuse them.
+class TestApi : public SK_NETAPI {
+public:
+    NetStation* station = nullptr;
+    int refusedKind = -1;
+    struct Record {
+        std::vector<uint8_t> bytes;
+        int16_t sender;
+    };
+    std::vector<Record> records;
+    std::vector<int16_t> clientTypes;
+
+    void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override
+    {
+        clientTypes.push_back(NETPLAYMSG_Type(data, length));
+        SK_NETAPI::CLI_DataReceived(to, from, data, length);
+    }
+    bool Got(const std::vector<uint8_t>& bytes) const
+    {
+        for (const Record& r : records)
+            if (r.bytes == bytes) return true;
+        return false;
+    }
+
+protected:
+    NetStation* Station() override { return station; }
+    int16_t RunRecord(const uint8_t* record, uint32_t size, int16_t sender) override
+    {
+        if (refusedKind >= 0 && record[0] == refusedKind) return -1;
+        records.push_back({std::vector<uint8_t>(record, record + size), sender});
+        return 0;
+    }
+};
+
+struct Node {
+    TestApi api;
+    PROGFLOW_NET flow;
+    std::unique_ptr<NetStation> station;
+    NetClient* Client() { return static_cast<NetClient*>(station.get()); }
+};
+
+std::vector<uint8_t> Bytes(NetCMD* r)
+{
+    std::vector<uint8_t> b(r->bytes, r->bytes + r->size);
+    delete r;
+    return b;
+}
+
+class Loopback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalData = &data;
+        data.netMenu = reinterpret_cast<NET_MENU*>(&lobbyToken);
+        server.flow.OverridePort(0);
+        server.flow.OverrideLogOutputs(LOG_OUT_CALLBACK);
+        data.netFlow = &server.flow;
+        server.station.reset(new NetServer(&server.api));
+        server.api.station = server.station.get();
+        ASSERT_TRUE(server.flow.GetRunFlags() & PROGFLOW_RUNNING);
+        ASSERT_EQ(server.station->AddPlayer(NET_PLAYER("Host", 0)), 1);
+        data.netFlow = nullptr;
+    }
+    void TearDown() override
+    {
+        for (auto& c : clients) c->station.reset();
+        clients.clear();
+        server.station.reset();
+        data.netFlow = nullptr;
+        data.station = nullptr;
+        GlobalData = nullptr;
+    }
+
+    Node* Join(const char* name)
+    {
+        clients.emplace_back(new Node);
+        Node* c = clients.back().get();
+        c->flow.OverrideLogOutputs(LOG_OUT_CALLBACK);
+        data.netFlow = &c->flow;
+        c->station.reset(new NetClient(&c->api));
+        c->api.station = c->station.get();
+        data.netFlow = nullptr;
+        c->station->AddPlayer(NET_PLAYER(name, 0));
+        EXPECT_EQ(c->Client()->SetAddress("127.0.0.1"), 1);
+        c->Client()->SetPort(server.flow.GetListenPort());
+        EXPECT_EQ(c->Client()->Connect(), 1);
+        return c;
+    }
+
+    // Steps every running flow until the condition holds; false after ten seconds.
+    template <class F>
+    bool Until(F cond)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            if (server.flow.GetRunFlags() & PROGFLOW_RUNNING) server.flow.Step();
+            for (auto& c : clients)
+                if (c->flow.GetRunFlags() & PROGFLOW_RUNNING) c->flow.Step();
+            if (cond()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // A client logged in to the game (status 3 on both sides, the server's table on the client).
+    Node* LoggedIn(const char* name, int16_t slot)
+    {
+        Node* c = Join(name);
+        EXPECT_TRUE(Until([&] {
+            return c->station->GetStatus(slot) == NETPLAYER_ACCEPTED && server.station->GetStatus(slot) == NETPLAYER_ACCEPTED &&
+                   c->station->GetPlayer(0) && std::strcmp(c->station->GetPlayer(0)->name, "Host") == 0;
+        })) << name;
+        return c;
+    }
+
+    GLOBALDATA_BASE data;
+    int lobbyToken = 0;
+    Node server;
+    std::vector<std::unique_ptr<Node>> clients;
+};
+
+TEST_F(Loopback, LogonGameInformationOrdersTurnsAndTheEnd)
+{
+    Node* client = LoggedIn("Gast", 1);
+    ASSERT_FALSE(HasFailure());
+    NetStation* srv = server.station.get();
+    NetStation* cli = client->station.get();
+    EXPECT_EQ(cli->GetLocalIndex(), 1);
+    EXPECT_STREQ(cli->GetPlayer(1)->name, "Gast");
+    EXPECT_STREQ(srv->GetPlayer(1)->name, "Gast");
+    EXPECT_EQ(srv->GetActivePlayers(), 2);
+
+    // The client's troops reach the server's table.
+    cli->GetGameInfo()->itemKits[1][0] = 3;
+    cli->GetGameInfo()->unitKits[1][2] = 5;
+    cli->SendGameInit();
+    ASSERT_TRUE(Until([&] { return srv->GetStatus(1) == NETPLAYER_TROOPS; }));
+    EXPECT_EQ(srv->GetGameInfo()->itemKits[1][0], 3);
+    EXPECT_EQ(srv->GetGameInfo()->unitKits[1][2], 5);
+    EXPECT_EQ(srv->GetAllReady(), 1);
+
+    // The server's game information reaches the client, which starts.
+    NET_GAMEINFO* game = srv->GetGameInfo();
+    game->map = 2;
+    game->activePlayers = 2;
+    game->order[0] = 1;
+    game->order[1] = 0;
+    data.SetFlowCommand(FLOW_NONE);
+    srv->SendGameInit();
+    ASSERT_TRUE(Until([&] { return data.GetFlowCommand() == FLOW_GOON; }));
+    uint8_t a[NET_GAMEINFO_SIZE], b[NET_GAMEINFO_SIZE];
+    game->Encode(a);
+    cli->GetGameInfo()->Encode(b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+
+    // Starting the mission: the server announces it once more, each station reports it ready, and
+    // the server's go reaches the client once both are.
+    data.SetFlowCommand(FLOW_NONE);
+    NETGAME_AnnounceMission(srv);
+    ASSERT_TRUE(Until([&] { return data.GetFlowCommand() == FLOW_GOON; }));
+    NETGAME_ReportMissionReady(srv);
+    EXPECT_EQ(NETGAME_MissionStartState(srv), 0);
+    EXPECT_EQ(NETGAME_MissionStartState(cli), 0);
+    NETGAME_ReportMissionReady(cli);
+    ASSERT_TRUE(Until([&] { return NETGAME_MissionStartState(cli) == 1; }));
+    EXPECT_EQ(NETGAME_MissionStartState(srv), 1);
+
+    // A client's order: carried out on the server first (as the client's), then on every station
+    // as the server's. It goes the way the command records send it.
+    data.station = cli;
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(100001, 37));
+    COMMAND command(nullptr, 1);
+    ASSERT_EQ(command.SendNetCMD(move.data(), move.size()), 0);
+    ASSERT_TRUE(Until([&] { return client->api.Got(move); }));
+    ASSERT_EQ(server.api.records.size(), 1u);
+    EXPECT_EQ(server.api.records[0].bytes, move);
+    EXPECT_EQ(server.api.records[0].sender, 1);
+    EXPECT_EQ(client->api.records.back().sender, -1);
+
+    // A record the server refuses goes no further.
+    server.api.refusedKind = NETCMD_OPFIRE;
+    const std::vector<uint8_t> opfire = Bytes(CreateNetCMD_Opfire(100001, 1));
+    const std::vector<uint8_t> use = Bytes(CreateNetCMD_UseItem(100001, 100007));
+    ASSERT_EQ(command.SendNetCMD(opfire.data(), opfire.size()), 0);
+    ASSERT_EQ(command.SendNetCMD(use.data(), use.size()), 0);
+    ASSERT_TRUE(Until([&] { return client->api.Got(use); }));
+    EXPECT_FALSE(client->api.Got(opfire));
+    EXPECT_FALSE(server.api.Got(opfire));
+
+    // The server's own order.
+    data.station = srv;
+    const std::vector<uint8_t> own = Bytes(CreateNetCMD_Move(100002, 40));
+    ASSERT_EQ(command.SendNetCMD(own.data(), own.size()), 0);
+    ASSERT_TRUE(Until([&] { return client->api.Got(own); }));
+    EXPECT_FALSE(server.api.Got(own));
+
+    // The end of a turn: both report; the server starts the next turn on every station.
+    srv->SetAllStatus(NETPLAYER_TROOPS);
+    cli->SetAllStatus(NETPLAYER_TROOPS);
+    ONGAME_NETLINK* link = ONGAME_GetNetLink();
+    ASSERT_NE(link, nullptr);
+    data.station = cli;
+    link->TurnDone(nullptr);
+    ASSERT_TRUE(Until([&] { return srv->GetStatus(1) == NETPLAYER_TURNDONE; }));
+    EXPECT_EQ(srv->GetStatus(0), NETPLAYER_TROOPS);
+    data.station = srv;
+    link->TurnDone(nullptr);
+    EXPECT_EQ(srv->GetStatus(0), NETPLAYER_TROOPS);
+    EXPECT_EQ(srv->GetStatus(1), NETPLAYER_TROOPS);
+    const std::vector<uint8_t> turnStart = {NETCMD_STARTTURN, 0};
+    ASSERT_TRUE(Until([&] { return client->api.Got(turnStart); }));
+
+    // The server goes away: the client leaves.
+    data.SetFlowCommand(FLOW_NONE);
+    server.station->Logout();
+    ASSERT_TRUE(Until([&] { return data.GetFlowCommand() == FLOW_LEAVE; }));
+    data.SetFlowCommand(FLOW_NONE);
+    server.flow.Stop();
+    ASSERT_TRUE(Until([&] { return data.GetFlowCommand() == FLOW_LEAVE; }));
+    EXPECT_EQ(cli->GetStatus(1), NETPLAYER_PRESENT);
+    EXPECT_EQ(NETGAME_MissionStartState(cli), -1);
+}
+
+TEST_F(Loopback, ASecondPlayerWithATakenNameIsRefused)
+{
+    Node* first = LoggedIn("Gast", 1);
+    ASSERT_FALSE(HasFailure());
+    Node* second = Join("Gast");
+    // The refusal goes to all; the first client sees it and keeps its table.
+    ASSERT_TRUE(Until([&] {
+        for (int16_t t : first->api.clientTypes)
+            if (t == NETMSG_LOGIN_FAILED) return true;
+        return false;
+    }));
+    EXPECT_EQ(second->station->GetLocalIndex(), 2);
+    EXPECT_EQ(second->station->GetStatus(2), NETPLAYER_LOGGEDON);
+    EXPECT_EQ(server.station->GetPlayer(2), nullptr);
+    EXPECT_EQ(server.station->GetActivePlayers(), 2);
+    EXPECT_EQ(first->station->GetPlayer(2), nullptr);
+    EXPECT_EQ(first->station->GetStatus(1), NETPLAYER_ACCEPTED);
+
+    // The first client leaves the game; the server's table and the other client's follow.
+    first->station->Logout();
+    ASSERT_TRUE(Until([&] { return server.station->GetPlayer(1) == nullptr; }));
+    EXPECT_EQ(server.station->GetActivePlayers(), 1);
+}
+
+} // namespace

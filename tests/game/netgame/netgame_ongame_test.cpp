@@ -1,0 +1,133 @@
+// The in-game screen in a network game: the tick steps the network flow, the end of a turn and a
+// lost player reach the station, the server's turn-start record starts the turn; with a real
+// server station alone in its game the end of the turn starts the next one at once.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "command.h"
+#include "globdata.h"
+#include "libtest.h"
+#include "logsys.h"
+#include "netlink.h"
+#include "netstation.h"
+#include "ongame.h"
+#include "ongametest.h"
+#include "skplayer.h"
+#include "sknetapi.h"
+#include "szenario.h"
+#include "unit.h"
+#include "mainwin.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+class RecordingLink : public ONGAME_NETLINK {
+public:
+    int steps = 0, done = 0, starts = 0;
+    std::vector<int16_t> lost;
+    void Step() override { ++steps; }
+    void TurnDone(ONGAME*) override { ++done; }
+    void TurnStart(ONGAME*) override { ++starts; }
+    void PlayerLost(ONGAME*, int16_t player) override { lost.push_back(player); }
+    int16_t IsClient() override { return 1; }
+    int16_t LocalSlot() override { return 1; }
+    int16_t MissionNumber() override { return 0; }
+    int16_t GetTroops(NET_TROOPS*) override { return -1; }
+    int16_t StartRow(int16_t place) override { return place; }
+};
+
+class NetOngameTest : public testsupport::OngameTest {
+protected:
+    void TearDown() override
+    {
+        if (GlobalData) {
+            GlobalData->netGame = 0;
+            GlobalData->station = nullptr;
+        }
+        testsupport::OngameTest::TearDown();
+    }
+};
+
+TEST_F(NetOngameTest, TheScreenReachesTheStationThroughItsLink)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    RecordingLink link;
+    ONGAME_NETLINK* old = ONGAME_SetNetLink(&link);
+    GlobalData->netGame = 1;
+
+    game_->Tick();
+    EXPECT_EQ(link.steps, 1);
+    game_->NextTurn(0);
+    EXPECT_EQ(link.done, 1);
+    EXPECT_EQ(game_->CanUserAct(), 0);   // waits for the others
+    const uint8_t turnStart[2] = {NETCMD_STARTTURN, 0};
+    EXPECT_EQ(game_->GetCommand()->ExecuteNetCMD(turnStart, 2, -1), 0);
+    EXPECT_EQ(link.starts, 1);
+    game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(2));
+    EXPECT_EQ(link.lost, (std::vector<int16_t>{2}));
+
+    ONGAME_SetNetLink(old);
+}
+
+TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GlobalData->netGame = 1;
+    SK_NETAPI api;
+    NetServer server(&api);
+    GlobalData->station = &server;
+    ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
+    server.SetAllStatus(NETPLAYER_TROOPS);
+    testsupport::ClearGameLog();
+
+    game_->NextTurn(0);
+    EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message"));
+    EXPECT_EQ(server.GetStatus(0), NETPLAYER_TROOPS);
+    EXPECT_EQ(game_->CanUserAct(), 1);
+
+    // The server's own player loses: its slot is freed.
+    game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(0));
+    EXPECT_EQ(server.GetPlayer(0), nullptr);
+    GlobalData->station = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A client's mission is built from its game information: the chosen troops, numbered alike on
+// every station, and the client plays its own slot from the first turn on.
+TEST_F(NetOngameTest, AClientsMissionComesFromItsGameInformation)
+{
+    EndMission();
+    SK_NETAPI api;
+    NetClient client(&api);
+    GlobalData->station = &client;
+    GlobalData->netGame = 1;
+    client.SetLocalIndex(1);
+    NET_GAMEINFO* info = client.GetGameInfo();
+    info->map = 1;
+    info->activePlayers = 2;
+    info->order[0] = 1;
+    info->order[1] = 0;
+    info->unitKits[0][0] = 0;
+    info->unitKits[1][0] = 1;
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NETWORK));
+    ASSERT_TRUE(game_->IsInitialised());
+    EXPECT_EQ(game_->WaitsForServer(), 1);
+    UNIT* first = GlobalData->FindUnit(NET_FIRST_TAG);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetOwner()->GetIndex(), 0u);
+
+    App.flags.SetFlags(APP_FLAG_LEAVE);
+    game_->Run();
+    App.flags.ResetFlags();
+    ASSERT_NE(GlobalData->currentPlayer, nullptr);
+    EXPECT_EQ(GlobalData->currentPlayer->GetIndex(), 1u);
+    EndMission();
+    GlobalData->station = nullptr;
+}
+
+} // namespace

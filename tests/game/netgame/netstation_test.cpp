@@ -1,0 +1,467 @@
+// Stations and the game's callbacks without a kernel: the player table, the game information and
+// what each received game message changes, refusals of malformed or misaddressed messages, and a
+// client's record checked on the server by the command executor.
+#include "netstation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "globdata.h"
+#include "lebytes.h"
+#include "libtest.h"
+#include "netgamelink.h"
+#include "netlink.h"
+#include "szenario.h"
+#include "ongame.h"
+#include "ongametest.h"
+#include "skplayer.h"
+#include "sknetapi.h"
+#include "unit.h"
+#include "unitlist.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+// The callbacks on a given station; records are counted instead of carried out unless real is set.
+class TestApi : public SK_NETAPI {
+public:
+    NetStation* station = nullptr;
+    bool real = false;
+    int16_t result = 0;
+    int16_t lastResult = 0;
+    std::vector<int16_t> senders;
+
+protected:
+    NetStation* Station() override { return station; }
+    int16_t RunRecord(const uint8_t* record, uint32_t size, int16_t sender) override
+    {
+        senders.push_back(sender);
+        lastResult = real ? SK_NETAPI::RunRecord(record, size, sender) : result;
+        return lastResult;
+    }
+};
+
+std::vector<uint8_t> Msg(int16_t type, const std::vector<uint8_t>& payload, int16_t group = NETMSG_GROUP)
+{
+    uint32_t size = 0;
+    uint8_t* m = NETPLAYMSG_Pack(payload.data(), uint32_t(payload.size()), &size, group, type);
+    std::vector<uint8_t> out(m, m + size);
+    NETPLAYMSG_Free(m);
+    return out;
+}
+
+std::vector<uint8_t> Entry(const char* name, int16_t id, int16_t status = NETPLAYER_LOGGEDON)
+{
+    NET_PLAYER p(name, id);
+    p.status = status;
+    std::vector<uint8_t> b(NET_PLAYER_SIZE);
+    p.Encode(b.data());
+    return b;
+}
+
+std::vector<uint8_t> Info(const NET_GAMEINFO& g)
+{
+    std::vector<uint8_t> b(NET_GAMEINFO_SIZE);
+    g.Encode(b.data());
+    return b;
+}
+
+int g_redraws = 0;
+std::string g_message;
+
+class StationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalData = &data;
+        data.netMenu = reinterpret_cast<NET_MENU*>(&lobbyToken);
+        g_redraws = 0;
+        g_message.clear();
+        NetStation::SetScreenHooks([] { ++g_redraws; }, [](const char* text) { g_message = text; });
+    }
+    void TearDown() override
+    {
+        NetStation::SetScreenHooks(nullptr, nullptr);
+        GlobalData = nullptr;
+    }
+    // A server with the host in slot 0 and the given clients logged in (slots 1, 2, ...).
+    NetServer* Server(std::initializer_list<const char*> clients)
+    {
+        server.reset(new NetServer(&api));
+        api.station = server.get();
+        EXPECT_EQ(server->AddPlayer(NET_PLAYER("Host", 0)), 1);
+        int16_t slot = 1;
+        for (const char* name : clients) Login(slot++, name);
+        return server.get();
+    }
+    void Login(uint32_t from, const char* name)
+    {
+        const std::vector<uint8_t> m = Msg(NETMSG_LOGIN, Entry(name, int16_t(from)));
+        api.SRV_DataReceived(NET_ID_SERVER_TEST, from, m.data(), uint32_t(m.size()));
+    }
+    void Send(uint32_t from, const std::vector<uint8_t>& m)
+    {
+        api.SRV_DataReceived(NET_ID_SERVER_TEST, from, m.data(), uint32_t(m.size()));
+    }
+    std::vector<int16_t> Statuses(NetStation* s)
+    {
+        std::vector<int16_t> out;
+        for (int16_t i = 0; i < int16_t(NET_PLAYERS); ++i) out.push_back(s->GetStatus(i));
+        return out;
+    }
+
+    static constexpr uint32_t NET_ID_SERVER_TEST = 0xEFFFFFCCu;
+    GLOBALDATA_BASE data;
+    int lobbyToken = 0;
+    TestApi api;
+    std::unique_ptr<NetServer> server;
+};
+
+TEST_F(StationTest, PlayerTable)
+{
+    NetStation station(nullptr);
+    EXPECT_EQ(station.AddPlayer(NET_PLAYER("Anna", 4)), 1);
+    EXPECT_EQ(station.GetActivePlayers(), 1);
+    // The name is taken, the slot does not exist, the slot is in use: refused, nothing counted.
+    EXPECT_EQ(station.AddPlayer(NET_PLAYER("Anna", 2)), 0);
+    EXPECT_EQ(station.AddPlayer(NET_PLAYER("Bert", 7)), 0);
+    EXPECT_EQ(station.AddPlayer(NET_PLAYER("Bert", -1)), 0);
+    EXPECT_EQ(station.AddPlayer(NET_PLAYER("Bert", 4)), 0);
+    EXPECT_EQ(station.GetActivePlayers(), 1);
+    EXPECT_STREQ(station.GetPlayer(4)->name, "Anna");
+    EXPECT_EQ(station.GetPlayer(2), nullptr);
+    EXPECT_EQ(station.FindPlayer("Anna"), station.GetPlayer(4));
+    EXPECT_GE(g_redraws, 5);
+
+    // A free slot: nothing removed, but the rows are still redrawn.
+    g_redraws = 0;
+    EXPECT_EQ(station.RemovePlayerAt(2), 0);
+    EXPECT_EQ(station.RemovePlayerAt(9), 0);
+    EXPECT_EQ(g_redraws, 2);
+    EXPECT_EQ(station.RemovePlayer("Bert"), 0);
+    EXPECT_EQ(station.RemovePlayerAt(4), 1);
+    EXPECT_EQ(station.GetActivePlayers(), 0);
+    EXPECT_EQ(station.GetPlayer(4), nullptr);
+}
+
+TEST_F(StationTest, StatusCounts)
+{
+    NetStation station(nullptr);
+    station.AddPlayer(NET_PLAYER("A", 0));
+    station.AddPlayer(NET_PLAYER("B", 1));
+    station.AddPlayer(NET_PLAYER("C", 3));
+    station.SetStatus(0, 4);
+    station.SetStatus(1, 4);
+    station.SetStatus(3, 1);
+    EXPECT_EQ(station.AllOthersStatus(4), 1);
+    EXPECT_EQ(station.AllStationStatus(4), 0);
+    station.SetAllStatus(4);
+    EXPECT_EQ(Statuses(&station), (std::vector<int16_t>{4, 4, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(station.AllStationStatus(4), 1);
+}
+
+TEST_F(StationTest, ClientAddress)
+{
+    NetClient client(nullptr);
+    uint8_t a[4];
+    EXPECT_EQ(client.SetAddress("10.0.0.5"), 1);
+    client.GetAddress(a);
+    EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{10, 0, 0, 5}));
+    EXPECT_EQ(client.GetPort(), 7070);
+    EXPECT_TRUE(g_message.empty());
+    for (const char* bad : {"10.0.5", "10.0.0.5.6", "", "1..2.3"}) {
+        g_message.clear();
+        EXPECT_EQ(client.SetAddress(bad), 0) << bad;
+        EXPECT_EQ(g_message, "Ung\xFCltige Internet-Adresse") << bad;
+        client.GetAddress(a);
+        EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    }
+    EXPECT_EQ(client.SetAddress("localhost"), 1);
+    client.GetAddress(a);
+    EXPECT_EQ(a[0], 127);
+}
+
+TEST_F(StationTest, ServerLogins)
+{
+    NetServer* s = Server({"Anna"});
+    EXPECT_EQ(s->GetActivePlayers(), 2);
+    EXPECT_EQ(s->GetStatus(1), NETPLAYER_ACCEPTED);
+    EXPECT_STREQ(s->GetPlayer(1)->name, "Anna");
+
+    const std::vector<int16_t> before = Statuses(s);
+    Login(2, "Anna");                                       // name taken
+    Login(1, "Bert");                                       // slot taken
+    Login(7, "Bert");                                       // no such slot
+    Login(0, "Bert");                                       // the server's own slot
+    Send(3, Msg(NETMSG_LOGIN, Entry("Bert", 4)));           // id not the sender's
+    Send(3, Msg(NETMSG_LOGIN, Entry("Bert", 3), 4));        // another group
+    std::vector<uint8_t> shortLogin = Msg(NETMSG_LOGIN, Entry("Bert", 3));
+    shortLogin.pop_back();
+    Send(3, shortLogin);
+    EXPECT_EQ(Statuses(s), before);
+    EXPECT_EQ(s->GetActivePlayers(), 2);
+
+    // Once the game has started (no network menu) no one logs in.
+    data.netMenu = nullptr;
+    Login(3, "Bert");
+    EXPECT_EQ(s->GetPlayer(3), nullptr);
+    data.netMenu = reinterpret_cast<NET_MENU*>(&lobbyToken);
+    Login(3, "Bert");
+    EXPECT_EQ(s->GetStatus(3), NETPLAYER_ACCEPTED);
+}
+
+// Messages from a slot that is not in the table change nothing: no phantom players, no orders.
+TEST_F(StationTest, ServerIgnoresStationsNotInTheTable)
+{
+    NetServer* s = Server({"Anna"});
+    const std::vector<int16_t> before = Statuses(s);
+    NET_GAMEINFO g;
+    g.unitKits[2][0] = 3;
+    const uint8_t yes = 'Y';
+    const uint8_t record[2] = {NETCMD_STARTTURN, 0};
+    for (uint32_t from : {2u, 7u, 0u, 0xEFFFFFCCu}) {
+        Send(from, Msg(NETMSG_CHANGEMODE, {yes}));
+        Send(from, Msg(NETMSG_GAMEINIT, Info(g)));
+        Send(from, Msg(NETMSG_GAMESTART, Info(g)));
+        Send(from, Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2)));
+    }
+    EXPECT_EQ(Statuses(s), before);
+    EXPECT_EQ(s->GetActivePlayers(), 2);
+    EXPECT_EQ(s->GetGameInfo()->unitKits[2][0], -1);
+    EXPECT_TRUE(api.senders.empty());
+
+    // A logout names its own slot only.
+    uint8_t other[2];
+    le::PutI16(other, 0);
+    Send(1, Msg(NETMSG_LOGOUT, std::vector<uint8_t>(other, other + 2)));
+    EXPECT_EQ(Statuses(s), before);
+    le::PutI16(other, 1);
+    Send(1, Msg(NETMSG_LOGOUT, std::vector<uint8_t>(other, other + 2)));
+    EXPECT_EQ(s->GetPlayer(1), nullptr);
+    EXPECT_EQ(s->GetActivePlayers(), 1);
+}
+
+TEST_F(StationTest, ServerTakesOnlyTheSendersTroops)
+{
+    NetServer* s = Server({"Anna", "Bert"});
+    NET_GAMEINFO g;
+    g.map = 5;
+    g.itemKits[1][0] = 2;
+    g.unitKits[1][2] = 7;
+    g.unitKits[2][0] = 4;   // another player's row
+    Send(1, Msg(NETMSG_GAMEINIT, Info(g)));
+    const NET_GAMEINFO* own = s->GetGameInfo();
+    EXPECT_EQ(own->map, 0);
+    EXPECT_EQ(own->itemKits[1][0], 2);
+    EXPECT_EQ(own->unitKits[1][2], 7);
+    EXPECT_EQ(own->unitKits[2][0], -1);
+    EXPECT_EQ(s->GetStatus(1), NETPLAYER_TROOPS);
+    EXPECT_EQ(s->GetAllReady(), 0);
+
+    // A kit number beyond the tables: ignored.
+    g.unitKits[2][1] = 8;
+    Send(2, Msg(NETMSG_GAMEINIT, Info(g)));
+    EXPECT_EQ(s->GetStatus(2), NETPLAYER_ACCEPTED);
+    EXPECT_EQ(own->unitKits[2][0], -1);
+    g.unitKits[2][1] = -1;
+    Send(2, Msg(NETMSG_GAMEINIT, Info(g)));
+    EXPECT_EQ(own->unitKits[2][0], 4);
+    EXPECT_EQ(s->GetAllReady(), 1);
+}
+
+TEST_F(StationTest, ServerStartsTheTurnWhenEveryStationIsDone)
+{
+    NetServer* s = Server({"Anna", "Bert"});
+    s->SetAllStatus(NETPLAYER_TROOPS);
+    s->SendReady();
+    Send(1, Msg(NETMSG_CHANGEMODE, {'Y'}));
+    EXPECT_EQ(Statuses(s), (std::vector<int16_t>{6, 6, 4, 0, 0, 0, 0}));
+    Send(2, Msg(NETMSG_CHANGEMODE, {'Y'}));
+    EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 4, 4, 0, 0, 0, 0}));
+
+    // Starting the mission: the go when every station is ready.
+    Send(1, Msg(NETMSG_GAMESTART, Info(NET_GAMEINFO())));
+    EXPECT_EQ(s->GetStatus(1), NETPLAYER_READY);
+    Send(2, Msg(NETMSG_GAMELOST, std::vector<uint8_t>(NETMSG_GAMELOST_TEXT, NETMSG_GAMELOST_TEXT + 16)));
+    EXPECT_EQ(s->GetPlayer(2), nullptr);
+    api.SRV_ConntectionLost(1);
+    EXPECT_EQ(s->GetPlayer(1), nullptr);
+    EXPECT_EQ(s->GetActivePlayers(), 1);
+}
+
+// What the in-game screen reads of the game information: the map, the active players' troops
+// (only rows the mission uses, only numbers the kit tables have) and the start rows.
+TEST_F(StationTest, TheMissionReadsTheGameInformation)
+{
+    NetServer* s = Server({});
+    data.station = s;
+    NET_GAMEINFO* g = s->GetGameInfo();
+    g->map = 4;
+    g->activePlayers = 2;
+    g->order[0] = 1;
+    g->order[1] = 0;
+    g->order[2] = 300;       // beyond the active players: never read
+    g->unitKits[0][0] = 2;
+    g->itemKits[1][2] = 7;
+    g->unitKits[2][0] = 5;   // beyond the active players
+    ONGAME_NETLINK* link = ONGAME_GetNetLink();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->MissionNumber(), 4);
+    EXPECT_EQ(link->IsClient(), 0);
+    NET_TROOPS troops;
+    ASSERT_EQ(link->GetTroops(&troops), 0);
+    EXPECT_EQ(troops.playerCount, 2);
+    EXPECT_EQ(troops.unitKits[0][0], 2);
+    EXPECT_EQ(troops.itemKits[1][2], 7);
+    EXPECT_EQ(troops.unitKits[2][0], -1);
+    EXPECT_EQ(link->StartRow(0), 1);
+    EXPECT_EQ(link->StartRow(1), 0);
+    EXPECT_EQ(link->StartRow(2), 2);
+    g->order[1] = 9;         // no slot: the place itself
+    EXPECT_EQ(link->StartRow(1), 1);
+    data.station = nullptr;
+    EXPECT_EQ(link->GetTroops(&troops), -1);
+    server.reset();
+    EXPECT_EQ(ONGAME_GetNetLink(), nullptr);
+}
+
+class ClientTest : public StationTest {
+protected:
+    void SetUp() override
+    {
+        StationTest::SetUp();
+        client.reset(new NetClient(&api));
+        api.station = client.get();
+        client->AddPlayer(NET_PLAYER("Gast", 0));
+    }
+    void Receive(const std::vector<uint8_t>& m)
+    {
+        api.CLI_DataReceived(0, NET_ID_SERVER_TEST, m.data(), uint32_t(m.size()));
+    }
+    std::unique_ptr<NetClient> client;
+};
+
+TEST_F(ClientTest, LogonAndPlayerList)
+{
+    api.CLI_UserLoggedIN(9);   // beyond the table
+    EXPECT_EQ(client->GetLocalIndex(), 0);
+    api.CLI_UserLoggedIN(3);
+    EXPECT_EQ(client->GetLocalIndex(), 3);
+    EXPECT_STREQ(client->GetSlot(3)->name, "Gast");
+    EXPECT_EQ(client->GetStatus(3), NETPLAYER_LOGGEDON);
+    EXPECT_EQ(client->GetSlot(3)->id, 3);
+
+    Receive(Msg(NETMSG_LOGIN_OK, Entry("Other", 2)));
+    EXPECT_EQ(client->GetStatus(3), NETPLAYER_LOGGEDON);
+    Receive(Msg(NETMSG_LOGIN_FAILED, Entry("Gast", 3)));
+    EXPECT_EQ(client->GetStatus(3), NETPLAYER_LOGGEDON);
+    Receive(Msg(NETMSG_LOGIN_OK, Entry("Gast", 3)));
+    EXPECT_EQ(client->GetStatus(3), NETPLAYER_ACCEPTED);
+
+    // The server's table replaces the client's; a name without its NUL ends in its entry.
+    std::vector<uint8_t> list(NET_PLAYERLIST_SIZE, 0);
+    std::vector<uint8_t> host = Entry("Host", 0, NETPLAYER_PRESENT);
+    std::copy(host.begin(), host.end(), list.begin());
+    std::vector<uint8_t> me = Entry("Gast", 3, NETPLAYER_ACCEPTED);
+    std::memset(me.data() + 2, 'z', NET_PLAYER_NAME_SIZE);
+    std::copy(me.begin(), me.end(), list.begin() + 3 * NET_PLAYER_SIZE);
+    Receive(Msg(NETMSG_PLAYERLIST, list));
+    EXPECT_STREQ(client->GetSlot(0)->name, "Host");
+    EXPECT_EQ(std::strlen(client->GetSlot(3)->name), 17u);
+    EXPECT_EQ(client->GetStatus(3), NETPLAYER_ACCEPTED);
+    EXPECT_EQ(client->GetActivePlayers(), 0);
+}
+
+TEST_F(ClientTest, GameInformationAndFlowCommands)
+{
+    api.CLI_UserLoggedIN(1);
+    NET_GAMEINFO g;
+    g.map = 9;
+    g.activePlayers = 2;
+    Receive(Msg(NETMSG_GAMEINIT, Info(g)));
+    EXPECT_EQ(client->GetGameInfo()->map, 0);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+    g.map = 2;
+    g.unitKits[1][0] = 6;
+    Receive(Msg(NETMSG_GAMEINIT, Info(g), 4));   // another group
+    EXPECT_EQ(client->GetGameInfo()->map, 0);
+    Receive(Msg(NETMSG_GAMEINIT, Info(g)));
+    EXPECT_EQ(client->GetGameInfo()->map, 2);
+    EXPECT_EQ(client->GetGameInfo()->unitKits[1][0], 6);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_GOON);
+
+    Receive(Msg(NETMSG_GAMESTART, Info(g)));
+    EXPECT_EQ(client->GetStatus(1), NETPLAYER_READY);
+
+    data.SetFlowCommand(FLOW_NONE);
+    Receive(Msg(NETMSG_GAMESTOP, {'b', 'y', 'e', 0}));
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+
+    const uint8_t record[2] = {NETCMD_STARTTURN, 0};
+    Receive(Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2)));
+    EXPECT_EQ(api.senders, (std::vector<int16_t>{-1}));
+
+    data.SetFlowCommand(FLOW_NONE);
+    api.CLI_ConnectionLost(0);
+    EXPECT_EQ(client->GetStatus(1), NETPLAYER_PRESENT);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+}
+
+// A client's record on the server goes through the command executor's checks, as the client's
+// user's click would: an order for another player's unit is refused.
+class ServerRecordTest : public testsupport::OngameTest {};
+
+TEST_F(ServerRecordTest, AClientMayOrderOnlyItsOwnUnits)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    UNIT* own = nullptr;
+    UNIT* other = nullptr;
+    int16_t otherPlayer = -1;
+    for (int16_t p = 0; p < SKPLAYER_SLOTS && !other; ++p) {
+        SK_PLAYER* player = GlobalData->playerCtrl->GetPlayer(p);
+        UNIT_LIST* units = player ? player->GetUnitList() : nullptr;
+        for (UNIT* u = units ? units->FirstUnit() : nullptr; u; u = units->NextUnit(u)) {
+            if (!u->GetView()) continue;
+            if (p == 0 && !own) own = u;
+            if (p != 0 && !other) {
+                other = u;
+                otherPlayer = p;
+            }
+            break;
+        }
+    }
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_LT(otherPlayer, int16_t(NET_PLAYERS));
+    GlobalData->netMenu = reinterpret_cast<NET_MENU*>(&own);
+    TestApi api;
+    api.real = true;
+    NetServer server(&api);
+    api.station = &server;
+    server.AddPlayer(NET_PLAYER("Host", 0));
+    const std::vector<uint8_t> login = Msg(NETMSG_LOGIN, Entry("Gast", otherPlayer));
+    api.SRV_DataReceived(0, uint32_t(otherPlayer), login.data(), uint32_t(login.size()));
+    ASSERT_EQ(server.GetStatus(otherPlayer), NETPLAYER_ACCEPTED);
+    GlobalData->netMenu = nullptr;
+
+    auto send = [&](NetCMD* r) {
+        std::vector<uint8_t> bytes(r->bytes, r->bytes + r->size);
+        delete r;
+        const std::vector<uint8_t> m = Msg(NETMSG_GAMEDATA, bytes);
+        api.SRV_DataReceived(0, uint32_t(otherPlayer), m.data(), uint32_t(m.size()));
+        return api.lastResult;
+    };
+    testsupport::ClearGameLog();
+    EXPECT_EQ(send(CreateNetCMD_Opfire(own->GetTag(), 1)), -1);
+    EXPECT_TRUE(testsupport::GameLogged(LOG_WARNING, "refused"));
+    EXPECT_EQ(send(CreateNetCMD_NextTurn()), -1);
+    EXPECT_EQ(send(CreateNetCMD_Opfire(other->GetTag(), 1)), 0);
+    EXPECT_EQ(api.senders, (std::vector<int16_t>{otherPlayer, otherPlayer, otherPlayer}));
+}
+
+} // namespace
