@@ -148,7 +148,7 @@ public:
             NextUnit();
             return;
         }
-        if (select->GetSelectedObject() != unit->GetView() || select->GetSelectState() != 1) {
+        if (GetSelect()->GetSelectedObject() != unit->GetView() || GetSelect()->GetSelectState() != 1) {
             int16_t slot = -1;
             for (int16_t i = 0; i < UNITLIST_BAR_POSITIONS && slot < 0; ++i)
                 if (units->GetIconBarUnit(i) == unit) slot = i;
@@ -165,7 +165,7 @@ public:
         OBJ_BASE* chosen = Nearest(GAME_OBJ::KIND_MARKER_ATTACK, bunker->GetCell(), air ? 1 << 30 : 1, false);
         if (!chosen && !air)
             chosen = Nearest(GAME_OBJ::KIND_MARKER_MOVE, bunker->GetCell(),
-                             gamefeld->CellDistance(unit->GetCell(), bunker->GetCell()), true);
+                             GetGamefeld()->CellDistance(unit->GetCell(), bunker->GetCell()), true);
         if (!chosen) {
             NextUnit();
             return;
@@ -231,7 +231,7 @@ private:
                 continue;
             int32_t x, y;
             if (visible && !OnScreen(o, &x, &y)) continue;
-            const int d = gamefeld->CellDistance(CellOf(o), cell);
+            const int d = GetGamefeld()->CellDistance(CellOf(o), cell);
             if (d < best) best = d, chosen = o;
         }
         return chosen;
@@ -246,8 +246,8 @@ private:
     {
         RECTANGLE b;
         o->GetBounds(&b);
-        *x = o->GetX() + b.x + b.W() / 2 - map->GetScrollX() - map->GetFineX() + kMapLeft;
-        *y = o->GetY() + b.y + b.H() / 2 - map->GetScrollY() - map->GetFineY() + kMapTop;
+        *x = o->GetX() + b.x + b.W() / 2 - GetMap()->GetScrollX() - GetMap()->GetFineX() + kMapLeft;
+        *y = o->GetY() + b.y + b.H() / 2 - GetMap()->GetScrollY() - GetMap()->GetFineY() + kMapTop;
         return *x >= kMapLeft + 8 && *x < kMapRight - 8 && *y >= kMapTop + 8 && *y < kMapBottom - 8;
     }
     int pass_ = 0;
