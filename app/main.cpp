@@ -3,6 +3,7 @@
 #include "logsys.h"
 #include "mainprg.h"
 #include "mainwin.h"
+#include "netroad.h"
 #include "ongame.h"
 
 int main()
@@ -11,8 +12,10 @@ int main()
     LOG_Off();
     LOG_NoFile();
 #endif
-    // The program flow starts missions through the in-game screen, which the shell cannot name.
+    // The program flow starts missions through the in-game screen and runs the network road, which
+    // the shell cannot name.
     MainProgramOngameFactory = ONGAME_Create;
+    MainProgramNetworkRoad = NETGAME_RunNetworkRoad;
     // The window and its messages stay on this thread; the game runs on a thread of its own.
     return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
 }

@@ -1,6 +1,7 @@
 // A saved-game file as the load path reads it: GLOBALDATA_BASE::LoadGame from a file, then, for an
 // accepted mission save, the restore of its players, units, items, aims, diplomacy and store on a
-// 32 x 32 field, and the tear-down of whatever was made. A refused file must leave no game loaded;
+// 32 x 32 field, for an accepted campaign-map save the campaign's locations and troops from its
+// store, and the tear-down of whatever was made. A refused file must leave no game loaded;
 // an accepted one must have the size its in-game word announces.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "aims.h"
+#include "bigmap.h"
 #include "blmem.h"
 #include "display.h"
 #include "fieldhook.h"
@@ -96,6 +98,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         global.itemCtrl = nullptr;
         global.objCtrl = nullptr;
         global.szenario = nullptr;
+    }
+    if (ingame == 0) {
+        // A campaign-map save: its locations read and a won mission applied, its troops restored
+        // for the human player without map objects, and taken out again.
+        LOCATION_RECORD locations[SZENARIO_MAX_LOCATIONS];
+        const SZENARIO_STORE_VIEW view = BIGMAP_StoreView(store.data());
+        const int16_t count = SzenarioStoreLocations(view, locations);
+        if (count > int16_t(SZENARIO_MAX_LOCATIONS)) abort();
+        if (count > 0) SZENARIO_BASE::ModifyLocations(locations, count, locations[0].mission);
+        PLAYER_CTRL players;
+        ITEM_CTRL items(512);
+        OBJ_CTRL ctrl(nullptr, nullptr);
+        global.playerCtrl = &players;
+        global.itemCtrl = &items;
+        global.objCtrl = &ctrl;
+        SK_PLAYER* human = new SK_PLAYER;
+        human->SetIndex(0);
+        players.Add(human);
+        SZENARIO_BASE szenario;
+        szenario.RestoreUnits(view.deployed.bytes, view.deployed.size, view.deployed.count, &ctrl, human);
+        szenario.RestoreUnits(view.reserve.bytes, view.reserve.size, view.reserve.count, &ctrl, human);
+        if (human->GetUnitList()->Units().GetCount() > uint32_t(2 * SAVED_MAX_RECORDS)) abort();
+        if (ctrl.GetList()->GetCount() != 0) abort();
+        RemoveAllUnits(&players, &ctrl);
+        global.playerCtrl = nullptr;
+        global.itemCtrl = nullptr;
+        global.objCtrl = nullptr;
     }
     global.store = nullptr;
     global.FreeLoadedGame();

@@ -277,6 +277,22 @@ void RemoveUnit(GAMEFELD_BASE* field, UNIT* unit, OBJ_CTRL_BASE* objCtrl, int16_
 void RemoveAllUnits(PLAYER_CTRL* players, OBJ_CTRL_BASE* objCtrl);
 void RemoveItem(GAMEFELD_BASE* field, ITEM_BASE* item, OBJ_CTRL_BASE* objCtrl, int16_t deleteView);
 
+// The campaign part of the in-game store as a campaign restore reads it, split by the shell,
+// which owns the store's layout: the location records (count of 52-byte records) and the 144-byte
+// unit save records of the units in the mission group and in reserve.
+struct SZENARIO_STORE_VIEW {
+    const uint8_t* locations = nullptr;
+    size_t locationBytes = 0;
+    int16_t locationCount = 0;
+    SAVED_RECORDS deployed;
+    SAVED_RECORDS reserve;
+};
+// The location records of a view read into out (SZENARIO_MAX_LOCATIONS entries); the number read,
+// or -1 when the count is outside 0..16 or the bytes do not hold it.
+int16_t SzenarioStoreLocations(const SZENARIO_STORE_VIEW& store, LOCATION_RECORD* out);
+
+class ANIM_SYSTEM;
+
 class SZENARIO_BASE : public INITFLAG_BASE {
 public:
     SZENARIO_BASE();
@@ -333,6 +349,31 @@ public:
     // partly restored mission as restored.
     int16_t RestoreOngame(const SAVED_ONGAME& saved, OBJ_CTRL_BASE* objCtrl, FCFLIB_GFXOBJ* buttonLib,
                           GAMEFELD_BASE* field, REACHEVENT* aims);
+    // ---- The campaign map's campaign (szenario_camp.cpp) ----
+    // Locations of the loaded campaign header, its units for the player (the deployed ones in the
+    // mission group) and its items (none on the campaign map). -1 after the log line of the first
+    // failure; the objects made so far stay.
+    int16_t GenerateSzenario(OBJ_CTRL_BASE* objCtrl, FCFLIB_GFXOBJ* locationLib, SK_PLAYER* player);
+    // The same from the in-game store: its locations, then its units in the group and in reserve.
+    int16_t RestoreSzenario(const SZENARIO_STORE_VIEW& store, OBJ_CTRL_BASE* objCtrl, FCFLIB_GFXOBJ* locationLib,
+                            SK_PLAYER* player);
+    // One LOCATION per record without the hidden bit, each with the small map of its mission
+    // (element 1 of "map\misNNN.lib"). The records must outlive the locations. A count outside
+    // 0..16 or a mission number outside 0..999 is refused.
+    int16_t CreateLocations(LOCATION_RECORD* records, int16_t count, OBJ_CTRL_BASE* objCtrl,
+                            FCFLIB_GFXOBJ* locationLib);
+    int16_t CreateSzenarioUnits(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player);
+    // count 144-byte unit save records; a count outside 0..256 or past the bytes is refused.
+    int16_t RestoreUnits(const uint8_t* records, size_t size, int16_t count, OBJ_CTRL_BASE* objCtrl,
+                         SK_PLAYER* player);
+    int16_t CreateSzenarioItems() { return 0; }
+    int16_t RestoreItems() { return 0; }
+    // A won mission: each location of that mission becomes finished and hands its links' status to
+    // the linked locations (links outside 0..count-1 ignored).
+    static void ModifyLocations(LOCATION_RECORD* records, int16_t count, int16_t wonMission);
+    // The picture group of a location's status: 35 with bit 2, else 61 with bit 3, else 48.
+    static int16_t LocationPictureGroup(uint32_t status);
+
     // Loads "map\misNNN.txt" of the current mission into the scenario; caller names its log lines.
     int16_t LoadMissionTexts(const char* caller);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bigmap.h"
 #include "blmem.h"
 #include "fcf.h"
 #include "filectrl.h"
@@ -19,6 +20,7 @@
 #include "objbase.h"
 #include "ptime.h"
 #include "screen.h"
+#include "story.h"
 #include "timing.h"
 
 namespace {
@@ -172,13 +174,49 @@ int16_t StartProgram()
 }
 
 // The program flow's states.
-enum class State { MainMenu, Mission, GameEnd, End };
+enum class State { MainMenu, CampaignMap, Briefing, Mission, GameEnd, End };
+
+// The end pictures after the last campaign.
+enum : uint32_t {
+    kEndPictureMs = 25000,
+    kEndLogoMs = 5000,
+};
 
 }  // namespace
 
 MAINPRG_ONGAME_FACTORY MainProgramOngameFactory = nullptr;
+MAINPRG_NETWORK_ROAD MainProgramNetworkRoad = nullptr;
+
+int16_t MainProgramStory(int16_t mode, const char* name, int16_t number, uint16_t* command)
+{
+    if (command) *command = 0;
+    STORY_FULLSCREEN* story = KNEW STORY_FULLSCREEN(mode, name, number);
+    if (!story) {
+        LOG_Write(GameLog, LOG_ERROR, "MainProgram: Cannot alloc STORY_FULLSCREEN.");
+        return -1;
+    }
+    if (!story->IsInitialised()) {
+        delete story;
+        LOG_Write(GameLog, LOG_ERROR, "MainProgram: STORY_FULLSCREEN init failed.");
+        return -1;
+    }
+    const char* fade = PrgFileName(PRGFILE_LOADING3);
+    story->FadeIn(fade);
+    story->Run();
+    if (!SCREEN_LeaveRequested()) story->FadeOut(fade);
+    delete story;
+    if (command && GlobalData) *command = GlobalData->GetFlowCommand();
+    return 0;
+}
 
 namespace {
+
+// A screen whose picture runs for a while; false when the window started closing meanwhile.
+bool ShowFor(int32_t picture, uint32_t ms)
+{
+    MainProgramPicture(picture);
+    return MainProgramWait(ms) == 0;
+}
 
 // State MISSION: the in-game screen of the global data's mission in the in-game mode, run and
 // deleted. The next state, or End with *failed set after a failure's line (the start objects are
@@ -214,45 +252,139 @@ State RunMission(int16_t* failed)
     }
     MainProgramPicture(PRGFILE_LOADING3);
     switch (global->GetFlowCommand()) {
-    case FLOW_LOADED_INGAME:
-        global->wonMission = -1;
-        global->ongameMode = ONGAME_MODE_LOADED;
-        return State::Mission;
-    case FLOW_LOADED_MAP:
-        global->wonMission = -1;
-        global->campaignMapMode = 2;
-        break;
     case FLOW_LEAVE:
         global->wonMission = -1;
         global->campaignMapMode = 1;
-        break;
-    default:
-        break;
+        return State::CampaignMap;
+    case FLOW_MAINMENU: return State::GameEnd;
+    case FLOW_LOADED_MAP:
+        global->wonMission = -1;
+        global->campaignMapMode = 2;
+        return State::CampaignMap;
+    case FLOW_LOADED_INGAME:
+        global->wonMission = -1;
+        global->ongameMode = ONGAME_MODE_LOADED;
+        global->mission = global->GetSavedMission();
+        return State::Mission;
+    default: break;
     }
-    // Until the campaign map exists every mission ends the game (left, won, lost or the main
-    // menu chosen): back to the main menu through GAME END.
-    return State::GameEnd;
+    // Won or lost: the in-game screen has set the won mission and the campaign map's mode. A won
+    // mission is told of before the map comes back.
+    if (global->wonMission != -1) {
+        uint16_t command = 0;
+        if (MainProgramStory(0, "out", global->mission, &command) != 0) {
+            FreeStartObjects();
+            *failed = -1;
+            return State::End;
+        }
+        if (SCREEN_LeaveRequested()) {
+            *failed = Leave();
+            return State::End;
+        }
+        MainProgramPicture(PRGFILE_LOADING3);
+    }
+    return State::CampaignMap;
+}
+
+// State CAMPAIGN MAP: the campaign map of the global data's campaign in its mode, run and
+// deleted; after the last campaign the end pictures instead.
+State RunCampaignMap(int16_t* failed)
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    BIG_MAP* map = KNEW BIG_MAP(global->background, global->campaignMap, global->campaignMapMode, global->wonMission);
+    if (!map) {
+        *failed = ScreenFailed("MainProgram: Cannot alloc BIG_MAP control.");
+        return State::End;
+    }
+    global->bigMap = map;
+    if (!map->IsInitialised()) {
+        delete map;
+        global->bigMap = nullptr;
+        if (SCREEN_LeaveRequested()) {
+            *failed = Leave();
+            return State::End;
+        }
+        *failed = ScreenFailed("MainProgram: BIG_MAP init failed.");
+        return State::End;
+    }
+    if (global->GetFlowCommand() == FLOW_WON) {
+        // The last campaign is finished.
+        delete map;
+        global->bigMap = nullptr;
+        if (!ShowFor(PRGFILE_DIRREQ, kEndPictureMs) || !ShowFor(PRGFILE_CREDITS, kEndPictureMs) ||
+            !ShowFor(PRGFILE_LOGO_GRO, kEndLogoMs)) {
+            *failed = Leave();
+            return State::End;
+        }
+        MainProgramPicture(PRGFILE_LOADING3);
+        return State::GameEnd;
+    }
+    map->Run();
+    delete map;
+    global->bigMap = nullptr;
+    if (SCREEN_LeaveRequested()) {
+        *failed = Leave();
+        return State::End;
+    }
+    global->ongameMode = ONGAME_MODE_NEW;
+    switch (global->GetFlowCommand()) {
+    case FLOW_LEAVE:
+        MainProgramPicture(PRGFILE_LOADING3);
+        return State::GameEnd;
+    case FLOW_LOADED_MAP:
+        MainProgramPicture(PRGFILE_LOADING3);
+        global->campaignMapMode = 2;
+        return State::CampaignMap;
+    case FLOW_LOADED_INGAME:
+        MainProgramPicture(PRGFILE_LOADING3);
+        global->ongameMode = ONGAME_MODE_LOADED;
+        global->mission = global->GetSavedMission();
+        return State::Mission;
+    default: return State::Briefing;
+    }
+}
+
+// State BRIEFING: the mission's briefing; skipped, the campaign map comes back.
+State RunBriefing(int16_t* failed)
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    MainProgramPicture(PRGFILE_LOADING3);
+    uint16_t command = 0;
+    if (MainProgramStory(1, "int", global->mission, &command) != 0) {
+        FreeStartObjects();
+        *failed = -1;
+        return State::End;
+    }
+    if (SCREEN_LeaveRequested()) {
+        *failed = Leave();
+        return State::End;
+    }
+    if (command == FLOW_SKIP) return State::CampaignMap;
+    // The jingle plays while the mission is prepared.
+    global->ShowLoadingScreen(nullptr, PrgFileName(PRGFILE_JINGLE));
+    return State::Mission;
 }
 
 // "Spiel laden": the load-game screen, then the chosen saved game. 1 when an in-game save is
-// loaded and its mission is ready to start, 0 back to the main menu, -1 when the battlefield
-// objects cannot be made.
+// loaded and its mission is ready to start, 2 when a campaign-map save is loaded (its campaign
+// map comes next), 0 back to the main menu, -1 when the battlefield objects cannot be made.
 int16_t LoadFromMainMenu()
 {
     GLOBALDATA_BASE* global = GlobalData;
     char* path = MAIN_LOADGAME();
     if (!path) return 0;
+    // The path goes into the shared text buffer only when it fits.
     const size_t length = std::strlen(path);
     const bool fits = length > 0 && length < MAIN_TEXTBUFFER_SIZE;
     if (fits) std::memcpy(MAIN_TextBuffer, path, length + 1);
     BL_FREEMEM(path);
     if (!fits || global->LoadGame(MAIN_TextBuffer) != 0) return 0;
     if (global->IsIngameSave() != 1) {
-        // A campaign-map save is restored by the campaign map, which this program does not have
-        // yet: the main menu returns.
-        LOG_Write(GameLog, LOG_WARNING, "MainProgram: Campaign map saves cannot be continued yet.");
-        global->FreeLoadedGame();
-        return 0;
+        // The campaign map starts from the saved game's campaign (its number was checked on loading).
+        global->campaignMap = global->GetSavedCampaign();
+        global->wonMission = -1;
+        global->campaignMapMode = 2;
+        return 2;
     }
     if (!MainProgramOngameFactory || global->InitOngame() != 0) return -1;
     global->ongameMode = ONGAME_MODE_LOADED;
@@ -279,7 +411,7 @@ void MainProgramPicture(int32_t id)
     if (const char* path = PrgFileName(id)) ShowFullscreenPicture(path);
 }
 
-int16_t MainProgram(MAINTHREAD* /*record*/)
+int16_t MainProgram(MAINTHREAD* record)
 {
     if (StartProgram() != 0) return -1;
 
@@ -290,18 +422,21 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
 
     State state = State::MainMenu;
     while (state != State::End) {
-        if (state == State::Mission) {
-            int16_t failed = 0;
-            state = RunMission(&failed);
-            if (state == State::End) return failed;
-            continue;
-        }
-        if (state == State::GameEnd) {
+        int16_t failed = 0;
+        switch (state) {
+        case State::Mission: state = RunMission(&failed); break;
+        case State::CampaignMap: state = RunCampaignMap(&failed); break;
+        case State::Briefing: state = RunBriefing(&failed); break;
+        case State::GameEnd:
             GlobalData->FreeLoadedGame();
             GlobalData->ExitOngame();
             state = State::MainMenu;
             continue;
+        default: break;
         }
+        if (state == State::End) return failed;
+        if (state != State::MainMenu) continue;
+
         MAIN_MENU* menu = KNEW MAIN_MENU;
         if (!menu) return ScreenFailed("MainProgram: Cannot alloc MAIN_MENU control.");
         if (!menu->IsInitialised()) {
@@ -320,22 +455,39 @@ int16_t MainProgram(MAINTHREAD* /*record*/)
             const int16_t loaded = LoadFromMainMenu();
             if (SCREEN_LeaveRequested()) return Leave();
             if (loaded < 0) return ScreenFailed("MainProgram: Ongame init failed.");
-            if (loaded > 0) state = State::Mission;
+            if (loaded == 1) state = State::Mission;
+            if (loaded != 2) continue;
+        }
+        if (GlobalData->netGame) {
+            // State NETWORK: the setup screens and the network mission, then the main menu again.
+            if (!MainProgramNetworkRoad) return ScreenFailed("MainProgram: Cannot alloc PROGFLOW_NET.");
+            if (MainProgramNetworkRoad(record) != 0) {
+                FreeStartObjects();
+                return -1;
+            }
+            if (SCREEN_LeaveRequested()) return Leave();
             continue;
         }
-        if (GlobalData->netGame) return ScreenFailed("MainProgram: Cannot alloc PROGFLOW_NET.");
         MainProgramPicture(PRGFILE_LOADING3);
         if (SCREEN_LeaveRequested()) return Leave();
-        if (command != FLOW_NEWGAME) return ScreenFailed("MainProgram: Ongame init failed.");
-        // "Neues Spiel": until the story screens and the campaign map exist, the game starts
-        // straight with the demo campaign's first mission.
+        if (command == FLOW_NEWGAME) {
+            // The campaign's introduction; skipped, the main menu comes back.
+            uint16_t storyCommand = 0;
+            if (MainProgramStory(1, "sin", GlobalData->campaignMap, &storyCommand) != 0) {
+                FreeStartObjects();
+                return -1;
+            }
+            if (SCREEN_LeaveRequested()) return Leave();
+            if (storyCommand == FLOW_SKIP) {
+                MainProgramPicture(PRGFILE_LOADING3);
+                continue;
+            }
+        } else if (command != FLOW_LOADGAME) {
+            return ScreenFailed("MainProgram: Ongame init failed.");
+        }
         if (!MainProgramOngameFactory || GlobalData->InitOngame() != 0)
             return ScreenFailed("MainProgram: Ongame init failed.");
-        GlobalData->mission = MAINPRG_FIRST_MISSION;
-        GlobalData->ongameMode = ONGAME_MODE_NEW;
-        // The jingle plays while the mission is prepared.
-        GlobalData->ShowLoadingScreen(nullptr, PrgFileName(PRGFILE_JINGLE));
-        state = State::Mission;
+        state = State::CampaignMap;
     }
 
     FreeStartObjects();

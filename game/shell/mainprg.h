@@ -33,6 +33,11 @@ int16_t MainProgramWait(uint32_t ms);
 // Shows program data file `id` full screen (nothing when it cannot be shown).
 void MainProgramPicture(int32_t id);
 
+// Runs a story screen (mode, name "sin", "int" or "out", number) between two fades from the
+// loading picture; *command is the program-flow command it left (6 when skipped). -1 after the
+// game log's line when the story cannot be made.
+int16_t MainProgramStory(int16_t mode, const char* name, int16_t number, uint16_t* command);
+
 // Makes the in-game screen of a mission (background, mission number, how it starts: 0 new, 2 a
 // loaded game, 3 network). The shell cannot name the in-game screen's class, so the program's
 // entry registers this before MainProgram runs. It answers null when there is no memory; *ready
@@ -43,9 +48,12 @@ typedef SCREEN_BASE* (*MAINPRG_ONGAME_FACTORY)(GFXOBJ16_SURFACE* background, int
 // Null: a mission cannot start ("MainProgram: Ongame init failed.").
 extern MAINPRG_ONGAME_FACTORY MainProgramOngameFactory;
 
-// The first mission of the demo campaign, which "Neues Spiel" starts directly until the story
-// screens and the campaign map exist.
-enum : int16_t { MAINPRG_FIRST_MISSION = 1 };
+// The network road (the network setup screens and the network mission), which the shell cannot
+// name either; the program's entry registers it. It answers 0 to go back to the main menu and -1
+// after a failure whose line it wrote (the program then ends), and leaves nothing of the network
+// game behind. Null: "Netzwerkspiel" ends the program ("MainProgram: Cannot alloc PROGFLOW_NET.").
+typedef int16_t (*MAINPRG_NETWORK_ROAD)(MAINTHREAD* record);
+extern MAINPRG_NETWORK_ROAD MainProgramNetworkRoad;
 
 // In-game modes: how the next mission starts.
 enum : int16_t {

@@ -1,6 +1,6 @@
 // A demo mission lost to the computer through the program, headless and on the test clock:
-// "Neues Spiel" starts the first demo mission; the player only closes each requester with Escape
-// and ends each turn with Tab, never giving an order. The computer's units drive up and fire
+// "Neues Spiel" and the road over the campaign map start the first demo mission; the player only
+// closes each requester with Escape and ends each turn with Tab, never giving an order. The computer's units drive up and fire
 // until both of the player's ground vehicles are lost, the mission is lost, its message is shown
 // and closed, and the program ends in order.
 #include "mainwin.h"
@@ -124,21 +124,16 @@ void Press(plat::HWND window, uint32_t key, const char* text)
     plat::InjectKey(window, key, false);
 }
 
-// The player: "Neues Spiel" until the mission is there; then Escape on every requester and Tab
+// The player: the road into the first mission; then Escape on every requester and Tab
 // when the turn is theirs, until the lost message was seen and the program ended the mission.
 void Probe()
 {
     plat::HWND window = nullptr;
     while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
     std::string seen;
-    for (int tries = 0; tries < 60 && !g_mission; ++tries) {
-        WaitTicks(2000);
-        if (g_mission) break;
-        const plat::Point at = plat::PictureToWindow(window, 450, 185);
-        plat::InjectMouseMove(window, at.x, at.y);
-        plat::InjectMouseButton(window, 1, true, at.x, at.y);
-        plat::InjectMouseButton(window, 1, false, at.x, at.y);
-    }
+    // "Neues Spiel", the introduction, the first place of the campaign map, the briefing.
+    WaitTicks(8000);
+    testsupport::WalkIntoMission(window, [] { return g_mission.load(); });
     seen += g_mission ? "mission " : "no-mission ";
     Note("probe.txt", seen);
     int ended = 0;
@@ -157,8 +152,8 @@ void Probe()
     seen += g_lostShown ? "lost-shown " : "not-lost ";
     Note("probe.txt", seen);
     Note("ended.txt", std::to_string(ended));
-    // The lost message is read and closed: the program ends the mission (and, until there is a
-    // campaign to go back to, itself).
+    // The lost message is read and closed: the program ends the mission and the campaign map
+    // comes back; then the window closes.
     WaitTicks(2000);
     Press(window, plat::VK_ESCAPE, nullptr);
     WaitTicks(20000);

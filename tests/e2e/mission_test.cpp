@@ -1,5 +1,6 @@
 // A demo mission played through the program, headless and on the test clock: "Neues Spiel" at the
-// main menu starts the demo campaign's first mission, which runs a few seconds of ticks, scrolls
+// main menu, the campaign's introduction, its first place on the campaign map and the briefing
+// start the demo campaign's first mission, which runs a few seconds of ticks, scrolls
 // its map while the pointer sits at the screen's right edge, and ends in order when the window
 // closes, with every block of the game freed.
 #include "mainwin.h"
@@ -88,7 +89,7 @@ void Note(const std::string& dir, const std::string& text)
     }
 }
 
-// In the program's process: waits for the main menu and clicks "Neues Spiel", waits for the
+// In the program's process: waits for the main menu and clicks the road into the first mission, waits for the
 // mission and lets it run, puts the pointer at the right edge until the map has moved, closes the
 // window. What it saw goes to probe.txt.
 void Probe(std::string dir, Expected e)
@@ -114,9 +115,12 @@ void Probe(std::string dir, Expected e)
                 // thread gets to write again.
                 seen += "menu ";
                 Note(dir, noted = seen);
-                const plat::Point at = plat::PictureToWindow(window, 450, 185);
-                plat::InjectMouseButton(window, 1, true, at.x, at.y);
-                plat::InjectMouseButton(window, 1, false, at.x, at.y);
+                // The road into the first place's mission: the introduction, the campaign map,
+                // the briefing.
+                testsupport::WalkIntoMission(window, [&] {
+                    plat::ScreenShot now;
+                    return plat::ReadVisibleScreen(&now) && now.width == 640 && now.height == 480 && IsInGame(now, e);
+                });
                 stage = kMission;
             }
             break;
@@ -183,7 +187,7 @@ ChildEnd RunProgram(const TempDir& dir, const Expected& e, MAINPRG_ONGAME_FACTOR
         180);
 }
 
-TEST(Mission, NewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
+TEST(Mission, TheRoadFromNewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEndsInOrder)
 {
     TempDir dir;
     Expected e;

@@ -1,5 +1,5 @@
-// A saved game through the program, headless and on the test clock. First run: "Neues Spiel",
-// two turns of demo mission 1, the save requester (opened through the in-game screen's save
+// A saved game through the program, headless and on the test clock. First run: "Neues Spiel"
+// and the road over the campaign map into demo mission 1, two turns of demo mission 1, the save requester (opened through the in-game screen's save
 // path, as its game menu does) closed by a click on OK, the window closed. Second run: "Spiel
 // laden" at the main menu, OK clicked in the load requester, the mission continues: every unit's
 // save record is byte for byte the one it had when the game was saved.
@@ -168,14 +168,18 @@ void Probe(bool load)
     std::string seen;
     // The main menu comes after the start pictures; "Spiel laden" opens the requester, whose OK
     // then starts the mission.
-    for (int tries = 0; tries < 60 && g_stage == 0; ++tries) {
-        waitTicks(2000);
-        if (g_stage != 0) break;
-        Click(window, 450, load ? 225 : 185);
-        if (load) {
+    if (load) {
+        for (int tries = 0; tries < 60 && g_stage == 0; ++tries) {
+            waitTicks(2000);
+            if (g_stage != 0) break;
+            Click(window, 450, 225);
             waitTicks(1000);
             Click(window, kOkX, kOkY);
         }
+    } else {
+        // "Neues Spiel", the introduction, the first place of the campaign map, the briefing.
+        waitTicks(8000);
+        testsupport::WalkIntoMission(window, [] { return g_stage != 0; });
     }
     seen += g_stage != 0 ? "mission " : "no-mission ";
     Note("probe.txt", seen);

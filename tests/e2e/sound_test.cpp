@@ -45,6 +45,7 @@ constexpr int kShotTick = 300;           // ticks of the mission before the shot
 
 // Set by the screen when it fired (child process only).
 std::atomic<bool> g_fired{false};
+std::atomic<bool> g_started{false};   // the mission screen exists
 std::string g_dir;
 
 void WriteNote(const std::string& text)
@@ -137,6 +138,7 @@ private:
 SCREEN_BASE* CreateShotScreen(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
     ShotScreen* game = KNEW ShotScreen(background, mission, how);
+    g_started = true;
     const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
     if (ok && GlobalData) GlobalData->ongame = game;
     if (ready) *ready = ok;
@@ -158,10 +160,11 @@ void Probe(testsupport::Picture menu)
         for (int y = 10; y < 480; y += 47)
             for (int x = 7; x < 640; x += 61, ++all) same += shot.At(x, y) == menu.At(x, y);
         if (same * 10 < all * 9) continue;
-        const plat::Point at = plat::PictureToWindow(window, 450, 185);
-        plat::InjectMouseButton(window, 1, true, at.x, at.y);
-        plat::InjectMouseButton(window, 1, false, at.x, at.y);
         clicked = true;
+    }
+    // The road into the first mission: the introduction, the campaign map, the briefing.
+    testsupport::WalkIntoMission(window, [] { return g_started.load(); });
+    {
     }
     while (!g_fired) usleep(10000);
     usleep(2500000);

@@ -109,4 +109,30 @@ void ExpectGameFreed(const std::string& log)
     }
 }
 
-} // namespace testsupport
+void WaitTicks(uint32_t ms)
+{
+    const uint32_t start = plat::GetTickCount();
+    while (plat::GetTickCount() - start < ms) usleep(1000);
+}
+
+void ClickAt(plat::HWND window, int x, int y)
+{
+    const plat::Point at = plat::PictureToWindow(window, x, y);
+    plat::InjectMouseMove(window, at.x, at.y);
+    plat::InjectMouseButton(window, 1, true, at.x, at.y);
+    plat::InjectMouseButton(window, 1, false, at.x, at.y);
+}
+
+bool WalkIntoMission(plat::HWND window, const std::function<bool()>& done, int rounds)
+{
+    const RoadClick road[] = {kNewGameClick, kStoryOnClick, kFirstPlaceClick, kStartClick, kStoryOnClick};
+    for (int r = 0; r < rounds; ++r)
+        for (const RoadClick& c : road) {
+            if (done()) return true;
+            ClickAt(window, c.x, c.y);
+            WaitTicks(1500);
+        }
+    return done();
+}
+
+}  // namespace testsupport

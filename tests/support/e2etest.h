@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testsupport.h"
+#include "window.h"
 
 namespace testsupport {
 
@@ -51,5 +52,24 @@ void MakeDemoData(const TempDir& dir);
 // The memory report of the program's log: every block of the game was freed; what the library
 // still holds then is the start-up log and the event queue, which are closed after the report.
 void ExpectGameFreed(const std::string& log);
+
+// Waits on the program's clock (the test clock in a child of RunInChild).
+void WaitTicks(uint32_t ms);
+// A player's click at a point of the game's 640 x 480 picture: move, press, release.
+void ClickAt(plat::HWND window, int x, int y);
+
+// The clicks of the road from the main menu into the demo campaign's first mission: "Neues
+// Spiel", on through the campaign's introduction, the first place on the campaign map, "Start",
+// on through the briefing.
+struct RoadClick {
+    int x, y;
+};
+constexpr RoadClick kNewGameClick = {450, 185};
+constexpr RoadClick kStoryOnClick = {607, 455};
+constexpr RoadClick kFirstPlaceClick = {167, 347};
+constexpr RoadClick kStartClick = {436, 448};
+// Clicks the road, 1500 ms apart, round after round, until done() holds (looked at before every
+// click, so that nothing is clicked once it holds); false when `rounds` rounds did not get there.
+bool WalkIntoMission(plat::HWND window, const std::function<bool()>& done, int rounds = 30);
 
 } // namespace testsupport

@@ -63,7 +63,7 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
     EXPECT_EQ(7, TextCount("map\\sze100.txt"));
     EXPECT_STREQ("Nordpass", base.GetSzenarioTexts()->GetObject(1));
     ASSERT_GE(campaign->locationCount, 3);
-    EXPECT_EQ(-1, campaign->nextSzenario);
+    EXPECT_EQ(101, campaign->nextSzenario);  // the second demo campaign follows
 
     std::set<uint32_t> destroyed, reached;
     bool pointLimit = false, collectableFuel = false;

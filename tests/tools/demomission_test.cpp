@@ -132,7 +132,8 @@ TEST_F(DemoMissionTest, MissionFilesLoadThroughTheGameLoaders)
         // The mission library as the in-game screen loads it; picture 0 is the minimap.
         FCFLIB_GFXOBJ lib;
         ASSERT_EQ(0, lib.Load(Name(number, ".lib").c_str(), 9));
-        ExpectOpaquePictures(lib, 1, DEMO_MINIMAP_PIXELS, DEMO_MINIMAP_PIXELS, Name(number, ".lib"));
+        // Element 0 the in-game minimap, element 1 the campaign map's picture of the mission.
+        ExpectOpaquePictures(lib, 2, DEMO_MINIMAP_PIXELS, DEMO_MINIMAP_PIXELS, Name(number, ".lib"));
     }
 }
 

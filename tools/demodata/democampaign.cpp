@@ -50,7 +50,7 @@ struct LocationRow {
 const LocationRow kLocations[DEMO_MISSION_COUNT] = {
     {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
     {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
-    {520, 320, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
+    {380, 24, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
 };
 
 // The player's starting troops: three ground units and an aircraft, the aircraft in reserve.
@@ -284,7 +284,7 @@ void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)
         for (int k = 0; k < 6; ++k) r.ratings[k] = row.ratings[k];
     }
     h->finalMission = DEMO_Missions[DEMO_MISSION_COUNT - 1];
-    h->nextSzenario = -1;
+    h->nextSzenario = 101;  // the second demo campaign (demoszemap.h)
     h->unitCount = static_cast<int16_t>(sizeof kTroops / sizeof kTroops[0]);
     for (int16_t i = 0; i < h->unitCount; ++i) {
         MISSION_UNIT_RECORD& u = h->units[i];

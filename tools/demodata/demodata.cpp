@@ -1,4 +1,5 @@
 #include "demodata.h"
+#include "demoszemap.h"
 
 #include "demobattle.h"
 #include "demofilereq.h"
@@ -42,6 +43,10 @@ const char* const DEMO_Files[DEMO_FILE_COUNT] = {
     "gfx\\unitpic.bcf",
     "gfx\\itempic.bcf",
     "gfx\\net_menu.bcf",
+    "gfx\\szebut.bcf",
+    "gfx\\szepic.bcf",
+    "gfx\\dirreq.gro",
+    "gfx\\credits.gro",
 };
 
 namespace {
@@ -124,5 +129,6 @@ int16_t DEMO_BuildDirectory(const char* directory)
         return -1;
     if (DEMO_WriteStory(root) != 0) return -1;
     if (Report(DEMO_WriteNetMenu(path("gfx\\net_menu.bcf").c_str()), "gfx\\net_menu.bcf") != 0) return -1;
+    if (DEMO_WriteCampaignScreen(root) != 0) return -1;
     return 0;
 }

@@ -6,7 +6,7 @@
 
 // The program data files the builder writes (the campaign's and missions' files aside),
 // relative to the data root, as the game names them.
-enum : int { DEMO_FILE_COUNT = 24 };
+enum : int { DEMO_FILE_COUNT = 28 };
 extern const char* const DEMO_Files[DEMO_FILE_COUNT];
 
 // The (DOS) name of a data file inside the directory: the directory, a backslash and the name.

@@ -330,8 +330,11 @@ int16_t DEMO_WriteMissionGround(const std::string& directory)
         name = MissionFile(number, ".lib");
         GFXOBJ16_MEMORY minimap;
         if (DEMO_DrawMinimap(&minimap, i) != 0) return fail(name);
-        const FCF_BLOCK block = {minimap.GetBuffer(), GFXSYS_PictureBytes(minimap.GetBuffer())};
-        if (FCF_WriteBCF(DEMO_JoinPath(directory, name.c_str()).c_str(), &block, 1) != 0) return fail(name);
+        // Element 0 is the in-game minimap, element 1 the campaign map's picture of the place's
+        // mission; the demo shows the same small map in both.
+        const FCF_BLOCK blocks[2] = {{minimap.GetBuffer(), GFXSYS_PictureBytes(minimap.GetBuffer())},
+                                     {minimap.GetBuffer(), GFXSYS_PictureBytes(minimap.GetBuffer())}};
+        if (FCF_WriteBCF(DEMO_JoinPath(directory, name.c_str()).c_str(), blocks, 2) != 0) return fail(name);
     }
     return 0;
 }

@@ -898,18 +898,22 @@ int16_t DrawAnimFrame(GFXOBJ16_MEMORY* picture, int32_t index)
 
 // The game menu: the buttons at (28, 14 + 38 n) in the order load, save, leave, main menu; OK at
 // (298, 171).
-int16_t DrawGameMenu(GFXOBJ16_MEMORY* picture)
+// The game menu: the in-game one with four entries, the campaign map's with three (its OK button
+// stands higher).
+int16_t DrawGameMenu(GFXOBJ16_MEMORY* picture, bool campaignMap = false)
 {
     if (Create(picture, 350, 220) != 0) return -1;
     Pen pen(picture);
     RequesterFrame(pen, 35);
-    const char* const entries[4] = {"Spiel laden", "Spiel speichern", "Mission verlassen", "Hauptmenü"};
-    for (int n = 0; n < 4; ++n) {
+    const char* const entries[4] = {"Spiel laden", "Spiel speichern",
+                                    campaignMap ? "Feldzug verlassen" : "Mission verlassen", "Hauptmenü"};
+    const int count = campaignMap ? 3 : 4;
+    for (int n = 0; n < count; ++n) {
         pen.Recess(26, 12 + 38 * n, 50, 41, kRecess);
         pen.Recess(84, 18 + 38 * n, 200, 26, {40, 44, 50});
         if (ShadowLabel(picture, entries[n], 92, 21 + 38 * n, false, 17, plat::FW_BOLD, kText) != 0) return -1;
     }
-    pen.Recess(296, 169, 43, 43, kRecess);
+    pen.Recess(296, campaignMap ? 131 : 169, 43, 43, kRecess);
     return ShadowLabel(picture, "Spielmenü", 28, 180, false, 22, plat::FW_BOLD, kAmber);
 }
 
@@ -1037,6 +1041,8 @@ int16_t DEMO_DrawOngameAnim(GFXOBJ16_MEMORY* picture, int32_t index)
     if (!picture || index < 0 || index >= DEMO_MISANIM_PICTURES) return -1;
     return DrawAnimFrame(picture, index);
 }
+
+int16_t DEMO_DrawMapMenu(GFXOBJ16_MEMORY* picture) { return picture ? DrawGameMenu(picture, true) : -1; }
 
 int16_t DEMO_DrawPatch(GFXOBJ16_MEMORY* picture, int32_t index)
 {

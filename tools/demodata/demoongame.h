@@ -63,6 +63,8 @@ enum : int32_t {
 int16_t DEMO_DrawOngameButton(GFXOBJ16_MEMORY* picture, int32_t index);
 int16_t DEMO_DrawOngamePicture(GFXOBJ16_MEMORY* picture, int32_t index);
 int16_t DEMO_DrawOngameAnim(GFXOBJ16_MEMORY* picture, int32_t index);
+// The campaign map's game menu (load, save, leave the campaign), drawn like the in-game one.
+int16_t DEMO_DrawMapMenu(GFXOBJ16_MEMORY* picture);
 int16_t DEMO_DrawPatch(GFXOBJ16_MEMORY* picture, int32_t index);
 
 // Writes a library. 0, or -1 after a log line.

@@ -258,6 +258,10 @@ const StoryPage kPages[] = {
      "Radpanzer, Spähwagen, Pioniere und einen Bomber. Haltet Eure Leute zusammen: jede Einheit, "
      "die Ihr verliert, fehlt Euch im nächsten Einsatz.",
      {1, 5, 30}, {180, 210, 170, 200, 160, 190, 150, 0}},
+    {"sin", 101, "Die Küste",
+     "Der Feind ist über die Grenze zurückgewichen, doch an der Küste hält er noch das alte "
+     "Fischerdorf. Ein letzter Einsatz, dann ist das Grenzland frei.",
+     {1, 5, 0}, {190, 170, 200, 160, 0}},
     {"int", 1, "Einsatz: Nordpass",
      "Der Gegner hält die Passstraße. Sein Befehlsbunker steht am Ostende des Passes. Zerstört ihn, "
      "dann ist der Weg nach Süden frei. Der Bomber wartet hinter der Karte auf Euren Befehl.",

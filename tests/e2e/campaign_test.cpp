@@ -1,0 +1,537 @@
+// The whole road of a campaign through the program, headless and on the test clock, driven by
+// posted clicks as a player gives them: "Neues Spiel", the campaign's introduction ("sin"), the
+// campaign map, the first place and "Start", the briefing ("int"), the demo mission, the
+// debriefing ("out") and the campaign map again with the next place open. The mission itself is
+// played by a player at the in-game screen who clicks unit icons, attack and move markers toward
+// the enemy's command bunker and the end-turn button until the bunker falls. A second run walks
+// all missions of both demo campaigns (each mission ends as won at its first pass) to the end
+// pictures and back to the main menu. The screens are told apart by their pictures in the demo
+// data; every run ends with the memory report clean.
+#include "mainwin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "action.h"
+#include "blmem.h"
+#include "clickit.h"
+#include "display.h"
+#include "e2etest.h"
+#include "gamefeld.h"
+#include "globdata.h"
+#include "mainprg.h"
+#include "map.h"
+#include "objctrl.h"
+#include "ongame.h"
+#include "ptime.h"
+#include "requestr.h"
+#include "select.h"
+#include "skplayer.h"
+#include "testsupport.h"
+#include "unit.h"
+#include "unitlist.h"
+#include "unitview.h"
+#include "window.h"
+#include "winmsg.h"
+
+namespace {
+
+using testsupport::ChildEnd;
+using testsupport::Contains;
+using testsupport::Picture;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+std::string g_dir;
+
+// Written whole and renamed into place, so that a reader never finds half a file.
+void Note(const std::string& text)
+{
+    const std::string temp = g_dir + "/probe.tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename(temp.c_str(), (g_dir + "/probe.txt").c_str());
+    }
+}
+
+// ---- the player at the in-game screen (game thread) -------------------------------------------
+
+constexpr uint32_t kAircraft = 103, kBunker = 1004;
+constexpr int32_t kMapLeft = 7, kMapTop = 7, kMapRight = 487, kMapBottom = 435;
+constexpr int32_t kIconBarX = 8, kIconBarY = 440;
+constexpr uint16_t kEndTurnButton = 31;
+
+void Send(uint32_t message, plat::WPARAM wParam, int32_t x, int32_t y)
+{
+    MainWndProc(nullptr, message, wParam, plat::MakeLParam(uint32_t(x) & 0xFFFFu, uint32_t(y) & 0xFFFFu));
+}
+
+void Click(int32_t x, int32_t y)
+{
+    Send(plat::WM_MOUSEMOVE, 0, x, y);
+    Send(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, x, y);
+    Send(plat::WM_LBUTTONUP, 0, x, y);
+}
+
+UNIT* FindUnit(uint32_t tag)
+{
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
+        for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
+            if (u->GetTag() == tag) return u;
+    }
+    return nullptr;
+}
+
+bool Alive(UNIT* unit)
+{
+    return unit && unit->GetAction() && !unit->GetAction()->IsDestroyed() && unit->GetView() &&
+           (unit->GetCell() >= 0 || unit->GetView()->IsAir());
+}
+
+// Mission 1 played by clicks, as the in-game play tests play it: each turn every unit of the
+// player in turn is chosen by its icon and fires at the enemy's command bunker when an attack
+// marker shows it (the aircraft strikes at the marker nearest to it), or else drives to the move
+// marker nearest to it, until it can do neither; then the turn ends. The other side is a second
+// person at the station who only ends its turns. Every requester that takes input is read and
+// closed with Esc.
+class ClickingPlayer : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        ONGAME::Tick();
+        if (++pass_ % 4 != 0) return;   // the posted input is dispatched on the next passes
+        GLOBALDATA_BASE* g = GlobalData;
+        if (pass_ == 4) g->playerCtrl->GetPlayer(1)->ClearComputer();
+        if (g->requester) {
+            gate = 1;
+            if (!g->requester->IgnoresInput()) MainWndProc(nullptr, plat::WM_CHAR, 27, 0);
+            return;
+        }
+        gate = 2;
+        if (g->GetFlowCommand() != 0 || !CanUserAct()) return;
+        UNIT_LIST* units = g->currentPlayer->GetUnitList();
+        if (!units->AllUnitsIdle()) return;
+        if (g->currentPlayer != g->playerCtrl->GetPlayer(0)) {
+            EndTurn();   // the other person only ends its turns
+            return;
+        }
+        gate = 3;
+        UNIT* bunker = FindUnit(kBunker);
+        if (!Alive(bunker)) return;   // the aims see it on their timer
+        if (refill_) {
+            queue_.clear();
+            if (Alive(FindUnit(kAircraft))) queue_.push_back(kAircraft);
+            for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u))
+                if (Alive(u) && !u->GetView()->IsAir()) queue_.push_back(u->GetTag());
+            refill_ = false;
+            orders_ = 0;
+            selectTries_ = 0;
+        }
+        if (queue_.empty()) {
+            EndTurn();
+            return;
+        }
+        gate = 4;
+        UNIT* unit = FindUnit(queue_.front());
+        if (!Alive(unit) || orders_ >= 6 || selectTries_ > 3) {
+            NextUnit();
+            return;
+        }
+        if (GetSelect()->GetSelectedObject() != unit->GetView() || GetSelect()->GetSelectState() != 1) {
+            int16_t slot = -1;
+            for (int16_t i = 0; i < UNITLIST_BAR_POSITIONS && slot < 0; ++i)
+                if (units->GetIconBarUnit(i) == unit) slot = i;
+            if (slot < 0) {
+                NextUnit();
+                return;
+            }
+            Click(kIconBarX + slot * UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2, kIconBarY + UNITLIST_BAR_STEP / 2);
+            ++selectTries_;
+            return;
+        }
+        gate = 5;
+        const bool air = unit->GetView()->IsAir();
+        OBJ_BASE* chosen = Nearest(GAME_OBJ::KIND_MARKER_ATTACK, bunker->GetCell(), air ? 1 << 30 : 1, false);
+        if (!chosen && !air)
+            chosen = Nearest(GAME_OBJ::KIND_MARKER_MOVE, bunker->GetCell(),
+                             GetGamefeld()->CellDistance(unit->GetCell(), bunker->GetCell()), true);
+        if (!chosen) {
+            NextUnit();
+            return;
+        }
+        int32_t x = 0, y = 0;
+        if (!OnScreen(chosen, &x, &y)) {
+            if (!scrolling_ || ++scrollTicks_ <= 100) {
+                // Scrolled into view with the pointer at the screen's edge.
+                Send(plat::WM_MOUSEMOVE, 0, x < kMapLeft ? 0 : (x >= kMapRight ? 639 : 320),
+                     y < kMapTop ? 0 : (y >= kMapBottom ? 479 : 240));
+                scrolling_ = true;
+                gate = 6;
+                return;
+            }
+            // Scrolled as far as it goes: a point inside the map's part of the screen will do.
+            Send(plat::WM_MOUSEMOVE, 0, 320, 240);
+            scrolling_ = false;
+            scrollTicks_ = 0;
+            if (!(x >= kMapLeft && x < kMapRight && y >= kMapTop && y < kMapBottom)) {
+                NextUnit();
+                return;
+            }
+        } else if (scrolling_) {
+            Send(plat::WM_MOUSEMOVE, 0, 320, 240);
+            scrolling_ = false;
+            scrollTicks_ = 0;
+            return;
+        }
+        Click(x, y);
+        ++orders_;
+        selectTries_ = 0;
+        if (chosen->game_obj->GetKind() == GAME_OBJ::KIND_MARKER_ATTACK) ++strikes;
+    }
+    static std::atomic<int> strikes;
+    static std::atomic<int> gate;
+    static std::atomic<int> turns;
+
+private:
+    void NextUnit()
+    {
+        if (!queue_.empty()) queue_.erase(queue_.begin());
+        orders_ = 0;
+        selectTries_ = 0;
+    }
+    void EndTurn()
+    {
+        for (uint32_t i = 0; i < (BUTTONS_ONGAME_PANEL.count & 0xFFFFu); ++i) {
+            const CLICKIT_RECORD& b = BUTTONS_ONGAME_PANEL.records[i];
+            if (b.id == kEndTurnButton) Click(b.x + b.width / 2, b.y + b.height / 2);
+        }
+        refill_ = true;
+        ++turns;
+    }
+    // The live marker of the kind nearest to the cell, closer than `within` cells; with
+    // `visible` only one on the screen.
+    OBJ_BASE* Nearest(int16_t kind, int32_t cell, int within, bool visible)
+    {
+        OBJ_BASE* chosen = nullptr;
+        int best = within;
+        for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+            if (!o->game_obj || o->IsKilled() || !(o->GetState() & OBJ_CLICKABLE) || o->game_obj->GetKind() != kind)
+                continue;
+            int32_t x, y;
+            if (visible && !OnScreen(o, &x, &y)) continue;
+            const int d = GetGamefeld()->CellDistance(CellOf(o), cell);
+            if (d < best) best = d, chosen = o;
+        }
+        return chosen;
+    }
+    int32_t CellOf(OBJ_BASE* o)
+    {
+        RECTANGLE b;
+        o->GetBounds(&b);
+        return PixelToCell(o->GetX() + b.x + b.W() / 2, o->GetY() + b.y + b.H() / 2);
+    }
+    bool OnScreen(OBJ_BASE* o, int32_t* x, int32_t* y)
+    {
+        RECTANGLE b;
+        o->GetBounds(&b);
+        *x = o->GetX() + b.x + b.W() / 2 - GetMap()->GetScrollX() - GetMap()->GetFineX() + kMapLeft;
+        *y = o->GetY() + b.y + b.H() / 2 - GetMap()->GetScrollY() - GetMap()->GetFineY() + kMapTop;
+        return *x >= kMapLeft + 8 && *x < kMapRight - 8 && *y >= kMapTop + 8 && *y < kMapBottom - 8;
+    }
+    int pass_ = 0;
+    std::vector<uint32_t> queue_;
+    bool refill_ = true;
+    int orders_ = 0;
+    int selectTries_ = 0;
+    bool scrolling_ = false;
+    int scrollTicks_ = 0;
+};
+std::atomic<int> ClickingPlayer::strikes{0};
+std::atomic<int> ClickingPlayer::gate{0};
+std::atomic<int> ClickingPlayer::turns{0};
+
+// Every mission ends as won at its first pass, as the aims end it.
+class WinningAtOnce : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        ONGAME::Tick();
+        GLOBALDATA_BASE* g = GlobalData;
+        if (!done_ && !g->requester && g->GetFlowCommand() == 0) {
+            g->SetFlowCommand(FLOW_WON);
+            done_ = true;
+        }
+    }
+
+private:
+    bool done_ = false;
+};
+
+std::atomic<int> g_missions{0};
+
+template <class T>
+SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    T* game = KNEW T(background, mission, how);
+    ++g_missions;
+    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
+    if (ok && GlobalData) GlobalData->ongame = game;
+    if (ready) *ready = ok;
+    return game;
+}
+
+// ---- the probe: what the screen shows, and the player's clicks outside the mission ---------------
+
+struct Pictures {
+    Picture menu, sidePanel, mapPanel, dirreq, credits;
+    Picture story[8];
+};
+enum StoryId { kSin100, kSin101, kInt1, kInt2, kInt3, kOut1, kOut2, kOut3 };
+const char* const kStoryFiles[8] = {"sin100", "sin101", "int001", "int002", "int003", "out001", "out002", "out003"};
+
+// Most of a grid of points inside the rectangle show the picture.
+bool Shows(const plat::ScreenShot& shot, const Picture& p, int x0, int y0, int x1, int y1)
+{
+    int same = 0, all = 0;
+    for (int y = y0; y < y1; y += 13)
+        for (int x = x0; x < x1; x += 17, ++all) same += shot.At(x, y) == p.At(x, y);
+    return all > 0 && same * 10 >= all * 9;
+}
+
+// A story page: the points of the whole picture where its page differs from another page (the
+// pages share their sky and hills) nearly all show it.
+bool IsStory(const plat::ScreenShot& s, const Pictures& p, int id)
+{
+    int same = 0, all = 0;
+    for (int y = 2; y < 480; y += 5)
+        for (int x = 2; x < 640; x += 5) {
+            const uint16_t mine = p.story[id].At(x, y);
+            bool differs = false;
+            for (int other = 0; other < 8 && !differs; ++other) differs = other != id && p.story[other].At(x, y) != mine;
+            if (!differs) continue;
+            ++all;
+            same += s.At(x, y) == mine;
+        }
+    return all > 0 && same * 10 >= all * 9;
+}
+bool IsMap(const plat::ScreenShot& s, const Pictures& p)
+{
+    // The side panel's frame: the top edge and the right-hand column.
+    return Shows(s, p.mapPanel, 0, 0, 640, 4) && Shows(s, p.mapPanel, 636, 0, 640, 480);
+}
+bool IsMission(const plat::ScreenShot& s, const Pictures& p) { return Shows(s, p.sidePanel, 0, 0, 487, 5); }
+
+class Road {
+public:
+    Road(plat::HWND window, const Pictures& p) : window_(window), p_(p) {}
+    // Waits for the screen (`limit` ms on the program's clock at most) and notes its name.
+    bool Await(const std::function<bool(const plat::ScreenShot&)>& is, const char* name, uint32_t limit = 120000)
+    {
+        const uint32_t start = plat::GetTickCount();
+        while (plat::GetTickCount() - start < limit) {
+            usleep(500);
+            if (!plat::ReadVisibleScreen(&shot) || shot.width != 640 || shot.height != 480) continue;
+            if (is(shot)) {
+                seen += std::string(name) + " ";
+                Note(seen);
+                return true;
+            }
+        }
+        seen += std::string("no-") + name + "(" + Name(shot) + ")";
+        Note(seen);
+        return false;
+    }
+    bool Story(int id, const char* name, uint32_t limit = 120000)
+    {
+        if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name, limit)) return false;
+        testsupport::WaitTicks(500);
+        testsupport::ClickAt(window_, testsupport::kStoryOnClick.x, testsupport::kStoryOnClick.y);
+        return true;
+    }
+    bool Map(const char* name) { return Await([&](const plat::ScreenShot& s) { return IsMap(s, p_); }, name); }
+    // A place chosen and its mission started.
+    void Start(int x, int y)
+    {
+        testsupport::WaitTicks(500);
+        testsupport::ClickAt(window_, x, y);
+        testsupport::WaitTicks(500);
+        testsupport::ClickAt(window_, testsupport::kStartClick.x, testsupport::kStartClick.y);
+    }
+    plat::ScreenShot shot;
+    std::string seen;
+
+private:
+    // What the screen shows instead, for the failure's message.
+    std::string Name(const plat::ScreenShot& s)
+    {
+        if (IsMap(s, p_)) return "map";
+        if (IsMission(s, p_)) return "mission";
+        if (Shows(s, p_.menu, 0, 0, 640, 480)) return "menu";
+        for (int i = 0; i < 8; ++i)
+            if (IsStory(s, p_, i)) return kStoryFiles[i];
+        return "unknown";
+    }
+    plat::HWND window_;
+    const Pictures& p_;
+};
+
+// Places' middles on the screen: campaign 100's three, campaign 101's one.
+constexpr int kPlace[3][2] = {{171, 350}, {381, 230}, {431, 74}};
+constexpr int kPlace101[2] = {311, 270};
+
+// The pixels of a place's box on the screen, for telling whether a place shows there.
+std::vector<uint16_t> Box(const plat::ScreenShot& s, int cx, int cy)
+{
+    std::vector<uint16_t> v;
+    for (int y = cy - 30; y <= cy + 30; y += 6)
+        for (int x = cx - 30; x <= cx + 30; x += 6) v.push_back(s.At(x, y));
+    return v;
+}
+
+void PlayedProbe(Pictures p)
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    Road road(window, p);
+    auto run = [&] {
+        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu")) return;
+        testsupport::ClickAt(window, testsupport::kNewGameClick.x, testsupport::kNewGameClick.y);
+        if (!road.Story(kSin100, "sin") || !road.Map("map")) return;
+        const std::vector<uint16_t> closed = Box(road.shot, kPlace[1][0], kPlace[1][1]);
+        road.Start(kPlace[0][0], kPlace[0][1]);
+        if (!road.Story(kInt1, "int")) return;
+        if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
+        // The mission takes its turns: an hour on the program's clock at most.
+        if (!road.Story(kOut1, "out", 3600000)) {
+            road.seen += " shots " + std::to_string(ClickingPlayer::strikes.load()) + " turns " +
+                         std::to_string(ClickingPlayer::turns.load()) + " at " +
+                         std::to_string(ClickingPlayer::gate.load());
+            Note(road.seen);
+            return;
+        }
+        if (!road.Map("map")) return;
+        testsupport::WaitTicks(1000);
+        plat::ReadVisibleScreen(&road.shot);
+        road.seen += Box(road.shot, kPlace[1][0], kPlace[1][1]) != closed ? "open" : "closed";
+        Note(road.seen);
+    };
+    run();
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
+void EndProbe(Pictures p)
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    Road road(window, p);
+    auto run = [&] {
+        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu")) return;
+        testsupport::ClickAt(window, testsupport::kNewGameClick.x, testsupport::kNewGameClick.y);
+        if (!road.Story(kSin100, "sin")) return;
+        const int ints[3] = {kInt1, kInt2, kInt3}, outs[3] = {kOut1, kOut2, kOut3};
+        for (int m = 0; m < 3; ++m) {
+            if (!road.Map("map")) return;
+            road.Start(kPlace[m][0], kPlace[m][1]);
+            if (!road.Story(ints[m], "int") || !road.Story(outs[m], "out")) return;
+        }
+        // The next campaign's introduction comes from the campaign map's set-up.
+        if (!road.Story(kSin101, "sin") || !road.Map("map")) return;
+        road.Start(kPlace101[0], kPlace101[1]);
+        if (!road.Story(kInt2, "int") || !road.Story(kOut2, "out")) return;
+        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.dirreq, 0, 0, 640, 480); }, "end")) return;
+        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.credits, 0, 0, 640, 480); }, "credits"))
+            return;
+        road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu");
+    };
+    run();
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
+void MakeDemo(const TempDir& dir, Pictures* p)
+{
+    testsupport::MakeDemoData(dir);
+    if (testing::Test::HasFatalFailure()) return;
+    p->menu = testsupport::BcfPicture(ReadFile(dir.file("gfx/mainpic.bcf")), 0);
+    p->sidePanel = testsupport::BcfPicture(ReadFile(dir.file("gfx/mispic.bcf")), 0);
+    p->mapPanel = testsupport::BcfPicture(ReadFile(dir.file("gfx/szepic.bcf")), 0);
+    p->dirreq = testsupport::PictureAt(ReadFile(dir.file("gfx/dirreq.gro")), 0);
+    p->credits = testsupport::PictureAt(ReadFile(dir.file("gfx/credits.gro")), 0);
+    for (int i = 0; i < 8; ++i) {
+        p->story[i] = testsupport::PictureAt(ReadFile(dir.file(std::string("story/") + kStoryFiles[i] + ".gro")), 0);
+        ASSERT_TRUE(p->story[i].Valid()) << kStoryFiles[i];
+    }
+    ASSERT_TRUE(p->menu.Valid() && p->sidePanel.Valid() && p->mapPanel.Valid() && p->dirreq.Valid() &&
+                p->credits.Valid());
+}
+
+ChildEnd RunProgram(const TempDir& dir, const Pictures& p, MAINPRG_ONGAME_FACTORY factory, void (*probe)(Pictures),
+                    int seconds)
+{
+    return testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            g_dir = dir.path();
+            MainProgramOngameFactory = factory;
+            std::thread(probe, p).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        seconds);
+}
+
+void ExpectCleanEnd(const TempDir& dir, const ChildEnd& end)
+{
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(0, end.code);
+    const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
+    const std::string gameLog = ReadFile(dir.file("GAMELOG.TXT"));
+    EXPECT_FALSE(Contains(gameLog, "MainProgram: Cannot")) << gameLog;
+    EXPECT_FALSE(Contains(gameLog, "init failed.")) << gameLog;
+    EXPECT_FALSE(Contains(gameLog, "MAP_BASE::Init")) << gameLog;
+    EXPECT_FALSE(Contains(log, "SZENARIO_BASE::GenerateSzenario")) << log;
+    testsupport::ExpectGameFreed(log);
+}
+
+TEST(Campaign, NewGameBriefingAMissionWonByClicksDebriefingAndTheNextPlaceOpen)
+{
+    TempDir dir;
+    Pictures p;
+    MakeDemo(dir, &p);
+    if (HasFatalFailure()) return;
+    const ChildEnd end = RunProgram(dir, p, Factory<ClickingPlayer>, PlayedProbe, 400);
+    ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ("menu sin map int mission out map open", ReadFile(dir.file("probe.txt")));
+    const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
+    // Winning the first place's mission opened the second place.
+    EXPECT_TRUE(Contains(log, "MODIFY LOCATION: 1 TO status 4 ")) << log;
+    ExpectCleanEnd(dir, end);
+}
+
+TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
+{
+    TempDir dir;
+    Pictures p;
+    MakeDemo(dir, &p);
+    if (HasFatalFailure()) return;
+    const ChildEnd end = RunProgram(dir, p, Factory<WinningAtOnce>, EndProbe, 400);
+    ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ("menu sin map int out map int out map int out sin map int out end credits menu ",
+              ReadFile(dir.file("probe.txt")));
+    ExpectCleanEnd(dir, end);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The campaign map screen on the demo campaign, headless: its input (edge scrolling, presses and
+// releases, the panel's start button and its refusals), the end of the last campaign, and a
+// campaign saved and loaded again through the file requester's end (flow command 16).
+#include "bigmap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "clickit.h"
+#include "file.h"
+#include "filerequ.h"
+#include "globdata.h"
+#include "ioeve.h"
+#include "libtest.h"
+#include "location.h"
+#include "mainwin.h"
+#include "map.h"
+#include "menus.h"
+#include "objctrl.h"
+#include "ongametest.h"
+#include "savegame.h"
+#include "savereq.h"
+#include "skplayer.h"
+#include "testsupport.h"
+#include "unit.h"
+#include "unitlist.h"
+
+namespace {
+
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+constexpr int16_t kCampaign = 100;
+
+IOEVE Mouse(uint32_t buttons, int32_t x, int32_t y, bool move = false)
+{
+    IOEVE e;
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    e.kind.Set(IOEVE_MOUSE | (move ? IOEVE_MOVE : 0u));
+    e.buttons.Set(buttons);
+    e.x = int16_t(x);
+    e.y = int16_t(y);
+    return e;
+}
+
+IOEVE Char(uint16_t c)
+{
+    IOEVE e;
+    std::memset(static_cast<void*>(&e), 0, sizeof e);
+    e.kind.Set(IOEVE_CHAR);
+    e.character = c;
+    return e;
+}
+
+class BigMapTest : public testsupport::OngameEnvTest {
+protected:
+    void TearDown() override
+    {
+        Close();
+        OngameEnvTest::TearDown();
+    }
+    // A campaign map as the program flow makes it, with the input as its Run takes it.
+    BIG_MAP* Open(int16_t campaign = kCampaign, int16_t mode = 0, int16_t won = -1)
+    {
+        Close();
+        GlobalData->campaignMap = campaign;   // as the program flow keeps it
+        map_ = new BIG_MAP(GlobalData->background, campaign, mode, won);
+        GlobalData->bigMap = map_;
+        GlobalData->SetInputContext(BIGMAP_INPUT_CONTEXT);
+        return map_;
+    }
+    void Close()
+    {
+        delete map_;
+        map_ = nullptr;
+        if (GlobalData) GlobalData->bigMap = nullptr;
+    }
+    static void Post(IOEVE e) { BIG_MAP::Input(&e); }
+    static void Click(int32_t x, int32_t y)
+    {
+        Post(Mouse(IOEVE_BTN_LEFT | IOEVE_BTN_DOWN, x, y));
+        Post(Mouse(IOEVE_BTN_LEFT | IOEVE_BTN_UP, x, y));
+    }
+    // The screen point in the middle of the place with that record index.
+    bool PlacePoint(int16_t index, int32_t* x, int32_t* y)
+    {
+        for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+            LOCATION* l = dynamic_cast<LOCATION*>(static_cast<OBJ_BASE*>(n));
+            if (!l || int16_t(l->GetTag()) != index) continue;
+            RECTANGLE b;
+            l->GetBounds(&b);
+            *x = l->GetX() + b.x + b.W() / 2 + 7 - map_->GetMap()->ScreenToMapX(7);
+            *y = l->GetY() + b.y + b.H() / 2 + 7 - map_->GetMap()->ScreenToMapY(7);
+            return true;
+        }
+        return false;
+    }
+    // The middle of a panel button.
+    static bool ButtonPoint(uint16_t id, int32_t* x, int32_t* y)
+    {
+        for (int i = 0; i < int(BUTTONS_BIG_MAP.count & 0xFFFF); ++i) {
+            const CLICKIT_RECORD& r = BUTTONS_BIG_MAP.records[i];
+            if (r.id != id) continue;
+            *x = r.x + r.width / 2;
+            *y = r.y + r.height / 2;
+            return true;
+        }
+        return false;
+    }
+    static UNIT_LIST* Units() { return GlobalData->currentPlayer->GetUnitList(); }
+
+    BIG_MAP* map_ = nullptr;
+};
+
+TEST_F(BigMapTest, PointerAtAnEdgeScrollsByFourUntilItLeavesTheZone)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    MAP* map = map_->GetMap();
+    ASSERT_NE(nullptr, map);
+    struct Case {
+        int32_t x, y;
+        uint32_t flags;
+    } cases[] = {
+        {4, 200, SCROLL_LEFT},  {5, 200, 0},    {636, 200, SCROLL_RIGHT}, {635, 200, 0},
+        {300, 4, SCROLL_UP},    {300, 5, 0},    {300, 476, SCROLL_DOWN},  {300, 475, 0},
+        {0, 0, SCROLL_LEFT | SCROLL_UP},        {639, 479, SCROLL_RIGHT | SCROLL_DOWN},
+    };
+    const uint32_t all = SCROLL_LEFT | SCROLL_RIGHT | SCROLL_UP | SCROLL_DOWN;
+    for (const Case& c : cases) {
+        Post(Mouse(0, c.x, c.y, true));
+        EXPECT_EQ(c.flags, map->ScrollFlags().Get() & all) << c.x << "," << c.y;
+    }
+
+    // At the right edge each pass moves the view by four pixels; a move back into the middle stops it.
+    Post(Mouse(0, 639, 200, true));
+    const int32_t start = map->ScreenToMapX(7);
+    map_->Tick();
+    EXPECT_EQ(start + 4, map->ScreenToMapX(7));
+    map_->Tick();
+    EXPECT_EQ(start + 8, map->ScreenToMapX(7));
+    Post(Mouse(0, 300, 200, true));
+    map_->Tick();
+    map_->Tick();
+    EXPECT_EQ(start + 8, map->ScreenToMapX(7));
+    EXPECT_EQ(0u, map->ScrollFlags().Get() & all);
+}
+
+TEST_F(BigMapTest, APressDoesNothingTheReleaseChoosesThePlaceAndStartsTheMission)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    int32_t px = 0, py = 0, bx = 0, by = 0;
+    ASSERT_TRUE(PlacePoint(0, &px, &py));
+    ASSERT_TRUE(ButtonPoint(2, &bx, &by));
+
+    Post(Mouse(IOEVE_BTN_LEFT | IOEVE_BTN_DOWN, px, py));
+    EXPECT_EQ(nullptr, map_->GetSelectedLocation());
+    Post(Mouse(IOEVE_BTN_LEFT | IOEVE_BTN_UP, px, py));
+    ASSERT_NE(nullptr, map_->GetSelectedLocation());
+    EXPECT_EQ(0, int16_t(map_->GetSelectedLocation()->GetTag()));
+    EXPECT_EQ(4, Units()->GetCapacity());   // the place's limit
+
+    Post(Mouse(IOEVE_BTN_LEFT | IOEVE_BTN_DOWN, bx, by));
+    EXPECT_EQ(0, GlobalData->GetFlowCommand());
+    Post(Mouse(IOEVE_BTN_LEFT | IOEVE_BTN_UP, bx, by));
+    EXPECT_EQ(FLOW_GOON, GlobalData->GetFlowCommand());
+    EXPECT_EQ(1, GlobalData->mission);
+    EXPECT_EQ(1, map_->HandleFlowCommand());
+}
+
+// A place is found under whatever else stands on the same point; nothing else is taken for one.
+TEST_F(BigMapTest, OnlyPlacesAreChosenEvenUnderAnotherObject)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(PlacePoint(0, &px, &py));
+    LOCATION* place = nullptr;
+    for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n && !place; n = n->GetNext())
+        place = dynamic_cast<LOCATION*>(static_cast<OBJ_BASE*>(n));
+    ASSERT_NE(nullptr, place);
+    // A clickable object that is no place, first in the list in front of the place, and one like
+    // it alone in the map's corner.
+    List* list = GlobalData->objCtrl->GetList();
+    auto cover = [&](int32_t x, int32_t y) {
+        OBJ_BASE* o = new OBJ_BASE;
+        o->SetGfxObj(place->GetGfxObj());
+        o->SetPosition(x, y, 0, 0);
+        o->SetStateBits(OBJ_CLICKABLE);
+        list->Append(o);
+    };
+    list->Remove(place);
+    cover(place->GetX(), place->GetY());
+    cover(0, 0);
+    list->Append(place);
+    const int32_t sx = 7 - map_->GetMap()->ScreenToMapX(7), sy = 7 - map_->GetMap()->ScreenToMapY(7);
+    EXPECT_EQ(0, map_->ClickLocation(sx + 2, sy + 2));
+    EXPECT_EQ(nullptr, map_->GetSelectedLocation());
+    EXPECT_EQ(1, map_->ClickLocation(px, py));
+    EXPECT_EQ(place, map_->GetSelectedLocation());
+}
+
+TEST_F(BigMapTest, StartIsRefusedWithoutAnOpenPlaceOrWithTooManyUnits)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    int32_t bx = 0, by = 0, px = 0, py = 0;
+    ASSERT_TRUE(ButtonPoint(2, &bx, &by));
+    Click(bx, by);
+    EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(BIGMAP_TEXT_NO_PLACE, GlobalData->messageTextId);
+    GlobalData->ClearFlowCommand();
+
+    // The reserve unit joins the group: five units for a place of four.
+    ASSERT_TRUE(PlacePoint(0, &px, &py));
+    Click(px, py);
+    ASSERT_EQ(4, Units()->GetDeployedCount());
+    UNIT* reserve = nullptr;
+    for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u))
+        if (!u->IsDeployed()) reserve = u;
+    ASSERT_NE(nullptr, reserve);
+    Units()->SetSelected(reserve);
+    int32_t ax = 0, ay = 0;
+    ASSERT_TRUE(ButtonPoint(4, &ax, &ay));
+    Click(ax, ay);
+    ASSERT_EQ(5, Units()->GetDeployedCount());
+    Click(bx, by);
+    EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(BIGMAP_TEXT_TOO_MANY, GlobalData->messageTextId);
+    EXPECT_EQ(0, map_->HandleFlowCommand());   // the message opens; the screen stays
+    EXPECT_TRUE(GlobalData->IsRequesterOpen());
+    GlobalData->CloseRequester(map_);
+
+    // A place that is shown but not open.
+    LOCATION* place = map_->GetSelectedLocation();
+    place->GetRecord()->status &= ~uint32_t(LOCATION_GROUP_A);
+    GFXOBJ16_SURFACE* small = place->GetMissionMap();
+    place->Init(int16_t(place->GetTag()), place->GetRecord(), nullptr);
+    place->SetMissionMap(small);
+    GlobalData->ClearFlowCommand();
+    Click(bx, by);
+    EXPECT_EQ(BIGMAP_TEXT_CLOSED, GlobalData->messageTextId);
+}
+
+TEST_F(BigMapTest, TheLastMissionOfTheLastCampaignEndsTheGameWithNothingBuilt)
+{
+    ASSERT_TRUE(Open(101, 1, 2)->IsInitialised());
+    EXPECT_EQ(FLOW_WON, GlobalData->GetFlowCommand());
+    EXPECT_EQ(nullptr, map_->GetMap());
+    EXPECT_EQ(0u, GlobalData->objCtrl->GetList()->GetCount());
+    EXPECT_EQ(0, Units()->Units().GetCount());
+    EXPECT_EQ(nullptr, GlobalData->menuChain->FindButtonAt(300, 460));
+
+    // A mission that is not the campaign's last builds the map after it.
+    Open(101, 0, -1);
+    ASSERT_TRUE(map_->IsInitialised());
+    EXPECT_EQ(0, GlobalData->GetFlowCommand());
+    EXPECT_NE(nullptr, map_->GetMap());
+}
+
+class BigMapSaveTest : public BigMapTest {
+protected:
+    void SetUp() override
+    {
+        BigMapTest::SetUp();
+        if (HasFatalFailure()) return;
+        FILEREQUESTER::ResetRun();
+        char here[600];
+        ASSERT_NE(nullptr, DIR_GetCurrentDir(here, sizeof here));
+        home_ = here;
+        ASSERT_EQ(0, DIR_ChangeDir(dir_.path().c_str()));
+    }
+    void TearDown() override
+    {
+        if (!home_.empty()) DIR_ChangeDir(home_.c_str());
+        FILEREQUESTER::ResetRun();
+        BigMapTest::TearDown();
+    }
+    // Save ('S') or load ('L') with the name typed into the requester and Enter; the handler's
+    // result of command 16.
+    int16_t ThroughRequester(uint16_t key, const char* name)
+    {
+        IOEVE k = Char(key);
+        BIG_MAP::Input(&k);
+        EXPECT_EQ(0, map_->HandleFlowCommand());
+        EXPECT_NE(nullptr, SAVEGAME_REQUESTER::GetFileRequester());
+        for (int i = 0; i < 6; ++i) {
+            IOEVE back = Char(8);
+            SAVEGAME_REQUESTER::Input(&back);
+        }
+        for (const char* p = name; *p; ++p) {
+            IOEVE c = Char(uint8_t(*p));
+            SAVEGAME_REQUESTER::Input(&c);
+        }
+        IOEVE enter = Char(13);
+        SAVEGAME_REQUESTER::Input(&enter);
+        GlobalData->PollRequester();
+        EXPECT_EQ(FLOW_FILEREQ_DONE, GlobalData->GetFlowCommand());
+        return map_->HandleFlowCommand();
+    }
+    // Tag and group of every unit of the player, and the status of every place.
+    static std::string State()
+    {
+        std::string s;
+        for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u)) {
+            s += std::to_string(u->GetTag());
+            s += u->IsDeployed() ? "g " : "r ";
+        }
+        const SZENARIO_HEADER* h = GlobalData->szenario->GetSzenarioHeader();
+        for (uint16_t i = 0; h && i < h->locationCount; ++i) {
+            s += '/';
+            s += std::to_string(h->locations[i].status);
+        }
+        return s;
+    }
+
+    testsupport::TempDir dir_;
+    std::string home_;
+};
+
+TEST_F(BigMapSaveTest, ACampaignSavedAndLoadedComesBackAsItWas)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    // The reserve unit joins the group before the game is saved.
+    for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u))
+        if (!u->IsDeployed()) Units()->SetSelected(u);
+    map_->PressButton(4);
+    const std::string saved = State();
+    EXPECT_NE(std::string::npos, saved.find("4g"));
+
+    EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+    EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(511, GlobalData->messageTextId);
+    EXPECT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, testsupport::ReadFile(dir_.file("camp.SAV")).size());
+    GlobalData->ClearFlowCommand();
+
+    // Loaded: the map says a campaign-map save was loaded and leaves; the program flow then
+    // opens the campaign map in mode 2, which restores it.
+    EXPECT_EQ(1, ThroughRequester('L', "camp.SAV"));
+    EXPECT_EQ(FLOW_LOADED_MAP, GlobalData->GetFlowCommand());
+    GlobalData->CreateIngameStore();
+    Close();
+    ASSERT_TRUE(Open(kCampaign, 2, -1)->IsInitialised());
+    EXPECT_EQ(saved, State());
+}
+
+// A chosen path longer than the path buffer is neither cut nor used: the save fails and says so.
+TEST_F(BigMapSaveTest, APathLongerThanTheBufferIsASaveThatFailed)
+{
+    // A directory the requester still reads whole (FILEREQ_DIR_SIZE), whose path with the name
+    // does not fit the buffer.
+    std::string deep = dir_.path();
+    const size_t length = MAIN_TEXTBUFFER_SIZE - 4;
+    ASSERT_LT(length, size_t(FILEREQ_DIR_SIZE));
+    while (deep.size() < length) {
+        deep += '/';
+        deep.append(std::min<size_t>(100, deep.size() < length ? length - deep.size() : 1), 'd');
+        ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+    }
+    ASSERT_EQ(0, DIR_ChangeDir(deep.c_str()));
+    ASSERT_TRUE(Open()->IsInitialised());
+    EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+    EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(512, GlobalData->messageTextId);
+    EXPECT_TRUE(testsupport::ReadFile(deep + "/camp.SAV").empty());
+}
+
+}  // namespace

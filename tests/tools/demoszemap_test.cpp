@@ -1,0 +1,103 @@
+// The campaign map's demo data through the game's own loaders: the button and picture libraries
+// hold every picture the screen draws, the second campaign ends the game, and the end pictures
+// cover the screen.
+#include "demoszemap.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "clickit.h"
+#include "democampaign.h"
+#include "fcflib.h"
+#include "display.h"
+#include "e2etest.h"
+#include "gfxsys.h"
+#include "gfxobj16.h"
+#include "libtest.h"
+#include "location.h"
+#include "szenario.h"
+#include "testsupport.h"
+
+namespace {
+
+auto* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+class DemoSzemapTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char buffer[PATH_MAX];
+        ASSERT_NE(nullptr, getcwd(buffer, sizeof buffer));
+        m_oldDir = buffer;
+        ASSERT_EQ(0, DEMO_WriteCampaign(tmp.path()));
+        ASSERT_EQ(0, mkdir(tmp.file("gfx").c_str(), 0755));
+        ASSERT_EQ(0, DEMO_WriteCampaignScreen(tmp.path()));
+        ASSERT_EQ(0, chdir(tmp.path().c_str()));
+        plat::SetDisplay555(false);
+        GFXSYS_Flag565 = 1;
+        sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+        ASSERT_NE(nullptr, sys);
+    }
+    void TearDown() override
+    {
+        if (sys) GFXSYS_Remove(sys);
+        ASSERT_EQ(0, chdir(m_oldDir.c_str()));
+    }
+
+    testsupport::TempDir tmp;
+    std::string m_oldDir;
+    GfxSystem* sys = nullptr;
+};
+
+TEST_F(DemoSzemapTest, LibrariesHoldWhatTheCampaignMapDraws)
+{
+    FCFLIB_GFXOBJ buttons, pictures;
+    ASSERT_EQ(0, buttons.Load("gfx\\szebut.bcf", 9));
+    ASSERT_EQ(0, pictures.Load("gfx\\szepic.bcf", 9));
+    for (int i = 0; i < int(BUTTONS_BIG_MAP.count & 0xFFFF); ++i)
+        for (int s = 0; s < int(CLICKIT_STATES); ++s) {
+            GFXOBJ16_SURFACE* p = buttons.GetObject(BUTTONS_BIG_MAP.records[i].picture[s]);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(BUTTONS_BIG_MAP.records[i].width, p->width);
+        }
+    ASSERT_NE(nullptr, buttons.GetObject(LOCATION_DIGITS + 9));
+    ASSERT_NE(nullptr, buttons.GetObject(DEMO_SZEBUT_PICTURES - 1));   // the unit panel's pictures
+    GFXOBJ16_SURFACE* side = pictures.GetObject(0);
+    ASSERT_NE(nullptr, side);
+    EXPECT_EQ(640, side->width);
+    EXPECT_EQ(480, side->height);
+    for (int i : {1, 2, 3, 5, 6, 8, 10, 11}) {
+        GFXOBJ16_SURFACE* p = pictures.GetObject(i);
+        ASSERT_NE(nullptr, p) << i;
+        EXPECT_GT(p->width, 4) << i;
+    }
+}
+
+TEST_F(DemoSzemapTest, TheSecondCampaignFollowsTheFirstAndEndsTheGame)
+{
+    SZENARIO_BASE base;
+    ASSERT_EQ(0, base.LoadSzenario(100));
+    EXPECT_EQ(DEMO_CAMPAIGN2, base.GetSzenarioHeader()->nextSzenario);
+    ASSERT_EQ(0, base.LoadSzenario(DEMO_CAMPAIGN2));
+    const SZENARIO_HEADER* h = base.GetSzenarioHeader();
+    EXPECT_EQ(-1, h->nextSzenario);
+    EXPECT_EQ(DEMO_CAMPAIGN2_MISSION, h->finalMission);
+    ASSERT_EQ(1, h->locationCount);
+    EXPECT_EQ(DEMO_CAMPAIGN2_MISSION, h->locations[0].mission);
+    EXPECT_TRUE(h->locations[0].status & LOCATION_GROUP_A);
+    EXPECT_FALSE(h->locations[0].status & LOCATION_HIDDEN);
+    for (const char* name : {"map/sze101.bcf", "gfx/dirreq.gro", "gfx/credits.gro"})
+        EXPECT_FALSE(testsupport::ReadFile(tmp.file(name)).empty()) << name;
+    for (const char* name : {"gfx/dirreq.gro", "gfx/credits.gro"}) {
+        const testsupport::Picture end = testsupport::PictureAt(testsupport::ReadFile(tmp.file(name)), 0);
+        EXPECT_EQ(640, end.w) << name;
+        EXPECT_EQ(480, end.h) << name;
+    }
+}
+
+}  // namespace
