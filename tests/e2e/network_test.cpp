@@ -1,4 +1,4 @@
-// The network road through the program, headless and on the test clock: "Netzwerkspiel" in the
+// The network road through the program, headless (on the real clock, see below): "Netzwerkspiel" in the
 // main menu, hosting a game alone through the setup screens (mode, map and name, troops, lobby),
 // the network mission starting once every station is ready, and the program ending in order with
 // every object of the network game freed.
@@ -76,13 +76,13 @@ void Probe()
         // Host.
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window, 280, 174);
-        if (!Await([] { return GlobalData->station && GlobalData->station->IsServer(); })) return;
+        if (!Await([] { return GlobalData && GlobalData->station && GlobalData->station->IsServer(); })) return;
         step("host");
-        // A name, the lower left map, OK.
+        // A name, the first map, OK.
         testsupport::WaitTicks(500);
         plat::InjectText(window, "Ann");
         testsupport::WaitTicks(500);
-        testsupport::ClickAt(window, 280, 240);
+        testsupport::ClickAt(window, 320, 160);
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window, 240, 426);
         testsupport::WaitTicks(1000);
@@ -93,16 +93,16 @@ void Probe()
         testsupport::WaitTicks(1000);
         // Start in the lobby: the host is alone.
         testsupport::ClickAt(window, 226, 383);
-        if (!Await([] { return GlobalData->ongame && !GlobalData->netMenu; })) return;
+        if (!Await([] { return GlobalData && GlobalData->ongame && !GlobalData->netMenu; })) return;
         step("mission");
         if (!Await([] {
-                const NetStation* s = GlobalData->station;
+                const NetStation* s = GlobalData ? GlobalData->station : nullptr;
                 return s && s->GetStatus(0) == NETPLAYER_READY;
             }))
             return;
         step("ready");
         testsupport::WaitTicks(3000);
-        step(GlobalData->ongame ? "running" : "gone");
+        step(GlobalData && GlobalData->ongame ? "running" : "gone");
     };
     run();
     plat::InjectClose(window);
@@ -116,6 +116,9 @@ TEST(NetworkRoad, AHostAloneStartsTheNetworkMissionAndTheProgramEndsInOrder)
     const ChildEnd end = testsupport::RunInChild(
         dir.path(),
         [&] {
+            // The kernel's threads wait on sockets in real time, and the window thread gives the
+            // game thread five seconds to end: on the test clock those would pass at once.
+            plat::UseRealClock();
             g_dir = dir.path();
             MainProgramOngameFactory = ONGAME_Create;
             MainProgramNetworkRoad = NETGAME_RunNetworkRoad;
