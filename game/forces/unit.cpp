@@ -414,12 +414,14 @@ void UNIT::UpdateMarker(FCFLIB_GFXOBJ* library)
     if (!picture) return;
     picture->Clear(0);
     int16_t index = m_owner ? static_cast<int16_t>(m_owner->GetIndex()) : 0;
+    // A unit the viewer does not see shows nothing: an opportunity-fire sign alone would give
+    // away where it stands.
     if (TestFlag8Or10()) {
         int32_t box = (index == SKPLAYER_NEUTRAL) ? MARKER_NEUTRAL_PICTURE : MARKER_OWNER_PICTURE + index;
         UNIT_DrawPicture(picture, UNIT_LibraryPicture(library, box), 0, 0);
+        if (m_action && m_action->GetOpfire()->IsActive() && index >= 0 && index < PLAYER_SLOTS)
+            UNIT_DrawPicture(picture, UNIT_LibraryPicture(library, OPFIRE_MARKER_PICTURES[index]), 16, 0);
     }
-    if (m_action && m_action->GetOpfire()->IsActive() && index >= 0 && index < PLAYER_SLOTS)
-        UNIT_DrawPicture(picture, UNIT_LibraryPicture(library, OPFIRE_MARKER_PICTURES[index]), 16, 0);
     m_sprite->RefreshVOD();
 }
 

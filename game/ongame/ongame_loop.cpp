@@ -398,14 +398,20 @@ int16_t ONGAME::FileRequesterDone()
 {
     GLOBALDATA_BASE* global = GlobalData;
     GFXFileRequester* requester = SAVEGAME_REQUESTER::GetFileRequester();
-    char* path = nullptr;
-    if (requester && requester->GetResult() == 1) path = requester->FullPath(nullptr, 0);
+    // Closing deletes the file requester: its result is read before.
+    const bool accepted = requester && requester->GetResult() == 1;
+    char* path = accepted ? requester->FullPath(nullptr, 0) : nullptr;
     const bool chosen = path && ONGAME_CopyRequestPath(path) == 0;
     if (path) BL_FREEMEM(path);
     global->CloseRequester(this);
     global->redraw.SetFlags(kAfterFileRequester);
     global->ClearFlowCommand();
-    if (!chosen) return 0;
+    if (!chosen) {
+        // OK on a path that cannot be used is a save that failed, and says so.
+        if (accepted && global->GetFileRequestPurpose() == kPurposeSave)
+            global->PostMessage(kTextNotSaved, kSaveMessageMs);
+        return 0;
+    }
     if (global->GetFileRequestPurpose() == kPurposeSave) {
         global->PostMessage(global->SaveGame(MAIN_TextBuffer, aims) != 0 ? kTextNotSaved : kTextSaved, kSaveMessageMs);
         return 0;

@@ -163,7 +163,8 @@ int16_t FILEREQUESTER::SetDirectory(const char* path)
 
 int16_t FILEREQUESTER::EnterDirectory(const char* name)
 {
-    if (!m_current || !name) return -1;
+    // Without a known current directory the name would be joined to the drive's root.
+    if (!m_current || !m_current[0] || !name) return -1;
     char path[FILEREQ_DIR_SIZE + 1];
     std::memcpy(path, m_current, FILEREQ_DIR_SIZE + 1);
     // A directory whose path would not fit is not entered.
@@ -200,7 +201,9 @@ char* FILEREQUESTER::FullPath(char* buffer, uint32_t size) const
         size = static_cast<uint32_t>(need);
     }
     buffer[0] = 0;
-    if (need > size) return buffer;
+    // A current directory too long to be kept is empty here: the name alone would make a path in
+    // the drive's root, so no path is given rather than a wrong one.
+    if (dl == 0 || need > size) return buffer;
     std::memcpy(buffer, d, dl);
     size_t at = dl;
     if (dl == 0 || d[dl - 1] != '\\') buffer[at++] = '\\';

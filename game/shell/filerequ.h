@@ -84,7 +84,8 @@ public:
     const char* GetCurrentDir() const { return m_current ? m_current : ""; }
     const char* GetFileName() const { return m_field ? m_field->GetText() : ""; }
     // The directory, a backslash and the name: into the buffer of `size` bytes (empty when it does
-    // not fit), or without a buffer into a new block the caller frees (BL_FREEMEM).
+    // not fit, or when the current directory is not known), or without a buffer into a new block
+    // the caller frees (BL_FREEMEM). An empty text means no file was chosen.
     char* FullPath(char* buffer, uint32_t size) const;
     void SortByName();
     void SortDirectoriesFirst();

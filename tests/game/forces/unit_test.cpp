@@ -398,7 +398,9 @@ protected:
     FCFLIB_GFXOBJ* library = nullptr;
 };
 
-TEST_F(UnitPictureTest, MarkerShowsTheOwnerOnlyWhenTheUnitIsSeen)
+// An unseen unit's marker stays blank, its opportunity-fire sign included: the sign alone would
+// give away where the hidden unit stands.
+TEST_F(UnitPictureTest, MarkerShowsOwnerAndOpportunityFireOnlyWhenTheUnitIsSeen)
 {
     UNIT* tank = Make(2, 1, 3, 3);
     ASSERT_EQ(0, tank->CreateSprite());
@@ -408,10 +410,15 @@ TEST_F(UnitPictureTest, MarkerShowsTheOwnerOnlyWhenTheUnitIsSeen)
     EXPECT_EQ(16, marker->height);
     tank->GetAction()->GetOpfire()->Set(uint32_t(tank->GetCell()), OPFIRE_MODE_ONCE, 0, 5);
     tank->UpdateMarker(library);
-    EXPECT_EQ(0, Pixel(marker, 0, 0));  // not seen: no owner box
-    EXPECT_EQ(OPFIRE_MARKER_PICTURES[2] + 1, Pixel(marker, 16, 0));
+    EXPECT_EQ(0, Pixel(marker, 0, 0));   // not seen: no owner box
+    EXPECT_EQ(0, Pixel(marker, 16, 0));  // and no opportunity-fire sign
     tank->SetFlag10();
     EXPECT_EQ(145 + 2 + 1, Pixel(marker, 0, 0));
+    EXPECT_EQ(OPFIRE_MARKER_PICTURES[2] + 1, Pixel(marker, 16, 0));
+    tank->ClearFlag10();   // out of sight again: both go
+    EXPECT_EQ(0, Pixel(marker, 0, 0));
+    EXPECT_EQ(0, Pixel(marker, 16, 0));
+    tank->SetFlag10();
     tank->GetAction()->GetOpfire()->Clear();
     tank->UpdateMarker(library);
     EXPECT_EQ(0, Pixel(marker, 16, 0));

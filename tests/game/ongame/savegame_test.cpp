@@ -412,6 +412,27 @@ TEST_F(SaveGameTest, AFailingWriteLeavesThePreviousSaveIntact)
     EXPECT_EQ(-1, g->SaveGame(dir_.file("none/x.sav").c_str(), game_->GetAims()));
 }
 
+// A chosen path too long to be used is a save that failed, and the player is told so.
+TEST_F(SaveGameTest, APathThatCannotBeUsedIsReportedAsNotSaved)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    const std::string name(505, 'a');
+    EXPECT_EQ(0, ThroughRequester(FLOW_SAVEGAME, name.c_str()));
+    EXPECT_EQ(FLOW_MESSAGE, g->GetFlowCommand());
+    EXPECT_EQ(0x200, g->messageTextId);
+    g->ClearFlowCommand();
+    // Cancelled, nothing is said.
+    g->SetFlowCommand(FLOW_SAVEGAME);
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    IOEVE escape = Char(27);
+    SAVEGAME_REQUESTER::Input(&escape);
+    g->PollRequester();
+    ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    EXPECT_EQ(0, g->GetFlowCommand());
+}
+
 TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
 {
     ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));

@@ -135,6 +135,33 @@ TEST_F(FileRequesterTest, OverLongDirectoriesAreRefused)
     delete r;
 }
 
+// A current directory too long to keep must give no path at all: a file name joined to nothing
+// would land in the drive's root, far from the directory the player is looking at.
+TEST_F(FileRequesterTest, ACurrentDirectoryTooLongToKeepGivesNoPath)
+{
+    const std::string a(200, 'a'), b(200, 'b'), c(200, 'c');
+    const std::string deep = "D:\\" + a + "\\" + b + "\\" + c;
+    ASSERT_GT(deep.size(), size_t(FILEREQ_DIR_SIZE));
+    ASSERT_EQ(0, DIR_MakeDir(("D:\\" + a).c_str()));
+    ASSERT_EQ(0, DIR_MakeDir(("D:\\" + a + "\\" + b).c_str()));
+    ASSERT_EQ(0, DIR_MakeDir(deep.c_str()));
+    ASSERT_EQ(0, DIR_MakeDir((deep + "\\sub").c_str()));
+    ASSERT_EQ(0, DIR_MakeDir("D:\\sub"));
+    GFXFileRequester* r = OpenIn(deep.c_str());
+    r->GetField()->SetText("sk.sav");
+    char* path = r->FullPath(nullptr, 0);
+    ASSERT_NE(nullptr, path);
+    EXPECT_STREQ("", path);
+    BL_FREEMEM(path);
+    char buffer[600] = "junk";
+    EXPECT_STREQ("", r->FullPath(buffer, sizeof buffer));
+    // Nor does entering a directory from there start again at the root.
+    EXPECT_EQ(-1, r->EnterDirectory("sub"));
+    char here[700];
+    EXPECT_STREQ(deep.c_str(), DIR_GetCurrentDir(here, sizeof here));
+    delete r;
+}
+
 TEST_F(FileRequesterTest, ListsDirectoriesFirstByNameWithoutTheDot)
 {
     GFXFileRequester* r = OpenIn("D:\\GAMES");
