@@ -593,17 +593,7 @@ int16_t BIG_MAP::ClickUnitIcon(int32_t x, int32_t y, int16_t info)
     GLOBALDATA_BASE* global = GlobalData;
     UNIT_LIST* units = global->currentPlayer ? global->currentPlayer->GetUnitList() : nullptr;
     UNIT* unit = units ? units->IconBarHit(BIGMAP_ICONBAR_X, BIGMAP_ICONBAR_Y, int16_t(x), int16_t(y)) : nullptr;
-    if (!unit) return 0;
-    units->SetSelected(unit);
-    if (info) {
-        global->SetFlowCommand(FLOW_UNITINFO);
-        global->messageTextId = uint16_t(unit->GetType());
-        global->infoObject = unit;
-        global->infoTag = unit->GetTag();
-    }
-    unit->DrawInfoPanel(m_pictureLib, m_buttonLib);
-    global->redraw.SetFlags(kUnitRedraw);
-    return 1;
+    return SelectUnit(units, unit, info);
 }
 
 int16_t BIG_MAP::ClickReserveUnit(int32_t x, int32_t y, int16_t info)
@@ -611,6 +601,12 @@ int16_t BIG_MAP::ClickReserveUnit(int32_t x, int32_t y, int16_t info)
     GLOBALDATA_BASE* global = GlobalData;
     UNIT_LIST* units = global->currentPlayer ? global->currentPlayer->GetUnitList() : nullptr;
     UNIT* unit = units ? units->GridHit(BIGMAP_GRID_X, BIGMAP_GRID_Y, int16_t(x), int16_t(y)) : nullptr;
+    return SelectUnit(units, unit, info);
+}
+
+int16_t BIG_MAP::SelectUnit(UNIT_LIST* units, UNIT* unit, int16_t info)
+{
+    GLOBALDATA_BASE* global = GlobalData;
     if (!unit) return 0;
     units->SetSelected(unit);
     if (info) {
