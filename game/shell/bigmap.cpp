@@ -332,13 +332,8 @@ void BIG_MAP::Run()
     for (;;) {
         DispatchInputEvents();
         Tick();
-        if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
-            App.flags.ClearFlags(APP_FLAG_RESTORE);
-            if (m_view) m_view->RestoreVOD();
-            GFXSYS_RestoreScreens(App.gfx);
-            global->redraw.SetAllFlags();
-        }
-        if (App.flags.TestFlags(APP_FLAG_LEAVE)) return;
+        if (RestoreDisplay(m_view)) global->redraw.SetAllFlags();
+        if (SCREEN_LeaveRequested()) return;
         if (HandleFlowCommand() == 1) {
             global->CreateIngameStore();
             LeaveLoop();

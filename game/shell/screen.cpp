@@ -8,6 +8,7 @@
 #include "menus.h"
 #include "ptime.h"
 #include "voke.h"
+#include "womview.h"
 
 namespace {
 [[maybe_unused]] const char* const kModuleTag = "SCREEN";
@@ -67,12 +68,19 @@ void SCREEN_BASE::EnterLoop(uint16_t context, INPUT_CALLBACK callback)
     GlobalData->ClearFlowCommand();
 }
 
-int16_t SCREEN_BASE::CheckAppFlags(bool setRedraw)
+bool SCREEN_BASE::RestoreDisplay(WOM_VIEW_GFX* view)
+{
+    if (!App.flags.TestFlags(APP_FLAG_RESTORE)) return false;
+    App.flags.ClearFlags(APP_FLAG_RESTORE);
+    if (view) view->RestoreVOD();
+    GFXSYS_RestoreScreens(App.gfx);
+    return true;
+}
+
+int16_t SCREEN_BASE::CheckAppFlags(bool setRedraw, WOM_VIEW_GFX* view)
 {
     int16_t result = SCREEN_GOON;
-    if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
-        App.flags.ClearFlags(APP_FLAG_RESTORE);
-        GFXSYS_RestoreScreens(App.gfx);
+    if (RestoreDisplay(view)) {
         Restore();
         if (setRedraw) GlobalData->redraw.SetAllFlags();
         Draw();

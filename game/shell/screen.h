@@ -28,6 +28,7 @@ enum : int16_t {
 enum : uint32_t { SCREEN_IDLE_WAIT_MS = 16 };
 
 class REQUESTER_BASE;
+class WOM_VIEW_GFX;
 
 class SCREEN_BASE {
 public:
@@ -57,9 +58,13 @@ protected:
     // Entering a loop: discards queued input, saves the input context and sets the screen's own,
     // registers the callback and clears the program-flow command.
     void EnterLoop(uint16_t context, INPUT_CALLBACK callback);
-    // The restore bit: cleared, the display's screens restored, Restore called, (with
-    // setRedraw) all redraw bits set, and Draw. The leave bit: SCREEN_LEAVE.
-    int16_t CheckAppFlags(bool setRedraw);
+    // The restore bit: cleared, the view's pictures (when there is a view) and the display's
+    // screens restored, Restore called, (with setRedraw) all redraw bits set, and Draw. The leave
+    // bit: SCREEN_LEAVE.
+    int16_t CheckAppFlags(bool setRedraw, WOM_VIEW_GFX* view = nullptr);
+    // The restore bit alone: cleared, the view's pictures (when there is a view) and the
+    // display's screens restored; true when it was set.
+    static bool RestoreDisplay(WOM_VIEW_GFX* view);
     // Leaving normally: unregisters the callback, restores the input context, forgets the global
     // button list and discards queued input. The program-flow command stays.
     void LeaveLoop();
