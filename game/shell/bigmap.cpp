@@ -19,6 +19,7 @@
 #include "ioeve.h"
 #include "location.h"
 #include "logsys.h"
+#include "mainprg.h"
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
@@ -87,16 +88,8 @@ GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ* library, int32_t index)
 // Runs the story "sin" of the campaign between two campaigns; -1 when it cannot be shown.
 int16_t RunCampaignStory(int16_t campaign)
 {
-    STORY_FULLSCREEN* story = KNEW STORY_FULLSCREEN(1, "sin", campaign);
-    if (!story) {
-        LOG_Write(GameLog, LOG_ERROR, "MainProgram: Cannot alloc STORY_FULLSCREEN.");
-        return -1;
-    }
-    if (!story->IsInitialised()) {
-        delete story;
-        LOG_Write(GameLog, LOG_ERROR, "MainProgram: STORY_FULLSCREEN init failed.");
-        return -1;
-    }
+    STORY_FULLSCREEN* story = MainProgramNewStory(1, "sin", campaign);
+    if (!story) return -1;
     const char* fade = PrgFileName(PRGFILE_LOADING1);
     story->FadeIn(fade);
     story->Run();
