@@ -456,18 +456,7 @@ void BIG_MAP::HandleEvent(void* argument)
     if (!(kind & IOEVE_MOUSE)) return;
 
     if (kind & IOEVE_MOVE) {
-        if (m_map) {
-            FLAGWORD& scroll = m_map->ScrollFlags();
-            scroll.Clear(SCROLL_LEFT | SCROLL_RIGHT | SCROLL_UP | SCROLL_DOWN);
-            if (x < BIGMAP_EDGE_LEFT)
-                scroll.Set(SCROLL_LEFT);
-            else if (x > BIGMAP_EDGE_RIGHT)
-                scroll.Set(SCROLL_RIGHT);
-            if (y < BIGMAP_EDGE_TOP)
-                scroll.Set(SCROLL_UP);
-            else if (y > BIGMAP_EDGE_BOTTOM)
-                scroll.Set(SCROLL_DOWN);
-        }
+        SCREEN_EdgeScroll(m_map, x, y, BIGMAP_EDGE_LEFT, BIGMAP_EDGE_TOP, BIGMAP_EDGE_RIGHT, BIGMAP_EDGE_BOTTOM);
         if (global->menuChain && global->menuChain->HoverAll(int16_t(x), int16_t(y)) == 1)
             global->redraw.SetFlags(REDRAW_PANELS);
         return;

@@ -5,6 +5,7 @@
 #include "gfxsys.h"
 #include "ioeve.h"
 #include "mainwin.h"
+#include "map.h"
 #include "menus.h"
 #include "ptime.h"
 #include "voke.h"
@@ -119,4 +120,19 @@ bool SCREEN_BASE::DrawPanelScreenChanges(REQUESTER_BASE* panel)
     // Presented: nothing is left to draw until the input or the list changes something again.
     GlobalData->redraw.ResetFlags();
     return true;
+}
+
+void SCREEN_EdgeScroll(MAP* map, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (!map) return;
+    FLAGWORD& scroll = map->ScrollFlags();
+    scroll.Clear(SCROLL_LEFT | SCROLL_RIGHT | SCROLL_UP | SCROLL_DOWN);
+    if (x < left)
+        scroll.Set(SCROLL_LEFT);
+    else if (x > right)
+        scroll.Set(SCROLL_RIGHT);
+    if (y < top)
+        scroll.Set(SCROLL_UP);
+    else if (y > bottom)
+        scroll.Set(SCROLL_DOWN);
 }

@@ -27,6 +27,7 @@ enum : int16_t {
 // A loop pass that presented nothing waits this long before the next (one refresh at 60 Hz).
 enum : uint32_t { SCREEN_IDLE_WAIT_MS = 16 };
 
+class MAP;
 class REQUESTER_BASE;
 class WOM_VIEW_GFX;
 
@@ -86,3 +87,9 @@ extern const int32_t SCREEN_InputChannels[6];
 
 // True while the leave bit of the application flag word is set (the window is closing).
 bool SCREEN_LeaveRequested();
+
+// A mouse move over a scrolling map: the map scrolls toward the edge the point lies beyond (left
+// of `left`, right of `right`, above `top`, below `bottom`), and stops where it lies inside. One
+// direction per axis: a fast move from one edge to the other need not pass the middle, and the
+// map must not keep scrolling toward the edge the mouse has left. Nothing without a map.
+void SCREEN_EdgeScroll(MAP* map, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom);
