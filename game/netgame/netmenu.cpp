@@ -104,7 +104,21 @@ SCREEN* Current()
     return menu ? dynamic_cast<SCREEN*>(menu->GetScreen()) : nullptr;
 }
 
+// The running menu's current screen when the event is one it takes (see ReadInput), or null.
+template <class SCREEN>
+SCREEN* InputScreen(void* argument, NetInput* in)
+{
+    return ReadInput(argument, in) ? Current<SCREEN>() : nullptr;
+}
+
 void SetFlow(uint16_t command) { GlobalData->SetFlowCommand(command); }
+
+// Escape on a setup screen: the flow goes on to `command` and the screen is drawn whole again.
+void Leave(ScreenNetBase* screen, uint16_t command)
+{
+    SetFlow(command);
+    screen->SetRedraw(NETSCREEN_REDRAW_ALL);
+}
 
 NetStation* Station() { return GlobalData ? GlobalData->station : nullptr; }
 
@@ -264,14 +278,12 @@ void ScreenChooseMode::MakeStation(bool server)
 void ScreenChooseMode::Input(void* argument)
 {
     NetInput in;
-    if (!ReadInput(argument, &in)) return;
-    ScreenChooseMode* screen = Current<ScreenChooseMode>();
+    ScreenChooseMode* screen = InputScreen<ScreenChooseMode>(argument, &in);
     if (!screen) return;
     int16_t choice = 0;   // 1 host, 2 join
     if (in.character) {
         if (in.code == kCharEscape) {
-            SetFlow(FLOW_LEAVE);
-            screen->SetRedraw(NETSCREEN_REDRAW_ALL);
+            Leave(screen, FLOW_LEAVE);
         } else if (in.code == 'S' || in.code == 's') {
             choice = 1;
         } else if (in.code == 'C' || in.code == 'c') {
@@ -352,8 +364,7 @@ bool ScreenServerMap::Confirm()
 void ScreenServerMap::Input(void* argument)
 {
     NetInput in;
-    if (!ReadInput(argument, &in)) return;
-    ScreenServerMap* screen = Current<ScreenServerMap>();
+    ScreenServerMap* screen = InputScreen<ScreenServerMap>(argument, &in);
     if (!screen) return;
     if (in.character) {
         if (in.code == kCharEnter) {
@@ -459,13 +470,11 @@ void ScreenClientConfig::Connect()
 void ScreenClientConfig::Input(void* argument)
 {
     NetInput in;
-    if (!ReadInput(argument, &in)) return;
-    ScreenClientConfig* screen = Current<ScreenClientConfig>();
+    ScreenClientConfig* screen = InputScreen<ScreenClientConfig>(argument, &in);
     if (!screen) return;
     if (in.character) {
         if (in.code == kCharEscape) {
-            SetFlow(FLOW_NETSCREEN3);
-            screen->SetRedraw(NETSCREEN_REDRAW_ALL);
+            Leave(screen, FLOW_NETSCREEN3);
             return;
         }
         if (in.code == kCharTab) {
@@ -596,16 +605,14 @@ bool ScreenTroops::Confirm()
 void ScreenTroops::Input(void* argument)
 {
     NetInput in;
-    if (!ReadInput(argument, &in)) return;
-    ScreenTroops* screen = Current<ScreenTroops>();
+    ScreenTroops* screen = InputScreen<ScreenTroops>(argument, &in);
     if (!screen) return;
     if (in.character) {
         if (in.code == kCharEnter) {
             screen->Confirm();
             screen->SetRedraw(NETSCREEN_REDRAW_ALL);
         } else if (in.code == kCharEscape) {
-            SetFlow(FLOW_LEAVE);
-            screen->SetRedraw(NETSCREEN_REDRAW_ALL);
+            Leave(screen, FLOW_LEAVE);
         }
         return;
     }
@@ -710,15 +717,13 @@ bool ScreenLobby::Start()
 void ScreenLobby::Input(void* argument)
 {
     NetInput in;
-    if (!ReadInput(argument, &in)) return;
-    ScreenLobby* screen = Current<ScreenLobby>();
+    ScreenLobby* screen = InputScreen<ScreenLobby>(argument, &in);
     if (!screen) return;
     if (in.character) {
         if (in.code == kCharEnter) {
             screen->Start();
         } else if (in.code == kCharEscape) {
-            SetFlow(FLOW_LEAVE);
-            screen->SetRedraw(NETSCREEN_REDRAW_ALL);
+            Leave(screen, FLOW_LEAVE);
         }
         return;
     }

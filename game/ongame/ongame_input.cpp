@@ -153,20 +153,7 @@ void ONGAME::HandleMouse(void* argument)
     if (!(kind & IOEVE_MOUSE)) return;
 
     if (kind & IOEVE_MOVE) {
-        if (game->map) {
-            // One direction per axis: a fast move from one edge to the other need not pass the
-            // middle, and the map must not keep scrolling toward the edge the mouse has left.
-            FLAGWORD& scroll = game->map->ScrollFlags();
-            scroll.Clear(SCROLL_LEFT | SCROLL_RIGHT | SCROLL_UP | SCROLL_DOWN);
-            if (x < kScrollLeft)
-                scroll.Set(SCROLL_LEFT);
-            else if (x > kScrollRight)
-                scroll.Set(SCROLL_RIGHT);
-            if (y < kScrollTop)
-                scroll.Set(SCROLL_UP);
-            else if (y > kScrollBottom)
-                scroll.Set(SCROLL_DOWN);
-        }
+        SCREEN_EdgeScroll(game->map, x, y, kScrollLeft, kScrollTop, kScrollRight, kScrollBottom);
         if (global->menuChain && global->menuChain->HoverAll(static_cast<int16_t>(x), static_cast<int16_t>(y)) == 1)
             global->redraw.SetFlags(REDRAW_PANELS);
         return;

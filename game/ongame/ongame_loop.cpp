@@ -126,15 +126,7 @@ void ONGAME::Run()
     for (;;) {
         DispatchInputEvents();
         Tick();
-        if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
-            App.flags.ClearFlags(APP_FLAG_RESTORE);
-            if (view) view->RestoreVOD();
-            GFXSYS_RestoreScreens(App.gfx);
-            Restore();
-            global->redraw.SetAllFlags();
-            Draw();
-        }
-        if (App.flags.TestFlags(APP_FLAG_LEAVE)) return;
+        if (CheckAppFlags(true, view) == SCREEN_LEAVE) return;
         if (HandleMenuAction() == 1) {
             if (atmos) atmos->StopAll();
             LeaveLoop();

@@ -19,6 +19,7 @@
 #include "ioeve.h"
 #include "location.h"
 #include "logsys.h"
+#include "mainprg.h"
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
@@ -87,16 +88,8 @@ GFXOBJ16_SURFACE* Picture(FCFLIB_GFXOBJ* library, int32_t index)
 // Runs the story "sin" of the campaign between two campaigns; -1 when it cannot be shown.
 int16_t RunCampaignStory(int16_t campaign)
 {
-    STORY_FULLSCREEN* story = KNEW STORY_FULLSCREEN(1, "sin", campaign);
-    if (!story) {
-        LOG_Write(GameLog, LOG_ERROR, "MainProgram: Cannot alloc STORY_FULLSCREEN.");
-        return -1;
-    }
-    if (!story->IsInitialised()) {
-        delete story;
-        LOG_Write(GameLog, LOG_ERROR, "MainProgram: STORY_FULLSCREEN init failed.");
-        return -1;
-    }
+    STORY_FULLSCREEN* story = MainProgramNewStory(1, "sin", campaign);
+    if (!story) return -1;
     const char* fade = PrgFileName(PRGFILE_LOADING1);
     story->FadeIn(fade);
     story->Run();
@@ -332,13 +325,8 @@ void BIG_MAP::Run()
     for (;;) {
         DispatchInputEvents();
         Tick();
-        if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
-            App.flags.ClearFlags(APP_FLAG_RESTORE);
-            if (m_view) m_view->RestoreVOD();
-            GFXSYS_RestoreScreens(App.gfx);
-            global->redraw.SetAllFlags();
-        }
-        if (App.flags.TestFlags(APP_FLAG_LEAVE)) return;
+        if (RestoreDisplay(m_view)) global->redraw.SetAllFlags();
+        if (SCREEN_LeaveRequested()) return;
         if (HandleFlowCommand() == 1) {
             global->CreateIngameStore();
             LeaveLoop();
@@ -468,18 +456,7 @@ void BIG_MAP::HandleEvent(void* argument)
     if (!(kind & IOEVE_MOUSE)) return;
 
     if (kind & IOEVE_MOVE) {
-        if (m_map) {
-            FLAGWORD& scroll = m_map->ScrollFlags();
-            scroll.Clear(SCROLL_LEFT | SCROLL_RIGHT | SCROLL_UP | SCROLL_DOWN);
-            if (x < BIGMAP_EDGE_LEFT)
-                scroll.Set(SCROLL_LEFT);
-            else if (x > BIGMAP_EDGE_RIGHT)
-                scroll.Set(SCROLL_RIGHT);
-            if (y < BIGMAP_EDGE_TOP)
-                scroll.Set(SCROLL_UP);
-            else if (y > BIGMAP_EDGE_BOTTOM)
-                scroll.Set(SCROLL_DOWN);
-        }
+        SCREEN_EdgeScroll(m_map, x, y, BIGMAP_EDGE_LEFT, BIGMAP_EDGE_TOP, BIGMAP_EDGE_RIGHT, BIGMAP_EDGE_BOTTOM);
         if (global->menuChain && global->menuChain->HoverAll(int16_t(x), int16_t(y)) == 1)
             global->redraw.SetFlags(REDRAW_PANELS);
         return;
@@ -593,17 +570,7 @@ int16_t BIG_MAP::ClickUnitIcon(int32_t x, int32_t y, int16_t info)
     GLOBALDATA_BASE* global = GlobalData;
     UNIT_LIST* units = global->currentPlayer ? global->currentPlayer->GetUnitList() : nullptr;
     UNIT* unit = units ? units->IconBarHit(BIGMAP_ICONBAR_X, BIGMAP_ICONBAR_Y, int16_t(x), int16_t(y)) : nullptr;
-    if (!unit) return 0;
-    units->SetSelected(unit);
-    if (info) {
-        global->SetFlowCommand(FLOW_UNITINFO);
-        global->messageTextId = uint16_t(unit->GetType());
-        global->infoObject = unit;
-        global->infoTag = unit->GetTag();
-    }
-    unit->DrawInfoPanel(m_pictureLib, m_buttonLib);
-    global->redraw.SetFlags(kUnitRedraw);
-    return 1;
+    return SelectUnit(units, unit, info);
 }
 
 int16_t BIG_MAP::ClickReserveUnit(int32_t x, int32_t y, int16_t info)
@@ -611,6 +578,12 @@ int16_t BIG_MAP::ClickReserveUnit(int32_t x, int32_t y, int16_t info)
     GLOBALDATA_BASE* global = GlobalData;
     UNIT_LIST* units = global->currentPlayer ? global->currentPlayer->GetUnitList() : nullptr;
     UNIT* unit = units ? units->GridHit(BIGMAP_GRID_X, BIGMAP_GRID_Y, int16_t(x), int16_t(y)) : nullptr;
+    return SelectUnit(units, unit, info);
+}
+
+int16_t BIG_MAP::SelectUnit(UNIT_LIST* units, UNIT* unit, int16_t info)
+{
+    GLOBALDATA_BASE* global = GlobalData;
     if (!unit) return 0;
     units->SetSelected(unit);
     if (info) {

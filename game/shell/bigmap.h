@@ -24,6 +24,8 @@ class FCFLIB_GFXOBJ;
 class GFXOBJ16_SURFACE;
 class LOCATION;
 class MAP;
+class UNIT;
+class UNIT_LIST;
 
 enum : int16_t {
     BIGMAP_INPUT_CONTEXT = 2,
@@ -82,6 +84,9 @@ private:
     void OpenFileRequester(uint16_t purpose);
     int16_t FileRequesterDone();
     int16_t OpenModal(void* requester);
+    // A unit hit in the icon bar or the reserve grid (none: 0) becomes the selected one, its
+    // panel is drawn, and with `info` its unit-info screen is asked for; 1.
+    int16_t SelectUnit(UNIT_LIST* units, UNIT* unit, int16_t info);
 
     WOM_VIEW_GFX* m_view = nullptr;
     FCFLIB_GFXOBJ* m_locationLib = nullptr;

@@ -187,19 +187,26 @@ enum : uint32_t {
 MAINPRG_ONGAME_FACTORY MainProgramOngameFactory = nullptr;
 MAINPRG_NETWORK_ROAD MainProgramNetworkRoad = nullptr;
 
-int16_t MainProgramStory(int16_t mode, const char* name, int16_t number, uint16_t* command)
+STORY_FULLSCREEN* MainProgramNewStory(int16_t mode, const char* name, int16_t number)
 {
-    if (command) *command = 0;
     STORY_FULLSCREEN* story = KNEW STORY_FULLSCREEN(mode, name, number);
     if (!story) {
         LOG_Write(GameLog, LOG_ERROR, "MainProgram: Cannot alloc STORY_FULLSCREEN.");
-        return -1;
+        return nullptr;
     }
     if (!story->IsInitialised()) {
         delete story;
         LOG_Write(GameLog, LOG_ERROR, "MainProgram: STORY_FULLSCREEN init failed.");
-        return -1;
+        return nullptr;
     }
+    return story;
+}
+
+int16_t MainProgramStory(int16_t mode, const char* name, int16_t number, uint16_t* command)
+{
+    if (command) *command = 0;
+    STORY_FULLSCREEN* story = MainProgramNewStory(mode, name, number);
+    if (!story) return -1;
     const char* fade = PrgFileName(PRGFILE_LOADING3);
     story->FadeIn(fade);
     story->Run();

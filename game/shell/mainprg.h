@@ -13,6 +13,7 @@
 struct MAINTHREAD;
 class SCREEN_BASE;
 class GFXOBJ16_SURFACE;
+class STORY_FULLSCREEN;
 
 enum : uint32_t {
     MAINPRG_MAKER_MS = 3000,    // the maker's picture
@@ -32,6 +33,9 @@ int16_t MainProgramWait(uint32_t ms);
 
 // Shows program data file `id` full screen (nothing when it cannot be shown).
 void MainProgramPicture(int32_t id);
+
+// A story screen made and initialised (mode, name, number), or null after the game log's line.
+STORY_FULLSCREEN* MainProgramNewStory(int16_t mode, const char* name, int16_t number);
 
 // Runs a story screen (mode, name "sin", "int" or "out", number) between two fades from the
 // loading picture; *command is the program-flow command it left (6 when skipped). -1 after the

@@ -5,9 +5,11 @@
 #include "gfxsys.h"
 #include "ioeve.h"
 #include "mainwin.h"
+#include "map.h"
 #include "menus.h"
 #include "ptime.h"
 #include "voke.h"
+#include "womview.h"
 
 namespace {
 [[maybe_unused]] const char* const kModuleTag = "SCREEN";
@@ -67,12 +69,19 @@ void SCREEN_BASE::EnterLoop(uint16_t context, INPUT_CALLBACK callback)
     GlobalData->ClearFlowCommand();
 }
 
-int16_t SCREEN_BASE::CheckAppFlags(bool setRedraw)
+bool SCREEN_BASE::RestoreDisplay(WOM_VIEW_GFX* view)
+{
+    if (!App.flags.TestFlags(APP_FLAG_RESTORE)) return false;
+    App.flags.ClearFlags(APP_FLAG_RESTORE);
+    if (view) view->RestoreVOD();
+    GFXSYS_RestoreScreens(App.gfx);
+    return true;
+}
+
+int16_t SCREEN_BASE::CheckAppFlags(bool setRedraw, WOM_VIEW_GFX* view)
 {
     int16_t result = SCREEN_GOON;
-    if (App.flags.TestFlags(APP_FLAG_RESTORE)) {
-        App.flags.ClearFlags(APP_FLAG_RESTORE);
-        GFXSYS_RestoreScreens(App.gfx);
+    if (RestoreDisplay(view)) {
         Restore();
         if (setRedraw) GlobalData->redraw.SetAllFlags();
         Draw();
@@ -111,4 +120,19 @@ bool SCREEN_BASE::DrawPanelScreenChanges(REQUESTER_BASE* panel)
     // Presented: nothing is left to draw until the input or the list changes something again.
     GlobalData->redraw.ResetFlags();
     return true;
+}
+
+void SCREEN_EdgeScroll(MAP* map, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (!map) return;
+    FLAGWORD& scroll = map->ScrollFlags();
+    scroll.Clear(SCROLL_LEFT | SCROLL_RIGHT | SCROLL_UP | SCROLL_DOWN);
+    if (x < left)
+        scroll.Set(SCROLL_LEFT);
+    else if (x > right)
+        scroll.Set(SCROLL_RIGHT);
+    if (y < top)
+        scroll.Set(SCROLL_UP);
+    else if (y > bottom)
+        scroll.Set(SCROLL_DOWN);
 }

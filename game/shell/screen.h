@@ -27,7 +27,9 @@ enum : int16_t {
 // A loop pass that presented nothing waits this long before the next (one refresh at 60 Hz).
 enum : uint32_t { SCREEN_IDLE_WAIT_MS = 16 };
 
+class MAP;
 class REQUESTER_BASE;
+class WOM_VIEW_GFX;
 
 class SCREEN_BASE {
 public:
@@ -57,9 +59,13 @@ protected:
     // Entering a loop: discards queued input, saves the input context and sets the screen's own,
     // registers the callback and clears the program-flow command.
     void EnterLoop(uint16_t context, INPUT_CALLBACK callback);
-    // The restore bit: cleared, the display's screens restored, Restore called, (with
-    // setRedraw) all redraw bits set, and Draw. The leave bit: SCREEN_LEAVE.
-    int16_t CheckAppFlags(bool setRedraw);
+    // The restore bit: cleared, the view's pictures (when there is a view) and the display's
+    // screens restored, Restore called, (with setRedraw) all redraw bits set, and Draw. The leave
+    // bit: SCREEN_LEAVE.
+    int16_t CheckAppFlags(bool setRedraw, WOM_VIEW_GFX* view = nullptr);
+    // The restore bit alone: cleared, the view's pictures (when there is a view) and the
+    // display's screens restored; true when it was set.
+    static bool RestoreDisplay(WOM_VIEW_GFX* view);
     // Leaving normally: unregisters the callback, restores the input context, forgets the global
     // button list and discards queued input. The program-flow command stays.
     void LeaveLoop();
@@ -81,3 +87,9 @@ extern const int32_t SCREEN_InputChannels[6];
 
 // True while the leave bit of the application flag word is set (the window is closing).
 bool SCREEN_LeaveRequested();
+
+// A mouse move over a scrolling map: the map scrolls toward the edge the point lies beyond (left
+// of `left`, right of `right`, above `top`, below `bottom`), and stops where it lies inside. One
+// direction per axis: a fast move from one edge to the other need not pass the middle, and the
+// map must not keep scrolling toward the edge the mouse has left. Nothing without a map.
+void SCREEN_EdgeScroll(MAP* map, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -334,6 +334,14 @@ bool IsMap(const plat::ScreenShot& s, const Pictures& p)
 }
 bool IsMission(const plat::ScreenShot& s, const Pictures& p) { return Shows(s, p.sidePanel, 0, 0, 487, 5); }
 
+// The program's window, once the program has made it.
+plat::HWND AwaitWindow()
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    return window;
+}
+
 class Road {
 public:
     Road(plat::HWND window, const Pictures& p) : window_(window), p_(p) {}
@@ -362,6 +370,13 @@ public:
         return true;
     }
     bool Map(const char* name) { return Await([&](const plat::ScreenShot& s) { return IsMap(s, p_); }, name); }
+    // From the main menu through "Neues Spiel" and on through the first campaign's introduction.
+    bool NewGame()
+    {
+        if (!Await([&](const plat::ScreenShot& s) { return Shows(s, p_.menu, 0, 0, 640, 480); }, "menu")) return false;
+        testsupport::ClickAt(window_, testsupport::kNewGameClick.x, testsupport::kNewGameClick.y);
+        return Story(kSin100, "sin");
+    }
     // A place chosen and its mission started.
     void Start(int x, int y)
     {
@@ -403,13 +418,10 @@ std::vector<uint16_t> Box(const plat::ScreenShot& s, int cx, int cy)
 
 void PlayedProbe(Pictures p)
 {
-    plat::HWND window = nullptr;
-    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    const plat::HWND window = AwaitWindow();
     Road road(window, p);
     auto run = [&] {
-        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu")) return;
-        testsupport::ClickAt(window, testsupport::kNewGameClick.x, testsupport::kNewGameClick.y);
-        if (!road.Story(kSin100, "sin") || !road.Map("map")) return;
+        if (!road.NewGame() || !road.Map("map")) return;
         const std::vector<uint16_t> closed = Box(road.shot, kPlace[1][0], kPlace[1][1]);
         road.Start(kPlace[0][0], kPlace[0][1]);
         if (!road.Story(kInt1, "int")) return;
@@ -435,13 +447,10 @@ void PlayedProbe(Pictures p)
 
 void EndProbe(Pictures p)
 {
-    plat::HWND window = nullptr;
-    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    const plat::HWND window = AwaitWindow();
     Road road(window, p);
     auto run = [&] {
-        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu")) return;
-        testsupport::ClickAt(window, testsupport::kNewGameClick.x, testsupport::kNewGameClick.y);
-        if (!road.Story(kSin100, "sin")) return;
+        if (!road.NewGame()) return;
         const int ints[3] = {kInt1, kInt2, kInt3}, outs[3] = {kOut1, kOut2, kOut3};
         for (int m = 0; m < 3; ++m) {
             if (!road.Map("map")) return;

@@ -1,10 +1,15 @@
 #include "testsupport.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -17,6 +22,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+bool WorkingDir::Enter(const std::string& dir) {
+    if (old_.empty()) {
+        char buffer[PATH_MAX];
+        if (!getcwd(buffer, sizeof buffer)) return false;
+        old_ = buffer;
+    }
+    return chdir(dir.c_str()) == 0;
+}
+
+WorkingDir::~WorkingDir() {
+    if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_;
 }
 
 std::string SourceDir() { return TOLVERN_SOURCE_DIR; }

@@ -18,6 +18,21 @@ private:
     std::string path_;
 };
 
+// The working directory of a test: Enter goes into a directory, and the object goes back to the
+// one before when it is destroyed (a test failure when it cannot). Declare it after the TempDir
+// it enters, so that the directory is left before it is removed.
+class WorkingDir {
+public:
+    WorkingDir() = default;
+    ~WorkingDir();
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
+    // False when the current directory cannot be read or `dir` cannot be entered.
+    bool Enter(const std::string& dir);
+private:
+    std::string old_;
+};
+
 // Root of the source tree and of the build tree.
 std::string SourceDir();
 std::string BinaryDir();

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,16 +25,12 @@ class DemoCampaignTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char buffer[PATH_MAX];
-        ASSERT_NE(nullptr, getcwd(buffer, sizeof buffer));
-        m_oldDir = buffer;
         ASSERT_EQ(0, DEMO_WriteCampaign(tmp.path()));
-        ASSERT_EQ(0, chdir(tmp.path().c_str()));
+        ASSERT_TRUE(cwd.Enter(tmp.path()));
     }
-    void TearDown() override { ASSERT_EQ(0, chdir(m_oldDir.c_str())); }
 
     testsupport::TempDir tmp;
-    std::string m_oldDir;
+    testsupport::WorkingDir cwd;
 };
 
 // The whole text library of a file, through the game's text container.

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "clickit.h"
 #include "democampaign.h"
@@ -31,13 +29,10 @@ class DemoSzemapTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char buffer[PATH_MAX];
-        ASSERT_NE(nullptr, getcwd(buffer, sizeof buffer));
-        m_oldDir = buffer;
         ASSERT_EQ(0, DEMO_WriteCampaign(tmp.path()));
         ASSERT_EQ(0, mkdir(tmp.file("gfx").c_str(), 0755));
         ASSERT_EQ(0, DEMO_WriteCampaignScreen(tmp.path()));
-        ASSERT_EQ(0, chdir(tmp.path().c_str()));
+        ASSERT_TRUE(cwd.Enter(tmp.path()));
         plat::SetDisplay555(false);
         GFXSYS_Flag565 = 1;
         sys = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
@@ -46,11 +41,10 @@ protected:
     void TearDown() override
     {
         if (sys) GFXSYS_Remove(sys);
-        ASSERT_EQ(0, chdir(m_oldDir.c_str()));
     }
 
     testsupport::TempDir tmp;
-    std::string m_oldDir;
+    testsupport::WorkingDir cwd;
     GfxSystem* sys = nullptr;
 };
 

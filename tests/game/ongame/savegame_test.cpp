@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aims.h"
+#include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
 #include "globdata.h"
@@ -34,6 +35,8 @@
 #include "ongameaccess.h"
 
 namespace {
+
+using testsupport::CharEvent;
 
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
@@ -116,15 +119,6 @@ Snapshot Take(ONGAME* game)
     return s;
 }
 
-IOEVE Char(uint16_t c)
-{
-    IOEVE e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.kind.Set(IOEVE_CHAR);
-    e.character = c;
-    return e;
-}
-
 class SaveGameTest : public testsupport::OngameEnvTest {
 protected:
     void SetUp() override
@@ -179,14 +173,14 @@ protected:
         EXPECT_NE(nullptr, requester);
         if (!requester) return -1;
         for (int i = 0; i < 6; ++i) {
-            IOEVE back = Char(8);
+            IOEVE back = CharEvent(8);
             SAVEGAME_REQUESTER::Input(&back);
         }
         for (const char* p = name; *p; ++p) {
-            IOEVE c = Char(static_cast<uint8_t>(*p));
+            IOEVE c = CharEvent(static_cast<uint8_t>(*p));
             SAVEGAME_REQUESTER::Input(&c);
         }
-        IOEVE enter = Char(13);
+        IOEVE enter = CharEvent(13);
         SAVEGAME_REQUESTER::Input(&enter);
         g->PollRequester();
         EXPECT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "clickit.h"
+#include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
 #include "globdata.h"
@@ -32,6 +33,8 @@
 
 namespace {
 
+using testsupport::CharEvent;
+
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
 constexpr int16_t kCampaign = 100;
@@ -44,15 +47,6 @@ IOEVE Mouse(uint32_t buttons, int32_t x, int32_t y, bool move = false)
     e.buttons.Set(buttons);
     e.x = int16_t(x);
     e.y = int16_t(y);
-    return e;
-}
-
-IOEVE Char(uint16_t c)
-{
-    IOEVE e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.kind.Set(IOEVE_CHAR);
-    e.character = c;
     return e;
 }
 
@@ -281,19 +275,19 @@ protected:
     // result of command 16.
     int16_t ThroughRequester(uint16_t key, const char* name)
     {
-        IOEVE k = Char(key);
+        IOEVE k = CharEvent(key);
         BIG_MAP::Input(&k);
         EXPECT_EQ(0, map_->HandleFlowCommand());
         EXPECT_NE(nullptr, SAVEGAME_REQUESTER::GetFileRequester());
         for (int i = 0; i < 6; ++i) {
-            IOEVE back = Char(8);
+            IOEVE back = CharEvent(8);
             SAVEGAME_REQUESTER::Input(&back);
         }
         for (const char* p = name; *p; ++p) {
-            IOEVE c = Char(uint8_t(*p));
+            IOEVE c = CharEvent(uint8_t(*p));
             SAVEGAME_REQUESTER::Input(&c);
         }
-        IOEVE enter = Char(13);
+        IOEVE enter = CharEvent(13);
         SAVEGAME_REQUESTER::Input(&enter);
         GlobalData->PollRequester();
         EXPECT_EQ(FLOW_FILEREQ_DONE, GlobalData->GetFlowCommand());
