@@ -419,7 +419,7 @@ TEST_F(SaveGameTest, APathThatCannotBeUsedIsReportedAsNotSaved)
     // Cancelled, nothing is said.
     g->SetFlowCommand(FLOW_SAVEGAME);
     EXPECT_EQ(0, game_->HandleMenuAction());
-    IOEVE escape = Char(27);
+    IOEVE escape = CharEvent(27);
     SAVEGAME_REQUESTER::Input(&escape);
     g->PollRequester();
     ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
