@@ -313,7 +313,7 @@ int16_t SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
                : -1;
 }
 
-// Every other start slot of every row, for the network game: a network player's units stand on
+// The start slots of every row, for the network game: a network player's units stand on
 // the row of the player's place in the turn order, up to three kits of four units each. Each row
 // gathers around its own spot at the edge or in a corner; a cell is taken only on open ground
 // (its right neighbour too, for units of two cells), one cell apart from every other start cell,
@@ -337,10 +337,29 @@ void FillNetworkStartSlots(int16_t index, MISSION_HEADER* h)
         for (int k = 0; k < h->unitCount[p] && k < int(MISSION_MAX_UNITS); ++k) block(h->units[p][k].cellX, h->units[p][k].cellY);
     for (int k = 0; k < h->itemCount && k < int(MISSION_MAX_ITEMS); ++k)
         if (h->items[k].onMap) block(h->items[k].cellX, h->items[k].cellY);
+    // The campaign's cells first, where nothing of the mission stands on them.
+    bool picked[SZENARIO_PLAYERS][SZENARIO_START_SLOTS] = {};
+    for (int16_t r = 0; r < 2; ++r)
+        for (int16_t s = 0; s < DEMO_CAMPAIGN_START_SLOTS; ++s) {
+            int16_t x = 0, y = 0;
+            DEMO_CampaignStartCell(r, s, &x, &y);
+            bool free = true;
+            for (int p = 0; p < int(SZENARIO_PLAYERS); ++p)
+                for (int k = 0; k < h->unitCount[p] && k < int(MISSION_MAX_UNITS); ++k)
+                    free &= h->units[p][k].cellX != x || h->units[p][k].cellY != y;
+            for (int k = 0; k < h->itemCount && k < int(MISSION_MAX_ITEMS); ++k)
+                free &= !h->items[k].onMap || h->items[k].cellX != x || h->items[k].cellY != y;
+            if (!free) continue;
+            h->startX[r][s] = x;
+            h->startY[r][s] = y;
+            picked[r][s] = true;
+        }
     for (int r = 0; r < 2; ++r)
-        for (int s = 0; s < DEMO_CAMPAIGN_START_SLOTS; ++s) block(h->startX[r][s], h->startY[r][s]);
+        for (int s = 0; s < DEMO_CAMPAIGN_START_SLOTS; ++s)
+            if (picked[r][s]) block(h->startX[r][s], h->startY[r][s]);
     for (int r = 0; r < int(SZENARIO_PLAYERS); ++r)
-        for (int s = r < 2 ? DEMO_CAMPAIGN_START_SLOTS : 0; s < int(SZENARIO_START_SLOTS); ++s) {
+        for (int s = 0; s < int(SZENARIO_START_SLOTS); ++s) {
+            if (picked[r][s]) continue;
             int best = -1, bestX = 0, bestY = 0;
             for (int y = 0; y < DEMO_FIELD_SIZE; ++y)
                 for (int x = 0; x < DEMO_FIELD_SIZE; ++x) {
@@ -360,6 +379,12 @@ void FillNetworkStartSlots(int16_t index, MISSION_HEADER* h)
 }
 
 } // namespace
+
+void DEMO_CampaignStartCell(int16_t row, int16_t slot, int16_t* x, int16_t* y)
+{
+    *x = static_cast<int16_t>((row == 0 ? 2 : 28) + slot % 2);
+    *y = static_cast<int16_t>(12 + slot);
+}
 
 void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)
 {
@@ -399,13 +424,6 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
     const MissionRow& m = Missions()[static_cast<size_t>(index)];
     *h = MISSION_HEADER{};
     h->sightBonus = m.sightBonus;
-    // The campaign's start slots: player 0 in the west, player 1 in the east.
-    for (int16_t s = 0; s < DEMO_CAMPAIGN_START_SLOTS; ++s) {
-        h->startX[0][s] = static_cast<int16_t>(2 + s % 2);
-        h->startY[0][s] = static_cast<int16_t>(12 + s);
-        h->startX[1][s] = static_cast<int16_t>(28 + s % 2);
-        h->startY[1][s] = static_cast<int16_t>(12 + s);
-    }
     for (const UnitRow& row : m.units) {
         const int16_t n = h->unitCount[row.player]++;
         MISSION_UNIT_RECORD& u = h->units[row.player][n];

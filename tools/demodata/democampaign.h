@@ -23,6 +23,10 @@ enum : int16_t {
 // locations, in location order.
 extern const int16_t DEMO_Missions[DEMO_MISSION_COUNT];
 
+// The campaign's start cell of slot 0 .. DEMO_CAMPAIGN_START_SLOTS - 1 of row 0 (west) or 1
+// (east). A mission keeps it unless it puts a unit or an item there; the ground around it is open.
+void DEMO_CampaignStartCell(int16_t row, int16_t slot, int16_t* x, int16_t* y);
+
 // The headers as the files hold them.
 void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* header);
 // index 0 .. DEMO_MISSION_COUNT - 1; -1 for another index.

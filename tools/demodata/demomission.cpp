@@ -160,9 +160,12 @@ const Ground& MissionGround(int16_t index)
         for (int p = 0; p < int(SZENARIO_PLAYERS); ++p) {
             for (int k = 0; k < header.unitCount[p] && k < int(MISSION_MAX_UNITS); ++k)
                 open(header.units[p][k].cellX, header.units[p][k].cellY);
-            // The other start slots are taken on open ground only (democampaign.cpp).
-            for (int s = 0; p < 2 && s < int(DEMO_CAMPAIGN_START_SLOTS); ++s)
-                if (header.startX[p][s] != 0 || header.startY[p][s] != 0) open(header.startX[p][s], header.startY[p][s]);
+            // The campaign's start cells; the others are taken on open ground only (democampaign.cpp).
+            for (int16_t s = 0; p < 2 && s < int16_t(DEMO_CAMPAIGN_START_SLOTS); ++s) {
+                int16_t x = 0, y = 0;
+                DEMO_CampaignStartCell(static_cast<int16_t>(p), s, &x, &y);
+                open(x, y);
+            }
         }
         for (int k = 0; k < header.itemCount && k < int(MISSION_MAX_ITEMS); ++k)
             if (header.items[k].onMap) open(header.items[k].cellX, header.items[k].cellY);
