@@ -575,11 +575,20 @@ void SZENARIO_BASE::PlaceUnitsAtStart(const MISSION_HEADER* header, SK_PLAYER* p
         const int16_t x = header->startX[startRow][slot];
         const int16_t y = header->startY[startRow][slot];
         if (!OnField(field, x, y)) continue;
-        view->PlaceAt(x * UNIT_CELL_PIXELS, y * UNIT_CELL_PIXELS);
+        int32_t cell = field->CellIndex(x, y);
         if (FIELD_OBJ* occupant = unit->GetFieldObject()) {
             field->RemoveObject(occupant);
-            field->PlaceObjectAt(occupant, x, y);
+            // A start cell another object holds (a mission's own unit on the slot a network kit
+            // also numbers) must not lose that occupant: the unit takes the nearest free cell.
+            const GAMEFELD_CELL* held = field->GetCellAt(x, y);
+            if (held && held->object && held->object != occupant) {
+                cell = field->PlaceObjectNear(occupant, cell);
+                if (cell < 0) continue;  // no free cell: the unit stays where it was made
+            } else {
+                field->PlaceObjectAt(occupant, x, y);
+            }
         }
+        view->PlaceAt(field->CellX(cell) * UNIT_CELL_PIXELS, field->CellY(cell) * UNIT_CELL_PIXELS);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "demobattle.h"
@@ -238,6 +240,47 @@ TEST_F(DemoMissionTest, BattlefieldPicturesLoadAndAreKeyed)
             east->EndDraw();
             north->EndDraw();
             EXPECT_GT(differ, 200);
+        }
+    }
+}
+
+// A network game plays the mission whose number is the chosen map (1 to 6): each has its files,
+// and each start row a network player can get (its place in the turn order, seven players) has a
+// start cell for every unit of three kits, on ground wheels may enter, no two alike and none where
+// the mission puts a unit or an item. The campaign's player keeps its start cells.
+TEST_F(DemoMissionTest, EveryNetworkMapHasItsMissionAndStartCellsForSevenPlayers)
+{
+    for (int16_t map = 1; map <= 6; ++map) {
+        SCOPED_TRACE(map);
+        SZENARIO_BASE base;
+        ASSERT_EQ(0, base.LoadMission(map));
+        GAMEFELD_BASE field(1024, 32, 32);
+        ASSERT_EQ(0, field.LoadGamefeld(Name(map, ".map").c_str()));
+        MAP_BASE view(24, 24, 0, 0);
+        ASSERT_EQ(0, view.LoadPartLib(Name(map, ".bcf").c_str()));
+        FCFLIB_GFXOBJ lib;
+        ASSERT_EQ(0, lib.Load(Name(map, ".lib").c_str(), 9));
+        ASSERT_NE(nullptr, lib.GetObject(0));
+
+        const MISSION_HEADER& h = *base.GetMissionHeader();
+        std::set<std::pair<int, int>> taken;
+        for (int p = 0; p < int(SZENARIO_PLAYERS); ++p)
+            for (int k = 0; k < h.unitCount[p]; ++k)
+                if (h.units[p][k].cellX >= 0 && h.units[p][k].cellY >= 0)
+                    taken.insert({h.units[p][k].cellX, h.units[p][k].cellY});
+        for (int k = 0; k < h.itemCount; ++k)
+            if (h.items[k].onMap) taken.insert({h.items[k].cellX, h.items[k].cellY});
+        for (int row = 0; row < 7; ++row)
+            for (int slot = 0; slot < 3 * int(KIT_SIZE); ++slot) {
+                const int x = h.startX[row][slot], y = h.startY[row][slot];
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < 32 && y < 32) << row << "/" << slot;
+                EXPECT_NE(0u, field.GetCellAt(int16_t(x), int16_t(y))->terrain & 0x1818u) << row << "/" << slot;
+                EXPECT_TRUE(taken.insert({x, y}).second) << row << "/" << slot << " at " << x << "," << y;
+            }
+        // The campaign places its player on row 0.
+        for (int s = 0; s < 6; ++s) {
+            EXPECT_EQ(2 + s % 2, h.startX[0][s]);
+            EXPECT_EQ(12 + s, h.startY[0][s]);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "demomission.h"
 #include "display.h"
 #include "fcflib.h"
 #include "gamegfx.h"
@@ -62,6 +63,23 @@ TEST(DemoNetMenu, HoldsEveryPictureAtItsSize)
             for (int x = 0; x < mark->W(); ++x) keyed += mark->ReadPixel(int16_t(x), int16_t(y)) == 0;
         mark->EndDraw();
         EXPECT_EQ(0, keyed);
+
+        // Each map button shows the small map of the mission of its number, stretched.
+        for (int16_t map = 1; map <= 6; ++map) {
+            SCOPED_TRACE(map);
+            GFXOBJ16_MEMORY minimap;
+            ASSERT_EQ(0, DEMO_DrawMinimap(&minimap, int16_t(map - 1)));
+            GFXOBJ16_SURFACE* pic = lib.GetObject(15 + map);
+            ASSERT_TRUE(pic->BeginDraw());
+            int same = 0, points = 0;
+            for (int y = 24; y < DEMO_NETMENU_MAP_HEIGHT - 4; y += 7)
+                for (int x = 24; x < DEMO_NETMENU_MAP_WIDTH - 4; x += 7, ++points)
+                    same += pic->ReadPixel(int16_t(x), int16_t(y)) ==
+                            *GFXSYS_PixelAddress16(minimap.GetPixels(), x * DEMO_MINIMAP_PIXELS / DEMO_NETMENU_MAP_WIDTH,
+                                                   y * DEMO_MINIMAP_PIXELS / DEMO_NETMENU_MAP_HEIGHT, minimap.GetPitch());
+            pic->EndDraw();
+            EXPECT_EQ(points, same);
+        }
     }
     GFXSYS_Remove(sys);
 }

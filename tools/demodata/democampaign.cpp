@@ -17,7 +17,7 @@
 #include "skplayer.h"
 #include "szenario.h"
 
-const int16_t DEMO_Missions[DEMO_MISSION_COUNT] = {1, 2, 3};
+const int16_t DEMO_Missions[DEMO_MISSION_COUNT] = {1, 2, 3, 4, 5, 6};
 
 namespace {
 
@@ -47,7 +47,7 @@ struct LocationRow {
 // The first location is open; winning it opens the second, the second opens the third. A
 // location can be started only while its status has LOCATION_GROUP_A (bit 2), so that is the
 // status a link hands on.
-const LocationRow kLocations[DEMO_MISSION_COUNT] = {
+const LocationRow kLocations[DEMO_CAMPAIGN_LOCATIONS] = {
     {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
     {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
     {380, 24, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
@@ -105,6 +105,15 @@ MISSION_AIM MakeAim(uint32_t kind, uint32_t effect, uint32_t tag, int32_t cx, in
     a.points = points;
     a.player = player;
     return a;
+}
+
+// A network mission's aims: the first of the network game's players to bring any unit to the
+// cell wins.
+std::vector<MISSION_AIM> NetworkAims(int32_t cx, int32_t cy)
+{
+    std::vector<MISSION_AIM> aims;
+    for (int16_t p = 0; p < int16_t(DEMO_NETWORK_PLAYERS); ++p) aims.push_back(MakeAim(AIM_UNIT_REACHED, AIM_EFFECT_WON, 0, cx, cy, 0, p));
+    return aims;
 }
 
 // Player 0 is the human, player 1 the computer, player 7 neutral: its units stand without crew
@@ -200,6 +209,48 @@ const std::vector<MissionRow>& Missions()
           MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 304, -1, -1, 10, 0)},
          {AIM_LIMIT_POSITIVE | AIM_LIMIT_NEGATIVE, 30, 20},
          {{0, 0, 0, {0, 9, 3, SAMPLE_NONE}, {5, 2, 3, 0}}, {1300, 800, 200, {3, SAMPLE_NONE, SAMPLE_NONE, SAMPLE_NONE}, {6, 0, 0, 0}}}},
+        // The network maps 4 to 6: no forces of their own (every player brings the troops chosen
+        // for the game), a neutral unit to take over, fuel on the field, and whoever first brings
+        // a unit to the middle of the map wins.
+        {{"Zwei Brücken",
+          "Ein Fluss teilt das Land, zwei Brücken führen hinüber. Wer zuerst die Mitte am "
+          "Fluss erreicht, gewinnt.",
+          "Die Mitte ist erreicht!",
+          "",
+          "",
+          ""},
+         0,
+         {{7, 25, -1, 16, 8, 2301, -1}},
+         {{2, 0, 1, 12, 20, 3301}, {2, 0, 1, 20, 11, 3302}},
+         NetworkAims(16, 14),
+         {0, 0, 0},
+         {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}}},
+        {{"Seenland",
+          "Zwischen drei Seen liegt eine Wiese. Wer zuerst die Wiese in der Mitte erreicht, "
+          "gewinnt.",
+          "Die Wiese ist erreicht!",
+          "",
+          "",
+          ""},
+         1,
+         {{7, 27, -1, 5, 20, 2401, -1}},
+         {{2, 0, 1, 8, 16, 3401}, {2, 0, 1, 24, 16, 3402}},
+         NetworkAims(16, 16),
+         {0, 0, 0},
+         {{0, 0, 0, {2, 4, 7, 8}, {4, 3, 2, 2}}}},
+        {{"Felsplateau",
+          "Auf dem Plateau stehen Felsen und Wälder. Wer zuerst den Sattel in der Mitte "
+          "erreicht, gewinnt.",
+          "Der Sattel ist erreicht!",
+          "",
+          "",
+          ""},
+         0,
+         {{7, 25, -1, 9, 16, 2501, -1}},
+         {{2, 0, 1, 22, 16, 3501}, {10, 0, 1, 16, 10, 3502}},
+         NetworkAims(16, 16),
+         {0, 0, 0},
+         {{0, 0, 0, {0, 9, 3, SAMPLE_NONE}, {5, 2, 3, 0}}}},
     };
     return rows;
 }
@@ -262,13 +313,84 @@ int16_t SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
                : -1;
 }
 
+// The start slots of every row, for the network game: a network player's units stand on
+// the row of the player's place in the turn order, up to three kits of four units each. Each row
+// gathers around its own spot at the edge or in a corner; a cell is taken only on open ground
+// (its right neighbour too, for units of two cells), one cell apart from every other start cell,
+// unit and item, so no mission's ground needs to change for them.
+void FillNetworkStartSlots(int16_t index, MISSION_HEADER* h)
+{
+    static const int16_t kSpot[SZENARIO_PLAYERS][2] = {{3, 14}, {28, 14}, {15, 3}, {15, 28},
+                                                        {4, 4},  {27, 27}, {27, 4}, {4, 27}};
+    bool blocked[DEMO_FIELD_SIZE][DEMO_FIELD_SIZE] = {};
+    auto block = [&blocked](int cx, int cy) {
+        for (int y = cy - 1; y <= cy + 1; ++y)
+            for (int x = cx - 1; x <= cx + 1; ++x)
+                if (x >= 0 && y >= 0 && x < DEMO_FIELD_SIZE && y < DEMO_FIELD_SIZE) blocked[y][x] = true;
+    };
+    auto open = [index](int x, int y) {
+        if (x < 0 || y < 0 || x >= DEMO_FIELD_SIZE || y >= DEMO_FIELD_SIZE) return false;
+        const DEMO_GROUND g = DEMO_RawMissionGround(index, x, y);
+        return g == DEMO_GRASS || g == DEMO_ROAD;
+    };
+    for (int p = 0; p < int(SZENARIO_PLAYERS); ++p)
+        for (int k = 0; k < h->unitCount[p] && k < int(MISSION_MAX_UNITS); ++k) block(h->units[p][k].cellX, h->units[p][k].cellY);
+    for (int k = 0; k < h->itemCount && k < int(MISSION_MAX_ITEMS); ++k)
+        if (h->items[k].onMap) block(h->items[k].cellX, h->items[k].cellY);
+    // The campaign's cells first, where nothing of the mission stands on them.
+    bool picked[SZENARIO_PLAYERS][SZENARIO_START_SLOTS] = {};
+    for (int16_t r = 0; r < 2; ++r)
+        for (int16_t s = 0; s < DEMO_CAMPAIGN_START_SLOTS; ++s) {
+            int16_t x = 0, y = 0;
+            DEMO_CampaignStartCell(r, s, &x, &y);
+            bool free = true;
+            for (int p = 0; p < int(SZENARIO_PLAYERS); ++p)
+                for (int k = 0; k < h->unitCount[p] && k < int(MISSION_MAX_UNITS); ++k)
+                    free &= h->units[p][k].cellX != x || h->units[p][k].cellY != y;
+            for (int k = 0; k < h->itemCount && k < int(MISSION_MAX_ITEMS); ++k)
+                free &= !h->items[k].onMap || h->items[k].cellX != x || h->items[k].cellY != y;
+            if (!free) continue;
+            h->startX[r][s] = x;
+            h->startY[r][s] = y;
+            picked[r][s] = true;
+        }
+    for (int r = 0; r < 2; ++r)
+        for (int s = 0; s < DEMO_CAMPAIGN_START_SLOTS; ++s)
+            if (picked[r][s]) block(h->startX[r][s], h->startY[r][s]);
+    for (int r = 0; r < int(SZENARIO_PLAYERS); ++r)
+        for (int s = 0; s < int(SZENARIO_START_SLOTS); ++s) {
+            if (picked[r][s]) continue;
+            int best = -1, bestX = 0, bestY = 0;
+            for (int y = 0; y < DEMO_FIELD_SIZE; ++y)
+                for (int x = 0; x < DEMO_FIELD_SIZE; ++x) {
+                    if (blocked[y][x] || !open(x, y) || !open(x + 1, y)) continue;
+                    const int d = (x - kSpot[r][0]) * (x - kSpot[r][0]) + (y - kSpot[r][1]) * (y - kSpot[r][1]);
+                    if (best < 0 || d < best) {
+                        best = d;
+                        bestX = x;
+                        bestY = y;
+                    }
+                }
+            if (best < 0) return;  // the field is full; the rest stay at (0, 0), unused
+            h->startX[r][s] = static_cast<int16_t>(bestX);
+            h->startY[r][s] = static_cast<int16_t>(bestY);
+            block(bestX, bestY);
+        }
+}
+
 } // namespace
+
+void DEMO_CampaignStartCell(int16_t row, int16_t slot, int16_t* x, int16_t* y)
+{
+    *x = static_cast<int16_t>((row == 0 ? 2 : 28) + slot % 2);
+    *y = static_cast<int16_t>(12 + slot);
+}
 
 void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)
 {
     *h = SZENARIO_HEADER{};
-    h->locationCount = DEMO_MISSION_COUNT;
-    for (int i = 0; i < DEMO_MISSION_COUNT; ++i) {
+    h->locationCount = DEMO_CAMPAIGN_LOCATIONS;
+    for (int i = 0; i < DEMO_CAMPAIGN_LOCATIONS; ++i) {
         const LocationRow& row = kLocations[i];
         LOCATION_RECORD& r = h->locations[i];
         r.x = row.x;
@@ -283,7 +405,7 @@ void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)
         }
         for (int k = 0; k < 6; ++k) r.ratings[k] = row.ratings[k];
     }
-    h->finalMission = DEMO_Missions[DEMO_MISSION_COUNT - 1];
+    h->finalMission = DEMO_Missions[DEMO_CAMPAIGN_LOCATIONS - 1];
     h->nextSzenario = 101;  // the second demo campaign (demoszemap.h)
     h->unitCount = static_cast<int16_t>(sizeof kTroops / sizeof kTroops[0]);
     for (int16_t i = 0; i < h->unitCount; ++i) {
@@ -302,13 +424,6 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
     const MissionRow& m = Missions()[static_cast<size_t>(index)];
     *h = MISSION_HEADER{};
     h->sightBonus = m.sightBonus;
-    // Start slots: player 0 in the west, player 1 in the east.
-    for (int16_t s = 0; s < 6; ++s) {
-        h->startX[0][s] = static_cast<int16_t>(2 + s % 2);
-        h->startY[0][s] = static_cast<int16_t>(12 + s);
-        h->startX[1][s] = static_cast<int16_t>(28 + s % 2);
-        h->startY[1][s] = static_cast<int16_t>(12 + s);
-    }
     for (const UnitRow& row : m.units) {
         const int16_t n = h->unitCount[row.player]++;
         MISSION_UNIT_RECORD& u = h->units[row.player][n];
@@ -334,6 +449,7 @@ int16_t DEMO_MakeMissionHeader(int16_t index, MISSION_HEADER* h)
         it.cellY = row.cellY;
         it.tag = row.tag;
     }
+    FillNetworkStartSlots(index, h);
     // Text id n names the story requester's picture and entry n of the mission's library.
     for (int16_t i = 0; i < TextCount(m); ++i) h->textIds[i] = DEMO_MissionTextId(index, i);
     for (size_t i = 0; i < m.aims.size(); ++i) h->aims.aims[i] = m.aims[i];

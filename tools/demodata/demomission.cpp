@@ -97,7 +97,7 @@ DEMO_GROUND RawGround(int16_t index, int x, int y)
         if (x > 26 && y < 6) return DEMO_FOREST;
         return DEMO_GRASS;
     }
-    default: {
+    case 2: {
         // Festung Hohenfels: deep forest, a river from north to south with a bridge, and the rock
         // the fortress stands on in the east.
         const int river = 10 + y / 4;
@@ -106,6 +106,29 @@ DEMO_GROUND RawGround(int16_t index, int x, int y)
         if (x >= 25 && (y < 5 || y > 27)) return DEMO_ROCK;
         if (x >= 29) return DEMO_ROCK;
         if (noise % 5 < 2) return DEMO_FOREST;
+        return DEMO_GRASS;
+    }
+    case 3: {
+        // Zwei Brücken: a river from west to east with a bridge in the west and one in the east,
+        // the road across both, woods here and there.
+        if ((x == 8 || x == 23) && y >= 10 && y <= 21) return DEMO_ROAD;
+        if (y == 15 || y == 16) return DEMO_WATER;
+        if (noise % 9 == 0) return DEMO_FOREST;
+        return DEMO_GRASS;
+    }
+    case 4: {
+        // Seenland: three lakes around a meadow, a road through it from west to east.
+        auto lake = [x, y](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+        if (lake(10, 9, 3) || lake(22, 9, 3) || lake(16, 23, 3)) return DEMO_WATER;
+        if (y == 16) return DEMO_ROAD;
+        if (noise % 11 == 0) return DEMO_FOREST;
+        return DEMO_GRASS;
+    }
+    default: {
+        // Felsplateau: scattered rocks and woods, two ridges with a saddle in the middle.
+        if ((x == 10 || x == 21) && y >= 6 && y <= 25 && (y < 14 || y > 17)) return DEMO_ROCK;
+        if (noise % 13 == 0) return DEMO_ROCK;
+        if (noise % 7 == 0) return DEMO_FOREST;
         return DEMO_GRASS;
     }
     }
@@ -137,8 +160,12 @@ const Ground& MissionGround(int16_t index)
         for (int p = 0; p < int(SZENARIO_PLAYERS); ++p) {
             for (int k = 0; k < header.unitCount[p] && k < int(MISSION_MAX_UNITS); ++k)
                 open(header.units[p][k].cellX, header.units[p][k].cellY);
-            for (int s = 0; s < int(SZENARIO_START_SLOTS); ++s)
-                if (header.startX[p][s] != 0 || header.startY[p][s] != 0) open(header.startX[p][s], header.startY[p][s]);
+            // The campaign's start cells; the others are taken on open ground only (democampaign.cpp).
+            for (int16_t s = 0; p < 2 && s < int16_t(DEMO_CAMPAIGN_START_SLOTS); ++s) {
+                int16_t x = 0, y = 0;
+                DEMO_CampaignStartCell(static_cast<int16_t>(p), s, &x, &y);
+                open(x, y);
+            }
         }
         for (int k = 0; k < header.itemCount && k < int(MISSION_MAX_ITEMS); ++k)
             if (header.items[k].onMap) open(header.items[k].cellX, header.items[k].cellY);
@@ -184,6 +211,13 @@ std::string MissionFile(int16_t number, const char* ext)
 }
 
 }  // namespace
+
+DEMO_GROUND DEMO_RawMissionGround(int16_t index, int32_t x, int32_t y)
+{
+    if (index < 0 || index >= DEMO_MISSION_COUNT || x < 0 || y < 0 || x >= DEMO_FIELD_SIZE || y >= DEMO_FIELD_SIZE)
+        return DEMO_GRASS;
+    return RawGround(index, x, y);
+}
 
 DEMO_GROUND DEMO_MissionGround(int16_t index, int32_t x, int32_t y)
 {

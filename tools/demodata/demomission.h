@@ -29,6 +29,10 @@ extern const uint32_t DEMO_GroundTerrain[DEMO_GROUND_KINDS];
 // DEMO_GRASS outside. Cells where the mission puts a unit or an item are never water or rock.
 DEMO_GROUND DEMO_MissionGround(int16_t index, int32_t x, int32_t y);
 
+// The ground as drawn before the places of the mission's units, items and campaign start slots
+// were opened; the network start slots are chosen where this is already grass or road.
+DEMO_GROUND DEMO_RawMissionGround(int16_t index, int32_t x, int32_t y);
+
 // Paints a ground square of the kind with its top-left at (x, y); `seed` varies the texture.
 void DEMO_PaintGround(GFXOBJ16_MEMORY* picture, DEMO_GROUND kind, int32_t x, int32_t y, int32_t size, uint32_t seed);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "demomath.h"
+#include "demomission.h"
 #include "demopic.h"
 #include "demotext.h"
 #include "fcfwrite.h"
@@ -243,25 +244,20 @@ int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char*
     return Label(picture, label, w / 2 + shift, (h - 18) / 2 + shift, true, 18, plat::FW_BOLD, text);
 }
 
-// A small map: land, water and woods from a seeded noise, the map's number in a corner.
+// The small map of network map `number`: the minimap of the mission of that number (the
+// picture 0 of its "map\misNNN.lib"), stretched to the button, with the map's number in a corner.
 int16_t MapPicture(GFXOBJ16_MEMORY* picture, int32_t number)
 {
     const int w = DEMO_NETMENU_MAP_WIDTH, h = DEMO_NETMENU_MAP_HEIGHT;
+    GFXOBJ16_MEMORY minimap;
+    if (DEMO_DrawMinimap(&minimap, static_cast<int16_t>(number - 1)) != 0) return -1;
     if (Make(picture, w, h) != 0) return -1;
     Pen pen(picture);
-    const double a = 0.9 + 0.37 * number, b = 1.7 + 0.53 * number, phase = 0.8 * number;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const double v = DEMO_Sine(x / (9.0 + a) + phase) + DEMO_Sine(y / (7.0 + b) - phase) +
-                             0.5 * DEMO_Sine((x + y) / 5.0 + number);
-            Rgb3 c = {96, 112, 60};                      // grass
-            if (v < -0.9) c = {40, 70, 120};             // water
-            else if (v < -0.6) c = {180, 168, 110};      // shore
-            else if (v > 1.2) c = {40, 72, 36};          // woods
-            else if (v > 0.9) c = {120, 110, 96};        // hills
-            pen.Put(x, y, C(c));
-        }
-    }
+    uint16_t* from = minimap.GetPixels();
+    const int side = DEMO_MINIMAP_PIXELS;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pen.Put(x, y, *GFXSYS_PixelAddress16(from, x * side / w, y * side / h, minimap.GetPitch()));
     pen.Bevel(0, 0, w, h, C(kPanelLight), C(kInk));
     pen.Box(3, 3, 18, 18, C(kInk));
     const std::string text = std::to_string(number);

@@ -223,7 +223,8 @@ int16_t WriteTextLib(const std::string& path, const std::vector<std::string>& te
 
 // ---- the missions' texts ------------------------------------------------------------------------
 
-const char* const kMissionTitles[DEMO_MISSION_COUNT] = {"Nordpass", "Alter Hafen", "Hohenfels"};
+const char* const kMissionTitles[DEMO_MISSION_COUNT] = {"Nordpass",     "Alter Hafen", "Hohenfels",
+                                                        "Zwei Brücken", "Seenland",    "Felsplateau"};
 
 // The requester picture of mission text n.
 int16_t MissionPicture(int16_t index, int16_t n)
@@ -234,6 +235,12 @@ int16_t MissionPicture(int16_t index, int16_t n)
         {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_RADIOCAR, DEMO_STORYREQ_MAP,
          DEMO_STORYREQ_MAP},
         {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_FORTRESS, DEMO_STORYREQ_FORTRESS, DEMO_STORYREQ_MAP,
+         DEMO_STORYREQ_MAP},
+        {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP,
+         DEMO_STORYREQ_MAP},
+        {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP,
+         DEMO_STORYREQ_MAP},
+        {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP,
          DEMO_STORYREQ_MAP},
     };
     if (index < 0 || index >= DEMO_MISSION_COUNT || n < 0 || n >= 6) return DEMO_STORYREQ_MAP;

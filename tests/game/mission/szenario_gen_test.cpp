@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <climits>
@@ -284,6 +286,32 @@ TEST_F(SzenarioGenTest, PlaceUnitsAtStartUsesOnlyValidSlotsAndCells)
     EXPECT_EQ(ub->GetFieldObject(), field.GetCellAt(2, 2)->object);
     szenario.PlaceUnitsAtStart(header, players.GetPlayer(0), &field, 8);   // no such row: nothing
     EXPECT_EQ(ua->GetFieldObject(), field.GetCellAt(10, 11)->object);
+    delete header;
+}
+
+// Two units of one slot (a mission's own unit and a network kit's): the second finds the start
+// cell held and takes the nearest free cell; the first stays the cell's occupant.
+TEST_F(SzenarioGenTest, PlaceUnitsAtStartOntoAHeldCellTakesTheNearestFreeOne)
+{
+    MISSION_HEADER* header = new MISSION_HEADER;
+    header->startX[2][0] = 10;
+    header->startY[2][0] = 11;
+    MISSION_UNIT_RECORD a = UnitRecord(1, 1, 1);
+    MISSION_UNIT_RECORD b = UnitRecord(1, 2, 2);
+    UNIT* ua = CreateUnit(&field, &ctrl, players.GetPlayer(0), a, nullptr, 1);
+    UNIT* ub = CreateUnit(&field, &ctrl, players.GetPlayer(0), b, nullptr, 1);
+    ASSERT_TRUE(ua && ub);
+    ASSERT_EQ(0, ua->GetStartSlot());
+    ASSERT_EQ(0, ub->GetStartSlot());
+    szenario.PlaceUnitsAtStart(header, players.GetPlayer(0), &field, 2);
+    const GAMEFELD_CELL* start = field.GetCellAt(10, 11);
+    ASSERT_TRUE(start->object == ua->GetFieldObject() || start->object == ub->GetFieldObject());
+    UNIT* moved = start->object == ua->GetFieldObject() ? ub : ua;
+    const int32_t cx = moved->GetView()->GetX() / 48, cy = moved->GetView()->GetY() / 48;
+    EXPECT_FALSE(cx == 10 && cy == 11);
+    EXPECT_LE(std::abs(cx - 10), 1);
+    EXPECT_LE(std::abs(cy - 11), 1);
+    EXPECT_EQ(moved->GetFieldObject(), field.GetCellAt(int16_t(cx), int16_t(cy))->object);
     delete header;
 }
 

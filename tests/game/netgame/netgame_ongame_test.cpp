@@ -3,9 +3,11 @@
 // server station alone in its game the end of the turn starts the next one at once.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "command.h"
+#include "gamefeld.h"
 #include "globdata.h"
 #include "libtest.h"
 #include "logsys.h"
@@ -17,6 +19,8 @@
 #include "sknetapi.h"
 #include "szenario.h"
 #include "unit.h"
+#include "unitlist.h"
+#include "unitview.h"
 #include "mainwin.h"
 
 namespace {
@@ -128,6 +132,65 @@ TEST_F(NetOngameTest, AClientsMissionComesFromItsGameInformation)
     EXPECT_EQ(GlobalData->currentPlayer->GetIndex(), 1u);
     EndMission();
     GlobalData->station = nullptr;
+}
+
+// On every map of the network game the mission of the map's number is set up from the game
+// information, and each of seven players finds all its ground units on the field, each on the
+// start cell its slot has in the start row of the player's place in the turn order (or beside it,
+// where a unit of the mission's own holds that cell), none taking another's cell.
+TEST_F(NetOngameTest, EveryMapPlacesEveryPlayersTroopsOnTheField)
+{
+    static const int16_t kOrder[7] = {3, 6, 0, 5, 1, 4, 2};
+    for (int16_t map = 1; map <= 6; ++map) {
+        SCOPED_TRACE(map);
+        EndMission();
+        SK_NETAPI api;
+        NetClient client(&api);
+        GlobalData->station = &client;
+        GlobalData->netGame = 1;
+        client.SetLocalIndex(1);
+        NET_GAMEINFO* info = client.GetGameInfo();
+        info->map = map;
+        info->activePlayers = 7;
+        for (int16_t p = 0; p < 7; ++p) {
+            info->order[p] = kOrder[p];
+            for (int16_t k = 0; k < 3; ++k) info->unitKits[p][k] = static_cast<int16_t>((p + k) % 8);
+        }
+        // The number given to the screen is not what counts: the game information's map is.
+        ASSERT_NE(nullptr, StartMission(1, ONGAME_NETWORK));
+        ASSERT_TRUE(game_->IsInitialised());
+        const MISSION_HEADER* header = GlobalData->szenario->GetMissionHeader();
+        ASSERT_NE(nullptr, header);
+        EXPECT_EQ(map, GlobalData->szenario->GetMissionNumber());
+        GAMEFELD_BASE* field = game_->GetGamefeld();
+        ASSERT_NE(nullptr, field);
+        for (int16_t p = 0; p < 7; ++p) {
+            SCOPED_TRACE(p);
+            SK_PLAYER* player = GlobalData->playerCtrl->GetPlayer(p);
+            ASSERT_NE(nullptr, player);
+            int onField = 0, kitUnits = 0;
+            for (UNIT* unit = player->GetUnitList()->FirstUnit(); unit; unit = player->GetUnitList()->NextUnit(unit)) {
+                if (!unit->IsDeployed() || !unit->GetView() || unit->GetView()->IsAir()) continue;
+                const int16_t slot = unit->GetStartSlot();
+                ASSERT_GE(slot, 0) << unit->GetTag();
+                ASSERT_LT(slot, int16_t(SZENARIO_START_SLOTS)) << unit->GetTag();
+                ++kitUnits;
+                // On its start cell, or next to it where a unit of the mission's own holds that cell.
+                const int16_t x = header->startX[kOrder[p]][slot], y = header->startY[kOrder[p]][slot];
+                const int32_t cx = unit->GetView()->GetX() / 48, cy = unit->GetView()->GetY() / 48;
+                EXPECT_LE(std::abs(cx - x), 1) << "unit " << unit->GetTag() << " slot " << slot;
+                EXPECT_LE(std::abs(cy - y), 1) << "unit " << unit->GetTag() << " slot " << slot;
+                const GAMEFELD_CELL* cell = field->GetCellAt(int16_t(cx), int16_t(cy));
+                ASSERT_NE(nullptr, cell) << cx << "," << cy;
+                EXPECT_EQ(unit->GetFieldObject(), cell->object) << "unit " << unit->GetTag() << " slot " << slot;
+                onField += cell->object == unit->GetFieldObject();
+            }
+            EXPECT_GT(kitUnits, 0);
+            EXPECT_EQ(kitUnits, onField);
+        }
+        EndMission();
+        GlobalData->station = nullptr;
+    }
 }
 
 } // namespace
