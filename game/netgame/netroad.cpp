@@ -9,7 +9,6 @@
 #include "netgamelink.h"
 #include "netmenu.h"
 #include "netstation.h"
-#include "ongame.h"
 #include "progflow.h"
 #include "ptime.h"
 #include "screen.h"
@@ -89,9 +88,11 @@ int16_t NETGAME_RunNetworkRoad(MAINTHREAD* record)
     // 5. The mission of the game information: the server announces it once more.
     NETGAME_AnnounceMission(global->station);
     MainProgramPicture(PRGFILE_LOADING2);
-    if (global->InitOngame() != 0) return Failed(global, "MainProgram: Ongame init failed.");
+    if (!MainProgramOngameFactory || global->InitOngame() != 0)
+        return Failed(global, "MainProgram: Ongame init failed.");
     int16_t ready = 0;
-    SCREEN_BASE* screen = ONGAME_Create(global->background, global->mission, ONGAME_MODE_NETWORK, &ready);
+    SCREEN_BASE* screen =
+        MainProgramOngameFactory(global->background, global->mission, ONGAME_MODE_NETWORK, &ready);
     if (!screen) {
         global->ExitOngame();
         return Failed(global, "MainProgram: Cannot alloc ONGAME control.");
