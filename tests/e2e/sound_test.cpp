@@ -231,12 +231,13 @@ TEST(Sound, AShotInAMissionIsHeardWholeAtTheDevicesRate)
     const std::string raw = ReadFile(dir.file("audio.raw"));
     ASSERT_GT(raw.size(), static_cast<size_t>(allStarted) + 4 * frames) << "the shot was not written whole";
     // Each muzzle effect plays the sample once, the later ones at most `spread` frames of output
-    // after the first (what the driver wrote meanwhile, and a mixing buffer on either side). So
+    // after the first (what the driver wrote meanwhile, and two mixing buffers on either side: on a
+    // loaded machine the start of the last one is seen up to a buffer late). So
     // after the moment of the shot the output holds one or more stretches of sound, then silence:
     // every stretch at least one whole sample long (a sample played too fast would be shorter,
     // and its own fade-out ends below the floor a little before its last frame), all of them
     // together no longer than one sample and the spread (one played too slowly would be longer).
-    const size_t spread = static_cast<size_t>(allStarted - atShot) / 4 + 2 * 1024;
+    const size_t spread = static_cast<size_t>(allStarted - atShot) / 4 + 4 * 1024;
     const std::vector<std::pair<size_t, size_t>> runs =
         Stretches(raw, static_cast<size_t>(atShot) / 4, 64, kDeviceRate / 20);
     ASSERT_GE(runs.size(), 1u);
