@@ -56,6 +56,8 @@ public:
     BIG_MAP(GFXOBJ16_SURFACE* background, int16_t campaign, int16_t mode, int16_t wonMission);
     ~BIG_MAP() override;
 
+    // The campaign map is set up with its campaign; the screen base's Init stays visible beside it.
+    using SCREEN_BASE::Init;
     int16_t Init(GFXOBJ16_SURFACE* background, int16_t campaign, int16_t mode, int16_t wonMission);
     void Exit() override;
     void Run() override;

@@ -47,7 +47,7 @@ Rgb3 FromPixel(uint32_t p)
 const uint16_t kKey = 0;  // see-through
 
 // Colours of the in-game screen: blue-grey steel, amber lettering.
-const Rgb3 kSteel{96, 104, 112}, kSteelLight{150, 158, 166}, kSteelDark{44, 48, 54}, kSteelDeep{22, 24, 28};
+const Rgb3 kSteelLight{150, 158, 166}, kSteelDark{44, 48, 54}, kSteelDeep{22, 24, 28};
 const Rgb3 kRecess{14, 16, 20}, kAmber{236, 190, 90}, kText{226, 228, 220}, kTextDark{16, 16, 16};
 const Rgb3 kReqFill{236, 242, 200};  // 0xEF99, the fill the requesters write their texts on
 const Rgb3 kGreen{40, 200, 70}, kGreenDark{10, 90, 30}, kRed{230, 40, 30}, kRedDark{110, 14, 10};
