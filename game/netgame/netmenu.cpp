@@ -272,7 +272,12 @@ void ScreenChooseMode::MakeStation(bool server)
     }
     if (global->netFlow && (global->netFlow->GetRunFlags() & PROGFLOW_RUNNING)) global->netFlow->Stop();
     if (server) global->station = KNEW NetServer(global->netApi);
-    else global->station = KNEW NetClient(global->netApi);
+    else {
+        NetClient* client = KNEW NetClient(global->netApi);
+        const uint16_t port = global->netFlow ? global->netFlow->GetPortOverride() : uint16_t(0);
+        if (client && port != 0) client->SetPort(port);
+        global->station = client;
+    }
 }
 
 void ScreenChooseMode::Input(void* argument)

@@ -51,7 +51,14 @@ int16_t WaitForAllStations(GLOBALDATA_BASE* global)
     }
 }
 
+uint16_t g_roadPort = 0;
+
 }  // namespace
+
+void NETGAME_SetRoadPort(uint16_t port)
+{
+    g_roadPort = port;
+}
 
 int16_t NETGAME_RunNetworkRoad(MAINTHREAD* record)
 {
@@ -62,6 +69,7 @@ int16_t NETGAME_RunNetworkRoad(MAINTHREAD* record)
     if (!global->netFlow) return Failed(global, "MainProgram: Cannot alloc PROGFLOW_NET.");
     if (global->netFlow->Init(record ? &record->thread : nullptr) != 0)
         return Failed(global, "MainProgram: Cannot init netflow.");
+    if (g_roadPort != 0) global->netFlow->OverridePort(g_roadPort);
     global->netApi = KNEW SK_NETAPI;
     if (!global->netApi) return Failed(global, "MainProgram: Cannot alloc NETAPI.");
     global->station = nullptr;

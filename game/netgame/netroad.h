@@ -11,3 +11,7 @@ struct MAINTHREAD;
 // failure whose line is in the game log (the program then ends). Everything the road made is
 // gone when it returns, and the network-game word is 0 again.
 int16_t NETGAME_RunNetworkRoad(MAINTHREAD* record);
+
+// Test support: the port the network road's host listens on and its joining player connects to,
+// instead of the game's 7070 (0 puts it back). Set before the road runs.
+void NETGAME_SetRoadPort(uint16_t port);

@@ -103,6 +103,8 @@ public:
     // outputs of the kernel's logs instead of the file. Start applies them after the defaults.
     void OverridePort(uint16_t port) { portOverride = port; hasPortOverride = true; }
     void OverrideLogOutputs(uint32_t outputs) { logOutputs = outputs; }
+    // The overridden port (the clients the setup makes join on it too), or 0 with none.
+    uint16_t GetPortOverride() const { return hasPortOverride ? portOverride : uint16_t(0); }
     // The port the server listens on (0 without a server driver).
     uint16_t GetListenPort() const;
 
