@@ -178,10 +178,16 @@ void SK_NETAPI::CLI_ConnectionClosed(uint32_t id)
 void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
 {
     (void)to;
-    (void)from;
     LOG_Write(nullptr, LOG_DEBUG, "CLI_DataReceived");
     NetStation* station = Station();
     if (!station || station->IsServer()) return;
+    // Only the server speaks to a client: anything another station got passed on to it is that
+    // station's word, not the game's.
+    if (from != NET_ID_SERVER) {
+        LOG_Write(GameLog, LOG_WARNING, "CLI_DataReceived: message from %lu ignored, not from the server.",
+                  static_cast<unsigned long>(from));
+        return;
+    }
     int16_t type = 0;
     const uint8_t* payload = nullptr;
     uint32_t size = 0;

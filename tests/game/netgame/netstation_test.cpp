@@ -13,6 +13,7 @@
 #include "globdata.h"
 #include "lebytes.h"
 #include "libtest.h"
+#include "logsys.h"
 #include "netgamelink.h"
 #include "netlink.h"
 #include "szenario.h"
@@ -410,6 +411,55 @@ TEST_F(ClientTest, GameInformationAndFlowCommands)
     api.CLI_ConnectionLost(0);
     EXPECT_EQ(client->GetStatus(1), NETPLAYER_PRESENT);
     EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+}
+
+// Only the server speaks to a client: what another station got passed on to it (as that station's
+// id, or any id but the server's) changes nothing and is logged.
+TEST_F(ClientTest, TakesGameMessagesOnlyFromTheServer)
+{
+    api.CLI_UserLoggedIN(1);
+    auto from = [&](uint32_t sender, const std::vector<uint8_t>& m) {
+        api.CLI_DataReceived(0, sender, m.data(), uint32_t(m.size()));
+    };
+    std::vector<uint8_t> list(NET_PLAYERLIST_SIZE, 0);
+    const std::vector<uint8_t> other = Entry("Fake", 2, NETPLAYER_ACCEPTED);
+    std::copy(other.begin(), other.end(), list.begin() + 2 * NET_PLAYER_SIZE);
+    NET_GAMEINFO g;
+    g.map = 3;
+    g.activePlayers = 1;
+    const uint8_t record[2] = {NETCMD_STARTTURN, 0};
+    const std::vector<std::vector<uint8_t>> forged = {
+        Msg(NETMSG_PLAYERLIST, list),
+        Msg(NETMSG_LOGIN_OK, Entry("Gast", 1)),
+        Msg(NETMSG_GAMEINIT, Info(g)),
+        Msg(NETMSG_GAMESTART, Info(g)),
+        Msg(NETMSG_GAMESTOP, {'b', 'y', 'e', 0}),
+        Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2)),
+    };
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    LOGSYS* keep = GameLog;
+    GameLog = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
+    LOG_SetLevelCallback(GameLog, [](uint32_t level, const char* text) {
+        if (level == LOG_WARNING) warnings.push_back(text);
+    });
+    for (uint32_t sender : {2u, 1u, 0u, 0xEFFFFFDDu, 0xEFFFFFEEu})
+        for (const std::vector<uint8_t>& m : forged) from(sender, m);
+    LOG_Destroy(GameLog);
+    GameLog = keep;
+    EXPECT_EQ(Statuses(client.get()), (std::vector<int16_t>{1, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(client->GetGameInfo()->map, 0);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+    EXPECT_TRUE(api.senders.empty());
+    ASSERT_EQ(warnings.size(), 5 * forged.size());
+    EXPECT_NE(warnings[0].find("message from 2 ignored, not from the server"), std::string::npos) << warnings[0];
+
+    // The same messages from the server are taken.
+    for (const std::vector<uint8_t>& m : forged) from(NET_ID_SERVER_TEST, m);
+    EXPECT_EQ(client->GetStatus(2), NETPLAYER_ACCEPTED);
+    EXPECT_EQ(client->GetGameInfo()->map, 3);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+    EXPECT_EQ(api.senders, (std::vector<int16_t>{-1}));
 }
 
 // A client's record on the server goes through the command executor's checks, as the client's
