@@ -75,6 +75,37 @@ std::vector<uint8_t> Info(const NET_GAMEINFO& g)
 int g_redraws = 0;
 std::string g_message;
 
+// The game log's lines of one level while it lives.
+class GameLogLines {
+public:
+    explicit GameLogLines(uint32_t level) : keep_(GameLog)
+    {
+        level_ = level;
+        lines_.clear();
+        GameLog = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
+        LOG_SetLevelCallback(GameLog, [](uint32_t at, const char* text) {
+            if (at == level_) lines_.push_back(text);
+        });
+    }
+    ~GameLogLines()
+    {
+        LOG_Destroy(GameLog);
+        GameLog = keep_;
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    int Count(const char* text) const
+    {
+        int n = 0;
+        for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    LOGSYS* keep_;
+    static inline uint32_t level_ = 0;
+    static inline std::vector<std::string> lines_;
+};
+
 class StationTest : public testing::Test {
 protected:
     void SetUp() override
@@ -295,6 +326,41 @@ TEST_F(StationTest, ServerStartsTheTurnWhenEveryStationIsDone)
     EXPECT_EQ(s->GetActivePlayers(), 1);
 }
 
+// A station that leaves while every other one has ended its turn was the last the turn waited
+// for: whichever way it leaves, the next turn starts for the others.
+TEST_F(StationTest, TheTurnGoesOnWhenTheLastStationStillPlayingLeaves)
+{
+    const char* const ways[] = {"connection lost", "connection closed", "game lost", "logout"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        NetServer* s = Server({"Anna", "Bert"});
+        s->SetAllStatus(NETPLAYER_TROOPS);
+        s->SendReady();
+        Send(1, Msg(NETMSG_CHANGEMODE, {'Y'}));
+        ASSERT_EQ(Statuses(s), (std::vector<int16_t>{6, 6, 4, 0, 0, 0, 0}));
+        const std::string name = way;
+        if (name == "connection lost") api.SRV_ConntectionLost(2);
+        if (name == "connection closed") api.SRV_ConnectionClosed(2);
+        if (name == "game lost") Send(2, Msg(NETMSG_GAMELOST, {'I', '\'', 'm', ' ', 'd', 'e', 'a', 'd', ' ', 'n', 'o', 'w', '.', '.', '.', 0}));
+        if (name == "logout") Send(2, Msg(NETMSG_LOGOUT, {2, 0}));
+        EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 4, 0, 0, 0, 0, 0}));
+    }
+
+    // A station that leaves while another still plays starts nothing.
+    NetServer* s = Server({"Anna", "Bert"});
+    s->SetAllStatus(NETPLAYER_TROOPS);
+    Send(1, Msg(NETMSG_CHANGEMODE, {'Y'}));
+    api.SRV_ConnectionClosed(2);
+    EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 6, 0, 0, 0, 0, 0}));
+
+    // With no one left there is no turn to start.
+    GameLogLines debug(LOG_DEBUG);
+    s->RemovePlayerAt(0);
+    api.SRV_ConnectionClosed(1);
+    EXPECT_EQ(s->GetActivePlayers(), 0);
+    EXPECT_EQ(debug.Count("Send YO! Message"), 0);
+}
+
 // What the in-game screen reads of the game information: the map, the active players' troops
 // (only rows the mission uses, only numbers the kit tables have) and the start rows.
 TEST_F(StationTest, TheMissionReadsTheGameInformation)
@@ -436,23 +502,17 @@ TEST_F(ClientTest, TakesGameMessagesOnlyFromTheServer)
         Msg(NETMSG_GAMESTOP, {'b', 'y', 'e', 0}),
         Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2)),
     };
-    static std::vector<std::string> warnings;
-    warnings.clear();
-    LOGSYS* keep = GameLog;
-    GameLog = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
-    LOG_SetLevelCallback(GameLog, [](uint32_t level, const char* text) {
-        if (level == LOG_WARNING) warnings.push_back(text);
-    });
-    for (uint32_t sender : {2u, 1u, 0u, 0xEFFFFFDDu, 0xEFFFFFEEu})
-        for (const std::vector<uint8_t>& m : forged) from(sender, m);
-    LOG_Destroy(GameLog);
-    GameLog = keep;
+    {
+        GameLogLines warnings(LOG_WARNING);
+        for (uint32_t sender : {2u, 1u, 0u, 0xEFFFFFDDu, 0xEFFFFFEEu})
+            for (const std::vector<uint8_t>& m : forged) from(sender, m);
+        ASSERT_EQ(warnings.Lines().size(), 5 * forged.size());
+        EXPECT_EQ(warnings.Count("message from 2 ignored, not from the server"), int(forged.size()));
+    }
     EXPECT_EQ(Statuses(client.get()), (std::vector<int16_t>{1, 2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(client->GetGameInfo()->map, 0);
     EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
     EXPECT_TRUE(api.senders.empty());
-    ASSERT_EQ(warnings.size(), 5 * forged.size());
-    EXPECT_NE(warnings[0].find("message from 2 ignored, not from the server"), std::string::npos) << warnings[0];
 
     // The same messages from the server are taken.
     for (const std::vector<uint8_t>& m : forged) from(NET_ID_SERVER_TEST, m);
