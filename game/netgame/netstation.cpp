@@ -107,7 +107,8 @@ int16_t NET_GAMEINFO::PlayableOnClient() const
     if (activePlayers < 1 || activePlayers > int16_t(NET_PLAYERS)) return 0;
     for (int16_t i = 0; i < activePlayers; ++i) {
         if (order[i] < 0 || order[i] >= int16_t(NET_PLAYERS)) return 0;
-        if (!KitRowValid(i)) return 0;
+        // The mission reads the rows of the slots in play.
+        if (!KitRowValid(order[i])) return 0;
     }
     return 1;
 }

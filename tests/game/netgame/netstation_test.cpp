@@ -397,6 +397,36 @@ TEST_F(StationTest, TheMissionReadsTheGameInformation)
     EXPECT_EQ(ONGAME_GetNetLink(), nullptr);
 }
 
+// Client 1 left the lobby before the start, so slots 0 and 2 play: slot 2's troops are read from
+// its own row, and slot 1's row, stale from the player who left, is neither read nor checked.
+TEST_F(StationTest, TroopsAreReadByTheSlotsInTheOrder)
+{
+    NET_GAMEINFO g;
+    g.map = 1;
+    g.activePlayers = 2;
+    g.order[0] = 2;
+    g.order[1] = 0;
+    g.unitKits[0][0] = 1;
+    g.unitKits[1][0] = 9;   // stale, and no kit the tables have
+    g.itemKits[1][1] = 3;
+    g.unitKits[2][1] = 6;
+    g.itemKits[2][2] = 4;
+    NET_TROOPS troops;
+    ASSERT_EQ(NETGAME_Troops(&g, &troops), 0);
+    EXPECT_EQ(troops.playerCount, 3);
+    EXPECT_EQ(troops.unitKits[0][0], 1);
+    EXPECT_EQ(troops.unitKits[2][1], 6);
+    EXPECT_EQ(troops.itemKits[2][2], 4);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(troops.unitKits[1][k], -1) << k;
+        EXPECT_EQ(troops.itemKits[1][k], -1) << k;
+    }
+    EXPECT_EQ(g.PlayableOnClient(), 1);
+    // A row in play is checked.
+    g.unitKits[2][0] = 8;
+    EXPECT_EQ(g.PlayableOnClient(), 0);
+}
+
 class ClientTest : public StationTest {
 protected:
     void SetUp() override
