@@ -206,7 +206,11 @@ TEST_F(StationTest, ClientAddress)
     EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{10, 0, 0, 5}));
     EXPECT_EQ(client.GetPort(), 7070);
     EXPECT_TRUE(g_message.empty());
-    for (const char* bad : {"10.0.5", "10.0.0.5.6", "", "1..2.3"}) {
+    EXPECT_EQ(client.SetAddress("255.0.010.1"), 1);
+    client.GetAddress(a);
+    EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{255, 0, 10, 1}));
+    for (const char* bad : {"10.0.5", "10.0.0.5.6", "", "1..2.3", "300.1.1.1", "1.2.3.256", "10.4294967306.0.1",
+                            "1.2.3.4."}) {
         g_message.clear();
         EXPECT_EQ(client.SetAddress(bad), 0) << bad;
         EXPECT_EQ(g_message, "Ung\xFCltige Internet-Adresse") << bad;
