@@ -275,6 +275,41 @@ TEST_F(Loopback, ASecondPlayerWithATakenNameIsRefused)
     EXPECT_EQ(server.station->GetActivePlayers(), 1);
 }
 
+// Starting the mission: the server's go reaches the clients only once every station is ready,
+// also when the server itself is the last one.
+TEST_F(Loopback, TheGoComesOnceEveryStationIsReady)
+{
+    Node* first = LoggedIn("Gast", 1);
+    Node* second = LoggedIn("Bert", 2);
+    ASSERT_FALSE(HasFailure());
+    NetStation* srv = server.station.get();
+    COMMAND command(nullptr, 1);
+    uint32_t marker = 100001;
+    // The client reports ready, then gives an order: once the order is back from the server, a go
+    // sent for the report would have come before it.
+    auto ready = [&](Node* c, int16_t slot) {
+        NETGAME_ReportMissionReady(c->station.get());
+        data.station = c->station.get();
+        const std::vector<uint8_t> order = Bytes(CreateNetCMD_Move(marker++, 5));
+        ASSERT_EQ(command.SendNetCMD(order.data(), order.size()), 0);
+        ASSERT_TRUE(Until([&] { return c->api.Got(order); }));
+        EXPECT_EQ(srv->GetStatus(slot), NETPLAYER_READY);
+    };
+    ready(first, 1);
+    EXPECT_EQ(NETGAME_MissionStartState(first->station.get()), 0);
+    ready(second, 2);
+    EXPECT_EQ(NETGAME_MissionStartState(first->station.get()), 0);
+    EXPECT_EQ(NETGAME_MissionStartState(second->station.get()), 0);
+    for (int16_t t : first->api.clientTypes) EXPECT_NE(t, NETMSG_GAMESTART);
+
+    // The server is the last: its own report sends the go.
+    NETGAME_ReportMissionReady(srv);
+    EXPECT_EQ(NETGAME_MissionStartState(srv), 1);
+    ASSERT_TRUE(Until([&] {
+        return NETGAME_MissionStartState(first->station.get()) == 1 && NETGAME_MissionStartState(second->station.get()) == 1;
+    }));
+}
+
 // A client that speaks to anyone but the server is heard by no one: the game's server passes
 // nothing on, so the other client sees only the server's own messages.
 TEST_F(Loopback, TheServerPassesNoClientsWordOn)
