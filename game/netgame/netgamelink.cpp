@@ -57,13 +57,30 @@ public:
         return info ? info->map : int16_t(0);
     }
     int16_t GetTroops(NET_TROOPS* troops) override { return NETGAME_Troops(CurrentInfo(), troops); }
+    // The place is the player's index, which is its slot. A player in play starts on the row the
+    // shuffled order gives its rank among the players in play, counted as a rank too: rows 0 to
+    // n - 1, each once, also when the slots in play have a gap (with slots 0 to n - 1 the row is
+    // simply the order's entry for the place).
     int16_t StartRow(int16_t place) override
     {
         const NET_GAMEINFO* info = CurrentInfo();
+        if (!info) return place;
+        int16_t count = info->activePlayers;
+        if (count < 0) count = 0;
+        if (count > int16_t(NET_PLAYERS)) count = NET_PLAYERS;
+        bool inPlay = false;
         // Only the active players' entries were checked when the information arrived.
-        if (!info || place < 0 || place >= info->activePlayers || place >= int16_t(NET_GAMEINFO_SLOTS)) return place;
-        const int16_t row = info->order[place];
-        return (row >= 0 && row < int16_t(NET_PLAYERS)) ? row : place;
+        for (int16_t i = 0; i < count; ++i) {
+            if (info->order[i] < 0 || info->order[i] >= int16_t(NET_PLAYERS)) return place;
+            if (info->order[i] == place) inPlay = true;
+        }
+        if (!inPlay) return place;
+        auto rank = [&](int16_t slot) {
+            int16_t below = 0;
+            for (int16_t i = 0; i < count; ++i) below += info->order[i] < slot ? 1 : 0;
+            return below;
+        };
+        return rank(info->order[rank(place)]);
     }
 
 private:

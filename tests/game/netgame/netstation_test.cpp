@@ -431,6 +431,28 @@ TEST_F(StationTest, TroopsAreReadByTheSlotsInTheOrder)
     EXPECT_EQ(g.PlayableOnClient(), 0);
 }
 
+// Slots 0 and 2 in play: each starts on a row of its own, and the rows are those of a
+// two-player map.
+TEST_F(StationTest, StartRowsAreDistinctWhenTheSlotsHaveAGap)
+{
+    NetServer* s = Server({});
+    data.station = s;
+    NET_GAMEINFO* g = s->GetGameInfo();
+    g->activePlayers = 2;
+    ONGAME_NETLINK* link = ONGAME_GetNetLink();
+    ASSERT_NE(link, nullptr);
+    g->order[0] = 2;
+    g->order[1] = 0;
+    EXPECT_EQ(link->StartRow(0), 1);
+    EXPECT_EQ(link->StartRow(2), 0);
+    g->order[0] = 0;
+    g->order[1] = 2;
+    EXPECT_EQ(link->StartRow(0), 0);
+    EXPECT_EQ(link->StartRow(2), 1);
+    EXPECT_EQ(link->StartRow(1), 1);   // not in play: the place itself
+    data.station = nullptr;
+}
+
 class ClientTest : public StationTest {
 protected:
     void SetUp() override
