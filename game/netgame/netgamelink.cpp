@@ -125,10 +125,7 @@ int16_t NETGAME_SendRecord(const uint8_t* record, size_t size)
 
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
 {
-    // With no one left in the table there is no turn to start.
-    if (!station || !station->IsServer() || station->GetActivePlayers() <= 0 ||
-        !station->AllStationStatus(NETPLAYER_TURNDONE))
-        return 0;
+    if (!station || !station->IsServer() || !station->AllStationStatus(NETPLAYER_TURNDONE)) return 0;
     LOG_Write(GameLog, LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message");
     NetCMD record;
     record.size = NETCMD_SIZE_BARE;

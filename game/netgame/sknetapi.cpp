@@ -28,10 +28,12 @@ bool LobbyOpen() { return GlobalData && GlobalData->netMenu; }
 ONGAME* RunningGame() { return GlobalData ? GlobalData->ongame : nullptr; }
 
 // A player leaves the server's table. When every station still playing had already ended its
-// turn, the one that left was the last the turn waited for: the next turn starts now.
+// turn, the one that left was the last the turn waited for: the next turn starts now. (Before
+// anyone has ended a turn, as in the lobby, there is nothing to check.)
 void DropPlayer(NetStation* server, int16_t slot)
 {
-    if (server->RemovePlayerAt(slot)) NETGAME_ServerTurnCheck(server, RunningGame());
+    if (server->RemovePlayerAt(slot) && server->CountStatus(NETPLAYER_TURNDONE) > 0)
+        NETGAME_ServerTurnCheck(server, RunningGame());
 }
 
 } // namespace
