@@ -57,10 +57,10 @@ public:
         return info ? info->map : int16_t(0);
     }
     int16_t GetTroops(NET_TROOPS* troops) override { return NETGAME_Troops(CurrentInfo(), troops); }
-    // The place is the player's index, which is its slot. A player in play starts on the row the
-    // shuffled order gives its rank among the players in play, counted as a rank too: rows 0 to
-    // n - 1, each once, also when the slots in play have a gap (with slots 0 to n - 1 the row is
-    // simply the order's entry for the place).
+    // The place is the player's index, which is its slot. With the slots in play ranked from the
+    // lowest, the player of rank r starts on the row of the rank of the order's entry r: rows 0 to
+    // n - 1, each once, also when the slots in play have a gap. (With slots 0 to n - 1 in play
+    // this is the order's entry for the place.)
     int16_t StartRow(int16_t place) override
     {
         const NET_GAMEINFO* info = CurrentInfo();
