@@ -206,10 +206,14 @@ TEST_F(BigMapTest, StartIsRefusedWithoutAnOpenPlaceOrWithTooManyUnits)
     EXPECT_EQ(BIGMAP_TEXT_NO_PLACE, GlobalData->messageTextId);
     GlobalData->ClearFlowCommand();
 
-    // The reserve unit joins the group: five units for a place of four.
+    // The reserve unit joins the group: four units for a place that takes three.
     ASSERT_TRUE(PlacePoint(0, &px, &py));
     Click(px, py);
-    ASSERT_EQ(4, Units()->GetDeployedCount());
+    ASSERT_NE(nullptr, map_->GetSelectedLocation());
+    map_->GetSelectedLocation()->GetRecord()->value = 3;
+    Click(px, py);
+    ASSERT_EQ(3, Units()->GetCapacity());
+    ASSERT_EQ(3, Units()->GetDeployedCount());
     UNIT* reserve = nullptr;
     for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u))
         if (!u->IsDeployed()) reserve = u;
@@ -218,7 +222,7 @@ TEST_F(BigMapTest, StartIsRefusedWithoutAnOpenPlaceOrWithTooManyUnits)
     int32_t ax = 0, ay = 0;
     ASSERT_TRUE(ButtonPoint(4, &ax, &ay));
     Click(ax, ay);
-    ASSERT_EQ(5, Units()->GetDeployedCount());
+    ASSERT_EQ(4, Units()->GetDeployedCount());
     Click(bx, by);
     EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
     EXPECT_EQ(BIGMAP_TEXT_TOO_MANY, GlobalData->messageTextId);
