@@ -343,6 +343,31 @@ TEST_F(BigMapSaveTest, ACampaignSavedAndLoadedComesBackAsItWas)
     EXPECT_EQ(saved, State());
 }
 
+// A campaign-map save of the second campaign loaded while the first is shown: the map opened in
+// mode 2 with the campaign it showed loads the saved game's own campaign (its header, with its
+// last mission and no next campaign) and keeps that number for the program flow.
+TEST_F(BigMapSaveTest, ALoadedSaveOfTheOtherCampaignOpensThatCampaign)
+{
+    ASSERT_TRUE(Open(101, 0, -1)->IsInitialised());
+    const std::string saved = State();
+    EXPECT_EQ(0, ThroughRequester('S', "second.SAV"));
+    GlobalData->ClearFlowCommand();
+    ASSERT_TRUE(Open(kCampaign, 0, -1)->IsInitialised());
+    ASSERT_NE(saved, State());
+    EXPECT_EQ(1, ThroughRequester('L', "second.SAV"));
+    EXPECT_EQ(FLOW_LOADED_MAP, GlobalData->GetFlowCommand());
+    GlobalData->CreateIngameStore();
+    Close();
+    ASSERT_TRUE(Open(kCampaign, 2, -1)->IsInitialised());
+    EXPECT_EQ(101, map_->GetCampaign());
+    EXPECT_EQ(101, GlobalData->campaignMap);
+    const SZENARIO_HEADER* header = GlobalData->szenario->GetSzenarioHeader();
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ(2, header->finalMission);
+    EXPECT_EQ(-1, header->nextSzenario);
+    EXPECT_EQ(saved, State());
+}
+
 // A chosen path longer than the path buffer is neither cut nor used: the save fails and says so.
 TEST_F(BigMapSaveTest, APathLongerThanTheBufferIsASaveThatFailed)
 {
