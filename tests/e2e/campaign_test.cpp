@@ -528,8 +528,8 @@ void EndProbe(Pictures p)
                 ButtonMiddle(5, &minus[0], &minus[1]);
                 road.Click(BIGMAP_GRID_X + UNITLIST_GRID_DX / 2, BIGMAP_GRID_Y + UNITLIST_GRID_DY / 2);
                 road.Click(plus[0], plus[1]);
-                road.Click(BIGMAP_ICONBAR_X + UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2,
-                           BIGMAP_ICONBAR_Y + UNITLIST_BAR_STEP / 2);
+                road.Click(int(BIGMAP_ICONBAR_X) + UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2,
+                           int(BIGMAP_ICONBAR_Y) + UNITLIST_BAR_STEP / 2);
                 road.Click(minus[0], minus[1]);
             }
             road.Start(kPlace[m][0], kPlace[m][1]);
