@@ -271,9 +271,11 @@ void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs) {
     TIMING_Sleep(sleepMs);
 }
 
-int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
-    NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
-    if (!c) return 0;
+namespace {
+
+// Hands an accepted connection to the game thread as a new-connection notice; 0, or -1 (the
+// connection closed).
+int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
     NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
     if (!e) {
         NETLOG_ERROR(driver, "NETDRV_ServerLookForNewConnection: cannot create msg.");
@@ -289,7 +291,24 @@ int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
         return -1;
     }
     NETLOG_CONNECTION(driver, "Server thread: got new network connection.");
-    return 1;
+    return 0;
+}
+
+} // namespace
+
+int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
+    // One pass takes every connection that is waiting, not just the first: a burst of connects
+    // (a flood of silent ones among them) must not keep honest stations waiting in the listen
+    // queue past their connect time-out. The logon check removes the silent ones later.
+    NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
+    int16_t taken = 0;
+    while (c) {
+        if (QueueNewConnection(driver, c) != 0) return -1;
+        ++taken;
+        if (taken >= static_cast<int16_t>(NET_LISTEN_BACKLOG)) break;  // the reader check runs between bursts
+        c = NET_Accept(driver->listener, 0, driver->netLog);
+    }
+    return taken;
 }
 
 uint32_t NETDRV_ServerThread(void* context) {

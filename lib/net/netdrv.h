@@ -142,4 +142,6 @@ uint32_t NETDRV_ServerThread(void* context);
 uint32_t NETDRV_ReaderThread(void* context);
 uint32_t NETDRV_WriterThread(void* context);
 void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs);
+// Waits up to waitMs for a connection, then takes every one that is waiting (at most
+// NET_LISTEN_BACKLOG) and queues a new-connection notice for each; the number taken, or -1.
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs);

@@ -141,6 +141,12 @@ int16_t DistributeCustomData(NET_DRIVER* driver, NET_ENVELOPE* e) {
         KRNL_NotifySrvData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
         return 0;
     }
+    // A peer reads a header that announces no payload as a closed connection: an empty packet is
+    // taken from the wire but passed on to nobody.
+    if (e->payloadSize == 0) {
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: empty CUSTOMDATA not passed on.");
+        return 0;
+    }
     return KRNL_SendMessage(driver, e->header.from, e->header.to, NET_MSGTYPE_CUSTOMDATA, e->payload, e->payloadSize);
 }
 

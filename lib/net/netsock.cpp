@@ -296,7 +296,7 @@ NET_CONNECTION* NET_Listen(uint16_t port, LOGSYS* log) {
         FreeConnection(conn);
         return nullptr;
     }
-    if (plat::SockListen(conn->socket, 5) != 0) {
+    if (plat::SockListen(conn->socket, NET_LISTEN_BACKLOG) != 0) {
         NET_ReportError(0, log, 0xFFFFFFFFu, 1);
         FreeConnection(conn);
         return nullptr;

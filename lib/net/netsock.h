@@ -16,6 +16,9 @@ enum : uint32_t {
     // The largest payload a header may announce. The kernel's largest message is a few hundred
     // bytes; a larger announcement ends the connection before anything is allocated.
     NET_MAX_PAYLOAD = 64u * 1024u,
+    // Connections the system holds for the server until it accepts them: room for a burst of
+    // stations (as many as a server takes users) arriving between two passes of the server thread.
+    NET_LISTEN_BACKLOG = 256,
 };
 
 // Receive status of an envelope.
