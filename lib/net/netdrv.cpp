@@ -1,5 +1,6 @@
 #include "netdrv.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "blmem.h"
@@ -104,16 +105,32 @@ void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
 }
 
 int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size) {
-    if (!writer || MTX_QLIST_Put(writer->queue, envelope, size) != 0) return -1;
-    plat::WakeSignal(writer->wake);
+    if (!writer) return -1;
+    // The writer sleeps only once it found its queue empty, so only the envelope that makes the
+    // queue non-empty needs to wake it. The check and the put are one hold of the queue's lock
+    // (it is re-entrant), so of several senders exactly the first wakes it.
+    MTX_QLIST* q = writer->queue;
+    if (MUTX_Lock(q->mutex, -1) != 1) return -1;
+    bool wasEmpty = q->count == 0;
+    int16_t rc = MTX_QLIST_Put(q, envelope, size);
+    MUTX_Release(q->mutex);
+    if (rc != 0) return -1;
+    if (wasEmpty) plat::WakeSignal(writer->wake);
     return 0;
 }
 
 void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes) {
+    // The last-activity time has whole seconds: the local time is looked up only when the second
+    // has changed since the record's last stamp (the same clock gives both).
+    int64_t second = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
     MUTX_Lock(record->mutex, -1);
     record->bytes += bytes;
     record->packets += 1;
-    record->lastMoved.SetNow();
+    if (second != record->stampSecond) {
+        record->lastMoved.SetNow();
+        record->stampSecond = second;
+    }
     record->flags |= 1;
     MUTX_Release(record->mutex);
 }
@@ -146,6 +163,9 @@ uint32_t NETDRV_ReaderThread(void* context) {
     NET_DRIVER* driver = ctx->driver;
     NET_CONDATA* cd = ctx->data;
     bool active = !(ctx->startFlags & NETDRV_START_PAUSED);
+    // What a receive brought beyond the current packet waits here for the next pass.
+    NET_RECVBUFFER readAhead;
+    readAhead.start = readAhead.end = 0;
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
     NETLOG_PROGRESS(driver, "Reader thread: running.");
     for (;;) {
@@ -158,7 +178,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        NET_ENVELOPE* e = NET_ReceivePacket(cd->connection, driver->chunk, driver->netLog);
+        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog);
         bool problem = false;
         if (!e) {
             NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
