@@ -7,6 +7,7 @@
 // all missions of both demo campaigns (each mission ends as won at its first pass) to the end
 // pictures and back to the main menu. The screens are told apart by their pictures in the demo
 // data; every run ends with the memory report clean.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -496,6 +497,7 @@ ChildEnd RunProgram(const TempDir& dir, const Pictures& p, MAINPRG_ONGAME_FACTOR
         [&] {
             g_dir = dir.path();
             MainProgramOngameFactory = factory;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(probe, p).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },
