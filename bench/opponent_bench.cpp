@@ -160,8 +160,10 @@ void Populate(ONGAME* game, int computerUnits, int objects)
 
 ONGAME* StartGame(int computerUnits, int objects)
 {
-    plat::UseTestClock(plat::GetTickCount());
-    // The same random picks every time, so that every repetition plays the same turn.
+    // The same clock, ambient sound and random picks every time, so that every repetition plays
+    // the same turn.
+    plat::UseTestClock(100000);
+    ONGAME_AtmosSeed = 1;
     TIMING_Randomize(1);
     ONGAME* game = KNEW ONGAME(GlobalData->background, 1, ONGAME_NEW);
     if (!game || !game->IsInitialised()) Fail("mission");
