@@ -1,16 +1,19 @@
 // The computer opponent on demo mission 1 with N objects on the field, U of them the computer's
-// units: the worst single tick of the opponent over a whole turn (its step that makes the
-// long-range aims searches paths from every unit to every object), and that step alone.
+// units: the worst single tick of the opponent over a whole turn, the median of 10 repetitions
+// (its step that makes the long-range aims searches paths from every unit to every object), and
+// that step alone.
 // The cases are U/N = 20/40, 40/80 and 60/100 (the benchmark's arguments); the environment's
 // OPPONENT_BENCH_UNITS and OPPONENT_BENCH_OBJECTS add one more. Each case prints the counts it
 // reached as computer_units and objects.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "blmem.h"
 #include "computer.h"
@@ -237,9 +240,13 @@ double PlayTurn(ONGAME* game)
 void BM_OpponentWorstTick(benchmark::State& state)
 {
     SetUpGame();
-    double worst = 0;
-    int step = -1;
-    int phase = -1;
+    // Every repetition plays the same turn: each one's worst tick, with the step and phase it
+    // came in.
+    struct Worst {
+        double ms;
+        int step, phase;
+    };
+    std::vector<Worst> turns;
     int objects = 0;
     int units = 0;
     for (auto _ : state) {
@@ -250,16 +257,21 @@ void BM_OpponentWorstTick(benchmark::State& state)
         units = CountUnits(GlobalData->playerCtrl->GetPlayer(1));
         state.ResumeTiming();
         const double w = PlayTurn(game);
-        if (w > worst) worst = w, step = state_worstStep, phase = state_worstPhase;
+        turns.push_back({w, state_worstStep, state_worstPhase});
         state.PauseTiming();
         GlobalData->ongame = nullptr;
         delete game;
         plat::UseRealClock();
         state.ResumeTiming();
     }
-    state.counters["worst_tick_ms"] = worst;
-    state.counters["worst_step"] = step;
-    state.counters["worst_phase"] = phase;
+    // The median turn's worst tick is the figure: on a shared machine a single repetition can
+    // lose its cache to another program; the largest is shown beside it.
+    std::sort(turns.begin(), turns.end(), [](const Worst& a, const Worst& b) { return a.ms < b.ms; });
+    const Worst median = turns.empty() ? Worst{0, -1, -1} : turns[turns.size() / 2];
+    state.counters["worst_tick_ms"] = median.ms;
+    state.counters["worst_tick_max_ms"] = turns.empty() ? 0 : turns.back().ms;
+    state.counters["worst_step"] = median.step;
+    state.counters["worst_phase"] = median.phase;
     state.counters["objects"] = objects;
     state.counters["computer_units"] = units;
 }

@@ -474,13 +474,17 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
     int32_t step[8];
     for (int k = 0; k < 8; ++k) step[k] = kNeighbourDX[k] + kNeighbourDY[k] * width;
     const uint32_t terrainMask = object->terrainMask;
+    // A cell's row by multiplication: exact for every index of a field this size.
+    const uint64_t rowFactor = ((uint64_t(1) << 32) + uint64_t(width) - 1) / uint64_t(width);
+    const bool rowByFactor = uint64_t(cellCount) * uint64_t(width) < (uint64_t(1) << 32);
     int32_t last = -1;
     for (int32_t pass = 0; pass < range && ringBegin < ringEnd; ++pass) {
         for (int32_t i = ringBegin; i < ringEnd; ++i) {
             const int32_t current = list->GetAt(i);
             last = current;
-            const int16_t cx = CellX(current);
-            const int16_t cy = CellY(current);
+            const int32_t row = rowByFactor ? int32_t((uint64_t(current) * rowFactor) >> 32) : current / width;
+            const int16_t cx = int16_t(current - row * width);
+            const int16_t cy = int16_t(row);
             int32_t around[8];
             if (cx > 0 && cy > 0 && cx < width - 1 && cy < height - 1) {
                 for (int k = 0; k < 8; ++k) around[k] = current + step[k];

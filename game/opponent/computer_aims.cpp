@@ -325,12 +325,27 @@ struct UnitReach {
     }
 };
 
-void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count)
+// The list's cells into the bytes (and, given a reach, into its box); the list is deleted.
+void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, const GAMEFELD_BASE* field = nullptr,
+               UnitReach* box = nullptr)
 {
     cells->assign(static_cast<size_t>(count), 0);
     for (int32_t i = 0; list && i < list->GetSize(); ++i) {
         const int32_t cell = list->GetAt(i);
-        if (cell >= 0 && cell < count) (*cells)[static_cast<size_t>(cell)] = 1;
+        if (cell < 0 || cell >= count) continue;
+        (*cells)[static_cast<size_t>(cell)] = 1;
+        if (!box) continue;
+        const int16_t x = field->CellX(cell);
+        const int16_t y = field->CellY(cell);
+        if (box->left > box->right) {
+            box->left = box->right = x;
+            box->top = box->bottom = y;
+            continue;
+        }
+        if (x < box->left) box->left = x;
+        if (x > box->right) box->right = x;
+        if (y < box->top) box->top = y;
+        if (y > box->bottom) box->bottom = y;
     }
     delete list;
 }
@@ -341,21 +356,7 @@ void SearchReach(UNIT* unit, UnitReach* reach)
     GAMEFELD_BASE* field = Field();
     const int32_t count = field ? field->GetCellCount() : 0;
     FillCells(&reach->anyTurn, screen ? screen->FindMoveCells(unit, kReachAllowance, 0) : nullptr, count);
-    FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count);
-    for (int32_t i = 0; i < count; ++i) {
-        if (!reach->thisTurn[static_cast<size_t>(i)]) continue;
-        const int16_t x = field->CellX(i);
-        const int16_t y = field->CellY(i);
-        if (reach->left > reach->right) {
-            reach->left = reach->right = x;
-            reach->top = reach->bottom = y;
-            continue;
-        }
-        if (x < reach->left) reach->left = x;
-        if (x > reach->right) reach->right = x;
-        if (y < reach->top) reach->top = y;
-        if (y > reach->bottom) reach->bottom = y;
-    }
+    FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
 }
 
 // The path search walks the cells carrying the allowed mark: those the unit can reach at all.
