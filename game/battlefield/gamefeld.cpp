@@ -474,6 +474,8 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
     int32_t step[8];
     for (int k = 0; k < 8; ++k) step[k] = kNeighbourDX[k] + kNeighbourDY[k] * width;
     const uint32_t terrainMask = object->terrainMask;
+    // Listed already, or excluded.
+    const uint32_t closed = mark | GAMEFELD_EXCLUDED;
     // A cell's row by multiplication: exact for every index of a field this size.
     const uint64_t rowFactor = ((uint64_t(1) << 32) + uint64_t(width) - 1) / uint64_t(width);
     const bool rowByFactor = uint64_t(cellCount) * uint64_t(width) < (uint64_t(1) << 32);
@@ -497,7 +499,7 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
                 const int32_t n = around[k];
                 if (n < 0) continue;
                 GAMEFELD_CELL& c = cells[n];
-                if ((c.mark & mark) || !(c.terrain & terrainMask) || (c.mark & GAMEFELD_EXCLUDED)) continue;
+                if ((c.mark & closed) || !(c.terrain & terrainMask)) continue;
                 const int32_t left = from - costs[CostIndex(c.terrain)];
                 if (left < 0) continue;
                 if (list->Add(n) < 0) continue;
