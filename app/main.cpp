@@ -1,5 +1,6 @@
 // The program's entry. Built twice from this one source: tolvern (TOLVERN_RETAIL=1) switches all
 // logging and log files off before anything else happens; tolvernlog keeps its logs.
+#include "computer.h"
 #include "logsys.h"
 #include "mainprg.h"
 #include "mainwin.h"
@@ -13,8 +14,10 @@ int main()
     LOG_NoFile();
 #endif
     // The program flow starts missions through the in-game screen and runs the network road, which
-    // the shell cannot name.
+    // the shell cannot name; the in-game screen plays the computer's turns through the opponent,
+    // which it cannot name either.
     MainProgramOngameFactory = ONGAME_Create;
+    OngameOpponentFactory = COMPUTER_Create;
     MainProgramNetworkRoad = NETGAME_RunNetworkRoad;
     // The window and its messages stay on this thread; the game runs on a thread of its own.
     return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);

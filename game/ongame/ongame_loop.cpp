@@ -7,7 +7,7 @@
 
 #include "aims.h"
 #include "anim.h"
-#include "computer.h"
+#include "opplink.h"
 #include "fcflib.h"
 #include "gamegfx.h"
 #include "gfxsys.h"

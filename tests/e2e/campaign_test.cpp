@@ -9,6 +9,7 @@
 // back to the main menu, counting the player's units, the reserve and the stock in each mission.
 // The screens are told apart by their pictures in the demo data; every run ends with the memory
 // report clean.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -574,6 +575,7 @@ ChildEnd RunProgram(const TempDir& dir, const Pictures& p, MAINPRG_ONGAME_FACTOR
         [&] {
             g_dir = dir.path();
             MainProgramOngameFactory = factory;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(probe, p).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },

@@ -3,6 +3,7 @@
 // path, as its game menu does) closed by a click on OK, the window closed. Second run: "Spiel
 // laden" at the main menu, OK clicked in the load requester, the mission continues: every unit's
 // save record is byte for byte the one it had when the game was saved.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,7 @@ ChildEnd RunProgram(const TempDir& dir, bool load)
         [&] {
             g_dir = dir.path();
             MainProgramOngameFactory = load ? Factory<LoadedGame> : Factory<SavingGame>;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(Probe, load).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },
