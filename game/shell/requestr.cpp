@@ -102,6 +102,7 @@ void GLOBALDATA_BASE::OpenRequester(SCREEN_BASE* screen, REQUESTER* req, INPUT_C
     // context as the screen's: the open one goes first.
     if (requester) CloseRequester(screen);
     requester = req;
+    requesterClosePending = 0;   // a close still waiting was for the requester before
     savedInputCallback = screen->GetInputCallback();
     savedRequesterContext = inputContext;
     heldReleasePending = 0;
@@ -134,7 +135,13 @@ void GLOBALDATA_BASE::DrawRequester()
 
 void GLOBALDATA_BASE::PollRequester()
 {
-    if (requester) requester->Poll();
+    if (!requester) return;
+    // A close that found the slot taken comes in once the command before it has been handled.
+    if (requesterClosePending && flowCommand == FLOW_NONE) {
+        flowCommand = FLOW_REQUESTER_CLOSED;
+        requesterClosePending = 0;
+    }
+    requester->Poll();
 }
 
 void GLOBALDATA_BASE::CheckRequesterChanged()

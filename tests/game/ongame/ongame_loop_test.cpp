@@ -194,6 +194,7 @@ TEST_F(OngameLoopTest, ClosingTheWonOrLostRequesterEndsTheMissionOnTheNextPass)
     } cases[] = {{ONGAME_RESULT_WON, 1}, {ONGAME_RESULT_LOST, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
+        GlobalData->ClearFlowCommand();   // the case before ended the mission with its command
         GlobalData->wonMission = 77;
         GlobalData->campaignMapMode = 0;
         OpenRequester();

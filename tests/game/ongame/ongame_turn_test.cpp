@@ -440,6 +440,80 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
     EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
 }
 
+// The opponent's end of turn and a requester's close in the same pass: a timed message is open
+// and runs out in every pass of the computer's turn, so the pass in which the opponent ends its
+// turn is one in which the message closes too. Both are handled: the turn comes back.
+TEST_F(TurnMissionTest, AComputerTurnEndingInThePassATimedMessageClosesStillHandsTheTurnOn)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->GetLocalPlayer();
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    ASSERT_EQ(1, game_->IsComputerTurn());
+    int closed = 0;
+    for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
+        if (!global->IsRequesterOpen()) {
+            global->PostMessage(0x1FF, 0);
+            game_->HandleMenuAction();
+            ASSERT_TRUE(global->IsRequesterOpen());
+        }
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        if (global->GetFlowCommand() == FLOW_REQUESTER_CLOSED) ++closed;
+        game_->HandleMenuAction();
+    }
+    EXPECT_EQ(local, global->currentPlayer) << "the end of turn was lost";
+    EXPECT_EQ(0, game_->IsComputerTurn());
+    EXPECT_GT(closed, 0);
+}
+
+// The slot keeps what waits in it: a close that comes second waits for the command before it, and
+// a command set after a close goes first; the close then comes in through the requester's poll.
+TEST_F(TurnMissionTest, ARequestersCloseAndAnotherCommandInOnePassAreBothHandled)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    for (bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "close first" : "close second");
+        global->PostMessage(0x1FF, 60000);
+        game_->HandleMenuAction();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        if (closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        global->SetFlowCommand(FLOW_NEXTEQUIP);
+        if (!closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        EXPECT_EQ(FLOW_NEXTEQUIP, global->GetFlowCommand());
+        // A message does not take the slot from it either.
+        global->CloseRequester(game_);
+        global->SetFlowCommand(FLOW_NEXTEQUIP);
+        global->PostMessage(0x1FF, 60000);
+        EXPECT_EQ(FLOW_NEXTEQUIP, global->GetFlowCommand());
+        global->ClearFlowCommand();
+
+        global->PostMessage(0x1FF, 60000);
+        game_->HandleMenuAction();
+        if (closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        global->SetFlowCommand(FLOW_GAMEMENU);
+        if (!closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        ASSERT_EQ(FLOW_GAMEMENU, global->GetFlowCommand());
+        ASSERT_EQ(0, game_->HandleMenuAction());   // the game menu replaces the message
+        ASSERT_TRUE(global->IsRequesterOpen());
+        global->PollRequester();
+        EXPECT_EQ(0, global->GetFlowCommand()) << "the close was for the requester that is gone";
+        global->CloseRequester(game_);
+    }
+    // A close waiting beside another command comes in through the poll once the slot is free.
+    global->PostMessage(0x1FF, 60000);
+    game_->HandleMenuAction();
+    global->SetFlowCommand(FLOW_INFO);
+    global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+    global->ClearFlowCommand();
+    global->PollRequester();
+    EXPECT_EQ(FLOW_REQUESTER_CLOSED, global->GetFlowCommand());
+    game_->HandleMenuAction();
+    EXPECT_FALSE(global->IsRequesterOpen());
+}
+
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
 {
     ASSERT_TRUE(game_->IsInitialised());
