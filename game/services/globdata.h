@@ -183,7 +183,8 @@ public:
     // Sets redraw bit 0x100 when the open requester has something new to draw.
     void CheckRequesterChanged();
     // The draw step while a requester is open (input context 9): only the requester's bit and the
-    // flip bit are kept.
+    // flip bit are kept; the others wait and are set again when the requester closes, so that
+    // what changed under it (a selection made meanwhile) is drawn then.
     void KeepRequesterRedraw();
     // A requester closed by a left press leaves that press's release pending: 1 for that release
     // (the screen's callback then ignores it), 0 for anything else. A new left press forgets it.
@@ -273,6 +274,7 @@ public:
     uint16_t savedRequesterContext;
     uint8_t heldReleasePending;  // a requester closed on a left press whose release is still to come
     uint8_t requesterClosePending = 0;  // a close of the open requester that waits for a free slot
+    uint32_t redrawAfterRequester = 0;  // redraw bits asked for while a requester was open
     SK_NETAPI* netApi;
     PROGFLOW_NET* netFlow;
     uint16_t netGame;

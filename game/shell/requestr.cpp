@@ -123,6 +123,8 @@ void GLOBALDATA_BASE::CloseRequester(SCREEN_BASE* screen)
     // The press that closed the requester: its release comes after this and must not act on what
     // lies under the requester.
     heldReleasePending = requester->IsPressHeld();
+    redraw.SetFlags(redrawAfterRequester);
+    redrawAfterRequester = 0;
     REQUESTER* req = requester;
     requester = nullptr;
     req->Delete();
@@ -151,7 +153,10 @@ void GLOBALDATA_BASE::CheckRequesterChanged()
 
 void GLOBALDATA_BASE::KeepRequesterRedraw()
 {
-    if (inputContext == INPUT_REQUESTER) redraw.ClearFlags(~static_cast<uint32_t>(REDRAW_REQUESTER | REDRAW_FLIP));
+    if (inputContext != INPUT_REQUESTER) return;
+    const uint32_t kept = REDRAW_REQUESTER | REDRAW_FLIP;
+    redrawAfterRequester |= redraw.GetFlags() & ~kept;
+    redraw.ClearFlags(~kept);
 }
 
 int16_t GLOBALDATA_BASE::SwallowHeldRelease(const IOEVE* event)

@@ -308,6 +308,10 @@ TEST_F(OngameLoopTest, OpenRequesterLetsOnlyItselfAndTheFlipBeDrawn)
         EXPECT_EQ(open, testsupport::PixelAt(*screen, px, py) == fill);
         GlobalData->CloseRequester(game_);
     }
+    // What the requester held back is drawn once it is closed.
+    game_->Draw();
+    EXPECT_EQ(1, OngameTestAccess::presented(game_));
+    EXPECT_NE(fill, testsupport::PixelAt(*screen, px, py));
     // Nothing to draw: nothing presented.
     game_->Draw();
     EXPECT_EQ(0, OngameTestAccess::presented(game_));

@@ -11,6 +11,10 @@
 #include "aims.h"
 #include "computer.h"
 #include "fieldhook.h"
+#include "gfxsys.h"
+#include "gfxtest.h"
+#include "gfxobj16.h"
+#include "select.h"
 #include "gamefeld.h"
 #include "globdata.h"
 #include "ioeve.h"
@@ -512,6 +516,56 @@ TEST_F(TurnMissionTest, ARequestersCloseAndAnotherCommandInOnePassAreBothHandled
     EXPECT_EQ(FLOW_REQUESTER_CLOSED, global->GetFlowCommand());
     game_->HandleMenuAction();
     EXPECT_FALSE(global->IsRequesterOpen());
+}
+
+// The opponent's orders select its units one by one, so the unit panel shows them; when the turn
+// comes back the player's first unit is selected while the turn requester is open, and once the
+// requester is closed the panel shows that unit, not the opponent's last one.
+TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelectedUnit)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->GetLocalPlayer();
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    ASSERT_EQ(1, game_->IsComputerTurn());
+    bool enemyShown = false;
+    for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+        // The player sees the opponent's units (they stand in sight in a real game).
+        for (int16_t p = 1; p < 8; ++p) {
+            UNIT_LIST* list = global->playerCtrl->GetPlayer(p)->GetUnitList();
+            for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) u->SetFlag10();
+        }
+        game_->Draw();
+        UNIT* shown = UnitOfView(game_->GetSelect()->GetSelectedObject());
+        if (shown && shown->GetOwner() != local && !global->IsRequesterOpen()) enemyShown = true;
+    }
+    ASSERT_EQ(local, global->currentPlayer);
+    ASSERT_TRUE(enemyShown) << "the opponent's orders showed its units in the panel";
+    UNIT* selected = UnitOfView(game_->GetSelect()->GetSelectedObject());
+    ASSERT_NE(nullptr, selected);
+    EXPECT_EQ(local, selected->GetOwner());
+    // The player closes the turn requester.
+    for (int pass = 0; pass < 100 && global->IsRequesterOpen(); ++pass) {
+        if (!global->requester->IgnoresInput()) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+        game_->Draw();
+    }
+    ASSERT_FALSE(global->IsRequesterOpen());
+    game_->Draw();
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    const std::vector<uint16_t> shown = testsupport::SurfacePixels(*screen);
+    game_->GetSelect()->DrawPanel();
+    const std::vector<uint16_t> wanted = testsupport::SurfacePixels(*screen);
+    ASSERT_EQ(wanted.size(), shown.size());
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != wanted[i];
+    EXPECT_EQ(0, differing) << "the panel still shows another unit";
 }
 
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)

@@ -17,11 +17,15 @@
 #include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "gfxtest.h"
 #include "globdata.h"
 #include "ioeve.h"
 #include "item.h"
 #include "itemctrl.h"
 #include "libtest.h"
+#include "mainwin.h"
 #include "ongame.h"
 #include "ongametest.h"
 #include "pfile.h"
@@ -468,6 +472,35 @@ TEST_F(SaveGameTest, APathThatCannotBeUsedIsReportedAsNotSaved)
     ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
     EXPECT_EQ(0, game_->HandleMenuAction());
     EXPECT_EQ(0, g->GetFlowCommand());
+}
+
+// The save requester covers the map and the left edge of the side panel (the minimap's frame and
+// label, the unit panel): once it is closed the screen is what it was before it opened.
+TEST_F(SaveGameTest, WhatTheSaveRequesterCoveredIsDrawnAgainWhenItCloses)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    g->redraw.SetAllFlags();
+    game_->Draw();
+    const std::vector<uint16_t> before = testsupport::SurfacePixels(*screen);
+
+    g->SetFlowCommand(FLOW_SAVEGAME);
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    ASSERT_NE(nullptr, SAVEGAME_REQUESTER::GetFileRequester());
+    game_->Draw();
+    ASSERT_NE(before, testsupport::SurfacePixels(*screen)) << "the requester is on the screen";
+    IOEVE escape = CharEvent(27);
+    SAVEGAME_REQUESTER::Input(&escape);
+    g->PollRequester();
+    ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    game_->Draw();
+    const std::vector<uint16_t> after = testsupport::SurfacePixels(*screen);
+    ASSERT_EQ(before.size(), after.size());
+    int differing = 0;
+    for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
+    EXPECT_EQ(0, differing);
 }
 
 TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)
