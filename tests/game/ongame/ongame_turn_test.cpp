@@ -579,7 +579,7 @@ TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
         const char* text;
         uint16_t command;
         int16_t wonMission;
-    } cases[] = {{true, "Sieg! Die Mission ist gewonnen.", FLOW_WON, 1},
+    } cases[] = {{true, "Sieg! Mission gewonnen.", FLOW_WON, 1},
                  {false, "Niederlage: Spieler 1", FLOW_LOST, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
