@@ -199,6 +199,55 @@ void Probe(bool load)
     plat::InjectClose(window);
 }
 
+// Third kind of run: the in-game screens the program asks for, counted; none of them can be
+// restored there.
+std::atomic<int> g_made{0};
+
+SCREEN_BASE* CountingFactory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    ONGAME* game = KNEW ONGAME(background, mission, how);
+    ++g_made;
+    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
+    if (ok && GlobalData) GlobalData->ongame = game;
+    if (ready) *ready = ok;
+    return game;
+}
+
+// "Spiel laden" and OK at the main menu, first with the mission save, then with the campaign-map
+// save (its campaign map fails), then with the mission save again: the third load, which asks for
+// a second in-game screen, can only come from the main menu shown again after both failures.
+std::string g_missionSave, g_campaignSave;
+
+void PutSave(const std::string& bytes)
+{
+    const std::string temp = g_dir + "/sk.tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        std::rename(temp.c_str(), (g_dir + "/sk.sav").c_str());
+    }
+}
+
+void ProbeLoadsThreeTimes()
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    auto mapFailed = [] { return testsupport::Contains(ReadFile(g_dir + "/GAMELOG.TXT"), "MainProgram: BIG_MAP init failed."); };
+    std::string seen;
+    for (int tries = 0; tries < 90 && g_made < 2; ++tries) {
+        testsupport::WaitTicks(2000);
+        if (g_made >= 2) break;
+        if (g_made == 1 && !mapFailed()) PutSave(g_campaignSave);
+        if (g_made == 1 && mapFailed()) PutSave(g_missionSave);
+        Click(window, 450, 225);
+        testsupport::WaitTicks(1000);
+        Click(window, kOkX, kOkY);
+    }
+    Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
 ChildEnd RunProgram(const TempDir& dir, bool load)
 {
     return testsupport::RunInChild(
@@ -234,6 +283,44 @@ TEST(SaveGame, SavedAfterTwoTurnsLoadedFromTheMainMenuAfterARestart)
     const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
     EXPECT_FALSE(testsupport::Contains(log, "ERROR: ONGAME")) << log;
     testsupport::ExpectGameFreed(log);
+}
+
+// Saved games that pass every check and still cannot be restored (the mission's files are not
+// there, the campaign is not there) end that game only: the main menu comes back and loads again,
+// and the program ends in order when the window is closed.
+TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
+{
+    TempDir dir;
+    testsupport::MakeDemoData(dir);
+    if (HasFatalFailure()) return;
+    const std::string corpus = testsupport::SourceDir() + "/fuzz/corpus/loadgame/";
+    g_missionSave = ReadFile(corpus + "mission_demo");
+    g_campaignSave = ReadFile(corpus + "campaign_demo");
+    ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, g_missionSave.size());
+    ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, g_campaignSave.size());
+    // A mission and a campaign the demo has no files for.
+    g_missionSave[SAVEGAME_OFS_MISSION] = char(999 & 0xFF);
+    g_missionSave[SAVEGAME_OFS_MISSION + 1] = char(999 >> 8);
+    g_campaignSave[SAVEGAME_OFS_CAMPAIGN] = char(999 & 0xFF);
+    g_campaignSave[SAVEGAME_OFS_CAMPAIGN + 1] = char(999 >> 8);
+    g_dir = dir.path();
+    PutSave(g_missionSave);
+
+    const ChildEnd end = testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            MainProgramOngameFactory = CountingFactory;
+            std::thread(ProbeLoadsThreeTimes).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        300);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    const std::string log = ReadFile(dir.file("LOGFILE.TXT")) + ReadFile(dir.file("GAMELOG.TXT"));
+    EXPECT_TRUE(testsupport::Contains(log, "MainProgram: ONGAME init failed.")) << log;
+    EXPECT_FALSE(testsupport::Contains(log, "Damaged saved game")) << "the files themselves pass their checks";
+    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
 }
 
 }  // namespace
