@@ -696,6 +696,45 @@ TEST_F(DisplayTest, FlipHandsTheFrameToTheWindowThreadAndNeverHangs) {
     Close();
 }
 
+TEST_F(DisplayTest, AFlipEndsTheWindowThreadsWaitForMessages) {
+    // The window thread waits far longer than a flip waits for it (half a second): only the flip's
+    // wake lets the flip see its frame taken.
+    Close();
+    std::atomic<HWND> hwnd{nullptr};
+    std::atomic<bool> end{false};
+    std::thread windowThread([&] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
+        wc.lpszClassName = "Waiting";
+        RegisterClass(wc);
+        HWND w = CreateWindowEx(0, "Waiting", "x", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(w, SW_SHOW);
+        hwnd = w;
+        while (!end) {
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+            WaitForMessageOrFrame(3600u * 1000u);
+        }
+        DestroyWindow(w);
+        UnregisterClass("Waiting", nullptr);
+    });
+    while (!hwnd.load()) std::this_thread::yield();
+    Open(hwnd.load());
+    for (uint16_t colour : {uint16_t{0x1234}, uint16_t{0x4321}, uint16_t{0x0F0F}}) {
+        const uint64_t before = PresentedFrameCount();
+        Fill(back, colour);
+        ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+        EXPECT_EQ(before + 1, PresentedFrameCount());
+        ScreenShot shot;
+        ASSERT_TRUE(ReadVisibleScreen(&shot));
+        EXPECT_EQ(colour, shot.At(100, 100));
+    }
+    end = true;
+    PostMessage(hwnd.load(), WM_USER, 0, 0); // ends the last wait
+    windowThread.join();
+    Close();
+}
+
 TEST_F(DisplayTest, FlipOnTheWindowThreadShowsTheFrameAtOnce) {
     Close();
     WNDCLASS wc;
