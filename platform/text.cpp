@@ -8,8 +8,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +17,10 @@
 #include <new>
 #include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig loses a few bytes while it parses its configuration (FcInit alone shows it), and SDL
@@ -160,20 +164,24 @@ const FileBytes* FileBytesOf(const char* path) {
         g_files = grown;
         g_fileCap = cap;
     }
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     FileBytes entry;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long end = ok ? std::ftell(f) : -1;
-    ok = end > 0 && end <= INT_MAX && std::fseek(f, 0, SEEK_SET) == 0;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX;
     if (ok) {
-        entry.size = static_cast<size_t>(end);
+        entry.size = static_cast<size_t>(st.st_size);
         entry.bytes = static_cast<unsigned char*>(std::malloc(entry.size));
         entry.path = static_cast<char*>(std::malloc(std::strlen(path) + 1));
-        ok = entry.bytes != nullptr && entry.path != nullptr &&
-             std::fread(entry.bytes, 1, entry.size, f) == entry.size;
+        ok = entry.bytes != nullptr && entry.path != nullptr;
     }
-    std::fclose(f);
+    for (size_t got = 0; ok && got < entry.size;) {
+        const ssize_t n = read(fd, entry.bytes + got, entry.size - got);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) got += static_cast<size_t>(n);
+    }
+    close(fd);
     if (!ok) {
         std::free(entry.bytes);
         std::free(entry.path);

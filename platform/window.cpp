@@ -577,16 +577,16 @@ void Pump(State& s) {
     }
 }
 
-
-// Ends a WaitForMessageOrFrame of the window thread, or the next one at once; call without qm.
-// On the windowing system's connection an event does it: one that comes before the wait ends the
-// wait as soon as it begins, so no wake is lost.
+// Ends a wait of the window thread on the message queue, or the next one at once; without qm.
 void WakeQueueWaiter(State& s) {
     std::lock_guard<std::mutex> lock(s.qm);
     s.wakeRequested = true;
     s.qcv.notify_all();
 }
 
+// Ends a WaitForMessageOrFrame of the window thread, or the next one at once; without qm. On the
+// windowing system's connection an event does it: one that comes before the wait ends the wait
+// as soon as it begins, so no wake is lost.
 void WakeWindowThread(State& s) {
     WakeQueueWaiter(s);
     if (!s.waitsOnSystem.load()) return;
