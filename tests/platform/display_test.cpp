@@ -613,15 +613,17 @@ TEST_F(DisplayTest, FlipShowsTheBackBufferAndKeepsThePrimaryReadable) {
 }
 
 // A window thread that polls for messages (and so takes the flipped frames) until told to stop
-// polling, and destroys the window when told to end.
+// polling, and destroys the window when told to end. Between polls it sleeps briefly or, with
+// waits, waits for messages and frames far longer than any flip waits for it.
 class WindowThread {
 public:
-    WindowThread() {
+    explicit WindowThread(bool waits = false) : waits_(waits) {
         thread_ = std::thread([this] { Run(); });
         while (!hwnd_.load()) std::this_thread::yield();
     }
     ~WindowThread() {
         end_ = true;
+        PostMessage(hwnd_.load(), WM_USER, 0, 0); // ends a wait
         thread_.join();
     }
     HWND hwnd() const { return hwnd_.load(); }
@@ -646,11 +648,13 @@ private:
             MSG m;
             if (pumping_)
                 while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (waits_) WaitForMessageOrFrame(3600u * 1000u);
+            else std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         if (IsWindow(w)) DestroyWindow(w);
         UnregisterClass("Flip test", nullptr);
     }
+    const bool waits_;
     std::thread thread_;
     std::atomic<HWND> hwnd_{nullptr};
     std::atomic<bool> pumping_{true};
@@ -697,29 +701,10 @@ TEST_F(DisplayTest, FlipHandsTheFrameToTheWindowThreadAndNeverHangs) {
 }
 
 TEST_F(DisplayTest, AFlipEndsTheWindowThreadsWaitForMessages) {
-    // The window thread waits far longer than a flip waits for it (half a second): only the flip's
-    // wake lets the flip see its frame taken.
+    // Only the flip's wake lets the flip see its frame taken within the half second it waits.
     Close();
-    std::atomic<HWND> hwnd{nullptr};
-    std::atomic<bool> end{false};
-    std::thread windowThread([&] {
-        WNDCLASS wc;
-        wc.lpfnWndProc = [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
-        wc.lpszClassName = "Waiting";
-        RegisterClass(wc);
-        HWND w = CreateWindowEx(0, "Waiting", "x", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(w, SW_SHOW);
-        hwnd = w;
-        while (!end) {
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-            WaitForMessageOrFrame(3600u * 1000u);
-        }
-        DestroyWindow(w);
-        UnregisterClass("Waiting", nullptr);
-    });
-    while (!hwnd.load()) std::this_thread::yield();
-    Open(hwnd.load());
+    WindowThread window(true);
+    Open(window.hwnd());
     for (uint16_t colour : {uint16_t{0x1234}, uint16_t{0x4321}, uint16_t{0x0F0F}}) {
         const uint64_t before = PresentedFrameCount();
         Fill(back, colour);
@@ -729,9 +714,6 @@ TEST_F(DisplayTest, AFlipEndsTheWindowThreadsWaitForMessages) {
         ASSERT_TRUE(ReadVisibleScreen(&shot));
         EXPECT_EQ(colour, shot.At(100, 100));
     }
-    end = true;
-    PostMessage(hwnd.load(), WM_USER, 0, 0); // ends the last wait
-    windowThread.join();
     Close();
 }
 
