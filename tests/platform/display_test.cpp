@@ -627,7 +627,13 @@ public:
         thread_.join();
     }
     HWND hwnd() const { return hwnd_.load(); }
-    void SetPumping(bool on) { pumping_ = on; }
+    // Returns once the thread has seen the change: no poll of before it is still under way. For
+    // a thread that does not wait for messages.
+    void SetPumping(bool on) {
+        pumping_ = on;
+        const uint64_t seen = passes_.load();
+        while (passes_.load() < seen + 2) std::this_thread::yield();
+    }
     void DestroyNow() {
         destroy_ = true;
         while (IsWindow(hwnd_.load())) std::this_thread::yield();
@@ -650,6 +656,7 @@ private:
                 while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
             if (waits_) WaitForMessageOrFrame(3600u * 1000u);
             else std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++passes_;
         }
         if (IsWindow(w)) DestroyWindow(w);
         UnregisterClass("Flip test", nullptr);
@@ -658,6 +665,7 @@ private:
     std::thread thread_;
     std::atomic<HWND> hwnd_{nullptr};
     std::atomic<bool> pumping_{true};
+    std::atomic<uint64_t> passes_{0};
     std::atomic<bool> destroy_{false};
     std::atomic<bool> end_{false};
 };
