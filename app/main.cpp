@@ -7,8 +7,19 @@
 #include "netroad.h"
 #include "ongame.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main()
 {
+#if defined(__GLIBC__)
+    // Blocks of 128 kB and more (pictures, screens, sound samples) come straight from the system
+    // and go back to it when freed. By default glibc raises that limit to the largest such block
+    // freed so far, so after the first screen changes they go into the game thread's heap instead,
+    // whose high-water mark then grows with every mission the screens are built and torn down.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 #if TOLVERN_RETAIL
     LOG_Off();
     LOG_NoFile();
