@@ -30,6 +30,7 @@
 #include "blmem.h"
 #include "clickit.h"
 #include "display.h"
+#include "e2egame.h"
 #include "e2etest.h"
 #include "gamefeld.h"
 #include "globdata.h"
@@ -337,12 +338,8 @@ std::atomic<int> g_missions{0};
 template <class T>
 SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    T* game = KNEW T(background, mission, how);
     ++g_missions;
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) GlobalData->ongame = game;
-    if (ready) *ready = ok;
-    return game;
+    return testsupport::MakeOngameScreen<T>(background, mission, how, ready);
 }
 
 // ---- the probe: what the screen shows, and the player's clicks outside the mission ---------------

@@ -25,6 +25,7 @@
 #include "mainprg.h"
 #include "ongame.h"
 #include "ptime.h"
+#include "e2egame.h"
 #include "e2etest.h"
 #include "savegame.h"
 #include "skplayer.h"
@@ -133,11 +134,8 @@ private:
 template <class T>
 SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    T* game = KNEW T(background, mission, how);
+    T* game = testsupport::MakeOngameScreen<T>(background, mission, how, ready);
     g_stage = 1;
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) GlobalData->ongame = game;
-    if (ready) *ready = ok;
     return game;
 }
 
@@ -205,12 +203,8 @@ std::atomic<int> g_made{0};
 
 SCREEN_BASE* CountingFactory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    ONGAME* game = KNEW ONGAME(background, mission, how);
     ++g_made;
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) GlobalData->ongame = game;
-    if (ready) *ready = ok;
-    return game;
+    return testsupport::MakeOngameScreen<ONGAME>(background, mission, how, ready);
 }
 
 // "Spiel laden" and OK at the main menu, first with the mission save, then with the campaign-map
