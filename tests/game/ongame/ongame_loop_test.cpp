@@ -10,6 +10,7 @@
 #include "aims.h"
 #include "blmem.h"
 #include "clickit.h"
+#include "display.h"
 #include "fcflib.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
@@ -494,4 +495,30 @@ TEST_F(OngameMenuTest, APostedMessageShowsForItsTimeAndGoes)
     // 700 ms of 20 ms passes, whatever the input meanwhile.
     EXPECT_GE(passes, 35);
     EXPECT_LE(passes, 37);
+}
+
+// What the player sees, not only what the screen keeps: the frame shown while the message is open
+// carries its text strip at the message's place, every pass of its time, and the first frame
+// after it has gone no longer does.
+TEST_F(OngameMenuTest, APostedMessageIsOnTheVisibleScreenForItsTime)
+{
+    const int x = INFOREQ_X + INFOREQ_TEXT_X + 2;
+    const int y = INFOREQ_Y + INFOREQ_TEXT_Y + 2;
+    const uint16_t strip = GFXSYS_Flag565 ? 0xEF99 : GFXOBJ16_Pixel565To555(0xEF99);
+    auto shown = [&] {
+        plat::ScreenShot shot;
+        return plat::ReadVisibleScreen(&shot) && shot.width > x && shot.height > y && shot.At(x, y) == strip;
+    };
+    ASSERT_EQ(0, Pass());
+    ASSERT_FALSE(shown());
+    GlobalData->PostMessage(0x1FA, 700);
+    int passes = 0;
+    while (passes < 100) {
+        ASSERT_EQ(0, Pass());
+        if (!GlobalData->IsRequesterOpen()) break;
+        ++passes;
+        EXPECT_TRUE(shown()) << "pass " << passes;
+    }
+    EXPECT_GE(passes, 34);
+    EXPECT_FALSE(shown());
 }
