@@ -344,12 +344,13 @@ SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how,
 
 // ---- the probe: what the screen shows, and the player's clicks outside the mission ---------------
 
+enum StoryId { kSin100, kSin101, kInt1, kInt2, kInt3, kOut1, kOut2, kOut3, kInt7, kOut7, kStories };
 struct Pictures {
     Picture menu, sidePanel, mapPanel, dirreq, credits;
-    Picture story[8];
+    Picture story[kStories];
 };
-enum StoryId { kSin100, kSin101, kInt1, kInt2, kInt3, kOut1, kOut2, kOut3 };
-const char* const kStoryFiles[8] = {"sin100", "sin101", "int001", "int002", "int003", "out001", "out002", "out003"};
+const char* const kStoryFiles[kStories] = {"sin100", "sin101", "int001", "int002", "int003",
+                                           "out001", "out002", "out003", "int007", "out007"};
 
 // Most of a grid of points inside the rectangle show the picture.
 bool Shows(const plat::ScreenShot& shot, const Picture& p, int x0, int y0, int x1, int y1)
@@ -369,7 +370,7 @@ bool IsStory(const plat::ScreenShot& s, const Pictures& p, int id)
         for (int x = 2; x < 640; x += 5) {
             const uint16_t mine = p.story[id].At(x, y);
             bool differs = false;
-            for (int other = 0; other < 8 && !differs; ++other) differs = other != id && p.story[other].At(x, y) != mine;
+            for (int other = 0; other < kStories && !differs; ++other) differs = other != id && p.story[other].At(x, y) != mine;
             if (!differs) continue;
             ++all;
             same += s.At(x, y) == mine;
@@ -450,7 +451,7 @@ private:
         if (IsMap(s, p_)) return "map";
         if (IsMission(s, p_)) return "mission";
         if (Shows(s, p_.menu, 0, 0, 640, 480)) return "menu";
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < kStories; ++i)
             if (IsStory(s, p_, i)) return kStoryFiles[i];
         return "unknown";
     }
@@ -536,7 +537,7 @@ void EndProbe(Pictures p)
         // The next campaign's introduction comes from the campaign map's set-up.
         if (!road.Story(kSin101, "sin") || !road.Map("map")) return;
         road.Start(kPlace101[0], kPlace101[1]);
-        if (!road.Story(kInt2, "int") || !road.Story(kOut2, "out")) return;
+        if (!road.Story(kInt7, "int") || !road.Story(kOut7, "out")) return;
         if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.dirreq, 0, 0, 640, 480); }, "end")) return;
         if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.credits, 0, 0, 640, 480); }, "credits"))
             return;
@@ -556,7 +557,7 @@ void MakeDemo(const TempDir& dir, Pictures* p)
     p->mapPanel = testsupport::BcfPicture(ReadFile(dir.file("gfx/szepic.bcf")), 0);
     p->dirreq = testsupport::PictureAt(ReadFile(dir.file("gfx/dirreq.gro")), 0);
     p->credits = testsupport::PictureAt(ReadFile(dir.file("gfx/credits.gro")), 0);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kStories; ++i) {
         p->story[i] = testsupport::PictureAt(ReadFile(dir.file(std::string("story/") + kStoryFiles[i] + ".gro")), 0);
         ASSERT_TRUE(p->story[i].Valid()) << kStoryFiles[i];
     }
@@ -620,7 +621,8 @@ TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
     // The group changed on the map (the reserve's Pionierpanzer in, the Spähwagen out) and the
     // first mission's own units; each next place adds its own units to the survivors of the one
     // before, the unit damaged in the first mission keeps its damage, the reserve stays, and the
-    // stock grows by each mission's. The second campaign brings its own troops; the stock stays.
+    // stock grows by each mission's. The second campaign brings its own troops; the stock stays, and
+    // its mission's own units and items have tags of their own.
     std::istringstream forces(ReadFile(dir.file("forces.txt")));
     std::vector<std::string> lines;
     for (std::string line; std::getline(forces, line);) lines.push_back(line);
@@ -630,7 +632,7 @@ TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
     EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 | " + damaged + " | r 2 | s 3", lines[0]);
     EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 201/6 202/9 | " + damaged + " | r 2 | s 6", lines[1]);
     EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 201/6 202/9 301/4 302/8 | " + damaged + " | r 2 | s 9", lines[2]);
-    EXPECT_EQ("11/1 12/5 201/6 202/9 | - | r | s 12", lines[3]);
+    EXPECT_EQ("11/1 12/5 701/6 702/9 | - | r | s 12", lines[3]);
     ExpectCleanEnd(dir, end);
 }
 

@@ -17,7 +17,7 @@
 #include "skplayer.h"
 #include "szenario.h"
 
-const int16_t DEMO_Missions[DEMO_MISSION_COUNT] = {1, 2, 3, 4, 5, 6};
+const int16_t DEMO_Missions[DEMO_MISSION_COUNT] = {1, 2, 3, 4, 5, 6, 7};
 
 namespace {
 
@@ -123,7 +123,9 @@ std::vector<MISSION_AIM> NetworkAims(int32_t cx, int32_t cy)
 
 // Player 0 is the human, player 1 the computer, player 7 neutral: its units stand without crew
 // and wait to be taken over. Tags: 100s for the human's units, 1000s for the computer's, 2000s
-// for neutral ones, 3000s for items.
+// for neutral ones, 3000s for items, each mission a hundred of its own. The store carries the
+// group and the stock on to every later mission, also into the next campaign, and orders find
+// units and items by tag: no mission on the road may use a tag of one before it.
 const std::vector<MissionRow>& Missions()
 {
     static const std::vector<MissionRow> rows = {
@@ -251,6 +253,32 @@ const std::vector<MissionRow>& Missions()
          NetworkAims(16, 16),
          {0, 0, 0},
          {{0, 0, 0, {0, 9, 3, SAMPLE_NONE}, {5, 2, 3, 0}}}},
+        // Mission 7, the second campaign's: the harbour of mission 2 as the fishing village, its
+        // forces where they stood there, with tags of their own.
+        {{"Fischerdorf",
+          "Der Gegner hält das alte Fischerdorf an der Küste. Bringt eine Einheit zum Kai im Osten "
+          "des Dorfes. Verliert nicht den Funkwagen.",
+          "Der Kai ist erreicht!",
+          "Der Funkwagen ist verloren.",
+          "",
+          ""},
+         1,
+         {{0, 6, -1, 9, 14, 701, 3},
+          {0, 9, -1, 9, 18, 702, -1},
+          {1, 7, -1, 20, 16, 1601, -1},
+          {1, 12, -1, 22, 6, 1602, -1},
+          {1, 32, -1, 26, 24, 1603, -1},
+          {1, 26, -1, 24, 26, 1604, -1},
+          {7, 27, -1, 12, 4, 2601, -1}},
+         {{2, 0, 1, 14, 18, 3601},
+          {3, 1, 1, 18, 20, 3602},
+          {26, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3603},
+          {16, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3604},
+          {28, 0, 0, CELL_OFFMAP, CELL_OFFMAP, 3605}},
+         {MakeAim(AIM_UNIT_REACHED, AIM_EFFECT_WON, 0, 29, 16, 0, 0),
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_LOST, 701, -1, -1, 0, 0)},
+         {0, 0, 0},
+         {{0, 0, 0, {2, 4, 7, 8}, {4, 3, 2, 2}}, {1200, 800, 300, {1, SAMPLE_NONE, SAMPLE_NONE, SAMPLE_NONE}, {3, 0, 0, 0}}}},
     };
     return rows;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The demo campaign: campaign 100 with its locations and starting troops, and the three missions
 // its locations lead to, each with its forces on both sides, a neutral unit, items on the map and
-// in stock, aims and ambient sound zones; and three more missions that only the network game plays
-// (the network maps 4 to 6: open ground, neutral units and items, no forces of their own). Every
+// in stock, aims and ambient sound zones; three more missions that only the network game plays
+// (the network maps 4 to 6: open ground, neutral units and items, no forces of their own); and
+// mission 7, the second campaign's (demoszemap.h), on the ground of mission 2. Every
 // mission has start cells for all eight start rows, so the players of a network game on any map
 // find their troops on the field. German texts of our own. Written through the game's own record
 // writers (szenario.h), so the files are what the game's loaders read.
@@ -14,7 +15,7 @@ struct MISSION_HEADER;
 
 enum : int16_t {
     DEMO_CAMPAIGN = 100,
-    DEMO_MISSION_COUNT = 6,         // missions written, numbers 1 to 6 (the network game's maps)
+    DEMO_MISSION_COUNT = 7,         // missions written, numbers 1 to 7 (the network game's maps)
     DEMO_CAMPAIGN_LOCATIONS = 3,    // the campaign's locations: the first three missions
     DEMO_CAMPAIGN_START_SLOTS = 11, // start slots of rows 0 and 1: the largest mission group
     DEMO_NETWORK_PLAYERS = 7,       // players of a network game at most

@@ -72,8 +72,13 @@ private:
 
 // ---- the missions' ground -------------------------------------------------------------------------
 
+// The mission whose ground and look a mission takes: the second campaign's mission (index 6)
+// plays in the harbour of mission 2.
+int16_t GroundIndex(int16_t index) { return index == 6 ? 1 : index; }
+
 DEMO_GROUND RawGround(int16_t index, int x, int y)
 {
+    index = GroundIndex(index);
     const uint32_t noise = Hash(static_cast<uint32_t>(index), static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     switch (index) {
     case 0: {
@@ -288,7 +293,7 @@ int16_t DEMO_DrawMissionMap(GFXOBJ16_MEMORY* picture, int16_t index)
     for (int y = 0; y < DEMO_FIELD_SIZE; ++y)
         for (int x = 0; x < DEMO_FIELD_SIZE; ++x)
             DEMO_PaintGround(picture, DEMO_MissionGround(index, x, y), x * DEMO_CELL_PIXELS, y * DEMO_CELL_PIXELS,
-                             DEMO_CELL_PIXELS, static_cast<uint32_t>(index));
+                             DEMO_CELL_PIXELS, static_cast<uint32_t>(GroundIndex(index)));
     return 0;
 }
 

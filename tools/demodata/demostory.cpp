@@ -223,8 +223,8 @@ int16_t WriteTextLib(const std::string& path, const std::vector<std::string>& te
 
 // ---- the missions' texts ------------------------------------------------------------------------
 
-const char* const kMissionTitles[DEMO_MISSION_COUNT] = {"Nordpass",     "Alter Hafen", "Hohenfels",
-                                                        "Zwei Brücken", "Seenland",    "Felsplateau"};
+const char* const kMissionTitles[DEMO_MISSION_COUNT] = {"Nordpass",     "Alter Hafen", "Hohenfels",  "Zwei Brücken",
+                                                        "Seenland",     "Felsplateau", "Fischerdorf"};
 
 // The requester picture of mission text n.
 int16_t MissionPicture(int16_t index, int16_t n)
@@ -241,6 +241,8 @@ int16_t MissionPicture(int16_t index, int16_t n)
         {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP,
          DEMO_STORYREQ_MAP},
         {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP,
+         DEMO_STORYREQ_MAP},
+        {DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_MAP, DEMO_STORYREQ_RADIOCAR, DEMO_STORYREQ_MAP,
          DEMO_STORYREQ_MAP},
     };
     if (index < 0 || index >= DEMO_MISSION_COUNT || n < 0 || n >= 6) return DEMO_STORYREQ_MAP;
@@ -281,6 +283,10 @@ const StoryPage kPages[] = {
      "Die Festung ist stark befestigt. Jede zerstörte Stellung bringt zehn Punkte, dreißig Punkte "
      "entscheiden die Schlacht. Wer zwanzig Punkte an Verlusten hat, verliert.",
      {26, 4, 31}, {170, 200, 160, 210, 180, 150, 0}},
+    {"int", 7, "Einsatz: Fischerdorf",
+     "Der Gegner hält das alte Fischerdorf an der Küste. Bringt eine Einheit zum Kai im Osten des "
+     "Dorfes. Verliert nicht den Funkwagen: ohne ihn ist der Einsatz gescheitert.",
+     {6, 9, 32}, {190, 220, 180, 200, 170, 0}},
     {"out", 1, "Der Pass ist frei",
      "Der Befehlsbunker ist gefallen, die Passstraße gehört uns. Die Truppe sammelt sich am Südhang "
      "und rückt weiter zum Hafen vor.",
@@ -293,6 +299,10 @@ const StoryPage kPages[] = {
      "Über der Festung weht unsere Fahne. Der Feldzug ist gewonnen, der Feind zieht sich über die "
      "Grenze zurück. Ehre den Gefallenen.",
      {26, 4, 0}, {220, 190, 230, 200, 180, 0}},
+    {"out", 7, "Das Dorf ist frei",
+     "Der Kai ist erreicht, der Gegner flieht über das Wasser. Die Fischer kehren in ihr Dorf "
+     "zurück, das Grenzland ist frei.",
+     {6, 9, 0}, {200, 230, 190, 210, 0}},
 };
 
 std::string PageName(const StoryPage& page, const char* extension)

@@ -24,7 +24,7 @@ enum : int32_t {
 };
 enum : int16_t {
     DEMO_CAMPAIGN2 = 101,
-    DEMO_CAMPAIGN2_MISSION = 2,
+    DEMO_CAMPAIGN2_MISSION = 7,   // its own mission: the first campaign's stock comes along
 };
 
 int16_t DEMO_DrawCampaignButton(GFXOBJ16_MEMORY* picture, int32_t index);
