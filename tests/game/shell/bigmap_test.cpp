@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "clickit.h"
+#include "demoszemap.h"
 #include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
@@ -243,7 +244,7 @@ TEST_F(BigMapTest, StartIsRefusedWithoutAnOpenPlaceOrWithTooManyUnits)
 
 TEST_F(BigMapTest, TheLastMissionOfTheLastCampaignEndsTheGameWithNothingBuilt)
 {
-    ASSERT_TRUE(Open(101, 1, 2)->IsInitialised());
+    ASSERT_TRUE(Open(101, 1, DEMO_CAMPAIGN2_MISSION)->IsInitialised());
     EXPECT_EQ(FLOW_WON, GlobalData->GetFlowCommand());
     EXPECT_EQ(nullptr, map_->GetMap());
     EXPECT_EQ(0u, GlobalData->objCtrl->GetList()->GetCount());
@@ -363,7 +364,7 @@ TEST_F(BigMapSaveTest, ALoadedSaveOfTheOtherCampaignOpensThatCampaign)
     EXPECT_EQ(101, GlobalData->campaignMap);
     const SZENARIO_HEADER* header = GlobalData->szenario->GetSzenarioHeader();
     ASSERT_NE(nullptr, header);
-    EXPECT_EQ(2, header->finalMission);
+    EXPECT_EQ(DEMO_CAMPAIGN2_MISSION, header->finalMission);
     EXPECT_EQ(-1, header->nextSzenario);
     EXPECT_EQ(saved, State());
 }
