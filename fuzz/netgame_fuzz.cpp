@@ -6,7 +6,9 @@
 //
 // The input is a series of steps: byte 0 the event (n % 8), byte 1 the sender or id, byte 2 the
 // length n of the message that follows (events 0 and 1 only):
-//   0 a message to the server   1 a message to the client   2 the server loses a connection
+//   0 a message to the server   1 a message to the client (from the server; with bit 0x80 of
+//                                 byte 0 from the station of byte 1, which changes nothing)
+//                               2 the server loses a connection
 //   3 a connection to the server closes   4 the client is logged on with the id
 //   5 the client loses its connection   6 the lobby opens or closes   7 the local turn ends
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fuzzsupport.h"
 #include "globdata.h"
@@ -35,6 +38,19 @@ public:
 protected:
     NetStation* Station() override { return station; }
 };
+
+// What a message can change on a client.
+std::vector<uint8_t> ClientState(NetStation* s)
+{
+    std::vector<uint8_t> state(NET_PLAYERLIST_SIZE + NET_GAMEINFO_SIZE + 4);
+    s->EncodePlayers(state.data());
+    s->GetGameInfo()->Encode(state.data() + NET_PLAYERLIST_SIZE);
+    const uint16_t flow = GlobalData->GetFlowCommand();
+    const int16_t local = s->GetLocalIndex();
+    std::memcpy(state.data() + NET_PLAYERLIST_SIZE + NET_GAMEINFO_SIZE, &flow, 2);
+    std::memcpy(state.data() + NET_PLAYERLIST_SIZE + NET_GAMEINFO_SIZE + 2, &local, 2);
+    return state;
+}
 
 void CheckStation(NetStation* s, bool server)
 {
@@ -74,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t at = 0;
     while (at + 2 <= size) {
         const uint8_t event = data[at] % 8;
+        const bool relayed = (data[at] & 0x80) != 0;
         const uint32_t id = data[at + 1] == 0xFF ? 0xEFFFFFCCu : data[at + 1];
         at += 2;
         switch (event) {
@@ -86,8 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::unique_ptr<uint8_t[]> message(new uint8_t[length ? length : 1]);
             if (length) std::memcpy(message.get(), data + at, length);
             at += length;
-            if (event == 0) serverApi.SRV_DataReceived(0xEFFFFFCCu, id, message.get(), uint32_t(length));
-            else clientApi.CLI_DataReceived(id, 0xEFFFFFCCu, message.get(), uint32_t(length));
+            if (event == 0) {
+                serverApi.SRV_DataReceived(0xEFFFFFCCu, id, message.get(), uint32_t(length));
+            } else if (relayed && id != 0xEFFFFFCCu) {
+                const std::vector<uint8_t> before = ClientState(client.get());
+                clientApi.CLI_DataReceived(0xEFFFFFDDu, id, message.get(), uint32_t(length));
+                Check(ClientState(client.get()) == before);
+            } else {
+                clientApi.CLI_DataReceived(id, 0xEFFFFFCCu, message.get(), uint32_t(length));
+            }
             break;
         }
         case 2:

@@ -57,13 +57,30 @@ public:
         return info ? info->map : int16_t(0);
     }
     int16_t GetTroops(NET_TROOPS* troops) override { return NETGAME_Troops(CurrentInfo(), troops); }
+    // The place is the player's index, which is its slot. With the slots in play ranked from the
+    // lowest, the player of rank r starts on the row of the rank of the order's entry r: rows 0 to
+    // n - 1, each once, also when the slots in play have a gap. (With slots 0 to n - 1 in play
+    // this is the order's entry for the place.)
     int16_t StartRow(int16_t place) override
     {
         const NET_GAMEINFO* info = CurrentInfo();
+        if (!info) return place;
+        int16_t count = info->activePlayers;
+        if (count < 0) count = 0;
+        if (count > int16_t(NET_PLAYERS)) count = NET_PLAYERS;
+        bool inPlay = false;
         // Only the active players' entries were checked when the information arrived.
-        if (!info || place < 0 || place >= info->activePlayers || place >= int16_t(NET_GAMEINFO_SLOTS)) return place;
-        const int16_t row = info->order[place];
-        return (row >= 0 && row < int16_t(NET_PLAYERS)) ? row : place;
+        for (int16_t i = 0; i < count; ++i) {
+            if (info->order[i] < 0 || info->order[i] >= int16_t(NET_PLAYERS)) return place;
+            if (info->order[i] == place) inPlay = true;
+        }
+        if (!inPlay) return place;
+        auto rank = [&](int16_t slot) {
+            int16_t below = 0;
+            for (int16_t i = 0; i < count; ++i) below += info->order[i] < slot ? 1 : 0;
+            return below;
+        };
+        return rank(info->order[rank(place)]);
     }
 
 private:
@@ -124,19 +141,27 @@ int16_t NETGAME_Troops(const NET_GAMEINFO* info, NET_TROOPS* troops)
 {
     if (!info || !troops) return -1;
     *troops = NET_TROOPS{};
+    for (uint32_t s = 0; s < SZENARIO_PLAYERS; ++s)
+        for (uint32_t k = 0; k < 3; ++k) troops->unitKits[s][k] = troops->itemKits[s][k] = -1;
     int16_t count = info->activePlayers;
     if (count < 0) count = 0;
     if (count > int16_t(NET_PLAYERS)) count = NET_PLAYERS;
-    troops->playerCount = count;
-    for (uint32_t s = 0; s < SZENARIO_PLAYERS; ++s)
+    // A player's troops are its slot's row, and the slots in play are the order's first entries:
+    // after a player left the lobby they need not be the first slots. A slot outside the order
+    // gets no troops, whatever its row still holds.
+    int16_t players = 0;
+    for (int16_t place = 0; place < count; ++place) {
+        const int16_t slot = info->order[place];
+        if (slot < 0 || slot >= int16_t(NET_PLAYERS) || slot >= int16_t(SZENARIO_PLAYERS)) continue;
         for (uint32_t k = 0; k < 3; ++k) {
-            // Rows the mission reads hold kit numbers the tables have; anything else is no kit.
-            const bool row = s < NET_GAMEINFO_SLOTS && int16_t(s) < count;
-            const int16_t unit = row ? info->unitKits[s][k] : int16_t(-1);
-            const int16_t item = row ? info->itemKits[s][k] : int16_t(-1);
-            troops->unitKits[s][k] = NET_KitValid(unit) ? unit : int16_t(-1);
-            troops->itemKits[s][k] = NET_KitValid(item) ? item : int16_t(-1);
+            const int16_t unit = info->unitKits[slot][k];
+            const int16_t item = info->itemKits[slot][k];
+            troops->unitKits[slot][k] = NET_KitValid(unit) ? unit : int16_t(-1);
+            troops->itemKits[slot][k] = NET_KitValid(item) ? item : int16_t(-1);
         }
+        if (slot + 1 > players) players = int16_t(slot + 1);
+    }
+    troops->playerCount = players;
     return 0;
 }
 

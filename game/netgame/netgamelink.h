@@ -19,8 +19,9 @@ void NETGAME_DetachLink();
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game);
 // Sends a command record as game data through the station (server: to all; client: to the server).
 int16_t NETGAME_SendRecord(const uint8_t* record, size_t size);
-// The troops of the game information's active players as the mission generation reads them;
-// 0, or -1 without information.
+// The troops of the slots in the game information's order (its first active-player entries), each
+// in its slot's row, as the mission generation reads them (player i is slot i; a slot outside the
+// order gets none); 0, or -1 without information.
 int16_t NETGAME_Troops(const NET_GAMEINFO* info, NET_TROOPS* troops);
 
 // Starting a network mission, for the program flow:

@@ -1,7 +1,6 @@
 #include "netstation.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "blmem.h"
@@ -23,6 +22,24 @@ NetStation::MESSAGE_HOOK g_showMessage = nullptr;
 const char kBadAddress[] = "Ung\xFCltige Internet-Adresse";
 
 bool Used(const NET_PLAYER& p) { return p.status != NETPLAYER_FREE; }
+
+// Four numbers of at most 255 between three dots and nothing else; a larger part would name
+// another station than the one the player typed.
+bool ReadDottedAddress(const char* text, uint8_t out[4])
+{
+    const char* c = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *c++ != '.') return false;
+        if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
+        unsigned value = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*c)); ++c) {
+            value = value * 10 + unsigned(*c - '0');
+            if (value > 255) return false;
+        }
+        out[part] = static_cast<uint8_t>(value);
+    }
+    return *c == '\0';
+}
 
 } // namespace
 
@@ -107,7 +124,8 @@ int16_t NET_GAMEINFO::PlayableOnClient() const
     if (activePlayers < 1 || activePlayers > int16_t(NET_PLAYERS)) return 0;
     for (int16_t i = 0; i < activePlayers; ++i) {
         if (order[i] < 0 || order[i] >= int16_t(NET_PLAYERS)) return 0;
-        if (!KitRowValid(i)) return 0;
+        // The mission reads the rows of the slots in play.
+        if (!KitRowValid(order[i])) return 0;
     }
     return 1;
 }
@@ -401,13 +419,12 @@ int16_t NetClient::SetAddress(const char* text)
     for (const char* c = text; dotted && *c; ++c)
         if (!std::isdigit(static_cast<unsigned char>(*c)) && *c != '.') dotted = false;
     if (dotted) {
-        unsigned n[4] = {0, 0, 0, 0};
-        char rest = 0;
-        if (std::sscanf(text, "%u.%u.%u.%u%c", &n[0], &n[1], &n[2], &n[3], &rest) != 4) {
+        uint8_t parts[4];
+        if (!ReadDottedAddress(text, parts)) {
             ShowMessage(kBadAddress);
             return 0;
         }
-        for (int i = 0; i < 4; ++i) address[i] = static_cast<uint8_t>(n[i] & 0xFF);
+        std::memcpy(address, parts, sizeof address);
         return 1;
     }
     uint8_t found[4];

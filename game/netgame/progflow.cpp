@@ -10,6 +10,16 @@
 
 namespace {
 enum : uint32_t { kSigTerminate = 32, kSigNextMode = 8, kSigPreviousMode = 16 };
+
+// The game's clients speak only to the server, and the server alone speaks to them: custom data a
+// client addresses to anyone but the server would reach the others as that client's word, which
+// the game never sends. The game's server therefore passes nothing on; the kernel keeps its
+// routing for other users of it.
+bool IsRelayRequest(const NET_DRIVER* driver, const NET_ENVELOPE* e)
+{
+    return driver->mode == NETDRV_SERVER && e->origin == NET_ORIGIN_WIRE && e->header.type == NET_MSGTYPE_CUSTOMDATA &&
+           e->header.to != NET_ID_SERVER;
+}
 }
 
 // ---- PROGFLOW_STATE ----------------------------------------------------------------------------
@@ -139,7 +149,12 @@ void PROGFLOW_NET::MessageLoop()
     if (!driver) return;
     NET_ENVELOPE* envelope = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
     if (!envelope) return;
-    KRNL_HandleMessage(driver, envelope);
+    if (IsRelayRequest(driver, envelope)) {
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: CUSTOMDATA from %lu to %lu not passed on.",
+                       static_cast<unsigned long>(envelope->header.from), static_cast<unsigned long>(envelope->header.to));
+    } else {
+        KRNL_HandleMessage(driver, envelope);
+    }
     NET_FreePacket(envelope);
 }
 

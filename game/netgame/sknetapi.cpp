@@ -25,6 +25,17 @@ void SetFlow(uint16_t command)
 // The lobby is open while the network menu exists; once the game has started no one logs in.
 bool LobbyOpen() { return GlobalData && GlobalData->netMenu; }
 
+ONGAME* RunningGame() { return GlobalData ? GlobalData->ongame : nullptr; }
+
+// A player leaves the server's table. When every station still playing had already ended its
+// turn, the one that left was the last the turn waited for: the next turn starts now. (Before
+// anyone has ended a turn, as in the lobby, there is nothing to check.)
+void DropPlayer(NetStation* server, int16_t slot)
+{
+    if (server->RemovePlayerAt(slot) && server->CountStatus(NETPLAYER_TURNDONE) > 0)
+        NETGAME_ServerTurnCheck(server, RunningGame());
+}
+
 } // namespace
 
 bool NET_IsClientSlot(uint32_t id) { return id >= 1 && id < NET_PLAYERS; }
@@ -33,7 +44,7 @@ NetStation* SK_NETAPI::Station() { return GlobalData ? GlobalData->station : nul
 
 int16_t SK_NETAPI::RunRecord(const uint8_t* record, uint32_t size, int16_t sender)
 {
-    ONGAME* game = GlobalData ? GlobalData->ongame : nullptr;
+    ONGAME* game = RunningGame();
     COMMAND* command = game ? game->GetCommand() : nullptr;
     if (!command) return -1;
     return command->ExecuteNetCMD(record, size, sender);
@@ -45,14 +56,14 @@ void SK_NETAPI::SRV_ConntectionLost(uint32_t id)
 {
     Debug("SRV_ConntectionLost");
     NetStation* station = Station();
-    if (station && station->IsServer() && NET_IsClientSlot(id)) station->RemovePlayerAt(int16_t(id));
+    if (station && station->IsServer() && NET_IsClientSlot(id)) DropPlayer(station, int16_t(id));
 }
 
 void SK_NETAPI::SRV_ConnectionClosed(uint32_t id)
 {
     Debug("SRV_ConnectionClosed");
     NetStation* station = Station();
-    if (station && station->IsServer() && NET_IsClientSlot(id)) station->RemovePlayerAt(int16_t(id));
+    if (station && station->IsServer() && NET_IsClientSlot(id)) DropPlayer(station, int16_t(id));
 }
 
 void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
@@ -90,12 +101,12 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     switch (type) {
     case NETMSG_LOGOUT:
         Debug("SRV::NETMSG_LOGOUT");
-        if (le::I16(payload) == slot) server->RemovePlayerAt(slot);
+        if (le::I16(payload) == slot) DropPlayer(server, slot);
         break;
     case NETMSG_CHANGEMODE: {
         Debug("SRV::NETMSG_CHANGEMODE");
         server->SetStatus(slot, NETPLAYER_TURNDONE);
-        ONGAME* game = GlobalData ? GlobalData->ongame : nullptr;
+        ONGAME* game = RunningGame();
         // The player has ended its turn: orders it still sends wait for the next turn.
         if (game) game->SetPlayerReady(slot);
         NETGAME_ServerTurnCheck(server, game);
@@ -122,7 +133,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     case NETMSG_GAMELOST:
         Debug("SRV::NETMSG_GAMELOST");
-        server->RemovePlayerAt(slot);
+        DropPlayer(server, slot);
         break;
     case NETMSG_GAMEDATA:
         Debug("SRV::NETMSG_GAMEDATA");
@@ -178,10 +189,16 @@ void SK_NETAPI::CLI_ConnectionClosed(uint32_t id)
 void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
 {
     (void)to;
-    (void)from;
     LOG_Write(nullptr, LOG_DEBUG, "CLI_DataReceived");
     NetStation* station = Station();
     if (!station || station->IsServer()) return;
+    // Only the server speaks to a client: anything another station got passed on to it is that
+    // station's word, not the game's.
+    if (from != NET_ID_SERVER) {
+        LOG_Write(GameLog, LOG_WARNING, "CLI_DataReceived: message from %lu ignored, not from the server.",
+                  static_cast<unsigned long>(from));
+        return;
+    }
     int16_t type = 0;
     const uint8_t* payload = nullptr;
     uint32_t size = 0;

@@ -129,6 +129,9 @@ TEST(NetworkRoad, AHostAloneStartsTheNetworkMissionAndTheProgramEndsInOrder)
     TempDir dir;
     testsupport::MakeDemoData(dir);
     if (HasFatalFailure()) return;
+    // Not the game's own port, which the game or another test may hold.
+    const uint16_t port = testsupport::FreePort();
+    ASSERT_NE(0, port);
     const ChildEnd end = testsupport::RunInChild(
         dir.path(),
         [&] {
@@ -138,6 +141,7 @@ TEST(NetworkRoad, AHostAloneStartsTheNetworkMissionAndTheProgramEndsInOrder)
             g_dir = dir.path();
             MainProgramOngameFactory = Factory;
             MainProgramNetworkRoad = WatchedRoad;
+            NETGAME_SetRoadPort(port);
             std::thread(Probe).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },
@@ -151,6 +155,7 @@ TEST(NetworkRoad, AHostAloneStartsTheNetworkMissionAndTheProgramEndsInOrder)
     const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
     const std::string gameLog = ReadFile(dir.file("GAMELOG.TXT"));
     EXPECT_TRUE(Contains(gameLog, "InitOngame: INIT COMPLETE.")) << gameLog;
+    EXPECT_TRUE(Contains(ReadFile(dir.file("NETLOG.TXT")), ">> " + std::to_string(port) + " <<"));
     EXPECT_FALSE(Contains(log, "ERROR: MainProgram")) << log;
     EXPECT_FALSE(Contains(gameLog, "ERROR: MainProgram")) << gameLog;
     EXPECT_FALSE(Contains(log, "ERROR: ONGAME")) << log;

@@ -11,6 +11,7 @@
 
 #include "gfxsys.h"
 #include "ptime.h"
+#include "socket.h"
 
 namespace testsupport {
 
@@ -127,6 +128,19 @@ void ClickAt(plat::HWND window, int x, int y)
     plat::InjectMouseMove(window, at.x, at.y);
     plat::InjectMouseButton(window, 1, true, at.x, at.y);
     plat::InjectMouseButton(window, 1, false, at.x, at.y);
+}
+
+uint16_t FreePort()
+{
+    if (plat::SockStartup() != 0) return 0;
+    uint16_t port = 0;
+    const plat::Socket s = plat::SockCreate();
+    if (s != plat::INVALID_SOCK) {
+        if (plat::SockBind(s, 0) == 0 && plat::SockListen(s, 1) == 0) port = plat::SockLocalPort(s);
+        plat::SockClose(s);
+    }
+    plat::SockCleanup();
+    return port;
 }
 
 bool WalkIntoMission(plat::HWND window, const std::function<bool()>& done, int rounds)

@@ -61,6 +61,10 @@ void WaitTicks(uint32_t ms);
 // A player's click at a point of the game's 640 x 480 picture: move, press, release.
 void ClickAt(plat::HWND window, int x, int y);
 
+// A TCP port no one listens on now (the system's choice for port 0), for a program a test runs to
+// listen on; 0 when none could be had.
+uint16_t FreePort();
+
 // The clicks of the road from the main menu into the demo campaign's first mission: "Neues
 // Spiel", on through the campaign's introduction, the first place on the campaign map, "Start",
 // on through the briefing.

@@ -15,6 +15,7 @@
 #include "libtest.h"
 #include "logsys.h"
 #include "netgamelink.h"
+#include "netkrnl.h"
 #include "netlink.h"
 #include "netstation.h"
 #include "progflow.h"
@@ -36,10 +37,12 @@ public:
     };
     std::vector<Record> records;
     std::vector<int16_t> clientTypes;
+    std::vector<uint32_t> clientSenders;
 
     void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override
     {
         clientTypes.push_back(NETPLAYMSG_Type(data, length));
+        clientSenders.push_back(from);
         SK_NETAPI::CLI_DataReceived(to, from, data, length);
     }
     bool Got(const std::vector<uint8_t>& bytes) const
@@ -270,6 +273,89 @@ TEST_F(Loopback, ASecondPlayerWithATakenNameIsRefused)
     first->station->Logout();
     ASSERT_TRUE(Until([&] { return server.station->GetPlayer(1) == nullptr; }));
     EXPECT_EQ(server.station->GetActivePlayers(), 1);
+}
+
+// Starting the mission: the server's go reaches the clients only once every station is ready,
+// also when the server itself is the last one.
+TEST_F(Loopback, TheGoComesOnceEveryStationIsReady)
+{
+    Node* first = LoggedIn("Gast", 1);
+    Node* second = LoggedIn("Bert", 2);
+    ASSERT_FALSE(HasFailure());
+    NetStation* srv = server.station.get();
+    COMMAND command(nullptr, 1);
+    uint32_t marker = 100001;
+    // The client reports ready, then gives an order: once the order is back from the server, a go
+    // sent for the report would have come before it.
+    auto ready = [&](Node* c, int16_t slot) {
+        NETGAME_ReportMissionReady(c->station.get());
+        data.station = c->station.get();
+        const std::vector<uint8_t> order = Bytes(CreateNetCMD_Move(marker++, 5));
+        ASSERT_EQ(command.SendNetCMD(order.data(), order.size()), 0);
+        ASSERT_TRUE(Until([&] { return c->api.Got(order); }));
+        EXPECT_EQ(srv->GetStatus(slot), NETPLAYER_READY);
+    };
+    ready(first, 1);
+    EXPECT_EQ(NETGAME_MissionStartState(first->station.get()), 0);
+    ready(second, 2);
+    EXPECT_EQ(NETGAME_MissionStartState(first->station.get()), 0);
+    EXPECT_EQ(NETGAME_MissionStartState(second->station.get()), 0);
+    for (int16_t t : first->api.clientTypes) EXPECT_NE(t, NETMSG_GAMESTART);
+
+    // The server is the last: its own report sends the go.
+    NETGAME_ReportMissionReady(srv);
+    EXPECT_EQ(NETGAME_MissionStartState(srv), 1);
+    ASSERT_TRUE(Until([&] {
+        return NETGAME_MissionStartState(first->station.get()) == 1 && NETGAME_MissionStartState(second->station.get()) == 1;
+    }));
+}
+
+// A client that speaks to anyone but the server is heard by no one: the game's server passes
+// nothing on, so the other client sees only the server's own messages.
+TEST_F(Loopback, TheServerPassesNoClientsWordOn)
+{
+    Node* honest = LoggedIn("Gast", 1);
+    Node* hostile = LoggedIn("Mallory", 2);
+    ASSERT_FALSE(HasFailure());
+    data.SetFlowCommand(FLOW_NONE);
+    NET_GAMEINFO g;
+    g.map = 3;
+    g.activePlayers = 1;
+    uint8_t info[NET_GAMEINFO_SIZE];
+    g.Encode(info);
+    std::vector<uint8_t> list(NET_PLAYERLIST_SIZE, 0);
+    const std::vector<uint8_t> fire = Bytes(CreateNetCMD_Opfire(100001, 1));
+    const struct {
+        int16_t type;
+        const void* payload;
+        uint32_t size;
+    } forged[] = {
+        {NETMSG_PLAYERLIST, list.data(), NET_PLAYERLIST_SIZE},
+        {NETMSG_GAMEINIT, info, NET_GAMEINFO_SIZE},
+        {NETMSG_GAMESTOP, NETMSG_GAMESTOP_TEXT, NETMSG_GAMESTOP_SIZE},
+        {NETMSG_GAMEDATA, fire.data(), uint32_t(fire.size())},
+    };
+    for (uint32_t to : {uint32_t(NET_USR_ALL), 1u}) {
+        for (const auto& f : forged) {
+            uint32_t size = 0;
+            uint8_t* m = NETPLAYMSG_Pack(f.payload, f.size, &size, NETMSG_GROUP, f.type);
+            ASSERT_NE(m, nullptr);
+            hostile->api.PostData(2, to, m, size);
+            NETPLAYMSG_Free(m);
+        }
+    }
+    // The hostile client's next order goes the honest way; once the honest client has it, the
+    // forgeries sent before it would have arrived too.
+    data.station = hostile->station.get();
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(100003, 12));
+    COMMAND command(nullptr, 1);
+    ASSERT_EQ(command.SendNetCMD(move.data(), move.size()), 0);
+    ASSERT_TRUE(Until([&] { return honest->api.Got(move); }));
+    for (uint32_t from : honest->api.clientSenders) EXPECT_EQ(from, uint32_t(NET_ID_SERVER));
+    EXPECT_FALSE(honest->api.Got(fire));
+    EXPECT_EQ(honest->station->GetStatus(2), NETPLAYER_ACCEPTED);
+    EXPECT_EQ(honest->station->GetGameInfo()->map, 0);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
 }
 
 } // namespace

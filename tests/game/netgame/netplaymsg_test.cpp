@@ -55,6 +55,14 @@ TEST(NetPlayMsg, PackPutsTheHeaderBeforeACopyOfThePayload)
     EXPECT_EQ(std::memcmp(m, stop, 8), 0);
     NETPLAYMSG_Free(m);
 
+    // A lost game: its text and the NUL, 16 bytes.
+    m = NETPLAYMSG_Pack(NETMSG_GAMELOST_TEXT, NETMSG_GAMELOST_SIZE, &size, NETMSG_GROUP, NETMSG_GAMELOST);
+    ASSERT_NE(m, nullptr);
+    const char lost[] = "\x06\x00\x80\x00I'm dead now...";
+    ASSERT_EQ(size, 20u);
+    EXPECT_EQ(std::memcmp(m, lost, sizeof lost), 0);
+    NETPLAYMSG_Free(m);
+
     EXPECT_EQ(NETPLAYMSG_Unpack(m, 3, &payloadSize), nullptr);
     EXPECT_EQ(payloadSize, 0u);
 }

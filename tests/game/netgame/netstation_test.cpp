@@ -13,6 +13,7 @@
 #include "globdata.h"
 #include "lebytes.h"
 #include "libtest.h"
+#include "logsys.h"
 #include "netgamelink.h"
 #include "netlink.h"
 #include "szenario.h"
@@ -73,6 +74,37 @@ std::vector<uint8_t> Info(const NET_GAMEINFO& g)
 
 int g_redraws = 0;
 std::string g_message;
+
+// The game log's lines of one level while it lives.
+class GameLogLines {
+public:
+    explicit GameLogLines(uint32_t level) : keep_(GameLog)
+    {
+        level_ = level;
+        lines_.clear();
+        GameLog = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
+        LOG_SetLevelCallback(GameLog, [](uint32_t at, const char* text) {
+            if (at == level_) lines_.push_back(text);
+        });
+    }
+    ~GameLogLines()
+    {
+        LOG_Destroy(GameLog);
+        GameLog = keep_;
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+    int Count(const char* text) const
+    {
+        int n = 0;
+        for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    LOGSYS* keep_;
+    static inline uint32_t level_ = 0;
+    static inline std::vector<std::string> lines_;
+};
 
 class StationTest : public testing::Test {
 protected:
@@ -174,7 +206,11 @@ TEST_F(StationTest, ClientAddress)
     EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{10, 0, 0, 5}));
     EXPECT_EQ(client.GetPort(), 7070);
     EXPECT_TRUE(g_message.empty());
-    for (const char* bad : {"10.0.5", "10.0.0.5.6", "", "1..2.3"}) {
+    EXPECT_EQ(client.SetAddress("255.0.010.1"), 1);
+    client.GetAddress(a);
+    EXPECT_EQ(std::vector<uint8_t>(a, a + 4), (std::vector<uint8_t>{255, 0, 10, 1}));
+    for (const char* bad : {"10.0.5", "10.0.0.5.6", "", "1..2.3", "300.1.1.1", "1.2.3.256", "10.4294967306.0.1",
+                            "1.2.3.4."}) {
         g_message.clear();
         EXPECT_EQ(client.SetAddress(bad), 0) << bad;
         EXPECT_EQ(g_message, "Ung\xFCltige Internet-Adresse") << bad;
@@ -294,6 +330,41 @@ TEST_F(StationTest, ServerStartsTheTurnWhenEveryStationIsDone)
     EXPECT_EQ(s->GetActivePlayers(), 1);
 }
 
+// A station that leaves while every other one has ended its turn was the last the turn waited
+// for: whichever way it leaves, the next turn starts for the others.
+TEST_F(StationTest, TheTurnGoesOnWhenTheLastStationStillPlayingLeaves)
+{
+    const char* const ways[] = {"connection lost", "connection closed", "game lost", "logout"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        NetServer* s = Server({"Anna", "Bert"});
+        s->SetAllStatus(NETPLAYER_TROOPS);
+        s->SendReady();
+        Send(1, Msg(NETMSG_CHANGEMODE, {'Y'}));
+        ASSERT_EQ(Statuses(s), (std::vector<int16_t>{6, 6, 4, 0, 0, 0, 0}));
+        const std::string name = way;
+        if (name == "connection lost") api.SRV_ConntectionLost(2);
+        if (name == "connection closed") api.SRV_ConnectionClosed(2);
+        if (name == "game lost") Send(2, Msg(NETMSG_GAMELOST, {'I', '\'', 'm', ' ', 'd', 'e', 'a', 'd', ' ', 'n', 'o', 'w', '.', '.', '.', 0}));
+        if (name == "logout") Send(2, Msg(NETMSG_LOGOUT, {2, 0}));
+        EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 4, 0, 0, 0, 0, 0}));
+    }
+
+    // A station that leaves while another still plays starts nothing.
+    NetServer* s = Server({"Anna", "Bert"});
+    s->SetAllStatus(NETPLAYER_TROOPS);
+    Send(1, Msg(NETMSG_CHANGEMODE, {'Y'}));
+    api.SRV_ConnectionClosed(2);
+    EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 6, 0, 0, 0, 0, 0}));
+
+    // With no one left there is no turn to start.
+    GameLogLines debug(LOG_DEBUG);
+    s->RemovePlayerAt(0);
+    api.SRV_ConnectionClosed(1);
+    EXPECT_EQ(s->GetActivePlayers(), 0);
+    EXPECT_EQ(debug.Count("Send YO! Message"), 0);
+}
+
 // What the in-game screen reads of the game information: the map, the active players' troops
 // (only rows the mission uses, only numbers the kit tables have) and the start rows.
 TEST_F(StationTest, TheMissionReadsTheGameInformation)
@@ -328,6 +399,58 @@ TEST_F(StationTest, TheMissionReadsTheGameInformation)
     EXPECT_EQ(link->GetTroops(&troops), -1);
     server.reset();
     EXPECT_EQ(ONGAME_GetNetLink(), nullptr);
+}
+
+// Client 1 left the lobby before the start, so slots 0 and 2 play: slot 2's troops are read from
+// its own row, and slot 1's row, stale from the player who left, is neither read nor checked.
+TEST_F(StationTest, TroopsAreReadByTheSlotsInTheOrder)
+{
+    NET_GAMEINFO g;
+    g.map = 1;
+    g.activePlayers = 2;
+    g.order[0] = 2;
+    g.order[1] = 0;
+    g.unitKits[0][0] = 1;
+    g.unitKits[1][0] = 9;   // stale, and no kit the tables have
+    g.itemKits[1][1] = 3;
+    g.unitKits[2][1] = 6;
+    g.itemKits[2][2] = 4;
+    NET_TROOPS troops;
+    ASSERT_EQ(NETGAME_Troops(&g, &troops), 0);
+    EXPECT_EQ(troops.playerCount, 3);
+    EXPECT_EQ(troops.unitKits[0][0], 1);
+    EXPECT_EQ(troops.unitKits[2][1], 6);
+    EXPECT_EQ(troops.itemKits[2][2], 4);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(troops.unitKits[1][k], -1) << k;
+        EXPECT_EQ(troops.itemKits[1][k], -1) << k;
+    }
+    EXPECT_EQ(g.PlayableOnClient(), 1);
+    // A row in play is checked.
+    g.unitKits[2][0] = 8;
+    EXPECT_EQ(g.PlayableOnClient(), 0);
+}
+
+// Slots 0 and 2 in play: each starts on a row of its own, and the rows are those of a
+// two-player map.
+TEST_F(StationTest, StartRowsAreDistinctWhenTheSlotsHaveAGap)
+{
+    NetServer* s = Server({});
+    data.station = s;
+    NET_GAMEINFO* g = s->GetGameInfo();
+    g->activePlayers = 2;
+    ONGAME_NETLINK* link = ONGAME_GetNetLink();
+    ASSERT_NE(link, nullptr);
+    g->order[0] = 2;
+    g->order[1] = 0;
+    EXPECT_EQ(link->StartRow(0), 1);
+    EXPECT_EQ(link->StartRow(2), 0);
+    g->order[0] = 0;
+    g->order[1] = 2;
+    EXPECT_EQ(link->StartRow(0), 0);
+    EXPECT_EQ(link->StartRow(2), 1);
+    EXPECT_EQ(link->StartRow(1), 1);   // not in play: the place itself
+    data.station = nullptr;
 }
 
 class ClientTest : public StationTest {
@@ -410,6 +533,49 @@ TEST_F(ClientTest, GameInformationAndFlowCommands)
     api.CLI_ConnectionLost(0);
     EXPECT_EQ(client->GetStatus(1), NETPLAYER_PRESENT);
     EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+}
+
+// Only the server speaks to a client: what another station got passed on to it (as that station's
+// id, or any id but the server's) changes nothing and is logged.
+TEST_F(ClientTest, TakesGameMessagesOnlyFromTheServer)
+{
+    api.CLI_UserLoggedIN(1);
+    auto from = [&](uint32_t sender, const std::vector<uint8_t>& m) {
+        api.CLI_DataReceived(0, sender, m.data(), uint32_t(m.size()));
+    };
+    std::vector<uint8_t> list(NET_PLAYERLIST_SIZE, 0);
+    const std::vector<uint8_t> other = Entry("Fake", 2, NETPLAYER_ACCEPTED);
+    std::copy(other.begin(), other.end(), list.begin() + 2 * NET_PLAYER_SIZE);
+    NET_GAMEINFO g;
+    g.map = 3;
+    g.activePlayers = 1;
+    const uint8_t record[2] = {NETCMD_STARTTURN, 0};
+    const std::vector<std::vector<uint8_t>> forged = {
+        Msg(NETMSG_PLAYERLIST, list),
+        Msg(NETMSG_LOGIN_OK, Entry("Gast", 1)),
+        Msg(NETMSG_GAMEINIT, Info(g)),
+        Msg(NETMSG_GAMESTART, Info(g)),
+        Msg(NETMSG_GAMESTOP, {'b', 'y', 'e', 0}),
+        Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2)),
+    };
+    {
+        GameLogLines warnings(LOG_WARNING);
+        for (uint32_t sender : {2u, 1u, 0u, 0xEFFFFFDDu, 0xEFFFFFEEu})
+            for (const std::vector<uint8_t>& m : forged) from(sender, m);
+        ASSERT_EQ(warnings.Lines().size(), 5 * forged.size());
+        EXPECT_EQ(warnings.Count("message from 2 ignored, not from the server"), int(forged.size()));
+    }
+    EXPECT_EQ(Statuses(client.get()), (std::vector<int16_t>{1, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(client->GetGameInfo()->map, 0);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+    EXPECT_TRUE(api.senders.empty());
+
+    // The same messages from the server are taken.
+    for (const std::vector<uint8_t>& m : forged) from(NET_ID_SERVER_TEST, m);
+    EXPECT_EQ(client->GetStatus(2), NETPLAYER_ACCEPTED);
+    EXPECT_EQ(client->GetGameInfo()->map, 3);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+    EXPECT_EQ(api.senders, (std::vector<int16_t>{-1}));
 }
 
 // A client's record on the server goes through the command executor's checks, as the client's

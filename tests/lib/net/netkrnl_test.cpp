@@ -150,12 +150,12 @@ void Settle(int ms = 60) {
 
 std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
 
-std::vector<uint8_t> LogonPayload(const char* name) {
+std::vector<uint8_t> LogonPayload(const char* name, const char* field = "", uint32_t id = NET_ID_NONE) {
     std::vector<uint8_t> p(NET_LOGON_SIZE, 0);
     uint8_t head[4] = {0xEF, 0xFB, 0xBA, 0xDA};
     std::memcpy(p.data(), head, 4);
     USRADR e{};
-    ADDR_FillEntry(&e, name, "", NET_ID_NONE);
+    ADDR_FillEntry(&e, name, field, id);
     USRADR_Encode(e, p.data() + 4);
     return p;
 }
@@ -175,6 +175,8 @@ struct Peer {
             EXPECT_TRUE(connected);
         }
     }
+    // The far end of a connection a listener accepted (a raw server for a client to talk to).
+    explicit Peer(plat::Socket accepted) : s(accepted), connected(accepted != plat::INVALID_SOCK) {}
     ~Peer() { plat::SockClose(s); }
     void Raw(const std::vector<uint8_t>& bytes) {
         NET_SendAll(s, bytes.data(), static_cast<uint32_t>(bytes.size()), 4096, nullptr);
@@ -527,6 +529,54 @@ TEST_F(Hostile, SecondLogonOnOneConnectionIsRefused) {
     EXPECT_TRUE(peer->Silent());
     EXPECT_EQ(server->driver->users->addr->inUse, 2u);
     EXPECT_EQ(server->api.Count("SRV_IN 2"), 1);
+}
+
+TEST_F(Hostile, ShortLogonAndShortGroupDataAreRefused) {
+    std::vector<uint8_t> logon = LogonPayload("pia");
+    logon.pop_back();
+    peer->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, logon);
+    ASSERT_TRUE(Until([] { return LogCount("MAIN: MessageLoop could not log on client.") == 1; }));
+    EXPECT_TRUE(peer->Silent());
+    EXPECT_EQ(server->driver->users->addr->inUse, 1u);
+    EXPECT_FALSE(server->api.Has("SRV_IN 2"));
+    ASSERT_TRUE(peer->Logon("pia"));  // a whole one is taken
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_GROUPDATA, {1, 0, 0});
+    ASSERT_TRUE(Until([] { return LogCount("MAIN: MessageLoop: Distribute GROUPDATA failed.") == 1; }));
+    EXPECT_TRUE(ObserverGotNothing());
+}
+
+// A client talks to a raw server: the logon answer counts only from the server's id, and group
+// data too short for its group id is refused.
+TEST_F(Kernel, AClientTakesTheLogonAnswerOnlyFromTheServer) {
+    const plat::Socket listener = plat::SockCreate();
+    ASSERT_EQ(plat::SockBind(listener, 0), 0);
+    ASSERT_EQ(plat::SockListen(listener, 4), 0);
+    Station* c = Add(NETDRV_CLIENT, Times(), 8);
+    c->user = SendLogonRequest(c->driver, "carl", "", plat::SockLocalPort(listener), 127, 0, 0, 1);
+    ASSERT_NE(c->user, nullptr);
+    uint8_t addr[4];
+    uint16_t port = 0;
+    Peer far(plat::SockAccept(listener, addr, &port));
+    plat::SockClose(listener);
+    ASSERT_TRUE(far.connected);
+    NET_HEADER h{};
+    std::vector<uint8_t> request;
+    ASSERT_TRUE(far.Receive(&h, &request));
+    EXPECT_EQ(h.type, uint32_t(NET_MSGTYPE_LOGMEON));
+
+    const std::vector<uint8_t> answer = LogonPayload("carl", "-", 3);
+    far.Send(5, 3, NET_MSGTYPE_LOGONACCEPTED, answer);
+    far.Send(NET_ID_SERVER, 3, NET_MSGTYPE_GROUPDATA, {1, 0, 0});
+    far.Send(NET_ID_SERVER, 3, NET_MSGTYPE_CUSTOMDATA, Bytes("mark"));
+    ASSERT_TRUE(Until([&] { return c->api.Has("CLI_DATA " + SRV + ">3 mark"); }));
+    EXPECT_EQ(c->Id(), NET_ID_NONE);
+    EXPECT_FALSE(c->api.Has("CLI_IN 3"));
+    EXPECT_EQ(LogCount("MAIN: MessageLoop LOGONACCEPTED failed."), 1);
+    EXPECT_EQ(LogCount("MAIN: MessageLoop: Distribute GROUPDATA failed."), 1);
+
+    far.Send(NET_ID_SERVER, 3, NET_MSGTYPE_LOGONACCEPTED, answer);
+    ASSERT_TRUE(Until([&] { return c->Id() == 3; }));
+    EXPECT_TRUE(c->api.Has("CLI_IN 3"));
 }
 
 TEST_F(Hostile, SenderMustBeTheConnectionsOwnId) {
