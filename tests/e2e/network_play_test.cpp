@@ -321,7 +321,7 @@ private:
     }
     void Note(const std::string& line)
     {
-        notes_ += line + "\n";
+        notes_ += std::to_string(plat::GetTickCount() / 100 % 10000) + " " + line + "\n";
         const std::string temp = g_dir + "/probe.txt.tmp";
         testsupport::WriteFile(temp, notes_);
         std::rename(temp.c_str(), (g_dir + "/probe.txt").c_str());
@@ -461,7 +461,8 @@ private:
         const UnitSeen* u = s.Unit(tag);
         const int fromX = u->cellX, fromY = u->cellY;
         Note(me_ + " moves " + std::to_string(tag) + " from " + std::to_string(fromX) + "," + std::to_string(fromY) + " to " +
-             std::to_string(x) + "," + std::to_string(y));
+             std::to_string(x) + "," + std::to_string(y) + " @" + std::to_string(best->screenX) + "," + std::to_string(best->screenY) +
+             " sel " + std::to_string(s.selected) + "/" + std::to_string(s.selectState) + " markers " + std::to_string(s.markers.size()));
         Click(best->screenX, best->screenY);
         // The order comes back from the server on a client: the unit leaves its cell, then all
         // units come to rest.
@@ -564,7 +565,11 @@ private:
         return Await(name + ": the " + other_ + "'s records", [&] { return Marked(other_ + "-" + name); }, 60000);
     }
 
-    // Ends the turn; the mark names where the own units stand when this station is done.
+    // Ends the turn. The joined player ends first, once its orders are done here; the host last,
+    // once the joined player's orders are done on the host too, so that no unit of either station
+    // is still on its way when the server starts the next turn. (A unit's last step is paid for
+    // when it arrives: one still under way then would pay in the new turn, on one station only.)
+    // The mark names where the own units stand when this station is done.
     bool EndTurn(int turn)
     {
         if (!Await("rest before the end of the turn", [&] { return Look().allIdle; })) return false;
@@ -575,6 +580,11 @@ private:
                 where += std::to_string(u.tag) + " " + std::to_string(u.cellX) + " " + std::to_string(u.cellY) + " " +
                          std::to_string(u.opfire) + "\n";
         Mark(me_ + "-acted" + std::to_string(turn), where);
+        if (host_) {
+            if (!Await("the joined player's orders", [&] { return Marked("client-acted" + std::to_string(turn)); }, 60000))
+                return false;
+            if (!Await("rest after the joined player's orders", [&] { return Look().allIdle; })) return false;
+        }
         Key(plat::VK_TAB);
         return true;
     }
@@ -647,7 +657,7 @@ private:
                 if (turn == 1 && !Move(L, T, 1)) return false;
             } else {
                 if (!AfterHost(turn) || !Move(T, F, 3)) return false;
-                if (turn == 1 && !Move(H, F, 1)) return false;
+                if (Apart(Look(), H, F) > 3 && !Move(H, F, 3)) return false;
             }
             if (!EndTurn(turn)) return false;
         }
@@ -922,20 +932,6 @@ void ExpectSameRecords(const std::string& what, const std::map<std::string, std:
         if (!a.count(key)) ADD_FAILURE() << what << ": " << key << " only on the second";
 }
 
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 // The hostile peer's visit: kernel logon, the forgeries relayed to the joined player (id 1), a
 // game login that the running game refuses, whose answer shows every packet before it was handled.
 std::string RunHostilePeer(uint16_t port, const std::map<std::string, std::string>& records)
@@ -1015,7 +1011,7 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
     if (HasFatalFailure()) return;
     testsupport::MakeDemoData(clientDir);
     if (HasFatalFailure()) return;
-    const uint16_t port = FreePort();
+    const uint16_t port = testsupport::FreePort();
     ASSERT_NE(0, port);
     g_shared = shared.path();
 
@@ -1106,8 +1102,13 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
 
     for (const TempDir* dir : {&hostDir, &clientDir}) {
         const std::string log = ReadFile(dir->file("LOGFILE.TXT"));
-        EXPECT_FALSE(Contains(log, "ERROR: MainProgram")) << log.substr(0, 4000);
-        EXPECT_FALSE(Contains(log, "ERROR: ONGAME")) << log.substr(0, 4000);
+        // Setting opportunity fire writes its line as an error; no other line of the program flow may.
+        std::string errors;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if ((Contains(line, "ERROR: MainProgram") && !Contains(line, "OPFIRE Set.")) || Contains(line, "ERROR: ONGAME"))
+                errors += line + "\n";
+        EXPECT_EQ("", errors);
         testsupport::ExpectGameFreed(log);
     }
 }
