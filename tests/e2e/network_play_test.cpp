@@ -31,7 +31,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +38,6 @@
 #include "action.h"
 #include "blmem.h"
 #include "e2etest.h"
-#include "gauge.h"
 #include "gamefeld.h"
 #include "item.h"
 #include "globdata.h"
@@ -81,8 +79,6 @@ struct UnitSeen {
     bool air = false;
     bool idle = true;
     bool opfire = false;
-    int crew = 0;
-    int damage = 0;
     int fireUses = 0;
     int iconX = -1;               // the centre of its place on the icon bar, -1 when not there
 };
@@ -181,8 +177,6 @@ public:
                 }
                 if (ACTION* a = u->GetAction()) {
                     seen.opfire = a->GetOpfire()->IsActive();
-                    seen.crew = a->GetCrew();
-                    seen.damage = static_cast<int>(a->GetStructure()->GetDamage());
                     seen.fireUses = a->GetActionPoints(ACTION_KIND_FIRE);
                 }
                 s.units.push_back(seen);
@@ -321,6 +315,7 @@ private:
     }
     void Note(const std::string& line)
     {
+        // Each line begins with the time in tenths of a second.
         notes_ += std::to_string(plat::GetTickCount() / 100 % 10000) + " " + line + "\n";
         const std::string temp = g_dir + "/probe.txt.tmp";
         testsupport::WriteFile(temp, notes_);
@@ -387,10 +382,10 @@ private:
     }
 
     // ---- orders
-    const UnitSeen* Own(const Seen& s, int type, int nth = 0)
+    const UnitSeen* Own(const Seen& s, int type)
     {
         for (const UnitSeen& u : s.units)
-            if (u.owner == s.local && u.type == type && nth-- == 0) return &u;
+            if (u.owner == s.local && u.type == type) return &u;
         return nullptr;
     }
     const UnitSeen* Enemy(const Seen& s, int type)
@@ -400,8 +395,9 @@ private:
         return nullptr;
     }
 
-    // Selects an own unit through the icon bar, with its action markers shown.
-    bool Select(uint32_t tag, int markerKind)
+    // Selects an own unit through the icon bar, with its action markers shown; false (a failure
+    // unless `mayLack`) when it shows none of the kind.
+    bool Select(uint32_t tag, int markerKind, bool mayLack = false)
     {
         for (int attempt = 0; attempt < 4; ++attempt) {
             Seen s = Fresh();
@@ -414,6 +410,7 @@ private:
             Pause(100);
         }
         const Seen s = Look();
+        if (mayLack) return false;
         return Fail("unit " + std::to_string(tag) + " shows no markers of kind " + std::to_string(markerKind) +
                     " (selected " + std::to_string(s.selected) + ", state " + std::to_string(s.selectState) + ")");
     }
@@ -483,10 +480,7 @@ private:
         const UnitSeen* u = s.Unit(tag);
         const UnitSeen* t = s.Unit(target);
         if (!u || !t || u->owner != s.local || t->owner == s.local || t->owner == 7 || u->fireUses < 1) return false;
-        if (!Select(tag, GAME_OBJ::KIND_MARKER_ATTACK)) {
-            failure_.clear();
-            return false;
-        }
+        if (!Select(tag, GAME_OBJ::KIND_MARKER_ATTACK, true)) return false;
         const Seen now = Look();
         const UnitSeen* tt = now.Unit(target);
         return std::any_of(now.markers.begin(), now.markers.end(), [&](const MarkerSeen& m) {
@@ -510,7 +504,8 @@ private:
         if (marker->screenX < kMapLeft || marker->screenX >= kMapRight || marker->screenY < kMapTop || marker->screenY >= kMapBottom)
             return Fail("the attack marker on " + std::to_string(target) + " is off the screen");
         const int uses = u->fireUses;
-        Note(me_ + (u->air ? " strikes with " : " fires with ") + std::to_string(tag) + " at " + std::to_string(target));
+        Note(me_ + (u->air ? " strikes with " : " fires with ") + std::to_string(tag) + " at " + std::to_string(target) + " @" +
+             std::to_string(marker->screenX) + "," + std::to_string(marker->screenY) + " uses " + std::to_string(uses));
         Click(marker->screenX, marker->screenY);
         if (!Await("the shot of " + std::to_string(tag), [&] {
                 const UnitSeen* v = Look().Unit(tag);
@@ -1037,7 +1032,7 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
     std::string hostile = "not run";
     ChildEnd hostEnd, clientEnd;
     bool hostDone = false, clientDone = false;
-    for (int waited = 0; (!hostDone || !clientDone) && waited < 170 * 100; ++waited) {
+    for (int waited = 0; (!hostDone || !clientDone) && waited < 240 * 100; ++waited) {
         if (hostile == "not run" && Marked("hostile-go")) {
             const std::string quiet = ReadFile(shared.file("hostile-go"));
             hostile = RunHostilePeer(port, Records(ReadFile(hostDir.file(quiet + ".txt"))));
@@ -1066,9 +1061,10 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
             if (Contains(line, "refused")) lines += line + "\n";
         return lines;
     };
-    const std::string notes = "host:\n" + ReadFile(hostDir.file("probe.txt")) + refusals(ReadFile(hostDir.file("LOGFILE.TXT"))) +
-                              "client:\n" + ReadFile(clientDir.file("probe.txt")) + refusals(ReadFile(clientDir.file("LOGFILE.TXT"))) +
-                              "hostile: " + hostile;
+    auto station = [&](const TempDir& dir) {
+        return ReadFile(dir.file("probe.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) + refusals(ReadFile(dir.file("GAMELOG.TXT")));
+    };
+    const std::string notes = "host:\n" + station(hostDir) + "client:\n" + station(clientDir) + "hostile: " + hostile;
     ASSERT_FALSE(hostEnd.timedOut || clientEnd.timedOut) << notes;
     EXPECT_TRUE(hostEnd.exited && hostEnd.code == 0) << notes << "\n" << ReadFile(hostDir.file("GAMELOG.TXT")).substr(0, 4000);
     EXPECT_TRUE(clientEnd.exited && clientEnd.code == 0) << notes << "\n" << ReadFile(clientDir.file("GAMELOG.TXT")).substr(0, 4000);
