@@ -339,42 +339,43 @@ private:
         }
         if (!g_road) return Fail("the network road did not begin");
         Pause(1500);
-        if (host_) {
-            Click(280, 174);                // host
+        // A click (no text) or typed text, then a pause for the screen to follow.
+        struct Step {
+            int x, y;
+            const char* text;
+            uint32_t pause;
+        };
+        static const Step kHost[] = {
+            {280, 174, nullptr, 1000},        // host
+            {0, 0, "Ann", 500},               // a name
+            {320, 160, nullptr, 500},         // the first map
+            {240, 426, nullptr, 1000},        // OK
+            {180, 112 + 46 * 2, nullptr, 500},   // unit kit 2: a light vehicle and two fast scouts
+            {524, 240, nullptr, 1000},        // OK: the lobby
+        };
+        static const Step kClient[] = {
+            {280, 224, nullptr, 1000},        // join
+            {0, 0, "Bob", 300},               // a name
+            {230, 260, nullptr, 300},         // the address field
+            {0, 0, "127.0.0.1", 300},
+            {230, 345, nullptr, 1500},        // OK: connect
+            {180, 112 + 46 * 1, nullptr, 500},   // unit kit 1: a heavy vehicle and one that stops when hit
+            {524, 240, nullptr, 1000},        // OK: the lobby
+        };
+        if (!host_ && !Await("the host's lobby", [] { return Marked("host-lobby"); }, 60000)) return false;
+        for (const Step& step : host_ ? std::vector<Step>(std::begin(kHost), std::end(kHost))
+                                      : std::vector<Step>(std::begin(kClient), std::end(kClient))) {
+            if (step.text)
+                plat::InjectText(window_, step.text);
+            else
+                Click(step.x, step.y);
+            Pause(step.pause);
+        }
+        Mark(me_ + "-lobby");
+        // The host starts once the joined player has chosen its troops.
+        for (int i = 0; host_ && i < 60 && !Look().mission; ++i) {
+            if (Marked("client-lobby")) Click(226, 383);
             Pause(1000);
-            plat::InjectText(window_, "Ann");
-            Pause(500);
-            Click(320, 160);                // the first map
-            Pause(500);
-            Click(240, 426);                // OK
-            Pause(1000);
-            Click(180, 112 + 46 * 2);       // unit kit 2: a light vehicle and two fast scouts
-            Pause(500);
-            Click(524, 240);                // OK
-            Pause(1000);
-            Mark("host-lobby");
-            // Start, until the joined player has chosen its troops.
-            for (int i = 0; i < 60 && !Look().mission; ++i) {
-                if (Marked("client-lobby")) Click(226, 383);
-                Pause(1000);
-            }
-        } else {
-            if (!Await("the host's lobby", [] { return Marked("host-lobby"); }, 60000)) return false;
-            Click(280, 224);                // join
-            Pause(1000);
-            plat::InjectText(window_, "Bob");
-            Pause(300);
-            Click(230, 260);                // the address field
-            Pause(300);
-            plat::InjectText(window_, "127.0.0.1");
-            Pause(300);
-            Click(230, 345);                // OK: connect
-            Pause(1500);
-            Click(180, 112 + 46 * 1);       // unit kit 1: a heavy vehicle and one that stops when hit
-            Pause(500);
-            Click(524, 240);                // OK
-            Pause(1000);
-            Mark("client-lobby");
         }
         if (!Await("the mission", [&] { return Look().mission; }, 60000)) return false;
         Note("mission");
