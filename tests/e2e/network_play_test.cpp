@@ -100,6 +100,7 @@ struct Seen {
     uint32_t selected = 0;
     int selectState = 0;
     int miniX = -1, miniY = -1;   // the minimap's cell area, -1 when it is not shown
+    int offX = 0, offY = 0;       // the map point at the screen's origin
     std::vector<UnitSeen> units;
     std::vector<MarkerSeen> markers;
 
@@ -146,8 +147,8 @@ public:
         s.canAct = CanUserAct() && g->GetFlowCommand() == 0;
         s.allIdle = OngameTestAccess::opfirePending(this) == 0;
         MAP_BASE* shownMap = OngameTestAccess::map(this);
-        const int offX = shownMap ? shownMap->ScreenToMapX(0) : 0;
-        const int offY = shownMap ? shownMap->ScreenToMapY(0) : 0;
+        const int offX = s.offX = shownMap ? shownMap->ScreenToMapX(0) : 0;
+        const int offY = s.offY = shownMap ? shownMap->ScreenToMapY(0) : 0;
         SELECT_BASE* select = GetSelect();
         OBJ_BASE* selected = select ? select->GetSelectedObject() : nullptr;
         if (selected && selected->game_obj && selected->game_obj->GetKind() == GAME_OBJ::KIND_UNIT)
@@ -301,6 +302,27 @@ private:
             Pause(20);
         }
     }
+    // Waits until the condition holds, at most `ms`; whether it does.
+    bool Within(const std::function<bool()>& cond, uint32_t ms)
+    {
+        const uint32_t start = plat::GetTickCount();
+        while (!cond() && plat::GetTickCount() - start < ms) Pause(20);
+        return cond();
+    }
+    // A picture of a view that has come to rest: the same map point at the screen's origin over
+    // five ticks (at most three seconds).
+    Seen Settled()
+    {
+        Seen last = Fresh();
+        int same = 0;
+        const uint32_t start = plat::GetTickCount();
+        while (same < 5 && plat::GetTickCount() - start < 3000) {
+            const Seen now = Fresh();
+            same = (now.offX == last.offX && now.offY == last.offY) ? same + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
     // A fresh picture: two ticks after now.
     Seen Fresh()
     {
@@ -323,7 +345,16 @@ private:
     }
 
     // ---- input
-    void Click(int x, int y) { testsupport::ClickAt(window_, x, y); }
+    // A click; one outside the map (icon bar, minimap) leaves the pointer in the map's middle, as
+    // a pointer resting at the screen's edge scrolls the map.
+    void Click(int x, int y)
+    {
+        testsupport::ClickAt(window_, x, y);
+        if (x < kMapLeft || x >= kMapRight || y < kMapTop || y >= kMapBottom) {
+            const plat::Point at = plat::PictureToWindow(window_, 247, 221);
+            plat::InjectMouseMove(window_, at.x, at.y);
+        }
+    }
     void Key(uint32_t vk, const char* text = nullptr)
     {
         plat::InjectKey(window_, vk, true, text);
@@ -401,14 +432,18 @@ private:
     bool Select(uint32_t tag, int markerKind, bool mayLack = false)
     {
         for (int attempt = 0; attempt < 4; ++attempt) {
-            Seen s = Fresh();
+            const Seen s = Fresh();
             const UnitSeen* u = s.Unit(tag);
             if (!u || u->iconX < 0) return Fail("unit " + std::to_string(tag) + " is not on the icon bar");
-            const bool shown = std::any_of(s.markers.begin(), s.markers.end(), [&](const MarkerSeen& m) { return m.kind == markerKind; });
-            if (s.selected == tag && s.selectState == 1 && shown) return true;
+            if (s.selected == tag && s.selectState == 1) {
+                if (std::any_of(s.markers.begin(), s.markers.end(), [&](const MarkerSeen& m) { return m.kind == markerKind; }))
+                    return true;
+                if (mayLack) return false;
+            }
+            // Each click on a unit turns the markers on or off: the click's outcome is awaited
+            // before the next look, so that a slow station is never clicked twice by mistake.
             Click(u->iconX, 459);
-            Await("the selection", [&] { const Seen now = Look(); return now.selected == tag && now.ticks > s.ticks + 1; }, 5000);
-            Pause(100);
+            Within([&] { const Seen now = Look(); return now.selected == tag && now.selectState != s.selectState; }, 3000);
         }
         const Seen s = Look();
         if (mayLack) return false;
@@ -432,7 +467,7 @@ private:
             auto towards = [](int from, int to) { return from + std::clamp(to - from, -3, 3); };
             if (!CentreOn(towards(u->cellX, r->cellX), towards(u->cellY, r->cellY))) return false;
         }
-        const Seen s = Look();
+        const Seen s = Settled();
         const UnitSeen* ref = s.Unit(reference);
         if (!ref || ref->cellX < 0) return Fail("no unit " + std::to_string(reference) + " to move towards");
         const UnitSeen* self = s.Unit(tag);
@@ -490,30 +525,35 @@ private:
     }
 
     // Fires with an own unit (or the bomber) at an enemy unit through its attack marker; waits
-    // until the shot (or the strike) is over on this station.
+    // until the shot (or the strike) is over on this station. A click that brought no shot within
+    // a few seconds is given again (the notes say so).
     bool FireAt(uint32_t tag, uint32_t target)
     {
-        if (!Select(tag, GAME_OBJ::KIND_MARKER_ATTACK)) return false;
-        const Seen s = Look();
-        const UnitSeen* t = s.Unit(target);
-        const UnitSeen* u = s.Unit(tag);
-        if (!t || !u) return Fail("no target " + std::to_string(target));
-        const MarkerSeen* marker = nullptr;
-        for (const MarkerSeen& m : s.markers)
-            if (m.kind == GAME_OBJ::KIND_MARKER_ATTACK && m.cellX == t->cellX && m.cellY == t->cellY) marker = &m;
-        if (!marker) return Fail("no attack marker on " + std::to_string(target));
-        if (marker->screenX < kMapLeft || marker->screenX >= kMapRight || marker->screenY < kMapTop || marker->screenY >= kMapBottom)
-            return Fail("the attack marker on " + std::to_string(target) + " is off the screen");
-        const int uses = u->fireUses;
-        Note(me_ + (u->air ? " strikes with " : " fires with ") + std::to_string(tag) + " at " + std::to_string(target) + " @" +
-             std::to_string(marker->screenX) + "," + std::to_string(marker->screenY) + " uses " + std::to_string(uses));
-        Click(marker->screenX, marker->screenY);
-        if (!Await("the shot of " + std::to_string(tag), [&] {
-                const UnitSeen* v = Look().Unit(tag);
-                return !v || v->fireUses < uses || !v->idle;
-            }))
-            return false;
-        return Await("rest after the shot", [&] { return Look().allIdle; }, 60000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!Select(tag, GAME_OBJ::KIND_MARKER_ATTACK)) return false;
+            const Seen s = Settled();
+            const UnitSeen* t = s.Unit(target);
+            const UnitSeen* u = s.Unit(tag);
+            if (!t || !u) return Fail("no target " + std::to_string(target));
+            const MarkerSeen* marker = nullptr;
+            for (const MarkerSeen& m : s.markers)
+                if (m.kind == GAME_OBJ::KIND_MARKER_ATTACK && m.cellX == t->cellX && m.cellY == t->cellY) marker = &m;
+            if (!marker) return Fail("no attack marker on " + std::to_string(target));
+            if (marker->screenX < kMapLeft || marker->screenX >= kMapRight || marker->screenY < kMapTop || marker->screenY >= kMapBottom)
+                return Fail("the attack marker on " + std::to_string(target) + " is off the screen");
+            const int uses = u->fireUses;
+            Note(me_ + (u->air ? " strikes with " : " fires with ") + std::to_string(tag) + " at " + std::to_string(target) + " @" +
+                 std::to_string(marker->screenX) + "," + std::to_string(marker->screenY) + " uses " + std::to_string(uses) +
+                 (attempt ? " again" : ""));
+            Click(marker->screenX, marker->screenY);
+            if (Within([&] {
+                    const Seen now = Look();
+                    const UnitSeen* v = now.Unit(tag);
+                    return !v || v->fireUses < uses || !v->idle;
+                }, 8000))
+                return Await("rest after the shot", [&] { return Look().allIdle; }, 60000);
+        }
+        return Fail("no shot of " + std::to_string(tag));
     }
 
     bool Opfire(uint32_t tag)
@@ -522,7 +562,8 @@ private:
         Note(me_ + " puts " + std::to_string(tag) + " into opportunity fire");
         Key('O', "o");
         return Await("opportunity fire of " + std::to_string(tag), [&] {
-            const UnitSeen* v = Look().Unit(tag);
+            const Seen now = Look();
+            const UnitSeen* v = now.Unit(tag);
             return v && v->opfire;
         });
     }
@@ -616,7 +657,9 @@ private:
         const Seen s = Fresh();
         if (s.miniX < 0) return Fail("no minimap");
         Click(s.miniX + UMAP_CELL_PIXELS * cellX + 1, s.miniY + UMAP_CELL_PIXELS * cellY + 1);
-        Fresh();
+        // The view moves when the game thread takes the click (unless it shows the place already):
+        // the markers' places on the screen are read only after that.
+        Within([&] { const Seen now = Look(); return now.offX != s.offX || now.offY != s.offY; }, 1500);
         return true;
     }
 
@@ -666,7 +709,9 @@ private:
         } else {
             int aimX = 0, aimY = 0;
             if (!AfterHost(turn)) return false;
-            const UnitSeen before = *Look().Unit(F);
+            const Seen start = Look();
+            if (!start.Unit(F)) return Fail("the scout is gone");
+            const UnitSeen before = *start.Unit(F);
             if (!Move(T, F, 2, &aimX, &aimY, true)) return false;
             const Seen now = Look();
             // The scout's shot: its one shot of the turn spent, its setting over.
@@ -701,8 +746,9 @@ private:
                 if (!FireAt(T, F)) return false;
                 ++shots;
             }
-            const UnitSeen* h = Look().Unit(H);
-            if (h && h->owner == s.local && Look().Unit(F)) {
+            const Seen now = Look();
+            const UnitSeen* h = now.Unit(H);
+            if (h && h->owner == s.local && now.Unit(F)) {
                 if (Apart(Look(), H, F) != 3 && !Move(H, F, 3)) return false;
                 if (CanFireAt(H, F)) {
                     if (!FireAt(H, F)) return false;
