@@ -1,14 +1,19 @@
-// The network kernel on loopback beside plain TCP in the same run: the round trip of a 68-byte
-// message (client -> server -> client, through both kernels' reader and writer threads and the
-// game-thread handling) and the messages per second one client pushes through to the server;
-// then the processor time an idle server with 6 connected stations takes.
+// The network kernel on loopback beside two references in the same run: the round trip of a
+// 68-byte message (client -> server -> client, through both kernels' reader and writer threads and
+// the game-thread handling) and the messages per second one client pushes through to the server.
+// The references: a plain program with the same six thread hand-offs (game thread -> writer ->
+// socket -> reader -> the other game thread, and back) and the same packets on the wire, and a
+// bare TCP echo. Then the processor time an idle server with 6 connected stations takes.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -119,8 +124,8 @@ struct TcpPair {
         server = plat::SockAccept(listener, nullptr, nullptr);
     }
     ~TcpPair() {
-        plat::SockClose(client);
-        plat::SockClose(server);
+        if (client != plat::INVALID_SOCK) plat::SockClose(client);
+        if (server != plat::INVALID_SOCK) plat::SockClose(server);
         plat::SockClose(listener);
     }
 };
@@ -169,6 +174,166 @@ void BM_TcpThroughput(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_TcpThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the plain reference: the kernel's hand-offs written directly ----
+//
+// Each station has a writer thread that sleeps on a condition variable until its queue has a
+// message, frames it (the kernel's 28-byte header, the same CRC) and sends it in one call, and a
+// reader thread that blocks in the receive of a header and then of its payload and queues the
+// message for the station's game thread, which polls its queue as the kernel's does.
+
+struct RefMessage {
+    uint32_t from, to;
+    std::vector<uint8_t> data;
+};
+
+class RefStation {
+public:
+    explicit RefStation(plat::Socket s) : m_socket(s) {
+        m_writer = std::thread([this] { WriterLoop(); });
+        m_reader = std::thread([this] { ReaderLoop(); });
+    }
+    ~RefStation() {
+        {
+            std::lock_guard<std::mutex> lock(m_sendLock);
+            m_stop = true;
+        }
+        m_sendWake.notify_one();
+        plat::SockShutdown(m_socket);
+        m_writer.join();
+        m_reader.join();
+        plat::SockClose(m_socket);
+    }
+    void Send(uint32_t from, uint32_t to, const uint8_t* data, uint32_t length) {
+        RefMessage m{from, to, std::vector<uint8_t>(data, data + length)};
+        {
+            std::lock_guard<std::mutex> lock(m_sendLock);
+            m_send.push_back(std::move(m));
+        }
+        m_sendWake.notify_one();
+    }
+    // The game thread's poll: the next received message, false when none.
+    bool Poll(RefMessage* out) {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        if (m_read.empty()) return false;
+        *out = std::move(m_read.front());
+        m_read.pop_front();
+        return true;
+    }
+
+private:
+    void WriterLoop() {
+        std::vector<uint8_t> frame;
+        for (;;) {
+            RefMessage m;
+            {
+                std::unique_lock<std::mutex> lock(m_sendLock);
+                m_sendWake.wait(lock, [this] { return m_stop || !m_send.empty(); });
+                if (m_stop) return;
+                m = std::move(m_send.front());
+                m_send.pop_front();
+            }
+            uint32_t length = static_cast<uint32_t>(m.data.size());
+            NET_HEADER h{NET_MAGIC, m.from, m.to, NET_MSGTYPE_CUSTOMDATA, 0, length, PACK_Crc32(m.data.data(), length)};
+            frame.resize(NET_HEADER_SIZE + length);
+            NET_EncodeHeader(h, frame.data());
+            std::memcpy(frame.data() + NET_HEADER_SIZE, m.data.data(), length);
+            if (!SendFull(frame.data(), static_cast<uint32_t>(frame.size()))) return;
+        }
+    }
+    void ReaderLoop() {
+        for (;;) {
+            uint8_t head[NET_HEADER_SIZE];
+            if (!ReadFull(m_socket, head, NET_HEADER_SIZE)) return;
+            NET_HEADER h;
+            NET_DecodeHeader(head, &h);
+            if (h.magic != NET_MAGIC || h.length > NET_MAX_PAYLOAD) return;
+            RefMessage m{h.from, h.to, std::vector<uint8_t>(h.length)};
+            if (!ReadFull(m_socket, m.data.data(), h.length)) return;
+            if (PACK_Crc32(m.data.data(), h.length) != h.checksum) return;
+            std::lock_guard<std::mutex> lock(m_readLock);
+            m_read.push_back(std::move(m));
+        }
+    }
+    bool SendFull(const uint8_t* p, uint32_t n) {
+        for (uint32_t sent = 0; sent < n;) {
+            int r = plat::SockSend(m_socket, p + sent, n - sent);
+            if (r <= 0) return false;
+            sent += static_cast<uint32_t>(r);
+        }
+        return true;
+    }
+
+    plat::Socket m_socket;
+    std::mutex m_sendLock;
+    std::condition_variable m_sendWake;
+    std::deque<RefMessage> m_send;
+    bool m_stop = false;
+    std::mutex m_readLock;
+    std::deque<RefMessage> m_read;
+    std::thread m_writer, m_reader;
+};
+
+// A client station and a server station with its own game thread, which answers every message
+// to its sender (or only counts it).
+struct RefPair {
+    TcpPair tcp;
+    RefStation* server;
+    RefStation* client;
+    std::atomic<uint64_t> received{0};
+    std::atomic<bool> echo{true};
+    std::atomic<bool> stop{false};
+    std::thread game;
+
+    RefPair() {
+        server = new RefStation(tcp.server);
+        client = new RefStation(tcp.client);
+        tcp.server = tcp.client = plat::INVALID_SOCK;  // the stations own them now
+        game = std::thread([this] {
+            RefMessage m;
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (!server->Poll(&m)) {
+                    THREAD_Yield();
+                    continue;
+                }
+                received.fetch_add(1, std::memory_order_relaxed);
+                if (echo.load(std::memory_order_relaxed))
+                    server->Send(NET_ID_SERVER, m.from, m.data.data(), static_cast<uint32_t>(m.data.size()));
+            }
+        });
+    }
+    ~RefPair() {
+        stop = true;
+        game.join();
+        delete client;
+        delete server;
+    }
+};
+
+void BM_ReferenceRoundTrip(benchmark::State& state) {
+    RefPair p;
+    uint8_t msg[kSize] = {};
+    RefMessage answer;
+    for (auto _ : state) {
+        p.client->Send(1, NET_ID_SERVER, msg, kSize);
+        while (!p.client->Poll(&answer)) THREAD_Yield();
+    }
+}
+BENCHMARK(BM_ReferenceRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ReferenceThroughput(benchmark::State& state) {
+    RefPair p;
+    p.echo = false;
+    uint8_t msg[kSize] = {};
+    const int batch = 1000;
+    for (auto _ : state) {
+        uint64_t want = p.received.load() + batch;
+        for (int i = 0; i < batch; ++i) p.client->Send(1, NET_ID_SERVER, msg, kSize);
+        while (p.received.load() < want) THREAD_Yield();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_ReferenceThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- an idle server with 6 logged-on stations, its game thread stepping every 10 ms ----
 

@@ -5,7 +5,8 @@
 //
 // The first input byte sets how the stream is treated: bit 1 puts the right checksum into every
 // header (so the handlers are reached), bit 2 makes the user logged on (id 1) before the stream,
-// bit 4 writes the user's id into every header's sender field.
+// bit 4 writes the user's id into every header's sender field, bit 8 reads the stream packet by
+// packet without the reader's read-ahead buffer.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,8 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::shutdown(pair[0], SHUT_WR);
     NET_CONNECTION conn{};
     conn.socket = pair[1];
+    static NET_RECVBUFFER readAhead;
+    readAhead.start = readAhead.end = 0;
+    NET_RECVBUFFER* buffer = (mode & 8) ? nullptr : &readAhead;
     for (bool more = true; more;) {
-        NET_ENVELOPE* e = NET_ReceivePacket(&conn, 4096, nullptr);
+        NET_ENVELOPE* e = NET_ReceivePacketBuffered(&conn, buffer, 4096, nullptr);
         if (!e) break;
         switch (e->status) {
         case NET_STATUS_OK:

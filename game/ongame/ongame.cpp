@@ -20,6 +20,7 @@
 #include "item.h"
 #include "itemctrl.h"
 #include "kelsnd.h"
+#include "lebytes.h"
 #include "logsys.h"
 #include "mainwin.h"
 #include "map.h"
@@ -434,6 +435,23 @@ int16_t ONGAME::SetupPanels()
     return 0;
 }
 
+// The in-game store's mission group (its units on the map) and its items, as a new mission reads
+// them; empty without a store.
+namespace {
+MISSION_STORE_VIEW MissionStoreView(const uint8_t* store)
+{
+    MISSION_STORE_VIEW view;
+    if (!store) return view;
+    view.units = store + STORE_OFS_DEPLOYED;
+    view.unitBytes = STORE_OFS_RESERVE_COUNT - STORE_OFS_DEPLOYED;
+    view.unitCount = le::I16(store + STORE_OFS_DEPLOYED_COUNT);
+    view.items = store + STORE_OFS_ITEMS;
+    view.itemBytes = STORE_OFS_DEPLOYED_COUNT - STORE_OFS_ITEMS;
+    view.itemCount = le::I16(store + STORE_OFS_ITEM_COUNT);
+    return view;
+}
+}  // namespace
+
 // The game field, the battlefield's hooks, the aims and the mission's units and items (new or
 // restored).
 int16_t ONGAME::SetupMissionContent()
@@ -463,10 +481,10 @@ int16_t ONGAME::SetupMissionContent()
             LogError("ONGAME::Init: Cannot load mission data.");
             return -1;
         }
-        // The campaign's units and items come from the in-game store once the saved games
-        // define its records.
+        // The campaign's mission group and stock come from the in-game store (empty in a
+        // network game, whose troops are the kits below).
         if (szenario->GenerateMission(gamefeld, global->objCtrl, global->playerCtrl, buttonLib,
-                                      MISSION_STORE_VIEW{}) != 0) {
+                                      MissionStoreView(reinterpret_cast<const uint8_t*>(global->store))) != 0) {
             LogError("ONGAME::Init: Cannot generate mission.");
             return -1;
         }

@@ -1,5 +1,6 @@
 #include "netdrv.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "blmem.h"
@@ -104,16 +105,32 @@ void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
 }
 
 int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size) {
-    if (!writer || MTX_QLIST_Put(writer->queue, envelope, size) != 0) return -1;
-    plat::WakeSignal(writer->wake);
+    if (!writer) return -1;
+    // The writer sleeps only once it found its queue empty, so only the envelope that makes the
+    // queue non-empty needs to wake it. The check and the put are one hold of the queue's lock
+    // (it is re-entrant), so of several senders exactly the first wakes it.
+    MTX_QLIST* q = writer->queue;
+    if (MUTX_Lock(q->mutex, -1) != 1) return -1;
+    bool wasEmpty = q->count == 0;
+    int16_t rc = MTX_QLIST_Put(q, envelope, size);
+    MUTX_Release(q->mutex);
+    if (rc != 0) return -1;
+    if (wasEmpty) plat::WakeSignal(writer->wake);
     return 0;
 }
 
 void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes) {
+    // The last-activity time has whole seconds: the local time is looked up only when the second
+    // has changed since the record's last stamp (the same clock gives both).
+    int64_t second = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
     MUTX_Lock(record->mutex, -1);
     record->bytes += bytes;
     record->packets += 1;
-    record->lastMoved.SetNow();
+    if (second != record->stampSecond) {
+        record->lastMoved.SetNow();
+        record->stampSecond = second;
+    }
     record->flags |= 1;
     MUTX_Release(record->mutex);
 }
@@ -146,6 +163,9 @@ uint32_t NETDRV_ReaderThread(void* context) {
     NET_DRIVER* driver = ctx->driver;
     NET_CONDATA* cd = ctx->data;
     bool active = !(ctx->startFlags & NETDRV_START_PAUSED);
+    // What a receive brought beyond the current packet waits here for the next pass.
+    NET_RECVBUFFER readAhead;
+    readAhead.start = readAhead.end = 0;
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
     NETLOG_PROGRESS(driver, "Reader thread: running.");
     for (;;) {
@@ -158,7 +178,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        NET_ENVELOPE* e = NET_ReceivePacket(cd->connection, driver->chunk, driver->netLog);
+        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog);
         bool problem = false;
         if (!e) {
             NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
@@ -271,9 +291,11 @@ void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs) {
     TIMING_Sleep(sleepMs);
 }
 
-int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
-    NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
-    if (!c) return 0;
+namespace {
+
+// Hands an accepted connection to the game thread as a new-connection notice; 0, or -1 (the
+// connection closed).
+int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
     NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
     if (!e) {
         NETLOG_ERROR(driver, "NETDRV_ServerLookForNewConnection: cannot create msg.");
@@ -289,7 +311,24 @@ int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
         return -1;
     }
     NETLOG_CONNECTION(driver, "Server thread: got new network connection.");
-    return 1;
+    return 0;
+}
+
+} // namespace
+
+int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
+    // One pass takes every connection that is waiting, not just the first: a burst of connects
+    // (a flood of silent ones among them) must not keep honest stations waiting in the listen
+    // queue past their connect time-out. The logon check removes the silent ones later.
+    NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
+    int16_t taken = 0;
+    while (c) {
+        if (QueueNewConnection(driver, c) != 0) return -1;
+        ++taken;
+        if (taken >= static_cast<int16_t>(NET_LISTEN_BACKLOG)) break;  // the reader check runs between bursts
+        c = NET_Accept(driver->listener, 0, driver->netLog);
+    }
+    return taken;
 }
 
 uint32_t NETDRV_ServerThread(void* context) {

@@ -89,7 +89,8 @@ struct NET_CONDATA {
     NET_USER* user;
     NET_CONNECTION* connection;
     uint32_t flags;            // bit 1: a packet was moved
-    plat::WakeEvent* wake;     // signalled with every signal and every queued envelope
+    plat::WakeEvent* wake;     // signalled with every signal and when the writer's queue fills
+    int64_t stampSecond;       // the wall-clock second lastMoved was last set in
 };
 
 struct NET_DRIVER {
@@ -131,7 +132,7 @@ int16_t NETDRV_StopReaderThread(NET_DRIVER* driver, NET_CONDATA* record);
 int16_t NETDRV_StopWriterThread(NET_DRIVER* driver, NET_CONDATA* record);
 // Raises signal bits for the thread and wakes it.
 void NETDRV_Signal(NET_CONDATA* record, uint32_t bits);
-// Queues an envelope for a writer and wakes it; 0 or -1.
+// Queues an envelope for a writer, waking it when its queue was empty; 0 or -1.
 int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size);
 void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes);
 // The record's last-activity and creation times and counts, read under its lock.
@@ -142,4 +143,6 @@ uint32_t NETDRV_ServerThread(void* context);
 uint32_t NETDRV_ReaderThread(void* context);
 uint32_t NETDRV_WriterThread(void* context);
 void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs);
+// Waits up to waitMs for a connection, then takes every one that is waiting (at most
+// NET_LISTEN_BACKLOG) and queues a new-connection notice for each; the number taken, or -1.
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs);

@@ -19,11 +19,27 @@ uint32_t GetU32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint8_t* CopyPayload(const void* payload, uint32_t length) {
-    // A message always has a payload block, so an empty one still goes out.
-    uint8_t* copy = static_cast<uint8_t*>(BL_GETMEM(length ? length : 1));
-    if (copy && length) std::memcpy(copy, payload, length);
-    return copy;
+// Addresses an envelope and hands it to the user's writer; the envelope is freed on failure.
+int16_t QueueEnvelope(NET_ENVELOPE* e, uint32_t from, uint32_t to, NET_USER* user, uint32_t type) {
+    e->header.type = type;
+    e->header.from = from;
+    e->header.to = to;
+    if (NETDRV_QueueForWriter(user->writer, e, e->payloadSize) != 0) {
+        NET_FreePacket(e);
+        return -1;
+    }
+    return 0;
+}
+
+// Queues a copy of the caller's payload to one user: envelope and copy are one block.
+int16_t SendCopy(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type, const void* payload,
+                 uint32_t length) {
+    NET_ENVELOPE* e = NET_CreatePacketCopy(payload, length);
+    if (!e) {
+        NETLOG_ERROR(driver, "Server game tick: SendSingleMessage: No Memory for envelope.");
+        return -1;
+    }
+    return QueueEnvelope(e, from, to, user, type);
 }
 
 // The 52 bytes of a logon or logoff message: magic, then the address entry.
@@ -139,6 +155,12 @@ int16_t CheckWirePacket(NET_DRIVER* driver, NET_ENVELOPE* e) {
 int16_t DistributeCustomData(NET_DRIVER* driver, NET_ENVELOPE* e) {
     if (e->header.to == NET_ID_SERVER) {
         KRNL_NotifySrvData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
+        return 0;
+    }
+    // A peer reads a header that announces no payload as a closed connection: an empty packet is
+    // taken from the wire but passed on to nobody.
+    if (e->payloadSize == 0) {
+        NETLOG_WARNING(driver, "MAIN: MessageLoop: empty CUSTOMDATA not passed on.");
         return 0;
     }
     return KRNL_SendMessage(driver, e->header.from, e->header.to, NET_MSGTYPE_CUSTOMDATA, e->payload, e->payloadSize);
@@ -606,14 +628,7 @@ int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_US
         BL_FREEMEM(payload);
         return -1;
     }
-    e->header.type = type;
-    e->header.from = from;
-    e->header.to = to;
-    if (NETDRV_QueueForWriter(user->writer, e, length) != 0) {
-        NET_FreePacket(e);
-        return -1;
-    }
-    return 0;
+    return QueueEnvelope(e, from, to, user, type);
 }
 
 int16_t KRNL_SendToAll(NET_DRIVER* driver, uint32_t from, uint32_t type, const void* payload, uint32_t length) {
@@ -627,8 +642,7 @@ int16_t KRNL_SendToAll(NET_DRIVER* driver, uint32_t from, uint32_t type, const v
         NET_USER* u = static_cast<NET_USER*>(slot->data);
         uint32_t id = UserId(u);
         if (id == NET_ID_NONE || id == from) continue;
-        uint8_t* copy = CopyPayload(payload, length);
-        if (!copy || SendSingleMessage(driver, from, id, u, type, copy, length) != 0) {
+        if (SendCopy(driver, from, id, u, type, payload, length) != 0) {
             rc = -1;
             break;
         }
@@ -651,9 +665,7 @@ int16_t KRNL_SendMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, uint32_
     bool byTo = driver->mode == NETDRV_SERVER || from == NET_ID_SERVER;
     NET_USER* user = NETUSR_FindUserById(driver, byTo ? to : from);
     if (!user) return -1;
-    uint8_t* copy = CopyPayload(payload, length);
-    if (!copy) return -1;
-    return SendSingleMessage(driver, from, to, user, type, copy, length);
+    return SendCopy(driver, from, to, user, type, payload, length);
 }
 
 int16_t KRNL_SendFile(NET_DRIVER* driver, const char* fileName, uint32_t from, uint32_t to) {

@@ -140,20 +140,88 @@ int16_t NET_ReportError(int32_t, LOGSYS* log, uint32_t category, uint32_t flags)
     return 1;
 }
 
-NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size) {
-    NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(BL_GETMEM(sizeof(NET_ENVELOPE)));
+namespace {
+
+// A cleared envelope with room for `room` payload bytes behind it in the same block.
+NET_ENVELOPE* NewEnvelope(uint32_t room) {
+    size_t bytes = sizeof(NET_ENVELOPE) + room;
+    NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(BL_GETMEM(bytes));
     if (!e) return nullptr;
     std::memset(e, 0, sizeof(*e));
+    e->header.magic = NET_MAGIC;
+    return e;
+}
+
+uint8_t* InlinePayload(NET_ENVELOPE* e) { return reinterpret_cast<uint8_t*>(e + 1); }
+
+// Fills `size` bytes as NET_ReceiveAll does (size; 0 when the peer closed; -1 on an error), taking
+// what the read-ahead holds first. Without a buffer it receives exactly the bytes asked for.
+int32_t Take(plat::Socket s, NET_RECVBUFFER* buf, uint8_t* out, uint32_t size, uint32_t chunk, LOGSYS* log) {
+    if (!buf) return NET_ReceiveAll(s, out, size, chunk, log);
+    if (chunk == 0) return -1;
+    uint32_t got = 0;
+    while (got < size) {
+        uint32_t have = buf->end - buf->start;
+        if (have) {
+            uint32_t n = have < size - got ? have : size - got;
+            std::memcpy(out + got, buf->data + buf->start, n);
+            buf->start += n;
+            got += n;
+            continue;
+        }
+        buf->start = buf->end = 0;
+        uint32_t want = size - got;
+        if (want >= NET_RECVBUFFER_SIZE) {
+            // A large payload goes straight into its block.
+            int32_t r = NET_ReceiveAll(s, out + got, want, chunk, log);
+            return r <= 0 ? r : static_cast<int32_t>(size);
+        }
+        uint32_t room = chunk < NET_RECVBUFFER_SIZE ? chunk : NET_RECVBUFFER_SIZE;
+        int n = plat::SockRecv(s, buf->data, room);
+        if (n < 0) {
+            NET_ReportError(0, log, 0xFFFFFFFFu, 1);
+            return -1;
+        }
+        if (n == 0) return 0;
+        buf->end = static_cast<uint32_t>(n);
+    }
+    return static_cast<int32_t>(got);
+}
+
+NET_ENVELOPE* StatusOnly(uint32_t status, const NET_HEADER* header) {
+    NET_ENVELOPE* e = NewEnvelope(0);
+    if (!e) return nullptr;
+    if (header) e->header = *header;
+    else e->header.magic = 0;
+    e->status = status;
+    return e;
+}
+
+} // namespace
+
+NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size) {
+    NET_ENVELOPE* e = NewEnvelope(0);
+    if (!e) return nullptr;
     e->payload = payload;
     e->payloadSize = size;
-    e->header.magic = NET_MAGIC;
+    e->header.length = size;
+    return e;
+}
+
+NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size) {
+    NET_ENVELOPE* e = NewEnvelope(size);
+    if (!e) return nullptr;
+    e->flags = NET_ENVELOPE_INLINE;
+    e->payload = InlinePayload(e);
+    if (size) std::memcpy(e->payload, data, size);
+    e->payloadSize = size;
     e->header.length = size;
     return e;
 }
 
 void NET_FreePacket(NET_ENVELOPE* envelope) {
     if (!envelope) return;
-    if (envelope->payload) BL_FREEMEM(envelope->payload);
+    if (envelope->payload && !(envelope->flags & NET_ENVELOPE_INLINE)) BL_FREEMEM(envelope->payload);
     BL_FREEMEM(envelope);
 }
 
@@ -193,64 +261,53 @@ int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint3
     if (!connection || !envelope || chunk < NET_HEADER_SIZE || !envelope->payload) return -1;
     envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
     envelope->header.length = envelope->payloadSize;
-    uint8_t head[NET_HEADER_SIZE];
-    NET_EncodeHeader(envelope->header, head);
-    if (NET_SendAll(connection->socket, head, NET_HEADER_SIZE, chunk, log) != 0) return -1;
-    if (NET_SendAll(connection->socket, envelope->payload, envelope->header.length, chunk, log) != 0) return -1;
+    uint32_t length = envelope->header.length;
+    // A packet that fits into one piece leaves in one send call (one segment, one wake-up of the
+    // peer's reader); the bytes on the wire are the same either way.
+    uint8_t frame[static_cast<uint32_t>(NET_HEADER_SIZE) + static_cast<uint32_t>(NET_RECVBUFFER_SIZE)];
+    if (length <= chunk - NET_HEADER_SIZE && length <= NET_RECVBUFFER_SIZE) {
+        NET_EncodeHeader(envelope->header, frame);
+        if (length) std::memcpy(frame + NET_HEADER_SIZE, envelope->payload, length);
+        return NET_SendAll(connection->socket, frame, NET_HEADER_SIZE + length, chunk, log);
+    }
+    NET_EncodeHeader(envelope->header, frame);
+    if (NET_SendAll(connection->socket, frame, NET_HEADER_SIZE, chunk, log) != 0) return -1;
+    if (NET_SendAll(connection->socket, envelope->payload, length, chunk, log) != 0) return -1;
     return 0;
 }
 
 NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGSYS* log) {
-    NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
-    if (!e) return nullptr;
-    e->header.magic = 0;
+    return NET_ReceivePacketBuffered(connection, nullptr, chunk, log);
+}
+
+NET_ENVELOPE* NET_ReceivePacketBuffered(NET_CONNECTION* connection, NET_RECVBUFFER* buffer, uint32_t chunk,
+                                        LOGSYS* log) {
     uint8_t head[NET_HEADER_SIZE];
-    int32_t n = NET_ReceiveAll(connection->socket, head, NET_HEADER_SIZE, NET_HEADER_SIZE, log);
-    if (n == 0) {
-        e->status = NET_STATUS_CLOSED;
-        return e;
+    int32_t n = Take(connection->socket, buffer, head, NET_HEADER_SIZE, buffer ? chunk : NET_HEADER_SIZE, log);
+    if (n == 0) return StatusOnly(NET_STATUS_CLOSED, nullptr);
+    if (n < 0) return StatusOnly(NET_STATUS_SOCKETERROR, nullptr);
+    if (n != static_cast<int32_t>(NET_HEADER_SIZE)) return StatusOnly(NET_STATUS_HEADERINCOMPLETE, nullptr);
+    NET_HEADER header;
+    NET_DecodeHeader(head, &header);
+    if (header.magic != NET_MAGIC) return StatusOnly(NET_STATUS_FOREIGN, &header);
+    uint32_t length = header.length;
+    if (length > NET_MAX_PAYLOAD) return StatusOnly(NET_STATUS_TOOLARGE, &header);
+    if (length == 0) {
+        // An empty payload is a whole packet: its checksum is the CRC of no bytes, 0.
+        return StatusOnly(header.checksum == 0 ? NET_STATUS_OK : NET_STATUS_CHECKSUM, &header);
     }
-    if (n < 0) {
-        e->status = NET_STATUS_SOCKETERROR;
-        return e;
-    }
-    if (n != static_cast<int32_t>(NET_HEADER_SIZE)) {
-        e->status = NET_STATUS_HEADERINCOMPLETE;
-        return e;
-    }
-    NET_DecodeHeader(head, &e->header);
-    if (e->header.magic != NET_MAGIC) {
-        e->status = NET_STATUS_FOREIGN;
-        return e;
-    }
-    uint32_t length = e->header.length;
-    if (length > NET_MAX_PAYLOAD) {
-        e->status = NET_STATUS_TOOLARGE;
-        return e;
-    }
-    if (length > 0) {
-        e->payload = static_cast<uint8_t*>(BL_GETMEM(length));
-        if (!e->payload) {
-            e->status = NET_STATUS_NOMEMORY;
-            return e;
-        }
-        e->payloadSize = length;
-        n = NET_ReceiveAll(connection->socket, e->payload, length, chunk, log);
-        if (n == 0) {
-            e->status = NET_STATUS_CLOSED;
-            return e;
-        }
-        if (n < 0) {
-            e->status = NET_STATUS_SOCKETERROR;
-            return e;
-        }
-        if (static_cast<uint32_t>(n) != length) {
-            e->status = NET_STATUS_PAYLOADINCOMPLETE;
-            return e;
-        }
-    }
-    // An empty payload is a whole packet: its checksum is the CRC of no bytes, 0.
-    e->status = PACK_Crc32(e->payload, e->payloadSize) == e->header.checksum ? NET_STATUS_OK : NET_STATUS_CHECKSUM;
+    // Envelope and payload in one block.
+    NET_ENVELOPE* e = NewEnvelope(length);
+    if (!e) return StatusOnly(NET_STATUS_NOMEMORY, &header);
+    e->header = header;
+    e->flags = NET_ENVELOPE_INLINE;
+    e->payload = InlinePayload(e);
+    e->payloadSize = length;
+    n = Take(connection->socket, buffer, e->payload, length, chunk, log);
+    if (n == 0) e->status = NET_STATUS_CLOSED;
+    else if (n < 0) e->status = NET_STATUS_SOCKETERROR;
+    else if (static_cast<uint32_t>(n) != length) e->status = NET_STATUS_PAYLOADINCOMPLETE;
+    else e->status = PACK_Crc32(e->payload, length) == header.checksum ? NET_STATUS_OK : NET_STATUS_CHECKSUM;
     return e;
 }
 
@@ -296,7 +353,7 @@ NET_CONNECTION* NET_Listen(uint16_t port, LOGSYS* log) {
         FreeConnection(conn);
         return nullptr;
     }
-    if (plat::SockListen(conn->socket, 5) != 0) {
+    if (plat::SockListen(conn->socket, NET_LISTEN_BACKLOG) != 0) {
         NET_ReportError(0, log, 0xFFFFFFFFu, 1);
         FreeConnection(conn);
         return nullptr;

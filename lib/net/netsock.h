@@ -16,6 +16,9 @@ enum : uint32_t {
     // The largest payload a header may announce. The kernel's largest message is a few hundred
     // bytes; a larger announcement ends the connection before anything is allocated.
     NET_MAX_PAYLOAD = 64u * 1024u,
+    // Connections the system holds for the server until it accepts them: room for a burst of
+    // stations (as many as a server takes users) arriving between two passes of the server thread.
+    NET_LISTEN_BACKLOG = 256,
 };
 
 // Receive status of an envelope.
@@ -64,6 +67,22 @@ struct NET_ENVELOPE {
     NET_CONNECTION* connection;
     uint32_t origin;         // NET_ORIGIN_*
     uint32_t userSerial;     // the serial of `user` when the envelope was made
+    uint32_t flags;          // NET_ENVELOPE_*
+};
+
+enum : uint32_t {
+    // The payload lies in the envelope's own block, right behind it, and goes with it.
+    NET_ENVELOPE_INLINE = 1,
+};
+
+// A reader's read-ahead: what one receive call brought beyond the packet being read stays here
+// for the next, so a reader makes one receive call per packet or fewer. One per connection,
+// used by its one reader only; a new one is empty (start = end = 0).
+enum : uint32_t { NET_RECVBUFFER_SIZE = 4096 };
+struct NET_RECVBUFFER {
+    uint32_t start;
+    uint32_t end;
+    uint8_t data[NET_RECVBUFFER_SIZE];
 };
 
 struct NET_SERVICE {
@@ -93,12 +112,19 @@ const char* NET_ErrorText(int code);
 
 // A new envelope owning the payload (may be NULL with size 0), magic set, length = size.
 NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size);
+// A new envelope with a copy of size bytes of data in its own block (one allocation); its payload
+// pointer is set even for size 0, so it can be sent. NULL when no memory.
+NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size);
 void NET_FreePacket(NET_ENVELOPE* envelope);
 
 int16_t NET_SendAll(plat::Socket s, const uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
 int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
 int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log);
 NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGSYS* log);
+// The same with the connection's read-ahead buffer: the statuses and what a packet consumes of the
+// stream are those of NET_ReceivePacket; only the receive calls differ.
+NET_ENVELOPE* NET_ReceivePacketBuffered(NET_CONNECTION* connection, NET_RECVBUFFER* buffer, uint32_t chunk,
+                                        LOGSYS* log);
 
 NET_CONNECTION* NET_Connect(uint16_t port, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t timeoutMs,
                             LOGSYS* log);

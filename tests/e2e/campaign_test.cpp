@@ -3,10 +3,12 @@
 // campaign map, the first place and "Start", the briefing ("int"), the demo mission, the
 // debriefing ("out") and the campaign map again with the next place open. The mission itself is
 // played by a player at the in-game screen who clicks unit icons, attack and move markers toward
-// the enemy's command bunker and the end-turn button until the bunker falls. A second run walks
-// all missions of both demo campaigns (each mission ends as won at its first pass) to the end
-// pictures and back to the main menu. The screens are told apart by their pictures in the demo
-// data; every run ends with the memory report clean.
+// the enemy's command bunker and the end-turn button until the bunker falls. A second run changes
+// the mission group with + and - and walks all missions of both demo campaigns (each mission ends
+// as won at its first pass, the first with a unit of the group damaged) to the end pictures and
+// back to the main menu, counting the player's units, the reserve and the stock in each mission.
+// The screens are told apart by their pictures in the demo data; every run ends with the memory
+// report clean.
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,18 +25,23 @@
 #include <unistd.h>
 
 #include "action.h"
+#include "bigmap.h"
 #include "blmem.h"
 #include "clickit.h"
 #include "display.h"
 #include "e2etest.h"
 #include "gamefeld.h"
 #include "globdata.h"
+#include "gauge.h"
+#include "hit.h"
+#include "itemctrl.h"
 #include "mainprg.h"
 #include "map.h"
 #include "objctrl.h"
 #include "ongame.h"
 #include "ptime.h"
 #include "requestr.h"
+#include "savegame.h"
 #include "select.h"
 #include "skplayer.h"
 #include "testsupport.h"
@@ -262,6 +271,45 @@ std::atomic<int> ClickingPlayer::strikes{0};
 std::atomic<int> ClickingPlayer::gate{0};
 std::atomic<int> ClickingPlayer::turns{0};
 
+// The unit of the mission group that the first mission damages.
+constexpr uint32_t kDamaged = 3;
+
+// One line per mission: player 0's units (tag/type, by tag), the structure of the damaged unit
+// ("-" without it), the store's reserve (tags) and the number of items in player 0's stock; the
+// first mission damages the unit before the line is written.
+void NoteForces(bool damage)
+{
+    GLOBALDATA_BASE* g = GlobalData;
+    SK_PLAYER* player = g->playerCtrl->GetPlayer(0);
+    std::map<uint32_t, int16_t> units;
+    UNIT* damaged = nullptr;
+    for (UNIT* u = player->GetUnitList()->FirstUnit(); u; u = player->GetUnitList()->NextUnit(u)) {
+        if (u->IsDeployed()) units[u->GetTag()] = u->GetType();
+        if (u->GetTag() == kDamaged) damaged = u;
+    }
+    if (damage && damaged) {
+        HIT_RECORD hit = {};
+        hit.power[DAMAGE_FRAME] = 30;
+        damaged->GetAction()->ApplyDamage(nullptr, &hit);
+    }
+    std::ostringstream line;
+    for (const auto& [tag, type] : units) line << tag << "/" << type << " ";
+    line << "| " << (damaged ? std::to_string(damaged->GetAction()->GetStructure()->GetPercent()) : "-") << " | r";
+    const uint8_t* store = reinterpret_cast<const uint8_t*>(g->store);
+    const int reserve = store[STORE_OFS_RESERVE_COUNT] | (store[STORE_OFS_RESERVE_COUNT + 1] << 8);
+    for (int i = 0; i < reserve; ++i) {
+        const uint8_t* tag = store + STORE_OFS_RESERVE + size_t(i) * UNIT_SAVE_RECORD_SIZE + 0x0C;
+        line << " " << (tag[0] | (tag[1] << 8) | (tag[2] << 16) | (uint32_t(tag[3]) << 24));
+    }
+    int stock = 0;
+    for (int16_t t = 0; t < ITEMCTRL_TYPES; ++t) stock += g->itemCtrl->GetStockCount(player, t);
+    line << " | s " << stock << "\n";
+    if (FILE* f = std::fopen((g_dir + "/forces.txt").c_str(), "a")) {
+        std::fputs(line.str().c_str(), f);
+        std::fclose(f);
+    }
+}
+
 // Every mission ends as won at its first pass, as the aims end it.
 class WinningAtOnce : public ONGAME {
 public:
@@ -271,6 +319,7 @@ public:
         ONGAME::Tick();
         GLOBALDATA_BASE* g = GlobalData;
         if (!done_ && !g->requester && g->GetFlowCommand() == 0) {
+            NoteForces(missions_++ == 0);
             g->SetFlowCommand(FLOW_WON);
             done_ = true;
         }
@@ -278,7 +327,9 @@ public:
 
 private:
     bool done_ = false;
+    static int missions_;
 };
+int WinningAtOnce::missions_ = 0;
 
 std::atomic<int> g_missions{0};
 
@@ -377,6 +428,12 @@ public:
         testsupport::ClickAt(window_, testsupport::kNewGameClick.x, testsupport::kNewGameClick.y);
         return Story(kSin100, "sin");
     }
+    // A click on the screen after a short wait.
+    void Click(int x, int y)
+    {
+        testsupport::WaitTicks(500);
+        testsupport::ClickAt(window_, x, y);
+    }
     // A place chosen and its mission started.
     void Start(int x, int y)
     {
@@ -445,6 +502,15 @@ void PlayedProbe(Pictures p)
     plat::InjectClose(window);
 }
 
+// The middle of a button of the campaign map's panel.
+void ButtonMiddle(uint16_t id, int* x, int* y)
+{
+    for (uint32_t i = 0; i < (BUTTONS_BIG_MAP.count & 0xFFFFu); ++i) {
+        const CLICKIT_RECORD& b = BUTTONS_BIG_MAP.records[i];
+        if (b.id == id) *x = b.x + b.width / 2, *y = b.y + b.height / 2;
+    }
+}
+
 void EndProbe(Pictures p)
 {
     const plat::HWND window = AwaitWindow();
@@ -454,6 +520,18 @@ void EndProbe(Pictures p)
         const int ints[3] = {kInt1, kInt2, kInt3}, outs[3] = {kOut1, kOut2, kOut3};
         for (int m = 0; m < 3; ++m) {
             if (!road.Map("map")) return;
+            if (m == 0) {
+                // The reserve's unit (the grid's first) into the group with +, the group's second
+                // unit (the bar's second) out with -.
+                int plus[2] = {0, 0}, minus[2] = {0, 0};
+                ButtonMiddle(4, &plus[0], &plus[1]);
+                ButtonMiddle(5, &minus[0], &minus[1]);
+                road.Click(BIGMAP_GRID_X + UNITLIST_GRID_DX / 2, BIGMAP_GRID_Y + UNITLIST_GRID_DY / 2);
+                road.Click(plus[0], plus[1]);
+                road.Click(int(BIGMAP_ICONBAR_X) + UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2,
+                           int(BIGMAP_ICONBAR_Y) + UNITLIST_BAR_STEP / 2);
+                road.Click(minus[0], minus[1]);
+            }
             road.Start(kPlace[m][0], kPlace[m][1]);
             if (!road.Story(ints[m], "int") || !road.Story(outs[m], "out")) return;
         }
@@ -540,6 +618,20 @@ TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     EXPECT_EQ("menu sin map int out map int out map int out sin map int out end credits menu ",
               ReadFile(dir.file("probe.txt")));
+    // The group changed on the map (the reserve's Pionierpanzer in, the Spähwagen out) and the
+    // first mission's own units; each next place adds its own units to the survivors of the one
+    // before, the unit damaged in the first mission keeps its damage, the reserve stays, and the
+    // stock grows by each mission's. The second campaign brings its own troops; the stock stays.
+    std::istringstream forces(ReadFile(dir.file("forces.txt")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(forces, line);) lines.push_back(line);
+    ASSERT_EQ(4u, lines.size()) << ReadFile(dir.file("forces.txt"));
+    const std::string damaged = lines[0].substr(lines[0].find("| ") + 2, lines[0].find(" | r") - lines[0].find("| ") - 2);
+    EXPECT_NE("100", damaged);
+    EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 | " + damaged + " | r 2 | s 3", lines[0]);
+    EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 201/6 202/9 | " + damaged + " | r 2 | s 6", lines[1]);
+    EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 201/6 202/9 301/4 302/8 | " + damaged + " | r 2 | s 9", lines[2]);
+    EXPECT_EQ("11/1 12/5 201/6 202/9 | - | r | s 12", lines[3]);
     ExpectCleanEnd(dir, end);
 }
 

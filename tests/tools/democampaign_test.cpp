@@ -7,10 +7,12 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aims.h"
 #include "fcf.h"
+#include "gamefeld.h"
 #include "libtest.h"
 #include "skplayer.h"
 #include "szenario.h"
@@ -60,6 +62,10 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
 
     std::set<uint32_t> destroyed, reached;
     bool pointLimit = false, collectableFuel = false;
+    // The player's unit types: the campaign's troops and, location by location, the units each
+    // won mission hands on to the mission group.
+    std::vector<int16_t> playerTypes;
+    for (int16_t i = 0; i < campaign->unitCount; ++i) playerTypes.push_back(campaign->units[i].type);
     for (uint16_t l = 0; l < campaign->locationCount; ++l) {
         const LOCATION_RECORD& loc = campaign->locations[l];
         SCOPED_TRACE(loc.mission);
@@ -86,11 +92,13 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
                 }
             }
 
-        // Ground and air units on both sides, a neutral unit.
+        // Ground and air units on both sides (the player's with the mission group), a neutral unit.
+        for (int16_t i = 0; i < m->unitCount[0]; ++i) playerTypes.push_back(m->units[0][i].type);
         for (int16_t p = 0; p < 2; ++p) {
+            std::vector<int16_t> types = p == 0 ? playerTypes : std::vector<int16_t>();
+            for (int16_t i = 0; p == 1 && i < m->unitCount[p]; ++i) types.push_back(m->units[p][i].type);
             bool ground = false, air = false;
-            for (int16_t i = 0; i < m->unitCount[p]; ++i) {
-                const int16_t type = m->units[p][i].type;
+            for (int16_t type : types) {
                 EXPECT_GE(type, 1);
                 EXPECT_LE(type, 33);
                 (type >= 30 ? air : ground) = true;
@@ -109,8 +117,8 @@ TEST_F(DemoCampaignTest, EveryFileLoadsThroughTheGame)
             const ITEMINFO_ENTRY* item = ITEMINFO_Get(it.type);
             ASSERT_NE(nullptr, item) << it.type;
             if (it.onMap || it.owner != 0) continue;
-            for (int16_t u = 0; u < m->unitCount[0]; ++u) {
-                const UNITINFO_ENTRY* unit = UNITINFO_Get(m->units[0][u].type);
+            for (int16_t type : playerTypes) {
+                const UNITINFO_ENTRY* unit = UNITINFO_Get(type);
                 ASSERT_NE(nullptr, unit);
                 loadable |= (item->flags & ITEMTYPE_CARRIABLE) && (item->kindBit & unit->action.itemKinds);
                 const WEAPONINFO_ENTRY* weapon = WEAPONINFO_Get(unit->action.weapon);
@@ -180,7 +188,7 @@ TEST_F(DemoCampaignTest, MissionsCanBeWon)
     ASSERT_EQ(0, base.LoadMission(2));
     REACHEVENT second;
     second.SetAims(base.GetMissionAims());
-    EXPECT_EQ(1, second.UnitReachedPos(202, 0, 29, 16));
+    EXPECT_EQ(1, second.UnitReachedPos(1, 0, 29, 16));   // any unit, one of the group too
     EXPECT_EQ(1, second.CheckPoints());
 
     ASSERT_EQ(0, base.LoadMission(3));
@@ -197,8 +205,71 @@ TEST_F(DemoCampaignTest, MissionsCanBeWon)
     ASSERT_EQ(0, base.LoadMission(3));
     lost.SetAims(base.GetMissionAims());
     lost.UnitDestroyed(301);
-    lost.UnitDestroyed(304);
+    lost.UnitDestroyed(302);
     EXPECT_EQ(-1, lost.CheckPoints());  // 20 points of losses
+}
+
+// The mission group the player brings. Each place takes every group the place before it can hand
+// on (as many units as that place took, the mission's own player-0 units and the crewless units it
+// offers to take over), so a group never has to be trimmed by hand, and the campaign's troops fit
+// the first place. Every slot of a place's group has a start cell of its own on ground wheels
+// enter, none where the mission puts a unit, and from each the ground leads to the enemy.
+TEST_F(DemoCampaignTest, TheMissionGroupFitsEachNextPlaceAndStartsOnCellsOfItsOwn)
+{
+    SZENARIO_BASE base;
+    ASSERT_EQ(0, base.LoadSzenario(DEMO_CAMPAIGN));
+    const SZENARIO_HEADER* campaign = base.GetSzenarioHeader();
+    ASSERT_EQ(DEMO_CAMPAIGN_LOCATIONS, campaign->locationCount);
+    int16_t group = 0;
+    for (int16_t i = 0; i < campaign->unitCount; ++i) group = int16_t(group + (campaign->units[i].deployed ? 1 : 0));
+    for (uint16_t l = 0; l < campaign->locationCount; ++l) {
+        const LOCATION_RECORD& place = campaign->locations[l];
+        SCOPED_TRACE(place.mission);
+        EXPECT_GE(place.value, group);
+        EXPECT_LE(place.value, int16_t(DEMO_CAMPAIGN_START_SLOTS));
+        ASSERT_EQ(0, base.LoadMission(place.mission));
+        const MISSION_HEADER* m = base.GetMissionHeader();
+        GAMEFELD_BASE field(1024, 32, 32);
+        char name[64];
+        ASSERT_EQ(0, SzenarioFileName(name, sizeof name, "mis", place.mission, ".map"));
+        ASSERT_EQ(0, field.LoadGamefeld(name));
+
+        std::set<std::pair<int, int>> units;
+        for (int16_t p = 0; p < 8; ++p)
+            for (int16_t i = 0; i < m->unitCount[p]; ++i) units.insert({m->units[p][i].cellX, m->units[p][i].cellY});
+        for (int16_t i = 0; i < m->unitCount[0]; ++i) EXPECT_EQ(-1, m->units[0][i].startSlot) << m->units[0][i].tag;
+        // The cells wheels reach from a start cell, over the eight neighbours.
+        auto reach = [&field](int x0, int y0) {
+            std::set<std::pair<int, int>> seen{{x0, y0}};
+            std::vector<std::pair<int, int>> open{{x0, y0}};
+            while (!open.empty()) {
+                const auto [x, y] = open.back();
+                open.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= 32 || ny >= 32 || seen.count({nx, ny})) continue;
+                        if ((field.GetCellAt(int16_t(nx), int16_t(ny))->terrain & 0x1818u) == 0) continue;
+                        seen.insert({nx, ny});
+                        open.push_back({nx, ny});
+                    }
+            }
+            return seen;
+        };
+        std::set<std::pair<int, int>> starts;
+        for (int16_t slot = 0; slot < place.value; ++slot) {
+            const int x = m->startX[0][slot], y = m->startY[0][slot];
+            ASSERT_TRUE(x >= 0 && y >= 0 && x < 32 && y < 32) << slot;
+            EXPECT_NE(0u, field.GetCellAt(int16_t(x), int16_t(y))->terrain & 0x1818u) << slot;
+            EXPECT_TRUE(starts.insert({x, y}).second) << slot;
+            EXPECT_EQ(0u, units.count({x, y})) << slot;
+            const std::set<std::pair<int, int>> reached = reach(x, y);
+            bool enemy = false;
+            for (int16_t i = 0; i < m->unitCount[1]; ++i) enemy |= reached.count({m->units[1][i].cellX, m->units[1][i].cellY}) > 0;
+            EXPECT_TRUE(enemy) << "slot " << slot << " at " << x << "," << y;
+        }
+        group = int16_t(place.value + m->unitCount[0] + m->unitCount[SKPLAYER_NEUTRAL]);
+    }
 }
 
 TEST_F(DemoCampaignTest, SameBytesOnEveryRun)

@@ -278,9 +278,9 @@ TEST_F(DemoMissionTest, EveryNetworkMapHasItsMissionAndStartCellsForSevenPlayers
                 EXPECT_TRUE(taken.insert({x, y}).second) << row << "/" << slot << " at " << x << "," << y;
             }
         // The campaign places its player on row 0.
-        for (int s = 0; s < 6; ++s) {
-            EXPECT_EQ(2 + s % 2, h.startX[0][s]);
-            EXPECT_EQ(12 + s, h.startY[0][s]);
+        for (int s = 0; s < int(DEMO_CAMPAIGN_START_SLOTS); ++s) {
+            EXPECT_EQ(5 + s % 2, h.startX[0][s]);
+            EXPECT_EQ(9 + s, h.startY[0][s]);
         }
     }
 }

@@ -46,23 +46,28 @@ struct LocationRow {
 
 // The first location is open; winning it opens the second, the second opens the third. A
 // location can be started only while its status has LOCATION_GROUP_A (bit 2), so that is the
-// status a link hands on.
+// status a link hands on. A won mission's own player-0 units and the units taken over in it join
+// the mission group: each place takes every unit the places before it can hand on, so no group
+// has to be trimmed by hand.
 const LocationRow kLocations[DEMO_CAMPAIGN_LOCATIONS] = {
     {120, 300, LOCATION_GROUP_A, 0, 4, {1, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {1, -1, 0, 2, 0, -1}},
-    {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 5, {2, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
-    {380, 24, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 6, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
+    {330, 180, LOCATION_HIDDEN | LOCATION_GROUP_A, 3, 8, {2, -1, -1, -1}, {LOCATION_GROUP_A, 0, 0, 0}, {-1, 2, 1, 0, -2, 1}},
+    {380, 24, LOCATION_HIDDEN | LOCATION_GROUP_B, 6, 11, {-1, -1, -1, -1}, {0, 0, 0, 0}, {-2, -2, 1, 1, 2, 2}},
 };
 
-// The player's starting troops: three ground units and an aircraft, the aircraft in reserve.
+// The player's starting troops: three ground units in the mission group, one in reserve. The
+// first mission adds its own units, the aircraft among them.
 struct TroopRow {
     int16_t type;
     int16_t deployed;
     uint32_t tag;
 };
-const TroopRow kTroops[] = {{1, 1, 1}, {5, 1, 2}, {9, 1, 3}, {13, 0, 4}, {30, 1, 5}};
+const TroopRow kTroops[] = {{1, 1, 1}, {5, 1, 2}, {9, 1, 3}, {13, 0, 4}};
 
 // ---- the missions -----------------------------------------------------------------------------------
 
+// The campaign missions' own player-0 units stand on cells of their own: the start slots belong to
+// the mission group the player brings.
 struct UnitRow {
     int16_t player;
     int16_t type;
@@ -131,9 +136,9 @@ const std::vector<MissionRow>& Missions()
           "Das Geschütz im Tal ist zerstört.",
           ""},
          0,
-         {{0, 1, 0, CELL_OFFMAP, CELL_OFFMAP, 101, -1},
-          {0, 5, 1, CELL_OFFMAP, CELL_OFFMAP, 102, -1},
-          {0, 30, 2, CELL_OFFMAP, CELL_OFFMAP, 103, -1},
+         {{0, 1, -1, 2, 12, 101, -1},
+          {0, 5, -1, 3, 13, 102, -1},
+          {0, 30, -1, CELL_OFFMAP, CELL_OFFMAP, 103, -1},
           {1, 2, -1, 24, 10, 1001, -1},
           {1, 3, -1, 25, 14, 1002, -1},
           {1, 31, -1, 27, 8, 1003, 3},
@@ -162,10 +167,8 @@ const std::vector<MissionRow>& Missions()
           "",
           ""},
          1,
-         {{0, 6, 0, CELL_OFFMAP, CELL_OFFMAP, 201, 3},
-          {0, 9, 1, CELL_OFFMAP, CELL_OFFMAP, 202, -1},
-          {0, 13, 2, CELL_OFFMAP, CELL_OFFMAP, 203, -1},
-          {0, 30, 3, CELL_OFFMAP, CELL_OFFMAP, 204, -1},
+         {{0, 6, -1, 9, 14, 201, 3},
+          {0, 9, -1, 9, 18, 202, -1},
           {1, 7, -1, 20, 16, 1101, -1},
           {1, 12, -1, 22, 6, 1102, -1},
           {1, 32, -1, 26, 24, 1103, -1},
@@ -188,10 +191,8 @@ const std::vector<MissionRow>& Missions()
           "",
           ""},
          2,
-         {{0, 4, 0, CELL_OFFMAP, CELL_OFFMAP, 301, -1},
-          {0, 8, 1, CELL_OFFMAP, CELL_OFFMAP, 302, -1},
-          {0, 17, 2, CELL_OFFMAP, CELL_OFFMAP, 303, -1},
-          {0, 31, 3, CELL_OFFMAP, CELL_OFFMAP, 304, -1},
+         {{0, 4, -1, 2, 13, 301, -1},
+          {0, 8, -1, 2, 16, 302, -1},
           {1, 26, -1, 26, 8, 1201, 2},
           {1, 28, -1, 28, 16, 1202, 2},
           {1, 29, -1, 26, 24, 1203, 2},
@@ -205,8 +206,7 @@ const std::vector<MissionRow>& Missions()
           MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1202, -1, -1, 10, 0),
           MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_POSITIVE, 1203, -1, -1, 10, 0),
           MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 301, -1, -1, 10, 0),
-          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 302, -1, -1, 10, 0),
-          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 304, -1, -1, 10, 0)},
+          MakeAim(AIM_UNIT_DESTROYED, AIM_EFFECT_NEGATIVE, 302, -1, -1, 10, 0)},
          {AIM_LIMIT_POSITIVE | AIM_LIMIT_NEGATIVE, 30, 20},
          {{0, 0, 0, {0, 9, 3, SAMPLE_NONE}, {5, 2, 3, 0}}, {1300, 800, 200, {3, SAMPLE_NONE, SAMPLE_NONE, SAMPLE_NONE}, {6, 0, 0, 0}}}},
         // The network maps 4 to 6: no forces of their own (every player brings the troops chosen
@@ -382,8 +382,8 @@ void FillNetworkStartSlots(int16_t index, MISSION_HEADER* h)
 
 void DEMO_CampaignStartCell(int16_t row, int16_t slot, int16_t* x, int16_t* y)
 {
-    *x = static_cast<int16_t>((row == 0 ? 2 : 28) + slot % 2);
-    *y = static_cast<int16_t>(12 + slot);
+    *x = static_cast<int16_t>((row == 0 ? 5 : 28) + slot % 2);
+    *y = static_cast<int16_t>(9 + slot);
 }
 
 void DEMO_MakeSzenarioHeader(SZENARIO_HEADER* h)

@@ -16,7 +16,7 @@ enum : int16_t {
     DEMO_CAMPAIGN = 100,
     DEMO_MISSION_COUNT = 6,         // missions written, numbers 1 to 6 (the network game's maps)
     DEMO_CAMPAIGN_LOCATIONS = 3,    // the campaign's locations: the first three missions
-    DEMO_CAMPAIGN_START_SLOTS = 6,  // start slots of rows 0 and 1 that the campaign's troops use
+    DEMO_CAMPAIGN_START_SLOTS = 11, // start slots of rows 0 and 1: the largest mission group
     DEMO_NETWORK_PLAYERS = 7,       // players of a network game at most
 };
 // The missions written, in order; the first DEMO_CAMPAIGN_LOCATIONS are those of the campaign's

@@ -262,8 +262,8 @@ const StoryPage kPages[] = {
     {"sin", DEMO_CAMPAIGN, "Der Feldzug beginnt",
      "Seit Wochen rückt der Feind aus dem Norden vor. Die Pässe sind gesperrt, der Hafen ist bedroht, "
      "und im Süden ragt die Festung Hohenfels über dem Tal. Ihr führt eine kleine Kampfgruppe: "
-     "Radpanzer, Spähwagen, Pioniere und einen Bomber. Haltet Eure Leute zusammen: jede Einheit, "
-     "die Ihr verliert, fehlt Euch im nächsten Einsatz.",
+     "Radpanzer, Spähwagen und Pioniere; am Pass stößt ein Bomber dazu. Haltet Eure Leute "
+     "zusammen: jede Einheit, die Ihr verliert, fehlt Euch im nächsten Einsatz.",
      {1, 5, 30}, {180, 210, 170, 200, 160, 190, 150, 0}},
     {"sin", 101, "Die Küste",
      "Der Feind ist über die Grenze zurückgewichen, doch an der Küste hält er noch das alte "

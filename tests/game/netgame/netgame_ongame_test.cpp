@@ -137,7 +137,8 @@ TEST_F(NetOngameTest, AClientsMissionComesFromItsGameInformation)
 // On every map of the network game the mission of the map's number is set up from the game
 // information, and each of seven players finds all its ground units on the field, each on the
 // start cell its slot has in the start row of the player's place in the turn order (or beside it,
-// where a unit of the mission's own holds that cell), none taking another's cell.
+// where a unit of the mission's own holds that cell), none taking another's cell; the mission's own
+// units without a start slot stand on their own cells.
 TEST_F(NetOngameTest, EveryMapPlacesEveryPlayersTroopsOnTheField)
 {
     static const int16_t kOrder[7] = {3, 6, 0, 5, 1, 4, 2};
@@ -172,7 +173,13 @@ TEST_F(NetOngameTest, EveryMapPlacesEveryPlayersTroopsOnTheField)
             for (UNIT* unit = player->GetUnitList()->FirstUnit(); unit; unit = player->GetUnitList()->NextUnit(unit)) {
                 if (!unit->IsDeployed() || !unit->GetView() || unit->GetView()->IsAir()) continue;
                 const int16_t slot = unit->GetStartSlot();
-                ASSERT_GE(slot, 0) << unit->GetTag();
+                if (slot < 0) {
+                    // A unit of the mission's own, on the cell the mission gives it.
+                    const int32_t cell = unit->GetCell();
+                    ASSERT_GE(cell, 0) << unit->GetTag();
+                    EXPECT_EQ(unit->GetFieldObject(), field->GetCell(cell)->object) << unit->GetTag();
+                    continue;
+                }
                 ASSERT_LT(slot, int16_t(SZENARIO_START_SLOTS)) << unit->GetTag();
                 ++kitUnits;
                 // On its start cell, or next to it where a unit of the mission's own holds that cell.

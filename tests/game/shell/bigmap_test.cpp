@@ -206,10 +206,14 @@ TEST_F(BigMapTest, StartIsRefusedWithoutAnOpenPlaceOrWithTooManyUnits)
     EXPECT_EQ(BIGMAP_TEXT_NO_PLACE, GlobalData->messageTextId);
     GlobalData->ClearFlowCommand();
 
-    // The reserve unit joins the group: five units for a place of four.
+    // The reserve unit joins the group: four units for a place that takes three.
     ASSERT_TRUE(PlacePoint(0, &px, &py));
     Click(px, py);
-    ASSERT_EQ(4, Units()->GetDeployedCount());
+    ASSERT_NE(nullptr, map_->GetSelectedLocation());
+    map_->GetSelectedLocation()->GetRecord()->value = 3;
+    Click(px, py);
+    ASSERT_EQ(3, Units()->GetCapacity());
+    ASSERT_EQ(3, Units()->GetDeployedCount());
     UNIT* reserve = nullptr;
     for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u))
         if (!u->IsDeployed()) reserve = u;
@@ -218,7 +222,7 @@ TEST_F(BigMapTest, StartIsRefusedWithoutAnOpenPlaceOrWithTooManyUnits)
     int32_t ax = 0, ay = 0;
     ASSERT_TRUE(ButtonPoint(4, &ax, &ay));
     Click(ax, ay);
-    ASSERT_EQ(5, Units()->GetDeployedCount());
+    ASSERT_EQ(4, Units()->GetDeployedCount());
     Click(bx, by);
     EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
     EXPECT_EQ(BIGMAP_TEXT_TOO_MANY, GlobalData->messageTextId);
@@ -336,6 +340,31 @@ TEST_F(BigMapSaveTest, ACampaignSavedAndLoadedComesBackAsItWas)
     GlobalData->CreateIngameStore();
     Close();
     ASSERT_TRUE(Open(kCampaign, 2, -1)->IsInitialised());
+    EXPECT_EQ(saved, State());
+}
+
+// A campaign-map save of the second campaign loaded while the first is shown: the map opened in
+// mode 2 with the campaign it showed loads the saved game's own campaign (its header, with its
+// last mission and no next campaign) and keeps that number for the program flow.
+TEST_F(BigMapSaveTest, ALoadedSaveOfTheOtherCampaignOpensThatCampaign)
+{
+    ASSERT_TRUE(Open(101, 0, -1)->IsInitialised());
+    const std::string saved = State();
+    EXPECT_EQ(0, ThroughRequester('S', "second.SAV"));
+    GlobalData->ClearFlowCommand();
+    ASSERT_TRUE(Open(kCampaign, 0, -1)->IsInitialised());
+    ASSERT_NE(saved, State());
+    EXPECT_EQ(1, ThroughRequester('L', "second.SAV"));
+    EXPECT_EQ(FLOW_LOADED_MAP, GlobalData->GetFlowCommand());
+    GlobalData->CreateIngameStore();
+    Close();
+    ASSERT_TRUE(Open(kCampaign, 2, -1)->IsInitialised());
+    EXPECT_EQ(101, map_->GetCampaign());
+    EXPECT_EQ(101, GlobalData->campaignMap);
+    const SZENARIO_HEADER* header = GlobalData->szenario->GetSzenarioHeader();
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ(2, header->finalMission);
+    EXPECT_EQ(-1, header->nextSzenario);
     EXPECT_EQ(saved, State());
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -202,11 +205,11 @@ struct Peer {
         return h->length == 0 || ReadAll(payload->data(), h->length, ms);
     }
     // Logs on through the running stations and keeps the id the server gave.
-    bool Logon(const char* name) {
+    bool Logon(const char* name, int ms = 4000) {
         SendLogon(name);
         NET_HEADER h{};
         std::vector<uint8_t> p;
-        if (!Until([&] { return plat::SockWaitReadable(s, 0) == 1; }) || !Receive(&h, &p)) return false;
+        if (!Until([&] { return plat::SockWaitReadable(s, 0) == 1; }, ms) || !Receive(&h, &p)) return false;
         if (h.type != NET_MSGTYPE_LOGONACCEPTED || p.size() < NET_LOGON_SIZE) return false;
         USRADR e;
         USRADR_Decode(p.data() + 4, &e);
@@ -616,6 +619,60 @@ TEST_F(Hostile, EmptyPayloadIsAPacketAndFilesAreRefused) {
     EXPECT_EQ(Users(), 2);
 }
 
+TEST_F(Hostile, EmptyCustomDataReachesTheServerButIsPassedOnToNobody) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    Peer watcher(server->Port());  // a station that reads the wire itself
+    ASSERT_TRUE(watcher.Logon("walt"));
+    peer->Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, {});
+    peer->Send(2, 1, NET_MSGTYPE_CUSTOMDATA, {});
+    peer->Send(2, watcher.id, NET_MSGTYPE_CUSTOMDATA, {});
+    peer->Send(2, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, {});
+    peer->Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("after"));
+    // The server handles a connection's packets in order: once "after" arrived, the empty ones
+    // before it were handled.
+    ASSERT_TRUE(Until([&] { return observer->api.Has("CLI_DATA 2>1 after"); }));
+    EXPECT_TRUE(server->api.Has("SRV_DATA 2>" + SRV + " "));  // taken from the wire as before
+    EXPECT_EQ(LogCount("empty CUSTOMDATA not passed on"), 3);
+    EXPECT_EQ(observer->api.events.size(), 2u);  // its logon and "after"
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(watcher.Receive(&h, &payload));
+    EXPECT_EQ(h.length, 5u);  // the first packet it gets is "after"
+    EXPECT_EQ(payload, Bytes("after"));
+    EXPECT_EQ(Users(), 3);
+}
+
+// A packet waits in the read queue while its user is removed and a new station logs on with the
+// same id (the new user's record may even take the freed one's place in memory): the packet is
+// the old user's and is dropped, not read through the freed record nor passed on as the new one's.
+TEST_F(Hostile, PacketOfARemovedUserIsDroppedEvenWhenItsIdIsTakenAgain) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    ASSERT_EQ(peer->id, 2u);
+    peer->Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("stale"));
+    // Only the server thread and the readers run meanwhile: the packet stays in the read queue.
+    NET_ENVELOPE* held = nullptr;
+    for (int i = 0; i < 4000 && !held; ++i) {
+        held = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(server->driver->readQueue, nullptr));
+        if (held && held->header.type != NET_MSGTYPE_CUSTOMDATA) {
+            KRNL_HandleMessage(server->driver, held);
+            NET_FreePacket(held);
+            held = nullptr;
+        }
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(server->api.RemoveUser(2), 0);  // frees the user the packet names
+    Peer again(server->Port());
+    ASSERT_TRUE(again.Logon("paul"));
+    ASSERT_EQ(again.id, 2u);
+    EXPECT_EQ(KRNL_HandleMessage(server->driver, held), -1);
+    NET_FreePacket(held);
+    again.Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("fresh"));
+    ASSERT_TRUE(Until([&] { return observer->api.Has("CLI_DATA 2>1 fresh"); }));
+    EXPECT_FALSE(observer->api.Has("CLI_DATA 2>1 stale"));
+    EXPECT_EQ(Users(), 2);
+}
+
 // ---- many stations coming and going at once ----
 
 TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
@@ -641,6 +698,92 @@ TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
     ASSERT_TRUE(Until([&] { return Users() == 2; }, 8000));
     b->api.PostData(b->Id(), NET_USR_ALL, "still", 5);
     EXPECT_TRUE(Until([&] { return a->api.Has("CLI_DATA " + std::to_string(b->Id()) + ">" + std::to_string(a->Id()) + " still"); }));
+}
+
+// ---- a flood of connections ----
+
+// The number of connections the system holds for the listening socket until they are accepted.
+uint32_t AcceptQueueLength(plat::Socket listener) {
+    tcp_info info{};
+    socklen_t len = sizeof(info);
+    if (getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return 0;
+    return info.tcpi_unacked;  // for a listening socket: the connections waiting for accept
+}
+
+// Starts a connect and leaves it to finish in the background.
+plat::Socket StartConnect(uint16_t port) {
+    plat::Socket s = plat::SockCreate();
+    const uint8_t lo[4] = {127, 0, 0, 1};
+    plat::SockConnect(s, lo, port, 0);  // no wait: the handshake goes on without us
+    return s;
+}
+
+TEST(KernelAccept, OnePassTakesEveryWaitingConnection) {
+    LOGSYS* log = LOG_Create(0, 0, nullptr);
+    NET_DRIVER driver{};
+    driver.mode = NETDRV_SERVER;
+    driver.netLog = log;
+    driver.readQueue = MTX_QLIST_Create();
+    driver.listener = NET_Listen(0, log);
+    ASSERT_NE(driver.listener, nullptr);
+    const uint32_t burst = 40;  // far more than a handful: the listen queue holds them all
+    std::vector<plat::Socket> peers;
+    for (uint32_t i = 0; i < burst; ++i) peers.push_back(StartConnect(driver.listener->port));
+    for (int i = 0; i < 5000 && AcceptQueueLength(driver.listener->socket) < burst; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(AcceptQueueLength(driver.listener->socket), burst);
+    EXPECT_EQ(NETDRV_ServerLookForNewConnection(&driver, 0), static_cast<int16_t>(burst));
+    EXPECT_EQ(MTX_QLIST_Count(driver.readQueue), static_cast<int32_t>(burst));
+    EXPECT_EQ(NETDRV_ServerLookForNewConnection(&driver, 0), 0);
+    while (void* p = MTX_QLIST_Get(driver.readQueue, nullptr)) {
+        NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(p);
+        EXPECT_EQ(e->header.type, NET_MSGTYPE_NEWCONNECTION);
+        NET_Close(e->connection);
+        NET_FreePacket(e);
+    }
+    for (plat::Socket s : peers) plat::SockClose(s);
+    NET_Close(driver.listener);
+    MTX_QLIST_Destroy(driver.readQueue, 0);
+    LOG_Destroy(log);
+}
+
+TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
+    Times t;
+    t.v[NETDRV_T_SERVERSLEEP] = 100;  // the game's pace of the server thread
+    t.v[NETDRV_T_ACCEPTWAIT] = 500;
+    t.v[NETDRV_T_LOGONCHECK] = 300;
+    Server(t, 128);
+    std::vector<plat::Socket> silent;
+    for (int i = 0; i < 60; ++i) silent.push_back(StartConnect(server->Port()));
+    std::vector<std::unique_ptr<Peer>> honest;
+    for (int i = 0; i < 6; ++i) {
+        honest.push_back(std::make_unique<Peer>(server->Port()));  // the game's 5-second connect time-out
+        ASSERT_TRUE(honest.back()->connected) << i;
+        // The server first sets up every silent connection that came before (two threads each).
+        ASSERT_TRUE(honest.back()->Logon("honest", 30000)) << i;
+    }
+    // The logon check drops every silent one; the honest stay.
+    ASSERT_TRUE(Until([&] { return Users() == 6; }, 20000)) << Users();
+    size_t closed = 0;
+    EXPECT_TRUE(Until(
+        [&] {
+            for (plat::Socket& s : silent) {
+                uint8_t b[64];
+                if (s == plat::INVALID_SOCK || plat::SockWaitReadable(s, 0) != 1) continue;
+                if (plat::SockRecv(s, b, sizeof(b)) <= 0) ++closed;
+                plat::SockClose(s);
+                s = plat::INVALID_SOCK;
+            }
+            return closed == silent.size();
+        },
+        20000))
+        << closed << " of " << silent.size() << " silent connections closed";
+    for (plat::Socket s : silent)
+        if (s != plat::INVALID_SOCK) plat::SockClose(s);
+    std::vector<uint32_t> ids;
+    for (auto& p : honest) ids.push_back(p->id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "blmem.h"
@@ -158,6 +159,55 @@ TEST_F(NetSock, PeerClosingGivesTheClosedStatus) {
         if (!c.bytes.empty()) Write(c.bytes);
         NET_Shutdown(out);
         EXPECT_EQ(ReceiveStatus(), NET_STATUS_CLOSED) << c.what;
+    }
+}
+
+// The reader's read-ahead changes only the receive calls: a stream of every kind of packet, sent at
+// once, gives the same statuses and payloads in the same order as reading it packet by packet, for
+// pieces smaller than a header, in between, and as large as the buffer.
+TEST_F(NetSock, BufferedReceiveGivesWhatTheUnbufferedOneGives) {
+    std::vector<uint8_t> big(NET_RECVBUFFER_SIZE + 100);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> changed = Good(2, {1, 2, 3, 4});
+    changed.back() ^= 1;
+    std::vector<std::vector<uint8_t>> parts = {Good(2, {1, 2, 3}), Frame(0x12345678u, 2, {}, 0, 0), Good(11, {}),
+                                               Good(2, big), changed, Good(2, std::vector<uint8_t>(300, 9)),
+                                               Good(2, {5})};
+    std::vector<uint8_t> stream;
+    for (const auto& p : parts) stream.insert(stream.end(), p.begin(), p.end());
+    struct Got {
+        uint32_t status;
+        std::vector<uint8_t> payload;
+        bool operator==(const Got& o) const { return status == o.status && payload == o.payload; }
+    };
+    auto readAll = [&](NET_RECVBUFFER* buffer, uint32_t chunk) {
+        std::vector<Got> got;
+        for (;;) {
+            NET_ENVELOPE* e = buffer ? NET_ReceivePacketBuffered(in, buffer, chunk, nullptr)
+                                     : NET_ReceivePacket(in, chunk, nullptr);
+            if (!e) break;
+            got.push_back({e->status, std::vector<uint8_t>(e->payload, e->payload + e->payloadSize)});
+            NET_FreePacket(e);
+            if (got.back().status == NET_STATUS_CLOSED || got.size() > parts.size() + 1) break;
+        }
+        return got;
+    };
+    Write(stream);
+    NET_Shutdown(out);
+    std::vector<Got> expected = readAll(nullptr, 4096);
+    ASSERT_EQ(expected.size(), parts.size() + 1);
+    EXPECT_EQ(expected[1].status, NET_STATUS_FOREIGN);
+    EXPECT_EQ(expected[3].payload, big);
+    EXPECT_EQ(expected[4].status, NET_STATUS_CHECKSUM);
+    EXPECT_EQ(expected.back().status, NET_STATUS_CLOSED);
+    for (uint32_t chunk : {28u, 100u, 4096u}) {
+        TearDown();
+        SetUp();
+        Write(stream);
+        NET_Shutdown(out);
+        auto buffer = std::make_unique<NET_RECVBUFFER>();
+        buffer->start = buffer->end = 0;
+        EXPECT_TRUE(readAll(buffer.get(), chunk) == expected) << "chunk " << chunk;
     }
 }
 
