@@ -602,11 +602,9 @@ private:
         return Await(name + ": the " + other_ + "'s records", [&] { return Marked(other_ + "-" + name); }, 60000);
     }
 
-    // Ends the turn. The joined player ends first, once its orders are done here; the host last,
-    // once the joined player's orders are done on the host too, so that no unit of either station
-    // is still on its way when the server starts the next turn. (A unit's last step is paid for
-    // when it arrives: one still under way then would pay in the new turn, on one station only.)
-    // The mark names where the own units stand when this station is done.
+    // Ends the turn once this station's own units have arrived; the mark names where they stand.
+    // The host ends last, once the joined player has given its orders, and does not wait for those
+    // to finish: the next turn must start only when every unit has arrived, on every station.
     bool EndTurn(int turn)
     {
         if (!Await("rest before the end of the turn", [&] { return Look().allIdle; })) return false;
@@ -620,7 +618,6 @@ private:
         if (host_) {
             if (!Await("the joined player's orders", [&] { return Marked("client-acted" + std::to_string(turn)); }, 60000))
                 return false;
-            if (!Await("rest after the joined player's orders", [&] { return Look().allIdle; })) return false;
         }
         Key(plat::VK_TAB);
         return true;
