@@ -44,6 +44,15 @@ public:
 
 class NetOngameTest : public testsupport::OngameTest {
 protected:
+    // The screen plays a network game on the server station, whose own player is alone in it.
+    void AloneOnServer(NetServer& server)
+    {
+        ASSERT_TRUE(game_->IsInitialised());
+        GlobalData->netGame = 1;
+        GlobalData->station = &server;
+        ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
+        server.SetAllStatus(NETPLAYER_TROOPS);
+    }
     void TearDown() override
     {
         if (GlobalData) {
@@ -77,13 +86,10 @@ TEST_F(NetOngameTest, TheScreenReachesTheStationThroughItsLink)
 
 TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
 {
-    ASSERT_TRUE(game_->IsInitialised());
-    GlobalData->netGame = 1;
     SK_NETAPI api;
     NetServer server(&api);
-    GlobalData->station = &server;
-    ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
-    server.SetAllStatus(NETPLAYER_TROOPS);
+    AloneOnServer(server);
+    if (HasFatalFailure()) return;
     testsupport::ClearGameLog();
 
     game_->NextTurn(0);
@@ -101,13 +107,10 @@ TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
 // on its way, and its tick asks again until then.
 TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyWhenNoUnitIsOnItsWay)
 {
-    ASSERT_TRUE(game_->IsInitialised());
-    GlobalData->netGame = 1;
     SK_NETAPI api;
     NetServer server(&api);
-    GlobalData->station = &server;
-    ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
-    server.SetAllStatus(NETPLAYER_TROOPS);
+    AloneOnServer(server);
+    if (HasFatalFailure()) return;
 
     UNIT* unit = AnyGround(0);
     ASSERT_NE(nullptr, unit);
