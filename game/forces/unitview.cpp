@@ -77,6 +77,12 @@ void GROUND_OBJECT::ClearPath()
         m_request = nullptr;
     }
     if (UNIT* unit = GetUnit()) unit->StopLoopSound();
+    // A step paused by a wait ends on its cell like any other: left paused, the unit would stand
+    // between two cells for good.
+    if (m_paused) {
+        m_paused = 0;
+        ResumeMove();
+    }
     m_state = GROUND_IDLE;
     m_firstStep = 1;
     m_retry = 0;

@@ -66,7 +66,8 @@ public:
 
     // Takes over the request (null is refused): following, from the first cell.
     void SetPath(PATH_REQUEST* request);
-    // Frees the request and its path, stops the loop sound; idle.
+    // Frees the request and its path, stops the loop sound; idle. A step under way (or paused by
+    // a wait) still ends on its cell.
     void ClearPath();
     void Wait(int16_t frames);
     void EndWait();
