@@ -10,6 +10,7 @@
 #include <string>
 
 #include "blmem.h"
+#include "computer.h"
 #include "demodata.h"
 #include "fcf.h"
 #include "filectrl.h"
@@ -95,6 +96,7 @@ void SetUpGame()
     g->menuChain = new MENU_CHAIN;
     GameSound = new SOUND(nullptr);
     if (g->InitOngame() != 0) Fail("InitOngame");
+    OngameOpponentFactory = COMPUTER_Create;
 }
 
 int CountUnits()

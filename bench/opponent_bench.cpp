@@ -1,13 +1,19 @@
-// The computer opponent on demo mission 1 with 40 objects on the field, 20 of them the computer's
-// units: the worst single tick of the opponent over a whole turn (its step that makes the
-// long-range aims searches paths from every unit to every object), and that step alone.
+// The computer opponent on demo mission 1 with N objects on the field, U of them the computer's
+// units: the worst single tick of the opponent over a whole turn, the median of 10 repetitions
+// (its step that makes the long-range aims searches paths from every unit to every object), and
+// that step alone.
+// The cases are U/N = 20/40, 40/80 and 60/100 (the benchmark's arguments); the environment's
+// OPPONENT_BENCH_UNITS and OPPONENT_BENCH_OBJECTS add one more. Each case prints the counts it
+// reached as computer_units and objects.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "blmem.h"
 #include "computer.h"
@@ -34,11 +40,10 @@
 #include "szenario.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "timing.h"
 #include "voke.h"
 
 namespace {
-
-enum : int { kUnits = 60 };
 
 // The benchmark's demo data go with the program: the directory is removed at exit.
 struct TempTree {
@@ -54,7 +59,7 @@ FILECTRL_ENTRY g_table[PRGFILE_COUNT];
 
 void Fail(const char* what)
 {
-    std::fprintf(stderr, "ongame_bench: %s\n", what);
+    std::fprintf(stderr, "opponent_bench: %s\n", what);
     std::exit(1);
 }
 
@@ -99,10 +104,9 @@ void SetUpGame()
     g->menuChain = new MENU_CHAIN;
     GameSound = new SOUND(nullptr);
     if (g->InitOngame() != 0) Fail("InitOngame");
+    OngameOpponentFactory = COMPUTER_Create;
 }
 
-
-enum : int { kObjects = 40, kComputerUnits = 20 };
 
 int CountUnits(SK_PLAYER* player)
 {
@@ -121,15 +125,15 @@ int CountObjects(GAMEFELD_BASE* field)
     return n;
 }
 
-// Tanks of the computer's (player 1) on free cells of the middle rows up to 20 units, then items
-// on free cells of the lower rows up to 40 objects on the field.
-void Populate(ONGAME* game)
+// Tanks of the computer's (player 1) on free cells of the middle rows up to the unit count, then
+// items on free cells of the lower rows up to the object count on the field.
+void Populate(ONGAME* game, int computerUnits, int objects)
 {
     GAMEFELD_BASE* field = game->GetGamefeld();
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
     uint32_t tag = 5000;
-    for (int16_t y = 12; y < 20 && CountUnits(computer) < kComputerUnits; ++y) {
-        for (int16_t x = 4; x < 28 && CountUnits(computer) < kComputerUnits; x += 2) {
+    for (int16_t y = 12; y < 20 && CountUnits(computer) < computerUnits; ++y) {
+        for (int16_t x = 4; x < 28 && CountUnits(computer) < computerUnits; x += 2) {
             if (field->GetCellAt(x, y)->object) continue;
             MISSION_UNIT_RECORD r;
             r.used = 1;
@@ -142,8 +146,8 @@ void Populate(ONGAME* game)
             CreateUnit(field, GlobalData->objCtrl, computer, r, game->GetButtonLib(), 0);
         }
     }
-    for (int16_t y = 22; y < 32 && CountObjects(field) < kObjects; y += 2) {
-        for (int16_t x = 1; x < 31 && CountObjects(field) < kObjects; x += 3) {
+    for (int16_t y = 22; y < 32 && CountObjects(field) < objects; y += 2) {
+        for (int16_t x = 1; x < 31 && CountObjects(field) < objects; x += 3) {
             if (field->GetCellAt(x, y)->object) continue;
             ITEM_SAVE_RECORD r;
             r.type = 2;
@@ -157,18 +161,32 @@ void Populate(ONGAME* game)
     }
 }
 
-ONGAME* StartGame()
+ONGAME* StartGame(int computerUnits, int objects)
 {
-    plat::UseTestClock(plat::GetTickCount());
+    // The same clock, ambient sound and random picks every time, so that every repetition plays
+    // the same turn.
+    plat::UseTestClock(100000);
+    ONGAME_AtmosSeed = 1;
+    TIMING_Randomize(1);
     ONGAME* game = KNEW ONGAME(GlobalData->background, 1, ONGAME_NEW);
     if (!game || !game->IsInitialised()) Fail("mission");
     GlobalData->ongame = game;
-    Populate(game);
+    Populate(game, computerUnits, objects);
     // As the loop does on entering: the selection is the current player's first unit.
     game->SelectFirstUnit(GlobalData->currentPlayer);
     GlobalData->redraw.SetAllFlags();
     game->Draw();
     return game;
+}
+
+// The cases: computer units and objects on the field.
+void Cases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"units", "objects"});
+    b->Args({20, 40})->Args({40, 80})->Args({60, 100});
+    const char* units = std::getenv("OPPONENT_BENCH_UNITS");
+    const char* objects = std::getenv("OPPONENT_BENCH_OBJECTS");
+    if (units && objects) b->Args({std::atol(units), std::atol(objects)});
 }
 
 double CpuMs()
@@ -187,7 +205,7 @@ int state_worstPhase = -1;
 double PlayTurn(ONGAME* game)
 {
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
-    COMPUTER* opponent = OngameTestAccess::computer(game);
+    COMPUTER* opponent = static_cast<COMPUTER*>(OngameTestAccess::computer(game));
     GlobalData->currentPlayer = computer;
     // Each turn starts with full points, as a new turn does.
     UNIT_LIST* units = computer->GetUnitList();
@@ -222,54 +240,65 @@ double PlayTurn(ONGAME* game)
 void BM_OpponentWorstTick(benchmark::State& state)
 {
     SetUpGame();
-    double worst = 0;
-    int step = -1;
-    int phase = -1;
+    // Every repetition plays the same turn: each one's worst tick, with the step and phase it
+    // came in.
+    struct Worst {
+        double ms;
+        int step, phase;
+    };
+    std::vector<Worst> turns;
     int objects = 0;
     int units = 0;
     for (auto _ : state) {
-        // A fresh mission each time, so that every turn starts with all 40 objects.
+        // A fresh mission each time, so that every turn starts with all its objects.
         state.PauseTiming();
-        ONGAME* game = StartGame();
+        ONGAME* game = StartGame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         objects = CountObjects(game->GetGamefeld());
         units = CountUnits(GlobalData->playerCtrl->GetPlayer(1));
         state.ResumeTiming();
         const double w = PlayTurn(game);
-        if (w > worst) worst = w, step = state_worstStep, phase = state_worstPhase;
+        turns.push_back({w, state_worstStep, state_worstPhase});
         state.PauseTiming();
         GlobalData->ongame = nullptr;
         delete game;
         plat::UseRealClock();
         state.ResumeTiming();
     }
-    state.counters["worst_tick_ms"] = worst;
-    state.counters["worst_step"] = step;
-    state.counters["worst_phase"] = phase;
+    // The median turn's worst tick is the figure: on a shared machine a single repetition can
+    // lose its cache to another program; the largest is shown beside it.
+    std::sort(turns.begin(), turns.end(), [](const Worst& a, const Worst& b) { return a.ms < b.ms; });
+    const Worst median = turns.empty() ? Worst{0, -1, -1} : turns[turns.size() / 2];
+    state.counters["worst_tick_ms"] = median.ms;
+    state.counters["worst_tick_max_ms"] = turns.empty() ? 0 : turns.back().ms;
+    state.counters["worst_step"] = median.step;
+    state.counters["worst_phase"] = median.phase;
     state.counters["objects"] = objects;
     state.counters["computer_units"] = units;
 }
-BENCHMARK(BM_OpponentWorstTick)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpponentWorstTick)->Apply(Cases)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The long-range aims alone, every unit without an aim (the case the worst tick is made of).
 void BM_OpponentLongrangeAims(benchmark::State& state)
 {
     SetUpGame();
-    ONGAME* game = StartGame();
+    ONGAME* game = StartGame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     SK_PLAYER* computer = GlobalData->playerCtrl->GetPlayer(1);
     GlobalData->currentPlayer = computer;
-    COMPUTER* opponent = OngameTestAccess::computer(game);
+    COMPUTER* opponent = static_cast<COMPUTER*>(OngameTestAccess::computer(game));
     opponent->Start(computer);
     for (auto _ : state) {
         opponent->ClearAims();
         opponent->GenerateLongrangeAims();
     }
     state.counters["aims"] = static_cast<double>(opponent->GetAims()->Count());
+    state.counters["objects"] = CountObjects(game->GetGamefeld());
+    state.counters["computer_units"] = CountUnits(computer);
     opponent->ClearAims();
     game->ClearComputerTurn();
     GlobalData->ongame = nullptr;
     delete game;
     plat::UseRealClock();
 }
-BENCHMARK(BM_OpponentLongrangeAims)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpponentLongrangeAims)->Apply(Cases)->Unit(benchmark::kMillisecond);
 
 } // namespace

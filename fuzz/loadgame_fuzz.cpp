@@ -2,7 +2,8 @@
 // accepted mission save, the restore of its players, units, items, aims, diplomacy and store on a
 // 32 x 32 field, for an accepted campaign-map save the campaign's locations and troops from its
 // store, and the tear-down of whatever was made. A refused file must leave no game loaded;
-// an accepted one must have the size its in-game word announces.
+// an accepted one must have the size its in-game word announces, and a campaign-map save's
+// troops and places must all be makeable (its records were checked before it was accepted).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -117,8 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         human->SetIndex(0);
         players.Add(human);
         SZENARIO_BASE szenario;
-        szenario.RestoreUnits(view.deployed.bytes, view.deployed.size, view.deployed.count, &ctrl, human);
-        szenario.RestoreUnits(view.reserve.bytes, view.reserve.size, view.reserve.count, &ctrl, human);
+        // An accepted file was checked whole: every troop of it can be made.
+        if (szenario.RestoreUnits(view.deployed.bytes, view.deployed.size, view.deployed.count, &ctrl, human) != 0 ||
+            szenario.RestoreUnits(view.reserve.bytes, view.reserve.size, view.reserve.count, &ctrl, human) != 0)
+            abort();
+        for (int16_t i = 0; i < count; ++i)
+            if (!LocationRecordValid(locations[i])) abort();
         if (human->GetUnitList()->Units().GetCount() > uint32_t(2 * SAVED_MAX_RECORDS)) abort();
         if (ctrl.GetList()->GetCount() != 0) abort();
         RemoveAllUnits(&players, &ctrl);

@@ -324,6 +324,7 @@ HRESULT HandOver(SurfaceImpl* primary, bool wait) {
         detail::WindowPresentNow(); // flipping on the window thread itself: show it right here
         return DD_OK;
     }
+    detail::WakeForFrame();
     if (!wait) return DD_OK;
     lock.lock();
     uint32_t start = GetTickCount();

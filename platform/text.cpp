@@ -1,5 +1,6 @@
 // Fonts and text output: fontconfig finds the face file, SDL2_ttf renders each glyph once,
 // monochrome, into the font's own glyph table; measuring and drawing then work on that table only.
+// Each face file is read into memory once, whole, and every font of it is opened from there.
 #include "text.h"
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,10 @@
 #include <new>
 #include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig loses a few bytes while it parses its configuration (FcInit alone shows it), and SDL
@@ -135,6 +141,69 @@ bool EnsureTtf() {
     return true;
 }
 
+// The bytes of one face file, read once and kept while the program runs: fonts are made from them
+// at any time, and FreeType reads a face in many small pieces that would each be a system call.
+struct FileBytes {
+    char* path = nullptr;
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+};
+
+FileBytes* g_files = nullptr;
+size_t g_fileCount = 0;
+size_t g_fileCap = 0;
+
+// The whole file, or null when it cannot be read.
+const FileBytes* FileBytesOf(const char* path) {
+    for (size_t i = 0; i < g_fileCount; ++i)
+        if (std::strcmp(g_files[i].path, path) == 0) return &g_files[i];
+    if (g_fileCount == g_fileCap) {
+        const size_t cap = g_fileCap == 0 ? 4 : g_fileCap * 2;
+        auto* grown = static_cast<FileBytes*>(std::realloc(g_files, cap * sizeof(FileBytes)));
+        if (grown == nullptr) return nullptr;
+        g_files = grown;
+        g_fileCap = cap;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FileBytes entry;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX;
+    if (ok) {
+        entry.size = static_cast<size_t>(st.st_size);
+        entry.bytes = static_cast<unsigned char*>(std::malloc(entry.size));
+        entry.path = static_cast<char*>(std::malloc(std::strlen(path) + 1));
+        ok = entry.bytes != nullptr && entry.path != nullptr;
+    }
+    for (size_t got = 0; ok && got < entry.size;) {
+        const ssize_t n = read(fd, entry.bytes + got, entry.size - got);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (!ok) {
+        std::free(entry.bytes);
+        std::free(entry.path);
+        return nullptr;
+    }
+    std::memcpy(entry.path, path, std::strlen(path) + 1);
+    g_files[g_fileCount] = entry;
+    return &g_files[g_fileCount++];
+}
+
+// A face of a file at a size, opened from the file's bytes in memory.
+TTF_Font* OpenFace(const char* path, int pointSize, int index) {
+    const FileBytes* file = FileBytesOf(path);
+    if (file == nullptr) {
+        SDL_SetError("cannot read the file");
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(file->bytes, static_cast<int>(std::min<size_t>(file->size, INT_MAX)));
+    if (rw == nullptr) return nullptr;
+    return TTF_OpenFontIndexRW(rw, 1, pointSize, index);
+}
+
 struct FaceFile {
     char path[4096] = {};
     int index = 0;
@@ -234,7 +303,7 @@ Font* CreateFontLocked(const LogFont& desc) {
         SDL_Log("text: no font file for face \"%s\"", desc.faceName);
         return nullptr;
     }
-    TTF_Font* ttf = TTF_OpenFontIndex(face.path, desc.height, face.index);
+    TTF_Font* ttf = OpenFace(face.path, desc.height, face.index);
     if (ttf == nullptr) {
         SDL_Log("text: cannot open %s: %s", face.path, TTF_GetError());
         return nullptr;

@@ -87,6 +87,11 @@ struct State {
     MsgRing input;
     bool quitPosted = false;
     int quitCode = 0;
+    bool wakeRequested = false; // something for the window thread came since its last wait
+    // The window thread waits on the windowing system's connection (a display driver that can be
+    // woken); a flip or a posted message then ends the wait with an event of wakeEventType.
+    std::atomic<bool> waitsOnSystem{false};
+    uint32_t wakeEventType = 0;
 
     std::mutex classMutex;
     ClassEntry classes[8];
@@ -103,6 +108,7 @@ struct State {
     SDL_Window* sdlWin = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    detail::SurfacePresenter surfacePresenter; // used instead of the renderer when started
     int texW = 0, texH = 0;
     bool tex555 = false;
     bool haveFrame = false;
@@ -267,12 +273,37 @@ SDL_Keycode VkToKey(uint32_t vk) {
 }
 
 // ---- Presentation (window thread) ----
+// The renderer draws with the processor: SDL's own software renderer, or OpenGL on a software
+// rasteriser (a virtual display, a machine without a graphics driver).
+bool DrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current on this thread right after it was made.
+    using GetStringFn = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
 void UpdateLayout(State& s) {
     if (s.sdlWin) SDL_GetWindowSize(s.sdlWin, &s.winW, &s.winH);
     s.box = LetterboxRect(s.winW, s.winH, s.picW, s.picH);
 }
 
-void Render(State& s) {
+// whole: draw the whole window again (it was uncovered or changed its size), not only what changed.
+void Render(State& s, bool whole) {
+    if (s.surfacePresenter.Started()) {
+        s.surfacePresenter.Show(SDL_Rect{s.box.left, s.box.top, s.box.right - s.box.left, s.box.bottom - s.box.top},
+                                whole);
+        return;
+    }
     if (!s.renderer) return;
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
@@ -285,8 +316,11 @@ void Render(State& s) {
 
 void Upload(const uint16_t* pixels, int w, int h, bool is555, void* ctx) {
     State& s = *static_cast<State*>(ctx);
-    if (!s.renderer) return;
-    if (!s.texture || s.texW != w || s.texH != h || s.tex555 != is555) {
+    if (s.surfacePresenter.Started()) {
+        s.surfacePresenter.Upload(pixels, w, h, is555);
+    } else if (!s.renderer) {
+        return;
+    } else if (!s.texture || s.texW != w || s.texH != h || s.tex555 != is555) {
         if (s.texture) SDL_DestroyTexture(s.texture);
         s.texture = SDL_CreateTexture(s.renderer, is555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565,
                                       SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -298,7 +332,8 @@ void Upload(const uint16_t* pixels, int w, int h, bool is555, void* ctx) {
         s.texH = h;
         s.tex555 = is555;
     }
-    if (SDL_UpdateTexture(s.texture, nullptr, pixels, w * 2) != 0) detail::LogSdlError("SDL_UpdateTexture");
+    if (!s.surfacePresenter.Started() && SDL_UpdateTexture(s.texture, nullptr, pixels, w * 2) != 0)
+        detail::LogSdlError("SDL_UpdateTexture");
     s.haveFrame = true;
     if (s.picW != w || s.picH != h) {
         s.picW = w;
@@ -501,7 +536,7 @@ void OnButton(State& s, int button, bool down, int wx, int wy) {
 }
 
 void PresentNowLocked(State& s) {
-    if (detail::TakeFrame(&Upload, &s)) Render(s);
+    if (detail::TakeFrame(&Upload, &s)) Render(s, false);
 }
 
 void OnWindowEvent(State& s, const SDL_WindowEvent& e) {
@@ -511,11 +546,11 @@ void OnWindowEvent(State& s, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         s.needsPaint = true;
-        Render(s);
+        Render(s, true);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         UpdateLayout(s);
-        Render(s);
+        Render(s, true);
         break;
     case SDL_WINDOWEVENT_CLOSE: QueueClose(s); break;
     default: break;
@@ -542,9 +577,28 @@ void Pump(State& s) {
     }
 }
 
+// Ends a wait of the window thread on the message queue, or the next one at once; without qm.
+void WakeQueueWaiter(State& s) {
+    std::lock_guard<std::mutex> lock(s.qm);
+    s.wakeRequested = true;
+    s.qcv.notify_all();
+}
+
+// Ends a WaitForMessageOrFrame of the window thread, or the next one at once; without qm. On the
+// windowing system's connection an event does it: one that comes before the wait ends the wait
+// as soon as it begins, so no wake is lost.
+void WakeWindowThread(State& s) {
+    WakeQueueWaiter(s);
+    if (!s.waitsOnSystem.load()) return;
+    SDL_Event e{};
+    e.type = s.wakeEventType;
+    SDL_PushEvent(&e); // a full queue has events enough to end the wait
+}
+
 bool Push(SDL_Event& e) {
     int r = SDL_PushEvent(&e);
     if (r < 0) detail::LogSdlError("SDL_PushEvent");
+    if (r == 1) WakeQueueWaiter(S()); // a window thread waiting on the queue, not on the system
     return r == 1;
 }
 
@@ -570,6 +624,8 @@ void WindowPresentNow() {
     State& s = S();
     if (OnWindowThread(s)) PresentNowLocked(s);
 }
+
+void WakeForFrame() { WakeWindowThread(S()); }
 
 } // namespace detail
 
@@ -809,10 +865,17 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
         return nullptr;
     }
     SDL_Renderer* ren = SDL_CreateRenderer(win, -1, 0);
-    if (!ren) {
-        detail::LogSdlError("SDL_CreateRenderer");
-        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-        if (!ren) detail::LogSdlError("SDL_CreateRenderer (software)");
+    if (!ren) detail::LogSdlError("SDL_CreateRenderer");
+    // Where the processor draws anyway, the window's own buffer is the cheaper way: it scales and
+    // sends only what changed, where a renderer redraws and sends the whole window every frame.
+    s.surfacePresenter.Stop();
+    if (!ren || DrawsInSoftware(ren)) {
+        if (ren) SDL_DestroyRenderer(ren);
+        ren = nullptr;
+        if (!s.surfacePresenter.Start(win)) {
+            ren = SDL_CreateRenderer(win, -1, 0);
+            if (!ren) detail::LogSdlError("SDL_CreateRenderer");
+        }
     }
     if (wc.hIcon == &g_programIcon) {
         if (SDL_Surface* icon = detail::MakeProgramIcon()) {
@@ -851,6 +914,12 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
     s.windowThread = std::this_thread::get_id();
     s.sdlWindowId = SDL_GetWindowID(win);
     s.needsPaint = true;
+    if (s.wakeEventType == 0) {
+        const uint32_t type = SDL_RegisterEvents(1);
+        if (type != static_cast<uint32_t>(-1)) s.wakeEventType = type;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    s.waitsOnSystem = driver && !IsHeadlessDriver(driver) && s.wakeEventType != 0;
     s.exists = true;
     UpdateLayout(s);
     ApplyCursor(s);
@@ -864,6 +933,7 @@ bool DestroyWindow(HWND window) {
     s.destroying = true;
     SendMessage(window, WM_DESTROY, 0, 0);
     detail::PresenterWindowDestroyed();
+    s.waitsOnSystem = false;
     {
         std::lock_guard<std::mutex> lock(s.qm);
         s.exists = false;
@@ -873,6 +943,7 @@ bool DestroyWindow(HWND window) {
     }
     if (s.texture) SDL_DestroyTexture(s.texture);
     if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    s.surfacePresenter.Stop();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_SetCursor(SDL_GetDefaultCursor());
     if (s.programCursor) SDL_FreeCursor(s.programCursor);
@@ -915,7 +986,7 @@ bool ShowWindow(HWND window, int command) {
         }
     }
     UpdateLayout(s);
-    Render(s);
+    Render(s, true);
     return was;
 }
 
@@ -930,6 +1001,7 @@ bool InvalidateRect(HWND window, const Rect*, bool) {
     State& s = S();
     if (!IsOurs(s, window)) return false;
     s.needsPaint = true;
+    if (!OnWindowThread(s)) WakeWindowThread(s);
     return true;
 }
 
@@ -1040,25 +1112,57 @@ LRESULT SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam)
 
 bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     State& s = S();
-    std::lock_guard<std::mutex> lock(s.qm);
-    if (window && !IsOurs(s, window)) return false;
-    QMsg q;
-    q.msg.hwnd = window;
-    q.msg.message = message;
-    q.msg.wParam = wParam;
-    q.msg.lParam = lParam;
-    q.msg.time = GetTickCount();
-    if (!s.posted.push(q)) return false;
-    s.qcv.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(s.qm);
+        if (window && !IsOurs(s, window)) return false;
+        QMsg q;
+        q.msg.hwnd = window;
+        q.msg.message = message;
+        q.msg.wParam = wParam;
+        q.msg.lParam = lParam;
+        q.msg.time = GetTickCount();
+        if (!s.posted.push(q)) return false;
+        s.qcv.notify_all();
+    }
+    WakeWindowThread(s);
     return true;
+}
+
+void WaitForMessageOrFrame(uint32_t ms) {
+    if (IsTestClock()) {
+        Sleep(ms);
+        return;
+    }
+    State& s = S();
+    if (s.waitsOnSystem.load() && OnWindowThread(s)) {
+        {
+            std::lock_guard<std::mutex> lock(s.qm);
+            if (s.wakeRequested || s.posted.size() > 0 || s.input.size() > 0 || s.quitPosted) {
+                s.wakeRequested = false;
+                return;
+            }
+        }
+        // Sleeps in the windowing system's connection: input ends the wait as well.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+        std::lock_guard<std::mutex> lock(s.qm);
+        s.wakeRequested = false;
+        return;
+    }
+    std::unique_lock<std::mutex> lock(s.qm);
+    s.qcv.wait_for(lock, std::chrono::milliseconds(ms),
+                   [&s] { return s.wakeRequested || s.posted.size() > 0 || s.input.size() > 0 || s.quitPosted; });
+    s.wakeRequested = false;
 }
 
 void PostQuitMessage(int exitCode) {
     State& s = S();
-    std::lock_guard<std::mutex> lock(s.qm);
-    s.quitPosted = true;
-    s.quitCode = exitCode;
-    s.qcv.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(s.qm);
+        s.quitPosted = true;
+        s.quitCode = exitCode;
+        s.qcv.notify_all();
+    }
+    WakeWindowThread(s);
 }
 
 LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -1125,6 +1229,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     State& s = S();
     HCURSOR prev = s.wantedCursor.exchange(cursor);
     if (OnWindowThread(s)) ApplyCursor(s);
+    else WakeWindowThread(s);
     return prev;
 }
 

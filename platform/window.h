@@ -129,6 +129,11 @@ bool InvalidateRect(HWND window, const Rect* rect, bool erase);
 bool PeekMessage(MSG* msg, HWND window, uint32_t min, uint32_t max, uint32_t removeFlags);
 // Waits for a message; returns false for WM_QUIT (the message is still filled in).
 bool GetMessage(MSG* msg, HWND window, uint32_t min, uint32_t max);
+// Window thread: waits at most ms until there is something to do: a posted message, input from
+// the system or an Inject* call, a frame a flip handed over, a repaint or cursor asked for from
+// another thread. Under the test clock it is Sleep(ms). A loop of PeekMessage and this wait shows
+// every frame and takes every input at once, and wakes no more often than that while idle.
+void WaitForMessageOrFrame(uint32_t ms);
 // For a WM_KEYDOWN taken from the queue, posts the WM_CHAR messages its key press typed:
 // 8, 9, 13, 27 for Backspace, Tab, Enter, Esc, and the typed text as Windows-1252 bytes. Returns
 // whether it posted any.

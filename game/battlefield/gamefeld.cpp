@@ -12,7 +12,11 @@ const int16_t kNeighbourDX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 const int16_t kNeighbourDY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
 // Index of the lowest set bit among terrain bits 0..15 (bits above are not terrain); 0 for none.
-inline int CostIndex(uint32_t terrain) { return BL_LowestBit16(uint16_t(terrain & 0xFFFFu)); }
+inline int CostIndex(uint32_t terrain)
+{
+    const uint32_t low = terrain & 0xFFFFu;
+    return low ? __builtin_ctz(low) : 0;
+}
 
 
 // Room for the rings of a search: the square they can cover, but never more than every cell once
@@ -97,20 +101,17 @@ MAPPOS_LIST::~MAPPOS_LIST()
     if (entries) BL_FREEMEM(entries);
 }
 
-int32_t MAPPOS_LIST::Add(int32_t cell)
+int16_t MAPPOS_LIST::Grow()
 {
     if (capacity < 0) return -1;
-    if (size >= capacity) {
-        const int32_t grown = capacity + GROWSTEP;
-        int32_t* more = static_cast<int32_t*>(BL_GETMEM(size_t(grown) * sizeof(int32_t)));
-        if (!more) return -1;
-        for (int32_t i = 0; i < size; ++i) more[i] = entries[i];
-        if (entries) BL_FREEMEM(entries);
-        entries = more;
-        capacity = grown;
-    }
-    entries[size] = cell;
-    return size++;
+    const int32_t grown = capacity + GROWSTEP;
+    int32_t* more = static_cast<int32_t*>(BL_GETMEM(size_t(grown) * sizeof(int32_t)));
+    if (!more) return -1;
+    for (int32_t i = 0; i < size; ++i) more[i] = entries[i];
+    if (entries) BL_FREEMEM(entries);
+    entries = more;
+    capacity = grown;
+    return 0;
 }
 
 int16_t MAPPOS_LIST::SetAt(int32_t slot, int32_t cell)
@@ -121,8 +122,6 @@ int16_t MAPPOS_LIST::SetAt(int32_t slot, int32_t cell)
     if (slot >= size) size = slot + 1;
     return 0;
 }
-
-int32_t MAPPOS_LIST::GetAt(int32_t slot) const { return (slot >= 0 && slot < size) ? entries[slot] : EMPTY; }
 
 int32_t MAPPOS_LIST::Count() const
 {
@@ -471,16 +470,37 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
 
     int32_t ringBegin = 0;
     int32_t ringEnd = list->GetSize();
-    for (int32_t pass = 0; pass < range; ++pass) {
+    // The neighbours in the field's order, as index steps; a cell off the border has all eight.
+    int32_t step[8];
+    for (int k = 0; k < 8; ++k) step[k] = kNeighbourDX[k] + kNeighbourDY[k] * width;
+    const uint32_t terrainMask = object->terrainMask;
+    // Listed already, or excluded.
+    const uint32_t closed = mark | GAMEFELD_EXCLUDED;
+    // A cell's row by multiplication: exact for every index of a field this size.
+    const uint64_t rowFactor = ((uint64_t(1) << 32) + uint64_t(width) - 1) / uint64_t(width);
+    const bool rowByFactor = uint64_t(cellCount) * uint64_t(width) < (uint64_t(1) << 32);
+    int32_t last = -1;
+    for (int32_t pass = 0; pass < range && ringBegin < ringEnd; ++pass) {
         for (int32_t i = ringBegin; i < ringEnd; ++i) {
             const int32_t current = list->GetAt(i);
-            GetNeighbours(current);
+            last = current;
+            const int32_t row = rowByFactor ? int32_t((uint64_t(current) * rowFactor) >> 32) : current / width;
+            const int16_t cx = int16_t(current - row * width);
+            const int16_t cy = int16_t(row);
+            int32_t around[8];
+            if (cx > 0 && cy > 0 && cx < width - 1 && cy < height - 1) {
+                for (int k = 0; k < 8; ++k) around[k] = current + step[k];
+            } else {
+                GetNeighboursAt(cx, cy);
+                for (int k = 0; k < 8; ++k) around[k] = neighbours[k];
+            }
+            const int32_t from = cells[current].remaining;
             for (int k = 0; k < 8; ++k) {
-                const int32_t n = neighbours[k];
+                const int32_t n = around[k];
                 if (n < 0) continue;
                 GAMEFELD_CELL& c = cells[n];
-                if ((c.mark & mark) || !(c.terrain & object->terrainMask) || (c.mark & GAMEFELD_EXCLUDED)) continue;
-                const int32_t left = cells[current].remaining - costs[CostIndex(c.terrain)];
+                if ((c.mark & closed) || !(c.terrain & terrainMask)) continue;
+                const int32_t left = from - costs[CostIndex(c.terrain)];
                 if (left < 0) continue;
                 if (list->Add(n) < 0) continue;
                 c.mark |= mark;
@@ -490,6 +510,8 @@ MAPPOS_LIST* GAMEFELD_BASE::ReachArea(const FIELD_OBJ* object, int32_t start, in
         ringBegin = ringEnd;
         ringEnd = list->GetSize();
     }
+    // The neighbour array holds what the last cell's expansion leaves there.
+    if (last >= 0) GetNeighbours(last);
     // Every cell the search gave the mark or movement to is in the list (a cell the list had no
     // room for got neither).
     // (A search without a mark bit can list a cell twice: then nothing is known.)

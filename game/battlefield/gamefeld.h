@@ -39,11 +39,16 @@ public:
     // False when the entries could not be allocated.
     bool IsOk() const { return entries != nullptr || capacity == 0; }
     // Appends after the last used slot; its slot, or -1 without memory.
-    int32_t Add(int32_t cell);
+    int32_t Add(int32_t cell)
+    {
+        if (size >= capacity && Grow() != 0) return -1;
+        entries[size] = cell;
+        return size++;
+    }
     // Sets a slot below the capacity (the used size grows to cover it); 0 or -1.
     int16_t SetAt(int32_t slot, int32_t cell);
     // The entry, -1 for an empty or missing slot.
-    int32_t GetAt(int32_t slot) const;
+    int32_t GetAt(int32_t slot) const { return (slot >= 0 && slot < size) ? entries[slot] : EMPTY; }
     void RemoveAt(int32_t slot) { if (slot >= 0 && slot < size) entries[slot] = EMPTY; }
     // Slots in use (empty ones included) and non-empty entries.
     int32_t GetSize() const { return size; }
@@ -53,6 +58,9 @@ public:
     bool Contains(int32_t cell) const;
 
 private:
+    // Room for GROWSTEP more entries; -1 without memory (or after a failed allocation).
+    int16_t Grow();
+
     int32_t* entries = nullptr;
     int32_t capacity = 0;
     int32_t size = 0;

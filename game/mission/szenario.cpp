@@ -196,6 +196,12 @@ bool ItemRecordValid(const MISSION_ITEM_RECORD& r)
     return PlayerValid(r.owner) && (r.onMap == 0 || CellValid(r.cellX, r.cellY)) && EventValid(r.event);
 }
 
+bool LocationRecordValid(const LOCATION_RECORD& r)
+{
+    return r.mission >= 0 && r.mission <= int16_t(SZENARIO_MAX_MISSION) && r.pictureOffset >= 0 &&
+           r.pictureOffset <= int16_t(LOCATION_MAX_PICTURE);
+}
+
 size_t SzenarioHeaderSize(const SZENARIO_HEADER& header)
 {
     const size_t units = header.unitCount > 0 ? static_cast<size_t>(header.unitCount) : 0;

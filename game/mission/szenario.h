@@ -34,6 +34,8 @@ enum : size_t {
     MISSION_ZONE_SAMPLES = 4,
     MISSION_SAMPLES = 100,           // sample numbers of the ambient sound library, 0..99
     MISSION_CELLS = 32,              // cells per side of the field in play
+    SZENARIO_MAX_MISSION = 999,      // mission numbers are 0..999 (three digits in file names)
+    LOCATION_MAX_PICTURE = 12,       // picture offsets 0..12 inside a location's picture group
 
     LOCATION_RECORD_SIZE = 52,
     MISSION_ITEM_RECORD_SIZE = 48,
@@ -169,6 +171,9 @@ int16_t MissionItemRecordWrite(const MISSION_ITEM_RECORD& record, uint8_t* bytes
 // unit records, their player 0..7. An unused record is always accepted.
 bool UnitRecordValid(const MISSION_UNIT_RECORD& record);
 bool ItemRecordValid(const MISSION_ITEM_RECORD& record);
+// A place can be made from the record: mission 0..999 and picture offset 0..12 (hidden or not:
+// a won mission's links may show a hidden place later).
+bool LocationRecordValid(const LOCATION_RECORD& record);
 
 // Whole headers. Read refuses (-1, the header then undefined) a short or malformed file; Write
 // needs SzenarioHeaderSize / MISSION_HEADER_SIZE bytes and returns -1 with fewer.
@@ -258,6 +263,12 @@ UNIT* CreateAirUnit(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNI
 // An item in the item control, in its owner's stock or on the map (view and occupant).
 ITEM_BASE* CreateItem(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
                       const ITEM_SAVE_RECORD& record, int16_t force);
+// Whether a saved record can be made into a unit or an item, checked before anything is made
+// from a store or a saved game: a 144-byte unit save record with a type of the unit table and,
+// when used, a record UnitRecordValid accepts; a 72-byte item save record with a type the item
+// control keeps, an owner 0..7 and, on the map, a cell on the field.
+bool SavedUnitRecordValid(const uint8_t* bytes, size_t size);
+bool SavedItemRecordValid(const uint8_t* bytes, size_t size);
 // count 144-byte unit save records / 72-byte item save records; -1 for a count outside
 // 0..SAVED_MAX_RECORDS or past the bytes given, or when a record cannot be made.
 int16_t GenerateUnits(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,

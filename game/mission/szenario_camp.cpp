@@ -27,7 +27,6 @@ enum : int16_t {
     kGroupB = 61,
     kGroupPlain = 48,
     kMissionMapElement = 1,   // the location's small map in the mission library
-    kMaxMissionNumber = 999,
 };
 
 int16_t Fail(const char* line)
@@ -142,8 +141,8 @@ int16_t SZENARIO_BASE::CreateLocations(LOCATION_RECORD* records, int16_t count, 
     for (int16_t i = 0; i < count; ++i) {
         LOCATION_RECORD* record = &records[i];
         if (record->status & LOCATION_HIDDEN) continue;
-        if (record->mission < 0 || record->mission > kMaxMissionNumber)
-            return Fail("SZENARIO_BASE::GenerateSzenario: Bad mission number.");
+        // A place whose object could not be set up (no tag, status or position) must not stay.
+        if (!LocationRecordValid(*record)) return Fail("SZENARIO_BASE::GenerateSzenario: Bad location record.");
         const EFFECT_ENTRY* descriptor = GetEffectDesc(LocationPictureGroup(record->status) + record->pictureOffset);
         LOCATION* location = KNEW LOCATION(i, record, locationLib, descriptor, anims, record->x, record->y);
         if (!location) return Fail("SZENARIO_BASE::GenerateSzenario: Cannot alloc location object.");
@@ -182,8 +181,8 @@ int16_t SZENARIO_BASE::RestoreUnits(const uint8_t* records, size_t size, int16_t
         MISSION_UNIT_RECORD record;
         MissionUnitRecordRead(&record, bytes, UNIT_SAVE_RECORD_SIZE);
         UNIT* unit = MakeUnit(player, record);
-        if (!unit) return Fail("SZENARIO_BASE::GenerateSzenario: Cannot alloc unit object.");
-        unit->Load(bytes, UNIT_SAVE_RECORD_SIZE);
+        if (!unit || unit->Load(bytes, UNIT_SAVE_RECORD_SIZE) != 0)
+            return Fail("SZENARIO_BASE::GenerateSzenario: Cannot alloc unit object.");
     }
     return 0;
 }

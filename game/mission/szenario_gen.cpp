@@ -358,6 +358,24 @@ void RemoveItem(GAMEFELD_BASE* field, ITEM_BASE* item, OBJ_CTRL_BASE* objCtrl, i
 
 // ---- From records -----------------------------------------------------------------------------
 
+bool SavedUnitRecordValid(const uint8_t* bytes, size_t size)
+{
+    if (!bytes || size < UNIT_SAVE_RECORD_SIZE) return false;
+    MISSION_UNIT_RECORD record;
+    if (MissionUnitRecordRead(&record, bytes, size) != 0) return false;
+    return UNITINFO_Get(record.type) != nullptr && UnitRecordValid(record);
+}
+
+bool SavedItemRecordValid(const uint8_t* bytes, size_t size)
+{
+    ITEM_SAVE_RECORD record;
+    if (!bytes || ItemSaveRecordRead(&record, bytes, size) != 0) return false;
+    if (record.type < 1 || record.type >= int16_t(ITEMCTRL_TYPES)) return false;
+    return !record.onMap || record.carrierTag != ITEM_NO_CARRIER ||
+           (record.cellX >= 0 && record.cellY >= 0 && record.cellX < int16_t(MISSION_CELLS) &&
+            record.cellY < int16_t(MISSION_CELLS));
+}
+
 int16_t GenerateUnits(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
                       PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, SK_PLAYER* player)
 {

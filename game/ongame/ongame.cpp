@@ -7,7 +7,7 @@
 #include "anim.h"
 #include "blmem.h"
 #include "command.h"
-#include "computer.h"
+#include "opplink.h"
 #include "fcf.h"
 #include "fcflib.h"
 #include "fieldhook.h"
@@ -542,8 +542,8 @@ int16_t ONGAME::SetupOwnedObjects()
         return -1;
     }
 
-    // 17. Opponent.
-    computer = KNEW COMPUTER;
+    // 17. Opponent, made by the factory the program installed.
+    computer = OngameOpponentFactory ? OngameOpponentFactory() : nullptr;
     if (!computer) {
         LogError("ONGAME: Cannot alloc COMPUTER.");
         return -1;
@@ -552,7 +552,6 @@ int16_t ONGAME::SetupOwnedObjects()
         LogError("ONGAME: COMPUTER init failed.");
         return -1;
     }
-    computer->SetApproachTargets();
 
     // 18. Ambient sound.
     CopyMissionTable(szenario->GetMissionHeader(), &zoneTable, nullptr);

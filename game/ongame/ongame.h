@@ -17,8 +17,8 @@
 //   ongame_opfire.cpp  opportunity fire
 //   ongame_view.cpp    view centring, visibility, panels and message sounds
 //   ongame_turn.cpp    turns, victory and defeat
-// The selection (select.h), the command records (command.h) and the computer opponent's driver
-// (computer.h) are classes of their own that the screen owns.
+// The selection (select.h), the command records (command.h) and the computer opponent (opplink.h,
+// made by the program's factory) are classes of their own that the screen owns.
 //
 // Game thread only.
 #include <cstdint>
@@ -39,7 +39,7 @@ class GAMEFELD_BASE;
 class SELECT_BASE;
 class REACHEVENT;
 class COMMAND;
-class COMPUTER;
+class ONGAME_OPPONENT;
 class SK_PLAYER;
 class ATMOS_BASE;
 class UMAP;
@@ -347,7 +347,7 @@ private:
     int16_t result = ONGAME_PLAYING;
     REACHEVENT* aims = nullptr;
     COMMAND* command = nullptr;
-    COMPUTER* computer = nullptr;
+    ONGAME_OPPONENT* computer = nullptr;
     SK_PLAYER* localPlayer = nullptr;
     ATMOS_BASE* atmos = nullptr;
     UMAP* minimap = nullptr;

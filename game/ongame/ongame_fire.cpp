@@ -11,7 +11,7 @@
 #include "blmem.h"
 #include "clone.h"
 #include "command.h"
-#include "computer.h"
+#include "opplink.h"
 #include "fcflib.h"
 #include "gamefeld.h"
 #include "gamegfx.h"

@@ -8,7 +8,7 @@
 #include "aims.h"
 #include "anim.h"
 #include "command.h"
-#include "computer.h"
+#include "opplink.h"
 #include "fcflib.h"
 #include "gamegfx.h"
 #include "gfxsys.h"
@@ -44,8 +44,10 @@ enum : uint32_t {
     // Drawing steps that change the screen image and so need a flip.
     kFlipNeeded = 0x6FD,
     kAfterRequester = 0xAD,
-    // The file requester covers the left edge of the side panel: its unit panel is drawn again too.
-    kAfterFileRequester = 0xFD,
+    // The file requester covers the map and the left edge of the side panel: the side panel with
+    // the minimap's frame, label and contents, the unit panel, the item grid and the buttons are
+    // drawn again with the map.
+    kAfterFileRequester = 0x26FD,
 };
 
 enum : int16_t {

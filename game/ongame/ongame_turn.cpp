@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "aims.h"
-#include "computer.h"
+#include "opplink.h"
 #include "fcf.h"
 #include "globdata.h"
 #include "inforeq.h"

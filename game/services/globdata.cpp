@@ -22,8 +22,21 @@ GLOBALDATA_BASE::~GLOBALDATA_BASE()
     if (loadedGame) BL_FREEMEM(loadedGame);
 }
 
+void GLOBALDATA_BASE::SetFlowCommand(uint16_t command)
+{
+    const bool busy = flowCommand != FLOW_NONE && flowCommand != FLOW_REQUESTER_CLOSED;
+    if (command == FLOW_REQUESTER_CLOSED && busy) {
+        requesterClosePending = 1;
+        return;
+    }
+    if (flowCommand == FLOW_REQUESTER_CLOSED && command != FLOW_REQUESTER_CLOSED && command != FLOW_NONE)
+        requesterClosePending = 1;
+    flowCommand = command;
+}
+
 void GLOBALDATA_BASE::PostMessage(uint16_t textId, uint32_t ms) {
-    if (requester != nullptr) return;
+    // A message never takes the place of a command that waits to be handled (an end of turn).
+    if (requester != nullptr || (flowCommand != FLOW_NONE && flowCommand != FLOW_MESSAGE)) return;
     messageTextId = textId;
     messageTime = ms;
     flowCommand = FLOW_MESSAGE;

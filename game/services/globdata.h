@@ -143,7 +143,11 @@ public:
     GLOBALDATA_BASE& operator=(const GLOBALDATA_BASE&) = delete;
 
     uint16_t GetFlowCommand() const { return flowCommand; }
-    void SetFlowCommand(uint16_t command) { flowCommand = command; }
+    // The program-flow command is one slot that screens, requesters and the opponent write. A
+    // requester's close (15) neither replaces another command waiting there nor is replaced by
+    // one: it waits beside the slot and PollRequester hands it in once the slot is free, so that
+    // an end of turn set in the same pass as a close is not lost, nor the close.
+    void SetFlowCommand(uint16_t command);
     void ClearFlowCommand() { flowCommand = 0; }
     uint16_t GetInputContext() const { return inputContext; }
     void SetInputContext(uint16_t context) { inputContext = context; }
@@ -179,13 +183,15 @@ public:
     // Sets redraw bit 0x100 when the open requester has something new to draw.
     void CheckRequesterChanged();
     // The draw step while a requester is open (input context 9): only the requester's bit and the
-    // flip bit are kept.
+    // flip bit are kept; the others wait and are set again when the requester closes, so that
+    // what changed under it (a selection made meanwhile) is drawn then.
     void KeepRequesterRedraw();
     // A requester closed by a left press leaves that press's release pending: 1 for that release
     // (the screen's callback then ignores it), 0 for anything else. A new left press forgets it.
     int16_t SwallowHeldRelease(const IOEVE* event);
 
-    // With no modal requester open: keeps the text id and the time and sets flow command 21.
+    // With no modal requester open and no other command waiting: keeps the text id and the time
+    // and sets flow command 21.
     void PostMessage(uint16_t textId, uint32_t ms);
 
     // ---- Saved games and the in-game store (defined with the saved games in the shell) ----
@@ -267,6 +273,8 @@ public:
     INPUT_CALLBACK savedInputCallback;  // the screen's, while a modal requester is open
     uint16_t savedRequesterContext;
     uint8_t heldReleasePending;  // a requester closed on a left press whose release is still to come
+    uint8_t requesterClosePending = 0;  // a close of the open requester that waits for a free slot
+    uint32_t redrawAfterRequester = 0;  // redraw bits asked for while a requester was open
     SK_NETAPI* netApi;
     PROGFLOW_NET* netFlow;
     uint16_t netGame;

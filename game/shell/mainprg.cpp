@@ -176,6 +176,14 @@ int16_t StartProgram()
 // The program flow's states.
 enum class State { MainMenu, CampaignMap, Briefing, Mission, GameEnd, End };
 
+// A saved game that passed its checks and still cannot be restored: its line in the game log,
+// and the game ends as after any other bad file, back at the main menu.
+State RestoreFailed(const char* line)
+{
+    LOG_Write(GameLog, LOG_ERROR, "%s", line);
+    return State::GameEnd;
+}
+
 // The end pictures after the last campaign.
 enum : uint32_t {
     kEndPictureMs = 25000,
@@ -246,6 +254,11 @@ State RunMission(int16_t* failed)
     if (!ready) {
         delete screen;
         global->ongame = nullptr;
+        if (SCREEN_LeaveRequested()) {
+            *failed = Leave();
+            return State::End;
+        }
+        if (global->ongameMode == ONGAME_MODE_LOADED) return RestoreFailed("MainProgram: ONGAME init failed.");
         *failed = ScreenFailed("MainProgram: ONGAME init failed.");
         return State::End;
     }
@@ -311,6 +324,7 @@ State RunCampaignMap(int16_t* failed)
             *failed = Leave();
             return State::End;
         }
+        if (global->campaignMapMode == 2) return RestoreFailed("MainProgram: BIG_MAP init failed.");
         *failed = ScreenFailed("MainProgram: BIG_MAP init failed.");
         return State::End;
     }

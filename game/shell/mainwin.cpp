@@ -27,8 +27,8 @@ enum : uint32_t {
     kStopWaitMs = 5000,                 // for the game thread to answer the stop request
     kEndWaitMs = 5000,                  // for a thread that reported its exit to be gone
     kGoPollMs = 100,
-    kBusyPolls = 50,                    // polls of 1 ms after the last message or frame
-    kIdlePollMs = 16,                   // then the poll interval, one refresh (a flip waits at most this)
+    kBusyPolls = 50,                    // polls of 1 ms after the last message
+    kIdleWaitMs = 100,                  // then the longest wait (messages, input and frames end it)
 };
 enum : int32_t { kCallbackChannels = 64 };
 enum : int16_t { kFontSlots = 32 };
@@ -173,7 +173,6 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE /*previous*/, const char* 
     UnlockInput();
 
     plat::MSG msg;
-    uint64_t shownFrames = 0;
     uint32_t idlePolls = 0;
     for (;;) {
         bool got = plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE);
@@ -192,12 +191,11 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE /*previous*/, const char* 
             }
         }
         // Nothing waiting: give the processor away instead of spinning. Each poll pumps the
-        // windowing system (a tenth of a core at one poll a millisecond), so after a while with
-        // neither messages nor frames to show the loop polls less often.
-        const uint64_t frames = plat::PresentedFrameCount();
-        if (got || frames != shownFrames) idlePolls = 0;
-        shownFrames = frames;
-        if (!got) plat::Sleep(++idlePolls > kBusyPolls ? static_cast<uint32_t>(kIdlePollMs) : 1u);
+        // windowing system (a tenth of a core at one poll a millisecond), so after a while without
+        // messages the loop waits longer; a message, input or a flipped frame ends the wait at
+        // once, and the game thread's end is seen within the longest wait.
+        if (got) idlePolls = 0;
+        if (!got) plat::WaitForMessageOrFrame(++idlePolls > kBusyPolls ? static_cast<uint32_t>(kIdleWaitMs) : 1u);
     }
     return static_cast<int>(msg.wParam);
 }

@@ -102,6 +102,7 @@ void GLOBALDATA_BASE::OpenRequester(SCREEN_BASE* screen, REQUESTER* req, INPUT_C
     // context as the screen's: the open one goes first.
     if (requester) CloseRequester(screen);
     requester = req;
+    requesterClosePending = 0;   // a close still waiting was for the requester before
     savedInputCallback = screen->GetInputCallback();
     savedRequesterContext = inputContext;
     heldReleasePending = 0;
@@ -122,6 +123,8 @@ void GLOBALDATA_BASE::CloseRequester(SCREEN_BASE* screen)
     // The press that closed the requester: its release comes after this and must not act on what
     // lies under the requester.
     heldReleasePending = requester->IsPressHeld();
+    redraw.SetFlags(redrawAfterRequester);
+    redrawAfterRequester = 0;
     REQUESTER* req = requester;
     requester = nullptr;
     req->Delete();
@@ -134,7 +137,13 @@ void GLOBALDATA_BASE::DrawRequester()
 
 void GLOBALDATA_BASE::PollRequester()
 {
-    if (requester) requester->Poll();
+    if (!requester) return;
+    // A close that found the slot taken comes in once the command before it has been handled.
+    if (requesterClosePending && flowCommand == FLOW_NONE) {
+        flowCommand = FLOW_REQUESTER_CLOSED;
+        requesterClosePending = 0;
+    }
+    requester->Poll();
 }
 
 void GLOBALDATA_BASE::CheckRequesterChanged()
@@ -144,7 +153,10 @@ void GLOBALDATA_BASE::CheckRequesterChanged()
 
 void GLOBALDATA_BASE::KeepRequesterRedraw()
 {
-    if (inputContext == INPUT_REQUESTER) redraw.ClearFlags(~static_cast<uint32_t>(REDRAW_REQUESTER | REDRAW_FLIP));
+    if (inputContext != INPUT_REQUESTER) return;
+    const uint32_t kept = REDRAW_REQUESTER | REDRAW_FLIP;
+    redrawAfterRequester |= redraw.GetFlags() & ~kept;
+    redraw.ClearFlags(~kept);
 }
 
 int16_t GLOBALDATA_BASE::SwallowHeldRelease(const IOEVE* event)

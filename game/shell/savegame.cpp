@@ -126,6 +126,21 @@ int16_t Refuse(const char* what)
     return -1;
 }
 
+// Every record a restore would make something from: the count's first records of each list.
+bool UnitsValid(const uint8_t* records, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        if (!SavedUnitRecordValid(records + size_t(i) * kUnitRecord, kUnitRecord)) return false;
+    return true;
+}
+
+bool ItemsValid(const uint8_t* records, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        if (!SavedItemRecordValid(records + size_t(i) * kItemRecord, kItemRecord)) return false;
+    return true;
+}
+
 int16_t CheckStore(const uint8_t* store)
 {
     if (CountOver(store + STORE_OFS_ITEM_COUNT, SAVED_MAX_RECORDS) ||
@@ -133,6 +148,43 @@ int16_t CheckStore(const uint8_t* store)
         CountOver(store + STORE_OFS_RESERVE_COUNT, SAVED_MAX_RECORDS))
         return Refuse("store count");
     if (CountOver(store + STORE_OFS_LOCATION_COUNT, STORE_MAX_LOCATIONS)) return Refuse("location count");
+    if (!ItemsValid(store + STORE_OFS_ITEMS, U16(store + STORE_OFS_ITEM_COUNT))) return Refuse("store item");
+    if (!UnitsValid(store + STORE_OFS_DEPLOYED, U16(store + STORE_OFS_DEPLOYED_COUNT)) ||
+        !UnitsValid(store + STORE_OFS_RESERVE, U16(store + STORE_OFS_RESERVE_COUNT)))
+        return Refuse("store unit");
+    const uint16_t locations = U16(store + STORE_OFS_LOCATION_COUNT);
+    for (uint16_t i = 0; i < locations; ++i) {
+        LOCATION_RECORD record;
+        if (LocationRecordRead(&record, store + STORE_OFS_LOCATIONS + size_t(i) * LOCATION_RECORD_SIZE,
+                               LOCATION_RECORD_SIZE) != 0 ||
+            !LocationRecordValid(record))
+            return Refuse("location");
+    }
+    return 0;
+}
+
+// The battlefield part of a mission save: the mission header as a mission restore reads it, every
+// player's units and every item, the diplomacy table's size.
+int16_t CheckMissionBlock(const uint8_t* block)
+{
+    MISSION_HEADER* header = KNEW MISSION_HEADER;
+    if (!header) return Refuse("no memory for the mission header");
+    const int16_t read = MissionHeaderRead(header, block + BLOCK_OFS_HEADER, MISSION_HEADER_SIZE);
+    delete header;
+    if (read != 0) return Refuse("mission header");
+    if (CountOver(block + BLOCK_OFS_ITEM_COUNT, SAVED_MAX_RECORDS)) return Refuse("item count");
+    if (!ItemsValid(block + BLOCK_OFS_ITEMS, U16(block + BLOCK_OFS_ITEM_COUNT))) return Refuse("item");
+    for (uint32_t i = 0; i < SZENARIO_PLAYERS; ++i) {
+        const uint8_t* deployedCount = block + BLOCK_OFS_DEPLOYED_COUNTS + 2 * i;
+        const uint8_t* reserveCount = block + BLOCK_OFS_RESERVE_COUNTS + 2 * i;
+        if (CountOver(deployedCount, SAVED_MAX_RECORDS) || CountOver(reserveCount, SAVED_MAX_RECORDS))
+            return Refuse("unit count");
+        if (!UnitsValid(block + BLOCK_OFS_DEPLOYED + i * BLOCK_PLAYER_UNITS, U16(deployedCount)) ||
+            !UnitsValid(block + BLOCK_OFS_RESERVE + i * BLOCK_PLAYER_UNITS, U16(reserveCount)))
+            return Refuse("unit");
+    }
+    const int16_t n = I16(block + BLOCK_OFS_DIPLOMACY);
+    if (n < 1 || n > kDiplomacyMax) return Refuse("diplomacy size");
     return 0;
 }
 }  // namespace
@@ -150,15 +202,7 @@ int16_t SAVEGAME_Check(const uint8_t* file, size_t size)
         return Refuse("mission or campaign number");
     const uint8_t* body = file + SAVEGAME_HEADER_SIZE;
     if (CheckStore(body) != 0) return -1;
-    if (!ingame) return 0;
-    if (CountOver(body + BLOCK_OFS_ITEM_COUNT, SAVED_MAX_RECORDS)) return Refuse("item count");
-    for (uint32_t i = 0; i < SZENARIO_PLAYERS; ++i)
-        if (CountOver(body + BLOCK_OFS_DEPLOYED_COUNTS + 2 * i, SAVED_MAX_RECORDS) ||
-            CountOver(body + BLOCK_OFS_RESERVE_COUNTS + 2 * i, SAVED_MAX_RECORDS))
-            return Refuse("unit count");
-    const int16_t n = I16(body + BLOCK_OFS_DIPLOMACY);
-    if (n < 1 || n > kDiplomacyMax) return Refuse("diplomacy size");
-    return 0;
+    return ingame ? CheckMissionBlock(body) : 0;
 }
 
 int16_t SAVEGAME_SplitMission(const uint8_t* file, size_t size, SAVED_ONGAME* out)

@@ -55,14 +55,16 @@ constexpr uint32_t BLOCK_PLAYER_UNITS = 256 * 144;   // one player's slot of uni
 
 constexpr uint32_t SAVEGAME_CAMPAIGN_FILE_SIZE = SAVEGAME_HEADER_SIZE + STORE_SIZE;   // 93,080
 constexpr uint32_t SAVEGAME_MISSION_FILE_SIZE = SAVEGAME_HEADER_SIZE + BLOCK_SIZE;    // 771,832
-constexpr uint32_t SAVEGAME_MAX_NUMBER = 999;        // mission and campaign numbers above are refused
+constexpr uint32_t SAVEGAME_MAX_NUMBER = SZENARIO_MAX_MISSION;   // mission and campaign numbers above are refused
 
 extern const char SAVEGAME_Magic[];   // "Kelvoxa SkarTolverns saved game V1.1"
 
-// Checks a whole saved-game file held in memory: the text, the in-game word (0 or 1) and the
-// size it announces, mission and campaign numbers 0..999, every count within its limit
-// (items and units 256, locations 16, diplomacy 1..8). 0, or -1 after a log line naming what
-// was refused.
+// Checks a whole saved-game file held in memory before anything of it is applied: the text, the
+// in-game word (0 or 1) and the size it announces, mission and campaign numbers 0..999, every
+// count within its limit (items and units 256, locations 16, diplomacy 1..8), and inside the
+// records what a restore would fail on: unit and item types against the type tables, owners,
+// cells, events, the locations' missions and pictures, a mission save's mission header. 0, or -1
+// after a log line naming what was refused.
 int16_t SAVEGAME_Check(const uint8_t* file, size_t size);
 
 // Splits a checked mission save into the parts a restore reads; -1 when it is not one.

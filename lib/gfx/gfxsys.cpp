@@ -74,6 +74,129 @@ GfxSystem* SetupFailed(GfxSystem* sys, plat::HRESULT hr)
     return nullptr;
 }
 
+// A new record for a display of the depth, or null.
+GfxSystem* NewSystem(plat::HWND window, uint16_t bitsPerPixel)
+{
+    GfxSystem* sys = KNEW GfxSystem;
+    if (!sys)
+        return nullptr;
+    sys->window = window;
+    sys->bitsPerPixel = bitsPerPixel;
+    sys->flags.Assign(0);
+    return sys;
+}
+
+// The set-up steps both depths share: the display in its mode, the screens of the depth reset and
+// the record current; then (unless GFXSYS_INIT_NOSURFACES) the primary screen, with a back buffer
+// for double buffering, attached to the screen images with `screenFlags`. A single-buffer primary
+// has the caps `singleCaps`; with `clear` the screens are cleared to colour 0 (the back buffer
+// before and after a flip). The result of the step that failed, or DD_OK.
+template <typename Screen>
+plat::HRESULT OpenScreens(GfxSystem* sys, uint16_t width, uint16_t height, uint32_t flags, Screen (&screens)[3],
+                          Screen** drawScreen, uint32_t screenFlags, uint32_t singleCaps, bool clear)
+{
+    plat::HRESULT hr = plat::Display::Create(&sys->display);
+    if (plat::Failed(hr)) {
+        sys->display = nullptr;
+        return hr;
+    }
+    Info("GFXSYS: DirectDraw object created.");
+    hr = sys->display->SetCooperativeLevel(sys->window, plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN);
+    if (plat::Failed(hr))
+        return hr;
+    Info("GFXSYS: Cooperative level set.");
+    hr = sys->display->SetDisplayMode(width, height, sys->bitsPerPixel);
+    if (plat::Failed(hr))
+        return hr;
+    Info("GFXSYS: Display mode set.");
+
+    for (Screen& screen : screens)
+        screen.Reset();
+    sys->windowDC = sys->window ? plat::GetDC(sys->window) : nullptr;
+    g_current = sys;
+    Info("GFXSYS: Screens initialised.");
+    if (flags & GFXSYS_INIT_NOSURFACES)
+        return plat::DD_OK;
+
+    Screen* primaryScreen = &screens[0];
+    Screen* backScreen = &screens[1];
+    plat::SurfaceDesc desc;
+    plat::Surface* primary = nullptr;
+    if (flags & GFXSYS_INIT_DOUBLEBUFFER) {
+        desc.flags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
+        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
+        desc.backBufferCount = 1;
+        hr = sys->display->CreateSurface(desc, &primary);
+        if (plat::Failed(hr))
+            return hr;
+        primaryScreen->AttachSurface(primary, width, height, screenFlags);
+        Info("GFXSYS: Primary surface created.");
+        plat::Surface* back = nullptr;
+        hr = primary->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &back);
+        if (plat::Failed(hr))
+            return hr;
+        backScreen->AttachSurface(back, width, height, screenFlags);
+        Info("GFXSYS: Attached surfaces created.");
+        *drawScreen = backScreen;
+        sys->flags.Set(GFXSYS_DOUBLEBUFFER);
+        if (clear) {
+            backScreen->Clear(0);
+            GFXSYS_Flip(sys, GFXSYS_FLIP_WAIT);
+            backScreen->Clear(0);
+        }
+        Info("GFXSYS: Double buffer system ready.");
+    } else {
+        desc.flags = plat::DDSD_CAPS;
+        desc.caps = singleCaps;
+        hr = sys->display->CreateSurface(desc, &primary);
+        if (plat::Failed(hr))
+            return hr;
+        primaryScreen->AttachSurface(primary, width, height, screenFlags);
+        Info("GFXSYS: Primary surface created.");
+        *drawScreen = primaryScreen;
+        sys->flags.Set(GFXSYS_SINGLEBUFFER);
+        if (clear)
+            primaryScreen->Clear(0);
+        Info("GFXSYS: Single buffer system ready.");
+    }
+    return plat::DD_OK;
+}
+
+// Removal for both depths: the window's device context, the primary screen of the depth (the back
+// buffer goes with it), the palette and colour table of the 8-bit mode, the display; then the
+// record.
+template <typename Screen>
+void RemoveSystem(GfxSystem* sys, Screen (&screens)[3], Screen** drawScreen)
+{
+    if (sys->windowDC)
+        plat::ReleaseDC(sys->window, sys->windowDC);
+    sys->windowDC = nullptr;
+    if (plat::Surface* primary = screens[0].GetSurface()) {
+        primary->Release(); // the back buffer and the primary's hold on a palette go with it
+        Info("GFXSYS: Front screen released.");
+    }
+    // The screen images only forget their surfaces: the primary took the back buffer with it.
+    for (Screen& screen : screens)
+        screen.Reset();
+    *drawScreen = nullptr;
+    if (sys->palette) {
+        sys->palette->Release();
+        sys->palette = nullptr;
+    }
+    if (sys->display) {
+        sys->display->RestoreDisplayMode();
+        sys->display->Release();
+        sys->display = nullptr;
+        Info("GFXSYS: DirectDraw object released.");
+    }
+    GFXSYS_FreeColourTable(sys->colourTable);
+    sys->colourTable = nullptr;
+    if (g_current == sys)
+        g_current = nullptr;
+    delete sys;
+    Info("GFXSYS: GfxSystem removed.");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -98,74 +221,16 @@ GfxSystem* GFXSYS_Init(plat::HWND window, uint16_t width, uint16_t height, uint1
 
 GfxSystem* GFXSYS_Init16(plat::HWND window, uint16_t width, uint16_t height, uint32_t flags)
 {
-    GfxSystem* sys = KNEW GfxSystem;
+    GfxSystem* sys = NewSystem(window, 16);
     if (!sys)
         return nullptr;
-    sys->colourTable = nullptr;
-    sys->display = nullptr;
-    sys->window = window;
-    sys->bitsPerPixel = 16;
-    sys->flags.Assign(0);
-
-    plat::HRESULT hr = plat::Display::Create(&sys->display);
-    if (plat::Failed(hr)) {
-        sys->display = nullptr;
-        return SetupFailed(sys, hr);
-    }
-    Info("GFXSYS: DirectDraw object created.");
-    hr = sys->display->SetCooperativeLevel(window, plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN);
+    // Both screens start black.
+    const plat::HRESULT hr = OpenScreens(sys, width, height, flags, sys->screens16, &sys->drawScreen,
+                                         GFXOBJ16_SCREEN, plat::DDSCAPS_PRIMARYSURFACE, true);
     if (plat::Failed(hr))
         return SetupFailed(sys, hr);
-    Info("GFXSYS: Cooperative level set.");
-    hr = sys->display->SetDisplayMode(width, height, 16);
-    if (plat::Failed(hr))
-        return SetupFailed(sys, hr);
-    Info("GFXSYS: Display mode set.");
-
-    for (GFXOBJ16_SURFACE& screen : sys->screens16)
-        screen.Reset();
-    sys->windowDC = window ? plat::GetDC(window) : nullptr;
-    g_current = sys;
-    Info("GFXSYS: Screens initialised.");
     if (flags & GFXSYS_INIT_NOSURFACES)
         return sys;
-
-    plat::SurfaceDesc desc;
-    plat::Surface* primary = nullptr;
-    if (flags & GFXSYS_INIT_DOUBLEBUFFER) {
-        desc.flags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
-        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
-        desc.backBufferCount = 1;
-        hr = sys->display->CreateSurface(desc, &primary);
-        if (plat::Failed(hr))
-            return SetupFailed(sys, hr);
-        sys->Primary()->AttachSurface(primary, width, height, GFXOBJ16_SCREEN);
-        Info("GFXSYS: Primary surface created.");
-        plat::Surface* back = nullptr;
-        hr = primary->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &back);
-        if (plat::Failed(hr))
-            return SetupFailed(sys, hr);
-        sys->BackBuffer()->AttachSurface(back, width, height, GFXOBJ16_SCREEN);
-        Info("GFXSYS: Attached surfaces created.");
-        sys->drawScreen = sys->BackBuffer();
-        sys->flags.Set(GFXSYS_DOUBLEBUFFER);
-        sys->BackBuffer()->Clear(0);
-        GFXSYS_Flip(sys, GFXSYS_FLIP_WAIT);
-        sys->BackBuffer()->Clear(0);
-        Info("GFXSYS: Double buffer system ready.");
-    } else {
-        desc.flags = plat::DDSD_CAPS;
-        desc.caps = plat::DDSCAPS_PRIMARYSURFACE;
-        hr = sys->display->CreateSurface(desc, &primary);
-        if (plat::Failed(hr))
-            return SetupFailed(sys, hr);
-        sys->Primary()->AttachSurface(primary, width, height, GFXOBJ16_SCREEN);
-        Info("GFXSYS: Primary surface created.");
-        sys->drawScreen = sys->Primary();
-        sys->flags.Set(GFXSYS_SINGLEBUFFER);
-        sys->Primary()->Clear(0);
-        Info("GFXSYS: Single buffer system ready.");
-    }
     Info("GFXSYS: GfxSystem 16Bit HighColor is initialized.");
     return sys;
 }
@@ -182,29 +247,8 @@ void GFXSYS_Remove(GfxSystem* sys)
 
 void GFXSYS_Remove16(GfxSystem* sys)
 {
-    if (!sys)
-        return;
-    if (sys->windowDC)
-        plat::ReleaseDC(sys->window, sys->windowDC);
-    sys->windowDC = nullptr;
-    if (plat::Surface* primary = sys->Primary()->GetSurface()) {
-        primary->Release(); // the back buffer goes with it
-        Info("GFXSYS: Front screen released.");
-    }
-    // The screen images only forget their surfaces: the primary took the back buffer with it.
-    for (GFXOBJ16_SURFACE& screen : sys->screens16)
-        screen.Reset();
-    sys->drawScreen = nullptr;
-    if (sys->display) {
-        sys->display->RestoreDisplayMode();
-        sys->display->Release();
-        sys->display = nullptr;
-        Info("GFXSYS: DirectDraw object released.");
-    }
-    if (g_current == sys)
-        g_current = nullptr;
-    delete sys;
-    Info("GFXSYS: GfxSystem removed.");
+    if (sys)
+        RemoveSystem(sys, sys->screens16, &sys->drawScreen);
 }
 
 int16_t GFXSYS_Flip(GfxSystem* sys, uint32_t flags)
@@ -346,76 +390,23 @@ void GFXSYS_FreeColourTable(COLOUR_TABLE* table)
 
 GfxSystem* GFXSYS_Init8(plat::HWND window, uint16_t width, uint16_t height, uint32_t flags)
 {
-    GfxSystem* sys = KNEW GfxSystem;
+    GfxSystem* sys = NewSystem(window, 8);
     if (!sys)
         return nullptr;
-    sys->window = window;
-    sys->bitsPerPixel = 8;
-    sys->flags.Assign(0);
     sys->colourTable = GFXSYS_CreateColourTable(GFXSYS_TABLE_DEFAULTS, -1);
     if (!sys->colourTable) {
         GFXSYS_Remove(sys);
         Info("GFXSYS: Create palette failed.");
         return nullptr;
     }
-
-    plat::HRESULT hr = plat::Display::Create(&sys->display);
-    if (plat::Failed(hr)) {
-        sys->display = nullptr;
-        return SetupFailed(sys, hr);
-    }
-    Info("GFXSYS: DirectDraw object created.");
-    hr = sys->display->SetCooperativeLevel(window, plat::DDSCL_EXCLUSIVE | plat::DDSCL_FULLSCREEN);
-    if (plat::Failed(hr))
-        return SetupFailed(sys, hr);
-    Info("GFXSYS: Cooperative level set.");
-    hr = sys->display->SetDisplayMode(width, height, 8);
-    if (plat::Failed(hr))
-        return SetupFailed(sys, hr);
-    Info("GFXSYS: Display mode set.");
-
-    for (GFXOBJ8_SURFACE& screen : sys->screens8)
-        screen.Reset();
-    sys->windowDC = window ? plat::GetDC(window) : nullptr;
-    g_current = sys;
-    Info("GFXSYS: Screens initialised.");
-    if (flags & GFXSYS_INIT_NOSURFACES)
-        return sys;
-
     // Nothing is cleared or flipped here: the screens keep what the driver left in them until the
     // first frame is drawn.
-    plat::SurfaceDesc desc;
-    plat::Surface* primary = nullptr;
-    if (flags & GFXSYS_INIT_DOUBLEBUFFER) {
-        desc.flags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
-        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
-        desc.backBufferCount = 1;
-        hr = sys->display->CreateSurface(desc, &primary);
-        if (plat::Failed(hr))
-            return SetupFailed(sys, hr);
-        sys->Primary8()->AttachSurface(primary, width, height, GFXOBJ8_CREATED);
-        Info("GFXSYS: Primary surface created.");
-        plat::Surface* back = nullptr;
-        hr = primary->GetAttachedSurface(plat::DDSCAPS_BACKBUFFER, &back);
-        if (plat::Failed(hr))
-            return SetupFailed(sys, hr);
-        sys->BackBuffer8()->AttachSurface(back, width, height, GFXOBJ8_CREATED);
-        Info("GFXSYS: Attached surfaces created.");
-        sys->drawScreen8 = sys->BackBuffer8();
-        sys->flags.Set(GFXSYS_DOUBLEBUFFER);
-        Info("GFXSYS: Double buffer system ready.");
-    } else {
-        desc.flags = plat::DDSD_CAPS;
-        desc.caps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FRONTBUFFER;
-        hr = sys->display->CreateSurface(desc, &primary);
-        if (plat::Failed(hr))
-            return SetupFailed(sys, hr);
-        sys->Primary8()->AttachSurface(primary, width, height, GFXOBJ8_CREATED);
-        Info("GFXSYS: Primary surface created.");
-        sys->drawScreen8 = sys->Primary8();
-        sys->flags.Set(GFXSYS_SINGLEBUFFER);
-        Info("GFXSYS: Single buffer system ready.");
-    }
+    plat::HRESULT hr = OpenScreens(sys, width, height, flags, sys->screens8, &sys->drawScreen8, GFXOBJ8_CREATED,
+                                   plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FRONTBUFFER, false);
+    if (plat::Failed(hr))
+        return SetupFailed(sys, hr);
+    if (flags & GFXSYS_INIT_NOSURFACES)
+        return sys;
 
     hr = sys->display->CreatePalette(plat::DDPCAPS_8BIT | plat::DDPCAPS_ALLOW256, sys->paletteEntries, &sys->palette);
     if (plat::Failed(hr)) {
@@ -424,7 +415,7 @@ GfxSystem* GFXSYS_Init8(plat::HWND window, uint16_t width, uint16_t height, uint
     }
     Info("GFXSYS: DirectDraw palette created.");
     if (!(flags & GFXSYS_INIT_NOPALETTE)) {
-        hr = primary->SetPalette(sys->palette);
+        hr = sys->Primary8()->GetSurface()->SetPalette(sys->palette);
         if (plat::Failed(hr))
             return SetupFailed(sys, hr);
         Info("GFXSYS: Palette set.");
@@ -436,34 +427,8 @@ GfxSystem* GFXSYS_Init8(plat::HWND window, uint16_t width, uint16_t height, uint
 
 void GFXSYS_Remove8(GfxSystem* sys)
 {
-    if (!sys)
-        return;
-    if (sys->windowDC)
-        plat::ReleaseDC(sys->window, sys->windowDC);
-    sys->windowDC = nullptr;
-    if (plat::Surface* primary = sys->Primary8()->GetSurface()) {
-        primary->Release(); // the back buffer and the primary's hold on the palette go with it
-        Info("GFXSYS: Front screen released.");
-    }
-    for (GFXOBJ8_SURFACE& screen : sys->screens8)
-        screen.Reset();
-    sys->drawScreen8 = nullptr;
-    if (sys->palette) {
-        sys->palette->Release();
-        sys->palette = nullptr;
-    }
-    if (sys->display) {
-        sys->display->RestoreDisplayMode();
-        sys->display->Release();
-        sys->display = nullptr;
-        Info("GFXSYS: DirectDraw object released.");
-    }
-    GFXSYS_FreeColourTable(sys->colourTable);
-    sys->colourTable = nullptr;
-    if (g_current == sys)
-        g_current = nullptr;
-    delete sys;
-    Info("GFXSYS: GfxSystem removed.");
+    if (sys)
+        RemoveSystem(sys, sys->screens8, &sys->drawScreen8);
 }
 
 int16_t GFXSYS_SetPalette(GfxSystem* sys, const COLOUR_TABLE* table, int32_t srcFirst, int32_t dstFirst,

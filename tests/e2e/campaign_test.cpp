@@ -9,6 +9,7 @@
 // back to the main menu, counting the player's units, the reserve and the stock in each mission.
 // The screens are told apart by their pictures in the demo data; every run ends with the memory
 // report clean.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "blmem.h"
 #include "clickit.h"
 #include "display.h"
+#include "e2egame.h"
 #include "e2etest.h"
 #include "gamefeld.h"
 #include "globdata.h"
@@ -336,12 +338,8 @@ std::atomic<int> g_missions{0};
 template <class T>
 SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    T* game = KNEW T(background, mission, how);
     ++g_missions;
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) GlobalData->ongame = game;
-    if (ready) *ready = ok;
-    return game;
+    return testsupport::MakeOngameScreen<T>(background, mission, how, ready);
 }
 
 // ---- the probe: what the screen shows, and the player's clicks outside the mission ---------------
@@ -574,6 +572,7 @@ ChildEnd RunProgram(const TempDir& dir, const Pictures& p, MAINPRG_ONGAME_FACTOR
         [&] {
             g_dir = dir.path();
             MainProgramOngameFactory = factory;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(probe, p).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },

@@ -3,6 +3,7 @@
 // closes each requester with Escape and ends each turn with Tab, never giving an order. The computer's units drive up and fire
 // until both of the player's ground vehicles are lost, the mission is lost, its message is shown
 // and closed, and the program ends in order.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ TEST(Defeat, APlayerWhoOnlyEndsTurnsLosesTheFirstDemoMissionToTheComputer)
         [&] {
             g_dir = dir.path();
             MainProgramOngameFactory = Factory;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(Probe).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },

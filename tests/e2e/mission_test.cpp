@@ -3,6 +3,7 @@
 // start the demo campaign's first mission, which runs a few seconds of ticks, scrolls
 // its map while the pointer sits at the screen's right edge, and ends in order when the window
 // closes, with every block of the game freed.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,7 @@ ChildEnd RunProgram(const TempDir& dir, const Expected& e, MAINPRG_ONGAME_FACTOR
         dir.path(),
         [&] {
             MainProgramOngameFactory = factory;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(Probe, dir.path(), e).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },

@@ -2,6 +2,7 @@
 // main menu, hosting a game alone through the setup screens (mode, map and name, troops, lobby),
 // the network mission starting once every station is ready, and the program ending in order with
 // every object of the network game freed.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,7 @@ TEST(NetworkRoad, AHostAloneStartsTheNetworkMissionAndTheProgramEndsInOrder)
             plat::UseRealClock();
             g_dir = dir.path();
             MainProgramOngameFactory = Factory;
+            OngameOpponentFactory = COMPUTER_Create;
             MainProgramNetworkRoad = WatchedRoad;
             NETGAME_SetRoadPort(port);
             std::thread(Probe).detach();

@@ -3,6 +3,7 @@
 // path, as its game menu does) closed by a click on OK, the window closed. Second run: "Spiel
 // laden" at the main menu, OK clicked in the load requester, the mission continues: every unit's
 // save record is byte for byte the one it had when the game was saved.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "mainprg.h"
 #include "ongame.h"
 #include "ptime.h"
+#include "e2egame.h"
 #include "e2etest.h"
 #include "savegame.h"
 #include "skplayer.h"
@@ -132,11 +134,8 @@ private:
 template <class T>
 SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    T* game = KNEW T(background, mission, how);
+    T* game = testsupport::MakeOngameScreen<T>(background, mission, how, ready);
     g_stage = 1;
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) GlobalData->ongame = game;
-    if (ready) *ready = ok;
     return game;
 }
 
@@ -198,6 +197,51 @@ void Probe(bool load)
     plat::InjectClose(window);
 }
 
+// Third kind of run: the in-game screens the program asks for, counted; none of them can be
+// restored there.
+std::atomic<int> g_made{0};
+
+SCREEN_BASE* CountingFactory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    ++g_made;
+    return testsupport::MakeOngameScreen<ONGAME>(background, mission, how, ready);
+}
+
+// "Spiel laden" and OK at the main menu, first with the mission save, then with the campaign-map
+// save (its campaign map fails), then with the mission save again: the third load, which asks for
+// a second in-game screen, can only come from the main menu shown again after both failures.
+std::string g_missionSave, g_campaignSave;
+
+void PutSave(const std::string& bytes)
+{
+    const std::string temp = g_dir + "/sk.tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        std::rename(temp.c_str(), (g_dir + "/sk.sav").c_str());
+    }
+}
+
+void ProbeLoadsThreeTimes()
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    auto mapFailed = [] { return testsupport::Contains(ReadFile(g_dir + "/GAMELOG.TXT"), "MainProgram: BIG_MAP init failed."); };
+    std::string seen;
+    for (int tries = 0; tries < 90 && g_made < 2; ++tries) {
+        testsupport::WaitTicks(2000);
+        if (g_made >= 2) break;
+        if (g_made == 1 && !mapFailed()) PutSave(g_campaignSave);
+        if (g_made == 1 && mapFailed()) PutSave(g_missionSave);
+        Click(window, 450, 225);
+        testsupport::WaitTicks(1000);
+        Click(window, kOkX, kOkY);
+    }
+    Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
 ChildEnd RunProgram(const TempDir& dir, bool load)
 {
     return testsupport::RunInChild(
@@ -205,6 +249,7 @@ ChildEnd RunProgram(const TempDir& dir, bool load)
         [&] {
             g_dir = dir.path();
             MainProgramOngameFactory = load ? Factory<LoadedGame> : Factory<SavingGame>;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(Probe, load).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },
@@ -232,6 +277,44 @@ TEST(SaveGame, SavedAfterTwoTurnsLoadedFromTheMainMenuAfterARestart)
     const std::string log = ReadFile(dir.file("LOGFILE.TXT"));
     EXPECT_FALSE(testsupport::Contains(log, "ERROR: ONGAME")) << log;
     testsupport::ExpectGameFreed(log);
+}
+
+// Saved games that pass every check and still cannot be restored (the mission's files are not
+// there, the campaign is not there) end that game only: the main menu comes back and loads again,
+// and the program ends in order when the window is closed.
+TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
+{
+    TempDir dir;
+    testsupport::MakeDemoData(dir);
+    if (HasFatalFailure()) return;
+    const std::string corpus = testsupport::SourceDir() + "/fuzz/corpus/loadgame/";
+    g_missionSave = ReadFile(corpus + "mission_demo");
+    g_campaignSave = ReadFile(corpus + "campaign_demo");
+    ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, g_missionSave.size());
+    ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, g_campaignSave.size());
+    // A mission and a campaign the demo has no files for.
+    g_missionSave[SAVEGAME_OFS_MISSION] = char(999 & 0xFF);
+    g_missionSave[SAVEGAME_OFS_MISSION + 1] = char(999 >> 8);
+    g_campaignSave[SAVEGAME_OFS_CAMPAIGN] = char(999 & 0xFF);
+    g_campaignSave[SAVEGAME_OFS_CAMPAIGN + 1] = char(999 >> 8);
+    g_dir = dir.path();
+    PutSave(g_missionSave);
+
+    const ChildEnd end = testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            MainProgramOngameFactory = CountingFactory;
+            std::thread(ProbeLoadsThreeTimes).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        300);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    const std::string log = ReadFile(dir.file("LOGFILE.TXT")) + ReadFile(dir.file("GAMELOG.TXT"));
+    EXPECT_TRUE(testsupport::Contains(log, "MainProgram: ONGAME init failed.")) << log;
+    EXPECT_FALSE(testsupport::Contains(log, "Damaged saved game")) << "the files themselves pass their checks";
+    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // writes the mixed output (44100 Hz, 16-bit stereo) into a file. "Neues Spiel" starts demo
 // mission 1; with the ambient and message sounds switched off a unit fires its gun, and the
 // shot's sample must be found in the file, whole and at the device's rate.
+#include "computer.h"
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,7 @@ TEST(Sound, AShotInAMissionIsHeardWholeAtTheDevicesRate)
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", dir.file("audio.raw").c_str(), 1);
             MainProgramOngameFactory = CreateShotScreen;
+            OngameOpponentFactory = COMPUTER_Create;
             std::thread(Probe, menu).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },

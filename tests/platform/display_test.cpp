@@ -613,19 +613,27 @@ TEST_F(DisplayTest, FlipShowsTheBackBufferAndKeepsThePrimaryReadable) {
 }
 
 // A window thread that polls for messages (and so takes the flipped frames) until told to stop
-// polling, and destroys the window when told to end.
+// polling, and destroys the window when told to end. Between polls it sleeps briefly or, with
+// waits, waits for messages and frames far longer than any flip waits for it.
 class WindowThread {
 public:
-    WindowThread() {
+    explicit WindowThread(bool waits = false) : waits_(waits) {
         thread_ = std::thread([this] { Run(); });
         while (!hwnd_.load()) std::this_thread::yield();
     }
     ~WindowThread() {
         end_ = true;
+        PostMessage(hwnd_.load(), WM_USER, 0, 0); // ends a wait
         thread_.join();
     }
     HWND hwnd() const { return hwnd_.load(); }
-    void SetPumping(bool on) { pumping_ = on; }
+    // Returns once the thread has seen the change: no poll of before it is still under way. For
+    // a thread that does not wait for messages.
+    void SetPumping(bool on) {
+        pumping_ = on;
+        const uint64_t seen = passes_.load();
+        while (passes_.load() < seen + 2) std::this_thread::yield();
+    }
     void DestroyNow() {
         destroy_ = true;
         while (IsWindow(hwnd_.load())) std::this_thread::yield();
@@ -646,14 +654,18 @@ private:
             MSG m;
             if (pumping_)
                 while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (waits_) WaitForMessageOrFrame(3600u * 1000u);
+            else std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++passes_;
         }
         if (IsWindow(w)) DestroyWindow(w);
         UnregisterClass("Flip test", nullptr);
     }
+    const bool waits_;
     std::thread thread_;
     std::atomic<HWND> hwnd_{nullptr};
     std::atomic<bool> pumping_{true};
+    std::atomic<uint64_t> passes_{0};
     std::atomic<bool> destroy_{false};
     std::atomic<bool> end_{false};
 };
@@ -693,6 +705,23 @@ TEST_F(DisplayTest, FlipHandsTheFrameToTheWindowThreadAndNeverHangs) {
     uint32_t start = GetTickCount();
     EXPECT_EQ(DDERR_NOEXCLUSIVEMODE, primary->Flip(nullptr, DDFLIP_WAIT));
     EXPECT_LT(GetTickCount() - start, 100u);
+    Close();
+}
+
+TEST_F(DisplayTest, AFlipEndsTheWindowThreadsWaitForMessages) {
+    // Only the flip's wake lets the flip see its frame taken within the half second it waits.
+    Close();
+    WindowThread window(true);
+    Open(window.hwnd());
+    for (uint16_t colour : {uint16_t{0x1234}, uint16_t{0x4321}, uint16_t{0x0F0F}}) {
+        const uint64_t before = PresentedFrameCount();
+        Fill(back, colour);
+        ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+        EXPECT_EQ(before + 1, PresentedFrameCount());
+        ScreenShot shot;
+        ASSERT_TRUE(ReadVisibleScreen(&shot));
+        EXPECT_EQ(colour, shot.At(100, 100));
+    }
     Close();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -121,6 +122,37 @@ TEST(PlatText, FacesResolveThroughFontconfig) {
         EXPECT_STREQ(plat::GetFontFamily(f.get()), c.family);
         EXPECT_STREQ(plat::GetFontStyle(f.get()), c.style);
     }
+}
+
+// Read system calls the process has made so far (from /proc/self/io), or -1.
+long long ReadCalls() {
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f) return -1;
+    long long n = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "syscr: %lld", &n) == 1) break;
+    std::fclose(f);
+    return n;
+}
+
+TEST(PlatText, AFaceFileIsReadOnceForAllItsFonts) {
+    // The first font of the face reads its file; every later one, of any size, opens the face
+    // from the bytes read then.
+    FontPtr first = MakeFont("Courier New", 14, plat::FW_BOLD);
+    ASSERT_NE(first, nullptr);
+    const long long probe = ReadCalls();
+    if (probe < 0) GTEST_SKIP() << "no /proc/self/io";
+    const long long before = ReadCalls();
+    const long long ownReads = before - probe; // reading the count is a read too
+    std::vector<FontPtr> more;
+    for (int height : {8, 12, 14, 20, 31}) {
+        more.push_back(MakeFont("Courier New", height, plat::FW_BOLD));
+        ASSERT_NE(more.back(), nullptr);
+    }
+    EXPECT_EQ(before + ownReads, ReadCalls());
+    // Fonts opened from the bytes draw as the first one does.
+    EXPECT_EQ(InkOf(first.get(), "Ag"), InkOf(more[2].get(), "Ag"));
 }
 
 TEST(PlatText, InvalidDescriptionsAndCallsAreRefused) {

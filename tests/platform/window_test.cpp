@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,28 @@ protected:
 
     HWND hwnd = nullptr;
 };
+
+TEST_F(WindowTest, WaitForMessagesEndsForWhatAnotherThreadAsksOf) {
+    // Each wait is far longer than the test may take: only the wake ends it.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"posted message", [this] { PostMessage(hwnd, WM_USER + 1, 0, 0); }},
+        {"injected input", [this] { InjectMouseMove(hwnd, At(10, 10).x, At(10, 10).y); }},
+        {"repaint", [this] { InvalidateRect(hwnd, nullptr, false); }},
+        {"cursor", [] { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }},
+        {"quit", [] { PostQuitMessage(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::thread other(c.act);
+        WaitForMessageOrFrame(3600u * 1000u);
+        other.join();
+        Drain();
+    }
+}
 
 TEST_F(WindowTest, ClickAndKeyArriveAsMessagesInPictureCoordinates) {
     Point p = At(100, 200);

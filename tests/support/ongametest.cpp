@@ -9,6 +9,7 @@
 
 #include "action.h"
 #include "blmem.h"
+#include "computer.h"
 #include "demodata.h"
 #include "display.h"
 #include "fcf.h"
@@ -160,6 +161,8 @@ void OngameEnvTest::SetUp()
     InitDirectionTables();
     TIMING_Randomize(1);
     ONGAME_AtmosSeed = 1;
+    // As the program does: every screen owns a computer opponent.
+    OngameOpponentFactory = COMPUTER_Create;
 
     sys_ = GFXSYS_Init(nullptr, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
     ASSERT_NE(nullptr, sys_);

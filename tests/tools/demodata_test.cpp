@@ -172,7 +172,7 @@ TEST_F(DemoData, TextLibraryLoadsWithATextForEveryNumberTheGameReads)
         {491, "Nein"},
         {0x1FC, "Spiel laden"},
         {0x1FD, "Spiel speichern"},
-        {515, "Bitte zuerst einen Einsatzort w\xE4hlen."},
+        {515, "Bitte Einsatzort w\xE4hlen."},
     };
     for (const Known& k : known)
         EXPECT_STREQ(texts.GetObject(k.number), k.text) << k.number;

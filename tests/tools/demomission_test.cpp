@@ -244,6 +244,27 @@ TEST_F(DemoMissionTest, BattlefieldPicturesLoadAndAreKeyed)
     }
 }
 
+// Every equipment type (the items a stock holds) has a picture of its own, in the stock grid and on
+// the map: no two types draw alike.
+TEST_F(DemoMissionTest, EveryEquipmentTypeHasAPictureOfItsOwn)
+{
+    for (int32_t first : {0, 79}) {
+        SCOPED_TRACE(first == 0 ? "on the map" : "in the stock grid");
+        std::vector<std::vector<uint16_t>> seen;
+        for (int32_t type = 1; type <= DEMO_LAST_EQUIPMENT; ++type) {
+            GFXOBJ16_MEMORY picture;
+            ASSERT_EQ(0, DEMO_DrawItemPicture(&picture, first + type));
+            std::vector<uint16_t> pixels;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    pixels.push_back(*GFXSYS_PixelAddress16(picture.GetPixels(), x, y, picture.GetPitch()));
+            for (size_t other = 0; other < seen.size(); ++other)
+                EXPECT_NE(seen[other], pixels) << "types " << other + 1 << " and " << type;
+            seen.push_back(pixels);
+        }
+    }
+}
+
 // A network game plays the mission whose number is the chosen map (1 to 6): each has its files,
 // and each start row a network player can get (its place in the turn order, seven players) has a
 // start cell for every unit of three kits, on ground wheels may enter, no two alike and none where

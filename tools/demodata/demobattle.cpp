@@ -212,6 +212,33 @@ int16_t WriteLibrary(const char* fileName, int32_t count, int16_t (*draw)(GFXOBJ
     return FCF_WriteBCF(fileName, blocks.data(), count);
 }
 
+// Equipment items share a look (crates, cans, ammunition boxes): each type gets its own badge in
+// the picture's top right corner, a colour of its own (hues a golden angle apart) with a dark rim,
+// so that two items in the stock grid or on the map are told apart.
+void StampItemBadge(GFXOBJ16_MEMORY* picture, int32_t type, int side)
+{
+    const double hue = std::fmod(type * 137.50776, 360.0) / 60.0;
+    const double f = hue - std::floor(hue);
+    const int high = 240, low = 40, rise = low + int((high - low) * f), fall = high - int((high - low) * f);
+    Rgb colour{};
+    switch (int(hue)) {
+    case 0: colour = {high, rise, low}; break;
+    case 1: colour = {fall, high, low}; break;
+    case 2: colour = {low, high, rise}; break;
+    case 3: colour = {low, fall, high}; break;
+    case 4: colour = {rise, low, high}; break;
+    default: colour = {high, low, fall}; break;
+    }
+    uint16_t* pixels = picture->GetPixels();
+    const uint16_t pitch = picture->GetPitch();
+    const int w = picture->width;
+    for (int y = 1; y <= side; ++y)
+        for (int x = w - 1 - side; x < w - 1; ++x) {
+            const bool rim = y == 1 || y == side || x == w - 1 - side || x == w - 2;
+            *GFXSYS_PixelAddress16(pixels, x, y, pitch) = Pixel(rim ? Rgb{30, 26, 20} : colour);
+        }
+}
+
 }  // namespace
 
 int16_t DEMO_RenderLook(GFXOBJ16_MEMORY* picture, int w, int h, int size, DEMO_LOOK look, double degrees, int frame,
@@ -293,8 +320,14 @@ int16_t DEMO_DrawItemPicture(GFXOBJ16_MEMORY* picture, int32_t index)
                     *GFXSYS_PixelAddress16(pixels, x, y, picture->GetPitch()) = Pixel({84, 88, 80});
         return 0;
     }
-    if (index >= 79) return Render(picture, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS - 6, DEMO_ItemLook(index - 79), 0, 0, true);
-    return Render(picture, 48, 48, 40, DEMO_ItemLook(index), index >= 24 && index <= 35 ? 20.0 : 0.0, 0, false);
+    const bool icon = index >= 79;
+    const int32_t type = icon ? index - 79 : index;
+    const DEMO_LOOK look = DEMO_ItemLook(type);
+    const int16_t drawn = icon ? Render(picture, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS, DEMO_ICON_PIXELS - 6, look, 0, 0, true)
+                               : Render(picture, 48, 48, 40, look, type >= 24 && type <= 35 ? 20.0 : 0.0, 0, false);
+    if (drawn != 0) return drawn;
+    if (type >= 1 && type <= DEMO_LAST_EQUIPMENT) StampItemBadge(picture, type, icon ? 9 : 11);
+    return 0;
 }
 
 int16_t DEMO_WriteUnitPictures(const char* fileName) { return WriteLibrary(fileName, DEMO_UNIT_PICTURES, DEMO_DrawUnitPicture); }

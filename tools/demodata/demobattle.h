@@ -19,6 +19,7 @@ enum : int32_t {
     DEMO_UNITICON_PICTURES = 34,
     DEMO_ITEM_PICTURES = 132,
     DEMO_ICON_PIXELS = 36,
+    DEMO_LAST_EQUIPMENT = 33,   // item types 1..33 are equipment, the items a stock holds
 };
 
 // What a unit or item type looks like.

@@ -1,15 +1,16 @@
 #include "demofilereq.h"
 
-#include <string>
 #include <vector>
 
+#include "demopen.h"
 #include "demopic.h"
-#include "demotext.h"
 #include "fcfwrite.h"
 #include "gfxsys.h"
 #include "text.h"
 
 namespace {
+
+using demopen::Pen;
 
 struct Look {
     uint16_t face, light, dark, text;
@@ -32,43 +33,11 @@ Look LookOf(int32_t state)
     }
 }
 
-class Pen {
-public:
-    explicit Pen(GFXOBJ16_MEMORY* p) : m_pixels(p->GetPixels()), m_pitch(p->GetPitch()), m_w(p->W()), m_h(p->H()) {}
-    void Put(int x, int y, uint16_t c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h) *GFXSYS_PixelAddress16(m_pixels, x, y, m_pitch) = c;
-    }
-    void Box(int x, int y, int w, int h, uint16_t c)
-    {
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col) Put(col, row, c);
-    }
-    void Bevel(int x, int y, int w, int h, uint16_t light, uint16_t dark)
-    {
-        Box(x, y, w, 1, light);
-        Box(x, y, 1, h, light);
-        Box(x, y + h - 1, w, 1, dark);
-        Box(x + w - 1, y, 1, h, dark);
-    }
-
-private:
-    uint16_t* m_pixels;
-    int32_t m_pitch;
-    int m_w, m_h;
-};
-
-plat::ColorRef Ref(uint16_t c)
-{
-    const int r = (c >> 11) << 3, g = ((c >> 5) & 63) << 2, b = (c & 31) << 3;
-    return static_cast<plat::ColorRef>(r | (g << 8) | (b << 16));
-}
-
+// The lettering takes the colours of the pixels around it.
 int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, int height, uint16_t colour)
 {
-    std::string text;
-    if (!DEMO_Utf8ToCp1252(utf8, &text)) return -1;
-    return DEMO_DrawText(picture, text.c_str(), x, y, true, "Arial", height, plat::FW_BOLD, Ref(colour));
+    const demopen::Rgb3 rgb = {(colour >> 11) << 3, ((colour >> 5) & 63) << 2, (colour & 31) << 3};
+    return demopen::Label(picture, utf8, x, y, true, height, plat::FW_BOLD, rgb);
 }
 
 int16_t Make(GFXOBJ16_MEMORY* picture, int x, int y, int w, int h)

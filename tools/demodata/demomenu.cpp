@@ -1,12 +1,11 @@
 #include "demomenu.h"
 
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "demomath.h"
+#include "demopen.h"
 #include "demopic.h"
-#include "demotext.h"
 #include "fcfwrite.h"
 #include "gfxsys.h"
 #include "logsys.h"
@@ -23,54 +22,8 @@ const DEMO_MENUBUTTON DEMO_MenuButtons[DEMO_MENUBUTTON_COUNT] = {
 
 namespace {
 
-struct Rgb3 {
-    int r, g, b;
-};
-
-uint16_t C(const Rgb3& c) { return DEMO_Rgb565(c.r, c.g, c.b); }
-
-plat::ColorRef Ref(const Rgb3& c) { return static_cast<plat::ColorRef>(c.r | (c.g << 8) | (c.b << 16)); }
-
-Rgb3 Mix(const Rgb3& a, const Rgb3& b, int t, int span)
-{
-    if (span <= 0) return a;
-    return {a.r + (b.r - a.r) * t / span, a.g + (b.g - a.g) * t / span, a.b + (b.b - a.b) * t / span};
-}
-
-// Pixel access to a 16-bit picture buffer.
-class Pen {
-public:
-    explicit Pen(GFXOBJ16_MEMORY* p) : m_pixels(p->GetPixels()), m_pitch(p->GetPitch()), m_w(p->W()), m_h(p->H()) {}
-    int W() const { return m_w; }
-    int H() const { return m_h; }
-    void Put(int x, int y, uint16_t c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h) *GFXSYS_PixelAddress16(m_pixels, x, y, m_pitch) = c;
-    }
-    void Box(int x, int y, int w, int h, uint16_t c)
-    {
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col) Put(col, row, c);
-    }
-    // Rows y .. y + h - 1 blend from a to b.
-    void VGradient(int x, int y, int w, int h, const Rgb3& a, const Rgb3& b)
-    {
-        for (int row = 0; row < h; ++row) Box(x, y + row, w, 1, C(Mix(a, b, row, h > 1 ? h - 1 : 1)));
-    }
-    // A frame one pixel wide: light top and left, dark bottom and right.
-    void Bevel(int x, int y, int w, int h, uint16_t light, uint16_t dark)
-    {
-        Box(x, y, w, 1, light);
-        Box(x, y, 1, h, light);
-        Box(x, y + h - 1, w, 1, dark);
-        Box(x + w - 1, y, 1, h, dark);
-    }
-
-private:
-    uint16_t* m_pixels;
-    int32_t m_pitch;
-    int m_w, m_h;
-};
+using namespace demopen;
+constexpr auto C = Pixel;
 
 const Rgb3 kPanel = {22, 30, 38};
 const Rgb3 kPanelEdgeLight = {96, 110, 120};
@@ -100,15 +53,6 @@ int16_t SaveGro(const char* fileName, int16_t (*draw)(GFXOBJ16_MEMORY*, int32_t)
     GFXOBJ16_MEMORY picture;
     if (draw(&picture, arg) != 0) return -1;
     return DEMO_SavePicture(fileName, picture);
-}
-
-// Draws a German label given in UTF-8.
-int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool centre, int height, int weight,
-              const Rgb3& colour)
-{
-    std::string text;
-    if (!DEMO_Utf8ToCp1252(utf8, &text)) return -1;
-    return DEMO_DrawText(picture, text.c_str(), x, y, centre, "Arial", height, weight, Ref(colour));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "demomath.h"
 #include "demomission.h"
+#include "demopen.h"
 #include "demopic.h"
 #include "demotext.h"
 #include "fcfwrite.h"
@@ -14,18 +15,10 @@
 
 namespace {
 
-struct Rgb3 {
-    int r, g, b;
-};
-
-uint16_t C(const Rgb3& c) { return DEMO_Rgb565(c.r, c.g, c.b); }
-plat::ColorRef Ref(const Rgb3& c) { return static_cast<plat::ColorRef>(c.r | (c.g << 8) | (c.b << 16)); }
-
-Rgb3 Mix(const Rgb3& a, const Rgb3& b, int t, int span)
-{
-    if (span <= 0) return a;
-    return {a.r + (b.r - a.r) * t / span, a.g + (b.g - a.g) * t / span, a.b + (b.b - a.b) * t / span};
-}
+using demopen::Label;
+using demopen::Mix;
+using demopen::Rgb3;
+constexpr auto C = demopen::Pixel;
 
 // Near-black instead of black: colour 0 is keyed out of every picture of the library.
 const Rgb3 kInk = {10, 10, 12};
@@ -35,31 +28,10 @@ const Rgb3 kAmber = {236, 190, 90};
 const Rgb3 kPale = {214, 210, 196};
 const Rgb3 kDim = {150, 154, 146};
 
-class Pen {
+// The kit's pen with the panels of the network menu.
+class Pen : public demopen::Pen {
 public:
-    explicit Pen(GFXOBJ16_MEMORY* p) : m_pixels(p->GetPixels()), m_pitch(p->GetPitch()), m_w(p->W()), m_h(p->H()) {}
-    int W() const { return m_w; }
-    int H() const { return m_h; }
-    void Put(int x, int y, uint16_t c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h) *GFXSYS_PixelAddress16(m_pixels, x, y, m_pitch) = c;
-    }
-    void Box(int x, int y, int w, int h, uint16_t c)
-    {
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col) Put(col, row, c);
-    }
-    void VGradient(int x, int y, int w, int h, const Rgb3& a, const Rgb3& b)
-    {
-        for (int row = 0; row < h; ++row) Box(x, y + row, w, 1, C(Mix(a, b, row, h > 1 ? h - 1 : 1)));
-    }
-    void Bevel(int x, int y, int w, int h, uint16_t light, uint16_t dark)
-    {
-        Box(x, y, w, 1, light);
-        Box(x, y, 1, h, light);
-        Box(x, y + h - 1, w, 1, dark);
-        Box(x + w - 1, y, 1, h, dark);
-    }
+    using demopen::Pen::Pen;
     // A raised panel with a shadow.
     void Panel(int x, int y, int w, int h)
     {
@@ -73,20 +45,7 @@ public:
         Box(x, y, w, h, C(kInk));
         Bevel(x - 1, y - 1, w + 2, h + 2, C(kInk), C(kPanelLight));
     }
-
-private:
-    uint16_t* m_pixels;
-    int32_t m_pitch;
-    int m_w, m_h;
 };
-
-int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool centre, int height, int weight,
-              const Rgb3& colour)
-{
-    std::string text;
-    if (!DEMO_Utf8ToCp1252(utf8, &text)) return -1;
-    return DEMO_DrawText(picture, text.c_str(), x, y, centre, "Arial", height, weight, Ref(colour));
-}
 
 int16_t Make(GFXOBJ16_MEMORY* picture, int w, int h)
 {

@@ -8,6 +8,7 @@
 #include "dc.h"
 #include "demobattle.h"
 #include "demomath.h"
+#include "demopen.h"
 #include "demopic.h"
 #include "demotext.h"
 #include "fcfwrite.h"
@@ -19,23 +20,16 @@
 
 namespace {
 
-struct Rgb3 {
-    int r, g, b;
-};
+using demopen::FontCache;
+using demopen::Label;
+using demopen::Mix;
+using demopen::Rgb3;
 
 // An RGB 565 pixel that is never the key colour 0.
 uint16_t C(const Rgb3& c)
 {
-    const uint16_t p = DEMO_Rgb565(c.r, c.g, c.b);
+    const uint16_t p = demopen::Pixel(c);
     return p == 0 ? uint16_t(0x0841) : p;
-}
-
-plat::ColorRef Ref(const Rgb3& c) { return static_cast<plat::ColorRef>(c.r | (c.g << 8) | (c.b << 16)); }
-
-Rgb3 Mix(const Rgb3& a, const Rgb3& b, int t, int span)
-{
-    if (span <= 0) return a;
-    return {a.r + (b.r - a.r) * t / span, a.g + (b.g - a.g) * t / span, a.b + (b.b - a.b) * t / span};
 }
 
 Rgb3 FromPixel(uint32_t p)
@@ -53,43 +47,16 @@ const Rgb3 kReqFill{236, 242, 200};  // 0xEF99, the fill the requesters write th
 const Rgb3 kGreen{40, 200, 70}, kGreenDark{10, 90, 30}, kRed{230, 40, 30}, kRedDark{110, 14, 10};
 const Rgb3 kYellow{250, 210, 40}, kYellowDark{120, 90, 10}, kCyan{60, 210, 230}, kCyanDark{10, 80, 100};
 
-// Pixel access to a 16-bit picture buffer; everything is clipped to the picture.
-class Pen {
+// The kit's pen with the shapes of the in-game pictures; its gradients keep off the key colour.
+class Pen : public demopen::Pen {
 public:
-    explicit Pen(GFXOBJ16_MEMORY* p) : m_pixels(p->GetPixels()), m_pitch(p->GetPitch()), m_w(p->W()), m_h(p->H()) {}
-    int W() const { return m_w; }
-    int H() const { return m_h; }
-    void Put(int x, int y, uint16_t c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h) *GFXSYS_PixelAddress16(m_pixels, x, y, m_pitch) = c;
-    }
-    uint16_t Get(int x, int y) const
-    {
-        return (x >= 0 && y >= 0 && x < m_w && y < m_h) ? *GFXSYS_PixelAddress16(m_pixels, x, y, m_pitch) : kKey;
-    }
-    void Box(int x, int y, int w, int h, uint16_t c)
-    {
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col) Put(col, row, c);
-    }
+    explicit Pen(GFXOBJ16_MEMORY* p) : demopen::Pen(p, C) {}
     void Frame(int x, int y, int w, int h, int thick, uint16_t c)
     {
         Box(x, y, w, thick, c);
         Box(x, y + h - thick, w, thick, c);
         Box(x, y, thick, h, c);
         Box(x + w - thick, y, thick, h, c);
-    }
-    // A frame one pixel wide: light top and left, dark bottom and right.
-    void Bevel(int x, int y, int w, int h, uint16_t light, uint16_t dark)
-    {
-        Box(x, y, w, 1, light);
-        Box(x, y, 1, h, light);
-        Box(x, y + h - 1, w, 1, dark);
-        Box(x + w - 1, y, 1, h, dark);
-    }
-    void VGradient(int x, int y, int w, int h, const Rgb3& a, const Rgb3& b)
-    {
-        for (int row = 0; row < h; ++row) Box(x, y + row, w, 1, C(Mix(a, b, row, h > 1 ? h - 1 : 1)));
     }
     // Brushed metal: a vertical gradient with faint horizontal streaks.
     void Metal(int x, int y, int w, int h, const Rgb3& top, const Rgb3& bottom, uint32_t seed)
@@ -151,8 +118,8 @@ public:
     // A filled triangle.
     void Triangle(double ax, double ay, double bx, double by, double cx, double cy, uint16_t c)
     {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
+        for (int y = 0; y < H(); ++y)
+            for (int x = 0; x < W(); ++x) {
                 const double px = x + 0.5, py = y + 0.5;
                 const double d1 = (px - bx) * (ay - by) - (ax - bx) * (py - by);
                 const double d2 = (px - cx) * (by - cy) - (bx - cx) * (py - cy);
@@ -176,81 +143,13 @@ public:
     // Every pixel of colour `from` becomes `to`.
     void Replace(uint16_t from, uint16_t to)
     {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
+        for (int y = 0; y < H(); ++y)
+            for (int x = 0; x < W(); ++x)
                 if (Get(x, y) == from) Put(x, y, to);
     }
 
     static int Clamp(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-private:
-    uint16_t* m_pixels;
-    int32_t m_pitch;
-    int m_w, m_h;
 };
-
-// The fonts of one library's pictures, made once: making a font reads its face file anew, and a
-// library has a few hundred labels in a handful of sizes. Active while a library is written.
-class FontCache {
-public:
-    FontCache() : m_outer(s_active) { s_active = this; }
-    ~FontCache()
-    {
-        s_active = m_outer;
-        for (const Entry& e : m_fonts) plat::DeleteFont(e.font);
-    }
-    FontCache(const FontCache&) = delete;
-    FontCache& operator=(const FontCache&) = delete;
-
-    static FontCache* Active() { return s_active; }
-    plat::Font* Get(int height, int weight)
-    {
-        for (const Entry& e : m_fonts)
-            if (e.height == height && e.weight == weight) return e.font;
-        plat::Font* font = Make(height, weight);
-        if (font) m_fonts.push_back({height, weight, font});
-        return font;
-    }
-    static plat::Font* Make(int height, int weight)
-    {
-        plat::LogFont desc;
-        desc.height = height;
-        desc.weight = weight;
-        plat::CopyFaceName(desc.faceName, "Arial");
-        return plat::CreateFont(desc);
-    }
-
-private:
-    struct Entry {
-        int height, weight;
-        plat::Font* font;
-    };
-    std::vector<Entry> m_fonts;
-    FontCache* m_outer;
-    static FontCache* s_active;
-};
-FontCache* FontCache::s_active = nullptr;
-
-// Draws a German label given in UTF-8 in Arial; the cell's top at y, left at x or centred on x.
-int16_t Label(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool centre, int height, int weight,
-              const Rgb3& colour)
-{
-    std::string text;
-    if (!picture || !picture->HasPicture() || !DEMO_Utf8ToCp1252(utf8, &text)) return -1;
-    FontCache* cache = FontCache::Active();
-    plat::Font* font = cache ? cache->Get(height, weight) : FontCache::Make(height, weight);
-    if (!font) {
-        LOG_Write(nullptr, LOG_ERROR, "DEMO_Label: No font of %d pixels.", height);
-        return -1;
-    }
-    const bool ok = DEMO_TextOnPicture(picture, font, text.c_str(), x, y, centre, Ref(colour));
-    if (!cache) plat::DeleteFont(font);
-    if (!ok) {
-        LOG_Write(nullptr, LOG_ERROR, "DEMO_Label: Cannot draw \"%s\".", utf8);
-        return -1;
-    }
-    return 0;
-}
 
 // A label with a one-pixel shadow below right.
 int16_t ShadowLabel(GFXOBJ16_MEMORY* picture, const char* utf8, int x, int y, bool centre, int height, int weight,

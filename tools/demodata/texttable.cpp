@@ -195,7 +195,7 @@ const Fixed kFixed[] = {
     {496, "Besonders"},
     // Mission end and turns.
     {0x1F7, "Niederlage: Spieler"},
-    {0x1F8, "Sieg! Die Mission ist gewonnen."},
+    {0x1F8, "Sieg! Mission gewonnen."},
     {0x1FA, "Der Computer ist am Zug."},
     // Saved games.
     {0x1FC, "Spiel laden"},
@@ -203,9 +203,9 @@ const Fixed kFixed[] = {
     {0x1FF, "Spielstand gespeichert."},
     {0x200, "Speichern fehlgeschlagen!"},
     // Campaign map refusals.
-    {513, "Zu viele Einheiten für diesen Einsatzort."},
-    {514, "Dieser Einsatzort ist noch nicht erreichbar."},
-    {515, "Bitte zuerst einen Einsatzort wählen."},
+    {513, "Zu viele Einheiten!"},
+    {514, "Noch nicht erreichbar."},
+    {515, "Bitte Einsatzort wählen."},
 };
 
 struct Table {

@@ -194,6 +194,7 @@ TEST_F(OngameLoopTest, ClosingTheWonOrLostRequesterEndsTheMissionOnTheNextPass)
     } cases[] = {{ONGAME_RESULT_WON, 1}, {ONGAME_RESULT_LOST, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
+        GlobalData->ClearFlowCommand();   // the case before ended the mission with its command
         GlobalData->wonMission = 77;
         GlobalData->campaignMapMode = 0;
         OpenRequester();
@@ -307,6 +308,10 @@ TEST_F(OngameLoopTest, OpenRequesterLetsOnlyItselfAndTheFlipBeDrawn)
         EXPECT_EQ(open, testsupport::PixelAt(*screen, px, py) == fill);
         GlobalData->CloseRequester(game_);
     }
+    // What the requester held back is drawn once it is closed.
+    game_->Draw();
+    EXPECT_EQ(1, OngameTestAccess::presented(game_));
+    EXPECT_NE(fill, testsupport::PixelAt(*screen, px, py));
     // Nothing to draw: nothing presented.
     game_->Draw();
     EXPECT_EQ(0, OngameTestAccess::presented(game_));

@@ -11,6 +11,10 @@
 #include "aims.h"
 #include "computer.h"
 #include "fieldhook.h"
+#include "gfxsys.h"
+#include "gfxtest.h"
+#include "gfxobj16.h"
+#include "select.h"
 #include "gamefeld.h"
 #include "globdata.h"
 #include "ioeve.h"
@@ -440,6 +444,130 @@ TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
     EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(game_));
 }
 
+// The opponent's end of turn and a requester's close in the same pass: a timed message is open
+// and runs out in every pass of the computer's turn, so the pass in which the opponent ends its
+// turn is one in which the message closes too. Both are handled: the turn comes back.
+TEST_F(TurnMissionTest, AComputerTurnEndingInThePassATimedMessageClosesStillHandsTheTurnOn)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->GetLocalPlayer();
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    ASSERT_EQ(1, game_->IsComputerTurn());
+    int closed = 0;
+    for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
+        if (!global->IsRequesterOpen()) {
+            global->PostMessage(0x1FF, 0);
+            game_->HandleMenuAction();
+            ASSERT_TRUE(global->IsRequesterOpen());
+        }
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        if (global->GetFlowCommand() == FLOW_REQUESTER_CLOSED) ++closed;
+        game_->HandleMenuAction();
+    }
+    EXPECT_EQ(local, global->currentPlayer) << "the end of turn was lost";
+    EXPECT_EQ(0, game_->IsComputerTurn());
+    EXPECT_GT(closed, 0);
+}
+
+// The slot keeps what waits in it: a close that comes second waits for the command before it, and
+// a command set after a close goes first; the close then comes in through the requester's poll.
+TEST_F(TurnMissionTest, ARequestersCloseAndAnotherCommandInOnePassAreBothHandled)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    for (bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "close first" : "close second");
+        global->PostMessage(0x1FF, 60000);
+        game_->HandleMenuAction();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        if (closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        global->SetFlowCommand(FLOW_NEXTEQUIP);
+        if (!closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        EXPECT_EQ(FLOW_NEXTEQUIP, global->GetFlowCommand());
+        // A message does not take the slot from it either.
+        global->CloseRequester(game_);
+        global->SetFlowCommand(FLOW_NEXTEQUIP);
+        global->PostMessage(0x1FF, 60000);
+        EXPECT_EQ(FLOW_NEXTEQUIP, global->GetFlowCommand());
+        global->ClearFlowCommand();
+
+        global->PostMessage(0x1FF, 60000);
+        game_->HandleMenuAction();
+        if (closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        global->SetFlowCommand(FLOW_GAMEMENU);
+        if (!closeFirst) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        ASSERT_EQ(FLOW_GAMEMENU, global->GetFlowCommand());
+        ASSERT_EQ(0, game_->HandleMenuAction());   // the game menu replaces the message
+        ASSERT_TRUE(global->IsRequesterOpen());
+        global->PollRequester();
+        EXPECT_EQ(0, global->GetFlowCommand()) << "the close was for the requester that is gone";
+        global->CloseRequester(game_);
+    }
+    // A close waiting beside another command comes in through the poll once the slot is free.
+    global->PostMessage(0x1FF, 60000);
+    game_->HandleMenuAction();
+    global->SetFlowCommand(FLOW_INFO);
+    global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+    global->ClearFlowCommand();
+    global->PollRequester();
+    EXPECT_EQ(FLOW_REQUESTER_CLOSED, global->GetFlowCommand());
+    game_->HandleMenuAction();
+    EXPECT_FALSE(global->IsRequesterOpen());
+}
+
+// The opponent's orders select its units one by one, so the unit panel shows them; when the turn
+// comes back the player's first unit is selected while the turn requester is open, and once the
+// requester is closed the panel shows that unit, not the opponent's last one.
+TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelectedUnit)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->GetLocalPlayer();
+    global->SetFlowCommand(FLOW_ENDTURN);
+    game_->HandleMenuAction();
+    ASSERT_EQ(1, game_->IsComputerTurn());
+    bool enemyShown = false;
+    for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+        // The player sees the opponent's units (they stand in sight in a real game).
+        for (int16_t p = 1; p < 8; ++p) {
+            UNIT_LIST* list = global->playerCtrl->GetPlayer(p)->GetUnitList();
+            for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) u->SetFlag10();
+        }
+        game_->Draw();
+        UNIT* shown = UnitOfView(game_->GetSelect()->GetSelectedObject());
+        if (shown && shown->GetOwner() != local && !global->IsRequesterOpen()) enemyShown = true;
+    }
+    ASSERT_EQ(local, global->currentPlayer);
+    ASSERT_TRUE(enemyShown) << "the opponent's orders showed its units in the panel";
+    UNIT* selected = UnitOfView(game_->GetSelect()->GetSelectedObject());
+    ASSERT_NE(nullptr, selected);
+    EXPECT_EQ(local, selected->GetOwner());
+    // The player closes the turn requester.
+    for (int pass = 0; pass < 100 && global->IsRequesterOpen(); ++pass) {
+        if (!global->requester->IgnoresInput()) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+        game_->Draw();
+    }
+    ASSERT_FALSE(global->IsRequesterOpen());
+    game_->Draw();
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    const std::vector<uint16_t> shown = testsupport::SurfacePixels(*screen);
+    game_->GetSelect()->DrawPanel();
+    const std::vector<uint16_t> wanted = testsupport::SurfacePixels(*screen);
+    ASSERT_EQ(wanted.size(), shown.size());
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != wanted[i];
+    EXPECT_EQ(0, differing) << "the panel still shows another unit";
+}
+
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
 {
     ASSERT_TRUE(game_->IsInitialised());
@@ -451,7 +579,7 @@ TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
         const char* text;
         uint16_t command;
         int16_t wonMission;
-    } cases[] = {{true, "Sieg! Die Mission ist gewonnen.", FLOW_WON, 1},
+    } cases[] = {{true, "Sieg! Mission gewonnen.", FLOW_WON, 1},
                  {false, "Niederlage: Spieler 1", FLOW_LOST, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -17,11 +17,15 @@
 #include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
+#include "gfxobj16.h"
+#include "gfxsys.h"
+#include "gfxtest.h"
 #include "globdata.h"
 #include "ioeve.h"
 #include "item.h"
 #include "itemctrl.h"
 #include "libtest.h"
+#include "mainwin.h"
 #include "ongame.h"
 #include "ongametest.h"
 #include "pfile.h"
@@ -355,7 +359,20 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
         {"17 locations", with(c, body + 0x1680C, 17)},
         {"diplomacy 9", with(m, body + 0xBC66C, 9)},
         {"diplomacy 0", with(m, body + 0xBC66C, 0)},
+        // Inside the records: what a restore could not make.
+        {"player 0's first unit of type 99", with(m, body + BLOCK_OFS_DEPLOYED + 2, 99)},
+        {"player 0's first unit of type 0", with(m, body + BLOCK_OFS_DEPLOYED + 2, 0)},
+        {"player 0's first unit on cell 40", with(with(m, body + BLOCK_OFS_DEPLOYED + 0x10, 40), body + BLOCK_OFS_DEPLOYED + 0x12, 40)},
+        {"player 0's first unit owned by player 9", with(m, body + BLOCK_OFS_DEPLOYED + 8, 9)},
+        {"first item of type 99", with(m, body + BLOCK_OFS_ITEMS + 2, 99)},
+        {"first item owned by player 8", with(m, body + BLOCK_OFS_ITEMS + 4, 8)},
+        {"mission header with 129 units of player 0", with(m, body + BLOCK_OFS_HEADER + MISSION_OFS_UNITCOUNT, 129)},
+        {"stored unit of type 99", with(with(m, body + STORE_OFS_DEPLOYED_COUNT, 1), body + STORE_OFS_DEPLOYED + 2, 99)},
+        {"stored place of mission 1000", with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 12, 1000)},
+        {"stored place with picture 13", with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 8, 13)},
     };
+    ASSERT_GT(U16At(m, body + BLOCK_OFS_DEPLOYED_COUNTS), 0);
+    ASSERT_GT(U16At(m, body + BLOCK_OFS_ITEM_COUNT), 0);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const std::string path = dir_.file("bad.sav");
@@ -376,6 +393,36 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
     // The originals load.
     EXPECT_EQ(0, g->LoadGame(dir_.file("c.sav").c_str()));
     EXPECT_EQ(0, g->LoadGame(dir_.file("m.sav").c_str()));
+}
+
+// A damaged file chosen in the in-game load requester is refused before anything of it is used:
+// the mission goes on with every unit, item, turn and the store as they were.
+TEST_F(SaveGameTest, ARefusedLoadLeavesTheMissionInProgressAsItWas)
+{
+    Play(1);
+    if (HasFatalFailure()) return;
+    GLOBALDATA_BASE* g = GlobalData;
+    ASSERT_EQ(0, g->SaveGame(dir_.file("m.sav").c_str(), game_->GetAims()));
+    std::string bad = Saved("m.sav");
+    PutU16At(&bad, SAVEGAME_HEADER_SIZE + BLOCK_OFS_DEPLOYED + 2, 99);
+    WriteBytes(dir_.file("bad.sav"), bad);
+    // The store holds something of its own, which a load that took the file would overwrite.
+    uint8_t* store = reinterpret_cast<uint8_t*>(g->store);
+    store[STORE_OFS_RESERVE_COUNT] = 0;
+    store[STORE_SIZE - 1] = 0x5A;
+    const std::string stored(reinterpret_cast<const char*>(store), STORE_SIZE);
+    const Snapshot before = Take(game_);
+
+    ClearLog();
+    EXPECT_EQ(0, ThroughRequester(FLOW_LOADGAME, "bad.sav"));
+    EXPECT_TRUE(Logged(LOG_ERROR, "GLOBALDATA_BASE::LoadGame : Damaged saved game, unit."));
+    EXPECT_NE(FLOW_LOADED_INGAME, g->GetFlowCommand());
+    EXPECT_EQ(nullptr, g->loadedGame);
+    const Snapshot after = Take(game_);
+    EXPECT_EQ(before.units, after.units);
+    EXPECT_EQ(before.items, after.items);
+    EXPECT_EQ(before.turns, after.turns);
+    EXPECT_EQ(stored, std::string(reinterpret_cast<const char*>(store), STORE_SIZE));
 }
 
 TEST_F(SaveGameTest, AFailingWriteLeavesThePreviousSaveIntact)
@@ -425,6 +472,35 @@ TEST_F(SaveGameTest, APathThatCannotBeUsedIsReportedAsNotSaved)
     ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
     EXPECT_EQ(0, game_->HandleMenuAction());
     EXPECT_EQ(0, g->GetFlowCommand());
+}
+
+// The save requester covers the map and the left edge of the side panel (the minimap's frame and
+// label, the unit panel): once it is closed the screen is what it was before it opened.
+TEST_F(SaveGameTest, WhatTheSaveRequesterCoveredIsDrawnAgainWhenItCloses)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    g->redraw.SetAllFlags();
+    game_->Draw();
+    const std::vector<uint16_t> before = testsupport::SurfacePixels(*screen);
+
+    g->SetFlowCommand(FLOW_SAVEGAME);
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    ASSERT_NE(nullptr, SAVEGAME_REQUESTER::GetFileRequester());
+    game_->Draw();
+    ASSERT_NE(before, testsupport::SurfacePixels(*screen)) << "the requester is on the screen";
+    IOEVE escape = CharEvent(27);
+    SAVEGAME_REQUESTER::Input(&escape);
+    g->PollRequester();
+    ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    game_->Draw();
+    const std::vector<uint16_t> after = testsupport::SurfacePixels(*screen);
+    ASSERT_EQ(before.size(), after.size());
+    int differing = 0;
+    for (size_t i = 0; i < before.size(); ++i) differing += before[i] != after[i];
+    EXPECT_EQ(0, differing);
 }
 
 TEST_F(SaveGameTest, MoreThan256ItemsKeepTheFirst256AndWarn)

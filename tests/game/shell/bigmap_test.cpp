@@ -368,6 +368,108 @@ TEST_F(BigMapSaveTest, ALoadedSaveOfTheOtherCampaignOpensThatCampaign)
     EXPECT_EQ(saved, State());
 }
 
+// A saved game with damaged records is refused whole when it is loaded: the campaign on the map
+// (troops, places, the store) goes on as it was and the map is not left.
+TEST_F(BigMapSaveTest, ADamagedSaveIsRefusedBeforeAnythingOfItIsApplied)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+    GlobalData->ClearFlowCommand();
+    const std::string good = testsupport::ReadFile(dir_.file("camp.SAV"));
+    ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, good.size());
+    const size_t store = SAVEGAME_HEADER_SIZE;
+    const size_t location = store + STORE_OFS_LOCATIONS;   // record 0: x, y, status, picture, -, mission
+    ASSERT_GT(uint8_t(good[store + STORE_OFS_DEPLOYED_COUNT]), 0);
+    ASSERT_GT(uint8_t(good[store + STORE_OFS_RESERVE_COUNT]), 0);
+    auto with = [&good](size_t at, uint16_t value) {
+        std::string b = good;
+        b[at] = char(value & 0xFF);
+        b[at + 1] = char(value >> 8);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string cells = with(store + STORE_OFS_DEPLOYED + 0x10, 40);
+    cells[store + STORE_OFS_DEPLOYED + 0x12] = 40;
+    cells[store + STORE_OFS_DEPLOYED + 0x13] = 0;
+    std::string item = with(store + STORE_OFS_ITEM_COUNT, 1);
+    item[store + STORE_OFS_ITEMS + 2] = 99;   // type
+    const Case cases[] = {
+        {"place of mission 1000", with(location + 12, 1000)},
+        {"place of mission -1", with(location + 12, 0xFFFF)},
+        {"picture offset 13", with(location + 8, 13)},
+        {"picture offset -1", with(location + 8, 0xFFFF)},
+        {"group unit of type 99", with(store + STORE_OFS_DEPLOYED + 2, 99)},
+        {"reserve unit of type 0", with(store + STORE_OFS_RESERVE + 2, 0)},
+        {"group unit owned by player 8", with(store + STORE_OFS_DEPLOYED + 8, 8)},
+        {"group unit on cell (40, 40)", cells},
+        {"stock item of type 99", item},
+    };
+    // The group is changed after the save, so that a load that took the file would show.
+    for (UNIT* u = Units()->FirstUnit(); u; u = Units()->NextUnit(u))
+        if (!u->IsDeployed()) Units()->SetSelected(u);
+    map_->PressButton(4);
+    GlobalData->CreateIngameStore();
+    const std::string state = State();
+    const std::string stored(reinterpret_cast<const char*>(GlobalData->store), STORE_SIZE);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::FILE* f = std::fopen(dir_.file("bad.SAV").c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        std::fwrite(k.bytes.data(), 1, k.bytes.size(), f);
+        std::fclose(f);
+        testsupport::ClearLog();
+        EXPECT_EQ(0, ThroughRequester('L', "bad.SAV"));
+        EXPECT_NE(FLOW_LOADED_MAP, GlobalData->GetFlowCommand());
+        EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "GLOBALDATA_BASE::LoadGame : Damaged saved game"));
+        EXPECT_EQ(nullptr, GlobalData->loadedGame);
+        EXPECT_EQ(state, State());
+        EXPECT_EQ(stored, std::string(reinterpret_cast<const char*>(GlobalData->store), STORE_SIZE));
+        GlobalData->ClearFlowCommand();
+    }
+    // The good file still loads.
+    EXPECT_EQ(1, ThroughRequester('L', "camp.SAV"));
+}
+
+// A place whose record cannot make a place (its picture offset outside 0..12) fails the campaign's
+// generation or restore with a line instead of leaving a half-made place without tag or position.
+TEST_F(BigMapTest, APlaceWithAPictureOffsetOutsideItsGroupFailsTheCampaign)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    SZENARIO_HEADER* header = GlobalData->szenario->GetSzenarioHeader();
+    ASSERT_NE(nullptr, header);
+    ASSERT_GT(header->locationCount, 0);
+    for (int16_t picture : {int16_t(13), int16_t(-1), int16_t(12)}) {
+        SCOPED_TRACE(picture);
+        LOCATION_RECORD patched = header->locations[0];
+        patched.status &= ~uint32_t(LOCATION_HIDDEN);
+        patched.pictureOffset = picture;
+        const uint32_t before = GlobalData->objCtrl->GetList()->GetCount();
+        testsupport::ClearLog();
+        const int16_t made = GlobalData->szenario->CreateLocations(&patched, 1, GlobalData->objCtrl, nullptr);
+        if (picture == 12) {
+            EXPECT_EQ(0, made);
+            EXPECT_EQ(before + 1, GlobalData->objCtrl->GetList()->GetCount());
+            continue;
+        }
+        EXPECT_EQ(-1, made);
+        EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "SZENARIO_BASE::GenerateSzenario: Bad location record."));
+        EXPECT_EQ(before, GlobalData->objCtrl->GetList()->GetCount()) << "no half-made place";
+    }
+
+    // Back from a mission with such a place in the store: the campaign map cannot be restored.
+    Close();
+    GlobalData->CreateIngameStore();
+    uint8_t* store = reinterpret_cast<uint8_t*>(GlobalData->store);
+    store[STORE_OFS_LOCATIONS + 8] = 13;
+    store[STORE_OFS_LOCATIONS + 9] = 0;
+    testsupport::ClearLog();
+    EXPECT_FALSE(Open(kCampaign, 1, -1)->IsInitialised());
+    EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "SZENARIO_BASE::GenerateSzenario: Bad location record."));
+}
+
 // A chosen path longer than the path buffer is neither cut nor used: the save fails and says so.
 TEST_F(BigMapSaveTest, APathLongerThanTheBufferIsASaveThatFailed)
 {

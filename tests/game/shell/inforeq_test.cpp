@@ -14,6 +14,9 @@
 #include "gfxsys.h"
 #include "gfxtest.h"
 #include "globdata.h"
+#include "globtxt.h"
+#include "keltxt.h"
+#include "text.h"
 #include "ioeve.h"
 #include "libtest.h"
 #include "mainwin.h"
@@ -132,6 +135,35 @@ TEST_F(InfoReqTest, ATimedMessageIgnoresInputAndClosesOnTime)
     GlobalData->PollRequester();
     EXPECT_EQ(FLOW_REQUESTER_CLOSED, GlobalData->GetFlowCommand());
     EXPECT_TRUE(GlobalData->redraw.TestFlags(REDRAW_REQUESTER));
+}
+
+// Every text the game shows in the one-line requesters fits the strip in font 0, with the margin
+// the text is drawn at on both sides: turns, the computer's turn, the mission's end, the saved
+// games' messages and the campaign map's refusals.
+TEST_F(InfoReqTest, EveryOneLineTextOfTheDemoDataFitsTheStrip)
+{
+    // Font 0 of the font manager, which draws the line.
+    const GLOBTXT_FONTROW& row = GLOBTXT_FontTable[0];
+    plat::LogFont described;
+    described.height = row.height;
+    described.weight = (row.style & KELTXT_STYLE_BOLD) ? plat::FW_BOLD : plat::FW_NORMAL;
+    plat::CopyFaceName(described.faceName, row.face);
+    plat::Font* font = plat::CreateFont(described);
+    ASSERT_NE(nullptr, font);
+    plat::DC measure;
+    plat::SelectFont(&measure, font);
+    std::vector<std::string> texts;
+    for (int32_t id = 0x70; id <= 0x76; ++id) texts.push_back(REQUESTER_GlobalText(id));
+    texts.push_back(std::string(REQUESTER_GlobalText(0x1F7)) + " 8");   // the loser's number follows
+    for (int32_t id : {0x1F8, 0x1FA, 0x1FF, 0x200, 513, 514, 515}) texts.push_back(REQUESTER_GlobalText(id));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(plat::GetTextExtent(&measure, text.c_str(), int(text.size()), &width, &height));
+        EXPECT_LE(width, INFOREQ_TEXT_W - 2 * 6);
+    }
+    plat::SelectFont(&measure, plat::GetDefaultFont());
+    plat::DeleteFont(font);
 }
 
 TEST_F(InfoReqTest, GameMenuButtonsGiveTheirFlowCommands)

@@ -353,13 +353,24 @@ TEST_F(RequesterTest, WithARequesterOpenOnlyItsBitAndTheFlipBitAreDrawn)
     EXPECT_EQ(static_cast<uint32_t>(REDRAW_FLIP), screen_.DrawStep());
     EXPECT_EQ(1, r->draws);
 
-    // Esc closes it through command 15; the handler asks for the screen under it again.
+    // Esc closes it through command 15; the handler asks for the screen under it again, and what
+    // was asked for while it was open (here every bit) comes back with it.
     PostChar(27);
     DispatchInputEvents();
     EXPECT_EQ(FLOW_REQUESTER_CLOSED, global_.GetFlowCommand());
     screen_.HandleFlow();
     EXPECT_EQ(0, global_.GetFlowCommand());
     EXPECT_EQ(1, g_deleted);
+    EXPECT_EQ(REDRAW_ALL & ~uint32_t(REDRAW_FLIP), screen_.DrawStep());
+    EXPECT_EQ(0u, screen_.DrawStep());
+
+    // Nothing asked for while it was open: the handler's bits and the requester's own.
+    Open(table);
+    EXPECT_EQ(0u, screen_.DrawStep());
+    PostChar(27);
+    DispatchInputEvents();
+    screen_.HandleFlow();
+    EXPECT_EQ(2, g_deleted);
     EXPECT_EQ(0xADu | REDRAW_REQUESTER, screen_.DrawStep());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display.h"
+#include "gfxobj16.h"
 #include "gfxsys.h"
 #include "libtest.h"
 #include "ptime.h"
@@ -203,6 +204,18 @@ TEST_F(GfxObj8Test, MemoryPicturesFillAndCopyIntoSurfaces)
     wrapped.Reset();
     sixteen->Release();
     other->Release();
+
+    // Nor a 16-bit picture onto an 8-bit surface: its rows are twice as long as the surface's.
+    GFXOBJ16_MEMORY wide;
+    ASSERT_EQ(0, wide.Create(0, 0, 8, 7));
+    wide.Fill(0xFFFF);
+    EXPECT_EQ(-1, wide.BlitAll(target.GetSurface(), GFXOBJ16_BLIT_ORIGIN));
+    EXPECT_EQ(keyed, Read(target));
+    GFXOBJ16_SURFACE drawnAsWide;
+    drawnAsWide.AttachSurface(target.GetSurface(), 8, 7, GFXOBJ16_HOLDS);
+    EXPECT_FALSE(drawnAsWide.BeginDraw());
+    EXPECT_EQ(nullptr, drawnAsWide.Lock());
+    drawnAsWide.Reset();
 }
 
 TEST_F(GfxObj8Test, PixelOperationsAreClippedToTheSurface)

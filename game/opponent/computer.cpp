@@ -1,5 +1,6 @@
 #include "computer.h"
 
+#include "blmem.h"
 #include "computer_aim.h"
 #include "command.h"
 #include "globdata.h"
@@ -31,6 +32,13 @@ void Log(const char* text)
 COMPUTER::COMPUTER()
 {
     if (m_aims.Init(COMPUTER_MAX_AIMS, 0) == 0) SetInitialised();
+}
+
+ONGAME_OPPONENT* COMPUTER_Create()
+{
+    COMPUTER* computer = KNEW COMPUTER;
+    if (computer) computer->SetApproachTargets();
+    return computer;
 }
 
 COMPUTER::~COMPUTER()

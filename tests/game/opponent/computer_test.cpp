@@ -8,7 +8,10 @@
 
 #include "globdata.h"
 #include "libtest.h"
+#include "logsys.h"
 #include "ongame.h"
+#include "ongameaccess.h"
+#include "ongametest.h"
 #include "ptime.h"
 #include "skplayer.h"
 #include "unit.h"
@@ -169,4 +172,34 @@ TEST_F(ComputerTest, StepsFollowTheOrderTableAndStopAtItsEnd)
     EXPECT_EQ(expected, steps);
 }
 
+// The in-game screen owns the opponent the program's factory makes, whose move-and-attack aims
+// approach their target; without a factory the screen is not set up, since a computer player's
+// turn would never end.
+class ComputerScreenTest : public testsupport::OngameEnvTest {
+protected:
+    void TearDown() override
+    {
+        OngameOpponentFactory = COMPUTER_Create;
+        testsupport::OngameEnvTest::TearDown();
+    }
+};
+
+TEST_F(ComputerScreenTest, TheScreenOwnsTheFactorysOpponentAndIsNotSetUpWithoutOne)
+{
+    ONGAME* game = StartMission(1, ONGAME_NEW);
+    ASSERT_TRUE(game && game->IsInitialised());
+    auto* computer = dynamic_cast<COMPUTER*>(OngameTestAccess::computer(game));
+    ASSERT_NE(nullptr, computer);
+    EXPECT_EQ(0x2u, computer->GetOptions());
+    EndMission();
+
+    OngameOpponentFactory = nullptr;
+    testsupport::ClearGameLog();
+    game = StartMission(1, ONGAME_NEW);
+    ASSERT_NE(nullptr, game);
+    EXPECT_FALSE(game->IsInitialised());
+    EXPECT_TRUE(testsupport::GameLogged(LOG_ERROR, "ONGAME: Cannot alloc COMPUTER."));
+    EndMission();
 }
+
+} // namespace

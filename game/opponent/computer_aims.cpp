@@ -1,5 +1,7 @@
 // The computer opponent's aims: the aim list's upkeep, the target value, the position searches and
 // the generators of every step.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -301,19 +303,49 @@ AIM* COMPUTER::CreateRandomMoveAim(UNIT* unit, int32_t centre, int16_t radius, i
 
 namespace {
 // What a path move aim needs of a unit: the cells it can reach at all (the reach search with the
-// largest allowance, through occupied cells) and those it can reach this turn, one byte per cell.
-// Nothing moves while the aims of a step are made, so these are searched once per unit and step.
+// largest allowance, through occupied cells) and those it can reach this turn, one byte per cell,
+// with the box around the latter. Nothing moves while the aims of a step are made, so these are
+// searched once per unit and step.
 struct UnitReach {
     std::vector<uint8_t> anyTurn;
     std::vector<uint8_t> thisTurn;
+    // The smallest box holding every cell reachable this turn; empty (left > right) when none is.
+    int16_t left = 1, top = 1, right = 0, bottom = 0;
+
+    // No aim of the unit's can end nearer to the cell than this (every aim's cell is one it can
+    // reach this turn); INT32_MAX when it can reach none.
+    int32_t NearestTo(const GAMEFELD_BASE* field, int32_t cell) const
+    {
+        if (left > right) return INT32_MAX;
+        const int32_t x = field->CellX(cell);
+        const int32_t y = field->CellY(cell);
+        const int32_t dx = x < left ? left - x : (x > right ? x - right : 0);
+        const int32_t dy = y < top ? top - y : (y > bottom ? y - bottom : 0);
+        return dx > dy ? dx : dy;
+    }
 };
 
-void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count)
+// The list's cells into the bytes (and, given a reach, into its box); the list is deleted.
+void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, const GAMEFELD_BASE* field = nullptr,
+               UnitReach* box = nullptr)
 {
     cells->assign(static_cast<size_t>(count), 0);
     for (int32_t i = 0; list && i < list->GetSize(); ++i) {
         const int32_t cell = list->GetAt(i);
-        if (cell >= 0 && cell < count) (*cells)[static_cast<size_t>(cell)] = 1;
+        if (cell < 0 || cell >= count) continue;
+        (*cells)[static_cast<size_t>(cell)] = 1;
+        if (!box) continue;
+        const int16_t x = field->CellX(cell);
+        const int16_t y = field->CellY(cell);
+        if (box->left > box->right) {
+            box->left = box->right = x;
+            box->top = box->bottom = y;
+            continue;
+        }
+        if (x < box->left) box->left = x;
+        if (x > box->right) box->right = x;
+        if (y < box->top) box->top = y;
+        if (y > box->bottom) box->bottom = y;
     }
     delete list;
 }
@@ -324,22 +356,28 @@ void SearchReach(UNIT* unit, UnitReach* reach)
     GAMEFELD_BASE* field = Field();
     const int32_t count = field ? field->GetCellCount() : 0;
     FillCells(&reach->anyTurn, screen ? screen->FindMoveCells(unit, kReachAllowance, 0) : nullptr, count);
-    FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count);
+    FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
 }
 
-// The path move aim from the unit's searched cells. The path search walks the cells the reach
-// search marks; they are marked again from the unit's cells.
-AIM* PathMoveAim(UNIT* unit, int32_t cell, int32_t priority, const UnitReach& reach)
+// The path search walks the cells carrying the allowed mark: those the unit can reach at all.
+void MarkPathCells(GAMEFELD_BASE* field, const UnitReach& reach)
 {
-    GAMEFELD_BASE* field = Field();
-    if (!field || !field->GetCell(cell) || reach.anyTurn.size() != static_cast<size_t>(field->GetCellCount()) ||
-        !reach.anyTurn[static_cast<size_t>(cell)])
-        return nullptr;
     for (int32_t i = 0; i < field->GetCellCount(); ++i) {
         GAMEFELD_CELL* c = field->CellAt(i);
         if (reach.anyTurn[static_cast<size_t>(i)]) c->mark |= kPathAllowedMark;
         else c->mark &= ~kPathAllowedMark;
     }
+}
+
+// The path move aim from the unit's searched cells. Unless the caller says the field carries the
+// unit's cells already (marked), they are marked first.
+AIM* PathMoveAim(UNIT* unit, int32_t cell, int32_t priority, const UnitReach& reach, bool marked = false)
+{
+    GAMEFELD_BASE* field = Field();
+    if (!field || !field->GetCell(cell) || reach.anyTurn.size() != static_cast<size_t>(field->GetCellCount()) ||
+        !reach.anyTurn[static_cast<size_t>(cell)])
+        return nullptr;
+    if (!marked) MarkPathCells(field, reach);
     const int32_t start = unit->GetCell();
     MAPPOS_LIST* path = field->FindPath(unit->GetFieldObject(), start, cell, kPathAllowedMark, kPathVisitMark);
     if (!path) return nullptr;
@@ -582,28 +620,73 @@ void COMPUTER::GenerateLongrangeAims()
         SearchReach(unit, &reaches.back());
         return reaches.back();
     };
-    for (int32_t cell = 0; cell < field->GetCellCount(); ++cell) {
+    // The unit whose cells the field carries for the path search (a reach search marks again).
+    const UnitReach* marked = nullptr;
+
+    // A cell's aim goes to the unit whose move ends nearest to it, the first in list order of
+    // equals. A unit's move this turn ends no farther from where it stands than its move range,
+    // nor outside the box of the cells it can reach: the units are tried nearest first, and one
+    // that cannot beat the aim kept so far needs neither its reach nor a path searched.
+    struct Candidate {
+        int32_t bound;
+        int32_t order;
+        UNIT* unit;
+    };
+    std::vector<Candidate> candidates;
+    ONGAME* screen = Screen();
+    auto rangeBound = [&](UNIT* unit, int32_t cell) -> int32_t {
+        int32_t range = unit->GetAction()->GetMoveRange();
+        if (range > GAMEFELD_MAXRANGE) range = GAMEFELD_MAXRANGE;
+        const int32_t start = screen->PixelToCell(unit->GetView()->GetX(), unit->GetView()->GetY());
+        if (range < 1 || start < 0 || start >= field->GetCellCount()) return INT32_MAX;
+        const int32_t d = field->CellDistance(start, cell) - range;
+        return d > 0 ? d : 0;
+    };
+    auto beaten = [&](int32_t bound, int32_t order, const AIM* kept, int32_t keptDistance, int32_t keptOrder) {
+        return bound == INT32_MAX ||
+               (kept && (bound > keptDistance || (bound == keptDistance && order > keptOrder)));
+    };
+    for (int32_t cell = 0; screen && cell < field->GetCellCount(); ++cell) {
         GAME_OBJ* object = field->GetObjectAt(cell);
         if (!object) continue;
         ITEM_BASE* item = object->GetKind() == GAME_OBJ::KIND_ITEM ? dynamic_cast<ITEM_BASE*>(object) : nullptr;
         UNIT* other = object->GetKind() == GAME_OBJ::KIND_UNIT ? static_cast<UNIT*>(object) : nullptr;
         if (!item && !other) continue;
         if (item && !Collectable(item)) continue;
-        AIM* kept = nullptr;
-        int32_t keptDistance = 0;
-        for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit)) {
+        candidates.clear();
+        int32_t order = 0;
+        for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit), ++order) {
             if (unit->GetAim() || !OnField(unit) || unit->GetAction()->GetActionPoints(ACTION_KIND_MOVE) <= 0)
                 continue;
-            AIM* aim = nullptr;
-            if (item) aim = PathMoveAim(unit, cell, kLongrangeItemPriority, reachOf(unit));
-            else if (GetTargetValue(unit, other) > 0)
-                aim = PathMoveAim(unit, cell, kLongrangeUnitPriority, reachOf(unit));
+            if (!item && GetTargetValue(unit, other) <= 0) continue;
+            candidates.push_back({rangeBound(unit, cell), order, unit});
+        }
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.bound != b.bound ? a.bound < b.bound : a.order < b.order;
+        });
+        AIM* kept = nullptr;
+        int32_t keptDistance = 0;
+        int32_t keptOrder = 0;
+        for (const Candidate& c : candidates) {
+            if (beaten(c.bound, c.order, kept, keptDistance, keptOrder)) {
+                // The rest are no nearer.
+                if (c.bound == INT32_MAX || c.bound > keptDistance) break;
+                continue;
+            }
+            const size_t before = searched.size();
+            const UnitReach& reach = reachOf(c.unit);
+            if (searched.size() != before) marked = nullptr;
+            if (beaten(reach.NearestTo(field, cell), c.order, kept, keptDistance, keptOrder)) continue;
+            const bool same = marked == &reach;
+            AIM* aim = PathMoveAim(c.unit, cell, item ? kLongrangeItemPriority : kLongrangeUnitPriority, reach, same);
+            if (!same && reach.anyTurn[static_cast<size_t>(cell)]) marked = &reach;
             if (!aim) continue;
             const int32_t distance = field->CellDistance(aim->cell, cell);
-            if (!kept || distance < keptDistance) {
+            if (!kept || distance < keptDistance || (distance == keptDistance && c.order < keptOrder)) {
                 FreeAim(kept);
                 kept = aim;
                 keptDistance = distance;
+                keptOrder = c.order;
             } else {
                 FreeAim(aim);
             }

@@ -159,6 +159,85 @@ TEST_F(ComputerAimsTest, AUnitFiresItsRemainingShotsAtItsSingleBestTarget)
     EXPECT_EQ(-1, COMPUTER::GetTargetValue(gun, Unit(1, 1, 11, 11, 101)));
 }
 
+TEST_F(ComputerAimsTest, ATargetIsWorthSevenThousandOrMinusThreeThousandInOpportunityFireAndTakingItOverFiftyThousandMore)
+{
+    UNIT* gun = Unit(kGunType, 1, 10, 10, 100);
+    UNIT* target = Unit(1, 0, 10, 12, 200);
+    UNIT* abandoned = Unit(1, 0, 11, 10, 201);
+    ASSERT_TRUE(gun && target && abandoned);
+    // No mission here: no type adds its mission value.
+    ASSERT_TRUE(!data.szenario || data.szenario->GetUnitTypeValue(1) == 0);
+
+    EXPECT_EQ(7000, COMPUTER::GetTargetValue(gun, target));
+    // A unit in opportunity fire is worth 10000 less.
+    target->GetAction()->GetOpfire()->Set(static_cast<uint32_t>(target->GetCell()), OPFIRE_MODE_CONTINUOUS, 1, 5);
+    ASSERT_EQ(1, target->GetAction()->GetOpfire()->IsActive());
+    EXPECT_EQ(-3000, COMPUTER::GetTargetValue(gun, target));
+    // Damaged beyond 70 %: 5000 more on either base.
+    target->GetAction()->GetStructure()->SetDamage(target->GetAction()->GetStructure()->GetMax() * 3 / 4);
+    EXPECT_EQ(2000, COMPUTER::GetTargetValue(gun, target));
+    target->GetAction()->GetOpfire()->Clear();
+    EXPECT_EQ(12000, COMPUTER::GetTargetValue(gun, target));
+
+    // Taking over a unit without crew beside it: its value and 50000, above every other aim.
+    abandoned->GetAction()->SetCrew(0);
+    computer->Start(players.GetPlayer(1));
+    computer->ClearAims();
+    AIM* conquer = computer->CreateConquerAim(gun, abandoned->GetCell(), -1);
+    ASSERT_NE(nullptr, conquer);
+    EXPECT_EQ(AIM_CONQUER, conquer->type);
+    EXPECT_EQ(201u, conquer->targetTag);
+    EXPECT_EQ(-1, conquer->cell);
+    EXPECT_EQ(57000, conquer->priority);
+    EXPECT_EQ(COMPUTER::GetTargetValue(gun, abandoned) + 50000, conquer->priority);
+}
+
+TEST_F(ComputerAimsTest, AFirePositionIsTheReachableCellInRangeThatApproachesOrBacksOffAsLittleAsPossible)
+{
+    UNIT* gun = Unit(kGunType, 1, 10, 10, 100);
+    ASSERT_NE(nullptr, gun);
+    ACTION* action = gun->GetAction();
+    ASSERT_EQ(2, action->GetWeaponMinRange());
+    ASSERT_EQ(3, action->GetWeaponMaxRange());
+    ASSERT_GE(action->GetMoveRange(), 3);
+    struct Case {
+        const char* what;
+        int16_t targetDx;   // the target stands this many cells east and south of the gun
+        int16_t targetDy;
+        int16_t mode;
+        int32_t distance;   // from the cell found to the target; -1 none found
+    };
+    const Case cases[] = {
+        {"approach from beyond the range: to its far end", 6, 0, 1, 3},
+        {"approach from inside the range: one cell nearer", 3, 0, 1, 2},
+        {"back off from inside the range: one cell farther", 2, 0, -1, 3},
+        {"back off from too near: to the range's near end", 1, 0, -1, 2},
+        {"back off from beyond the range: nowhere", 5, 0, -1, -1},
+        {"approach at the range's near end: nowhere", 2, 2, 1, -1},
+    };
+    uint32_t tag = 200;
+    for (const Case& c : cases) {
+        // Each target on a cell of its own: a destroyed one may leave its wreck behind.
+        UNIT* target = Unit(1, 0, int16_t(10 + c.targetDx), int16_t(10 + c.targetDy), tag++);
+        ASSERT_NE(nullptr, target) << c.what;
+        const int32_t found = COMPUTER::FindBestFirePosition(gun, target, c.mode);
+        // Of the cells at that distance, the first the move search lists.
+        int32_t expected = -1;
+        MAPPOS_LIST* cells = game->FindMoveCells(gun, action->GetMoveRange(), 1);
+        ASSERT_NE(nullptr, cells);
+        for (int32_t i = 0; i < cells->GetSize() && expected < 0 && c.distance >= 0; ++i) {
+            const int32_t cell = cells->GetAt(i);
+            if (cell != MAPPOS_LIST::EMPTY && field.CellDistance(cell, target->GetCell()) == c.distance) expected = cell;
+        }
+        delete cells;
+        if (c.distance >= 0) {
+            ASSERT_GE(expected, 0) << c.what;
+        }
+        EXPECT_EQ(expected, found) << c.what;
+        game->DestroyUnit(target);
+    }
+}
+
 TEST_F(ComputerAimsTest, RefillAimsStopAfterTheOneThatTakesTheCountAboveTheLimit)
 {
     // A crew item in player 1's stock; five units each missing two crew members.

@@ -8,14 +8,18 @@
 // aim list; between the steps the driver carries the aims out best first (phase 3 picks one,
 // phase 4 carries it out, phase 6 waits until the player can see what happened).
 //
+//   OngameOpponentFactory = COMPUTER_Create;   // the program: every in-game screen owns one
 //   computer->Start(player);        // the turn passes to a computer player
 //   ... every tick: computer->Tick();
 //   ... after STEP_Shutdown the flow command is 22 and the screen hands the turn on
 //
+// The in-game screen reaches it only through its opponent interface (opplink.h); the opponent
+// reaches the screen's operations and gives its orders as command records (command.h).
+//
 // All log lines go to the game log at DEBUG level. Game thread only; no lock of its own.
 #include <cstdint>
 
-#include "kelbase.h"
+#include "opplink.h"
 #include "ptrary.h"
 #include "timing.h"
 
@@ -56,22 +60,22 @@ enum : int32_t {
 // The order in which the steps run, ended by 0.
 extern const int16_t COMPUTER_StepOrder[11];
 
-class COMPUTER : public INITFLAG_BASE {
+class COMPUTER : public ONGAME_OPPONENT {
 public:
     // Idle, no player, option word 0; initialised when the aim array exists.
     COMPUTER();
     // Frees every aim and the array.
-    ~COMPUTER();
+    ~COMPUTER() override;
     COMPUTER(const COMPUTER&) = delete;
     COMPUTER& operator=(const COMPUTER&) = delete;
 
     // Sets the in-game screen's computer-turn word, remembers the player and starts at the first
     // step.
-    void Start(SK_PLAYER* player);
+    void Start(SK_PLAYER* player) override;
     // Clears the computer-turn word, sets flow command 22 (end of turn); step and phase 0.
     void Stop();
     // Runs the pending step, then the phase. 0.
-    int16_t Tick();
+    int16_t Tick() override;
     // Back to the first step of the order, phase 0.
     void ResetSteps();
     // The next step of the order, phase 0; after the last step there is none.
@@ -86,7 +90,7 @@ public:
     // ---- the aim list (computer_aims.cpp)
     // A unit leaves the game: every aim it acts in or aims at goes, the current one too (while
     // it is being carried out it is only marked and dropped once its order returns).
-    void RemoveAimsOfUnit(UNIT* unit);
+    void RemoveAimsOfUnit(UNIT* unit) override;
     // Attack and move-and-attack aims whose target now belongs to the abandoned player go.
     void RemoveAimsOnAbandoned();
     // Every aim of the unit whose type is not the given one goes.
@@ -179,3 +183,7 @@ private:
     int16_t m_executing = 0;
     int16_t m_currentDropped = 0;
 };
+
+// The in-game screen's opponent factory (ONGAME_OPPONENT_FACTORY, opplink.h): a new opponent whose
+// move-and-attack aims approach their target; null without memory.
+ONGAME_OPPONENT* COMPUTER_Create();

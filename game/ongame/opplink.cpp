@@ -1,0 +1,3 @@
+#include "opplink.h"
+
+ONGAME_OPPONENT_FACTORY OngameOpponentFactory = nullptr;
