@@ -37,6 +37,7 @@
 
 #include "action.h"
 #include "blmem.h"
+#include "computer.h"
 #include "e2etest.h"
 #include "gamefeld.h"
 #include "item.h"
@@ -1062,6 +1063,7 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
             g_dir = dir;
             NETGAME_SetRoadPort(port);
             MainProgramOngameFactory = Factory;
+            OngameOpponentFactory = COMPUTER_Create;
             MainProgramNetworkRoad = WatchedRoad;
             std::thread([host] { Probe(host).Run(); }).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
