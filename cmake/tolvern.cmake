@@ -17,11 +17,12 @@ endfunction()
 # One test program per *_test.cpp file, so a module's tests build and run on their own.
 # A program whose source starts threads (std::thread, std::async, THREAD_Create, the platform's
 # CreateThread, or the program's WinMain with its game thread) gets the ctest label "threads" and
-# belongs to the target threaded_tests: CI runs these under ThreadSanitizer.
+# belongs to the target threaded_tests: CI runs these under ThreadSanitizer. Programs named in
+# NOT_UNDER_TSAN (their base name) start threads but take too long under it: they get no label.
 set(TOLVERN_THREAD_REGEX "std::thread|std::jthread|std::async|THREAD_Create|CreateThread|WinMain")
 set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 function(tolvern_tests prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;NOT_UNDER_TSAN" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
@@ -30,7 +31,9 @@ function(tolvern_tests prefix)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
     file(READ ${t} source)
     set(labels nothreads)
-    if(source MATCHES "${TOLVERN_THREAD_REGEX}")
+    if(base IN_LIST ARG_NOT_UNDER_TSAN)
+      set(labels "")
+    elseif(source MATCHES "${TOLVERN_THREAD_REGEX}")
       set(labels threads)
       set_property(GLOBAL APPEND PROPERTY TOLVERN_THREADED_TESTS ${exe})
     endif()
@@ -38,7 +41,11 @@ function(tolvern_tests prefix)
     # property does not survive the test discovery (its items become separate arguments and
     # shift every property after them).
     set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR env ${TOLVERN_TEST_ENV})
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS ${labels})
+    if(labels)
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300 LABELS ${labels})
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()

@@ -77,6 +77,12 @@ void GROUND_OBJECT::ClearPath()
         m_request = nullptr;
     }
     if (UNIT* unit = GetUnit()) unit->StopLoopSound();
+    // A step paused by a wait ends on its cell like any other: left paused, the unit would stand
+    // between two cells for good.
+    if (m_paused) {
+        m_paused = 0;
+        ResumeMove();
+    }
     m_state = GROUND_IDLE;
     m_firstStep = 1;
     m_retry = 0;
@@ -101,6 +107,37 @@ void GROUND_OBJECT::EndWait()
         m_paused = 0;
         ResumeMove();
     }
+}
+
+int32_t GROUND_OBJECT::RestCell() const
+{
+    const bool stepping = (state & OBJ_MOVING) || m_paused;
+    if (stepping && m_nextCell >= 0) return m_nextCell;
+    if (UNIT* unit = GetUnit()) return unit->GetCell();
+    return -1;
+}
+
+int16_t GROUND_OBJECT::StopOnCell(int32_t cell)
+{
+    MAPPOS_LIST* path = m_request ? m_request->path : nullptr;
+    GAMEFELD_BASE* field = m_request ? m_request->field : nullptr;
+    if (!path || !field || cell < 0) return 0;
+    const int32_t from = m_firstStep ? 0 : m_pathPos;
+    for (int32_t slot = from; slot < path->GetSize(); ++slot) {
+        if (path->GetAt(slot) != cell) continue;
+        for (int32_t later = slot + 1; later < path->GetSize(); ++later) path->RemoveAt(later);
+        return 1;
+    }
+    if (!IsMoving() || m_firstStep || m_nextCell < 0) return 0;
+    int32_t left = MAPPOS_LIST::EMPTY;
+    for (int32_t slot = m_pathPos - 1; slot >= 0 && left == MAPPOS_LIST::EMPTY; --slot) left = path->GetAt(slot);
+    if (left != cell) return 0;
+    Stop();
+    field->FreeCell(m_nextCell);
+    MoveBy(field->CellX(cell) * UNIT_CELL_PIXELS - x, field->CellY(cell) * UNIT_CELL_PIXELS - y);
+    m_nextCell = -1;
+    ClearPath();
+    return 1;
 }
 
 int16_t GROUND_OBJECT::Update()

@@ -66,10 +66,18 @@ public:
 
     // Takes over the request (null is refused): following, from the first cell.
     void SetPath(PATH_REQUEST* request);
-    // Frees the request and its path, stops the loop sound; idle.
+    // Frees the request and its path, stops the loop sound; idle. A step under way (or paused by
+    // a wait) still ends on its cell.
     void ClearPath();
     void Wait(int16_t frames);
     void EndWait();
+    // The cell the unit comes to rest on when its path is cleared now: the cell a step under way
+    // enters (a cleared path lets that step finish), else the cell under the view.
+    int32_t RestCell() const;
+    // Ends the move on the cell: a cell still ahead on the path (or being entered) becomes its
+    // last; the cell a step under way has left takes the unit back, the next cell's reservation
+    // freed. 0, and nothing changes, when the cell is neither.
+    int16_t StopOnCell(int32_t cell);
     int16_t GetState() const { return m_state; }
     void SetState(int16_t value) { m_state = value; }
     // One step toward the target pixel: direction, velocity and frame count.

@@ -21,6 +21,9 @@ public:
     {
         PROGFLOW_NET* flow = GlobalData ? GlobalData->netFlow : nullptr;
         if (flow && (flow->GetRunFlags() & PROGFLOW_RUNNING)) flow->Step();
+        // A turn every station has ended starts once the server's units have arrived.
+        NetStation* station = CurrentStation();
+        if (station && station->IsServer() && GlobalData) NETGAME_ServerTurnCheck(station, GlobalData->ongame);
     }
     void TurnDone(ONGAME* game) override
     {
@@ -126,6 +129,9 @@ int16_t NETGAME_SendRecord(const uint8_t* record, size_t size)
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
 {
     if (!station || !station->IsServer() || !station->AllStationStatus(NETPLAYER_TURNDONE)) return 0;
+    // A step still under way would be charged to the new turn: the turn starts when it has ended
+    // (the link's step asks again every tick).
+    if (game && game->UnitOnItsWay()) return 0;
     LOG_Write(GameLog, LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message");
     NetCMD record;
     record.size = NETCMD_SIZE_BARE;

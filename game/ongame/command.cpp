@@ -20,6 +20,7 @@ namespace {
 // Offsets within a record.
 enum : size_t {
     AT_KIND = 0,
+    AT_STOP = 2,     // where an opportunity shot's target rests, cell + 1
     AT_FIRST = 4,    // the acting unit's tag
     AT_SECOND = 8,   // the other object's tag, the cell, or the opportunity-fire switch
     AT_EQUIP = 12,
@@ -232,8 +233,13 @@ NetCMD_Converted* ConvertNetCMD_Fire(const uint8_t* record, size_t size)
     if (unit == nullptr || target == nullptr)
         return nullptr;
     NetCMD_Converted* c = NewConverted(unit, target, nullptr);
-    if (c != nullptr)
+    if (c != nullptr) {
         c->hit = hit;
+        // Only a cell of the battlefield is kept; the view stops only on a cell of its own path.
+        const int32_t stop = int32_t(le::U16(record + AT_STOP)) - 1;
+        if (stop >= 0 && stop < int32_t(NETCMD_FIELD_CELLS))
+            c->stopCell = stop;
+    }
     return c;
 }
 
@@ -369,9 +375,14 @@ int16_t COMMAND::SendNetCMD_Move(UNIT* unit, uint32_t cell)
     return m_network ? SendRecord(CreateNetCMD_MoveFromUnit(unit, cell)) : 0;
 }
 
-int16_t COMMAND::SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit)
+int16_t COMMAND::SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit, int32_t stopCell)
 {
-    return m_network ? SendRecord(CreateNetCMD_FireFromUnits(attacker, target, air, hit)) : 0;
+    if (!m_network)
+        return 0;
+    NetCMD* record = CreateNetCMD_FireFromUnits(attacker, target, air, hit);
+    if (record != nullptr && stopCell >= 0 && stopCell < int32_t(NETCMD_FIELD_CELLS))
+        le::PutU16(record->bytes + AT_STOP, static_cast<uint16_t>(stopCell + 1));
+    return SendRecord(record);
 }
 
 int16_t COMMAND::SendNetCMD_FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit)
@@ -486,7 +497,41 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
     return 0;
 }
 
+bool COMMAND::MustWait(const uint8_t* record, size_t size) const
+{
+    return record != nullptr && size >= NETCMD_SIZE_BARE && le::U16(record + AT_KIND) == NETCMD_STARTTURN &&
+           m_ongame != nullptr && m_ongame->UnitOnItsWay();
+}
+
 int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender)
+{
+    // Only the trusted stream (the server's) starts turns, so only it is ever held.
+    if (sender < 0 && (!m_held.empty() || MustWait(record, size))) {
+        if (record == nullptr || size < NETCMD_SIZE_BARE || size > NETCMD_MAX_SIZE || m_held.size() >= NETCMD_MAX_HELD)
+            return -1;
+        HeldRecord held;
+        held.record.size = static_cast<uint16_t>(size);
+        std::copy(record, record + size, held.record.bytes);
+        held.sender = sender;
+        m_held.push_back(held);
+        return 0;
+    }
+    return Run(record, size, sender);
+}
+
+void COMMAND::RunHeld()
+{
+    while (!m_held.empty()) {
+        const HeldRecord& front = m_held.front();
+        if (MustWait(front.record.bytes, front.record.size))
+            return;
+        const HeldRecord held = front;
+        m_held.pop_front();
+        Run(held.record.bytes, held.record.size, held.sender);
+    }
+}
+
+int16_t COMMAND::Run(const uint8_t* record, size_t size, int16_t sender)
 {
     uint16_t kind = 0;
     NetCMD_Converted* converted = nullptr;
@@ -537,7 +582,7 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         m_ongame->MoveUnit(converted->unit->GetView(), static_cast<int32_t>(converted->cell), local);
         break;
     case NETCMD_FIRE:
-        m_ongame->Fire(converted->unit, converted->other, local, 1, &converted->hit);
+        m_ongame->Fire(converted->unit, converted->other, local, 1, &converted->hit, converted->stopCell);
         break;
     case NETCMD_FIREATITEM:
         m_ongame->FireAtItem(converted->unit, converted->item, local, &converted->hit);

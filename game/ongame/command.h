@@ -12,7 +12,7 @@
 //
 // The record (u16 kind at 0, then by kind; bytes marked "-" are not used and sent as 0):
 //   0 move                  12: -, u32 unit tag at 4, u32 target cell at 8
-//   1 fire at a unit        68: -, u32 attacker at 4, u32 target unit at 8, hit record at 12
+//   1 fire at a unit        68: u16 stop at 2, u32 attacker at 4, u32 target unit at 8, hit record at 12
 //   2 fire at an item       68: as 1 with the target item's tag at 8
 //   3 air strike at a unit  68: as 1
 //   4 take over a unit      12: -, u32 acting unit at 4, u32 taken unit at 8
@@ -23,11 +23,14 @@
 //   9 use an item           12: -, u32 unit at 4, u32 item at 8
 //  10 start of a net turn    2
 //  11 hand over crew        12: as 4
-// The hit record is i32 power[7] at 12 and i32 hit_percent[7] at 40.
+// The hit record is i32 power[7] at 12 and i32 hit_percent[7] at 40. The stop of an opportunity
+// shot is the cell + 1 where its target rests if the shot stops it, 0 when not said (any other
+// shot).
 //
 // Game thread only.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "hit.h"
 #include "kelbase.h"
@@ -61,6 +64,9 @@ enum : uint16_t {
     NETCMD_SIZE_FIRE = 68,     // kinds 1, 2, 3 and 7
     NETCMD_MAX_SIZE = 68,
 };
+
+// Records held back while a start of a turn waits for units at rest (more are refused).
+enum : size_t { NETCMD_MAX_HELD = 1024 };
 
 // Target cells of a move: the 32 x 32 cells of the battlefield.
 enum : uint32_t { NETCMD_FIELD_CELLS = 1024 };
@@ -100,6 +106,7 @@ struct NetCMD_Converted {
     uint32_t cell = 0;
     uint16_t flag = 0;
     HIT_RECORD hit = {};
+    int32_t stopCell = -1;   // kind 1: where an opportunity shot's target rests, -1 not said
 };
 
 // Converters: the objects the record's tags name (through the global game data's look-ups).
@@ -147,7 +154,7 @@ public:
     // Senders: 0 without doing anything when this is not a network game; otherwise the send
     // result, -1 when the record cannot be built.
     int16_t SendNetCMD_Move(UNIT* unit, uint32_t cell);
-    int16_t SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit);
+    int16_t SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit, int32_t stopCell = -1);
     int16_t SendNetCMD_FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit);
     int16_t SendNetCMD_TakeOver(UNIT* unit, UNIT* other);
     int16_t SendNetCMD_CrewTransfer(UNIT* unit, UNIT* other);
@@ -165,7 +172,14 @@ public:
     // records this station trusts (its own computer opponent's, the server's copy on a client).
     // A client's record may act only with that client's own units, and never ends or starts a
     // turn (kinds 6 and 10). 0 when it was carried out, -1 when refused (nothing runs then).
+    // The start of a turn waits until no unit is on its way here (a step still under way would be
+    // charged to the new turn on this station only): it and every record after it are held, in
+    // order, and RunHeld carries them out once the units are at rest. A held record counts as
+    // carried out.
     int16_t ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender);
+    // Carries out the held records up to a start of a turn that must still wait. Every tick.
+    void RunHeld();
+    size_t HeldCount() const { return m_held.size(); }
 
     // Runs a converted record through the in-game screen's order handler of its kind; kinds 12
     // and above do nothing. On a single station the view is then centred on the unit the order
@@ -175,8 +189,15 @@ public:
     uint16_t IsNetworkGame() const { return m_network; }
 
 private:
+    struct HeldRecord {
+        NetCMD record;
+        int16_t sender;
+    };
     int16_t SendRecord(NetCMD* record);
+    int16_t Run(const uint8_t* record, size_t size, int16_t sender);
+    bool MustWait(const uint8_t* record, size_t size) const;
 
     ONGAME* m_ongame;
     uint16_t m_network;
+    std::deque<HeldRecord> m_held;
 };

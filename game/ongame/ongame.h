@@ -218,7 +218,10 @@ public:
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
     int16_t CanAttack(UNIT* attacker, UNIT* target);
-    int16_t Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit);
+    // stopCell: where the target of an opportunity shot rests if the shot stops it (the record
+    // carries the server's cell so every station stops it there); -1 when not known.
+    int16_t Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit,
+                 int32_t stopCell = -1);
     void Airstrike(UNIT* airUnit, UNIT* target, int16_t local, HIT_RECORD* hit);
     void FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit);
     void AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit);
@@ -270,6 +273,9 @@ public:
     // ---- turns, victory and defeat (ongame_turn.cpp)
     int16_t NextTurn(int16_t flag);
     void StartNetworkTurn(int16_t playerIndex, int16_t show);
+    // 1 while a unit on the ground is on its way: following a path, waiting within one, or in a
+    // step that a cleared path lets finish (its move point is charged when it arrives).
+    int16_t UnitOnItsWay() const;
     int16_t CheckPlayerLost(SK_PLAYER* player);
     void GameLost(SK_PLAYER* player);
     void GameLostNet(SK_PLAYER* player);
@@ -313,7 +319,8 @@ private:
 
     // ---- opportunity fire (ongame_opfire.cpp)
     // What follows an opportunity shot: the target stops or pauses, the firer's setting is used.
-    void AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed);
+    // A target stopped by a record's shot rests on the record's cell when it names one.
+    void AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, int32_t stopCell = -1);
 
     // ---- what the screen owns (ongame.cpp creates and destroys every pointer)
     WOM_VIEW_GFX* view = nullptr;

@@ -180,7 +180,8 @@ int16_t ONGAME::CanAttack(UNIT* attacker, UNIT* target)
 
 // ---- fire at a unit ------------------------------------------------------------------------------
 
-int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit)
+int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit,
+                     int32_t stopCell)
 {
     if (!attacker || !target || attacker == target) return 0;
     ACTION* action = attacker->GetAction();
@@ -196,7 +197,7 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
     if (NetworkGame()) {
         if (local) {
             victim->RollHits(weapon, distance, hit);
-            if (command) command->SendNetCMD_Fire(attacker, target, 0, hit);
+            if (command) command->SendNetCMD_Fire(attacker, target, 0, hit, stopCell);
             if (netClient) return 0;
         } else if (airAttacker) {
             // The aircraft's hits were rolled when the strike was ordered.
@@ -299,7 +300,7 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
     attacker->CountFireOrder();
     if (action->GetWeapon() && action->GetWeapon()->GetShots() < 1 && !told) PlayMessageSound(MSG_NOSHOTS);
 
-    if (opportunityShot) AfterOpportunityShot(attacker, target, result);
+    if (opportunityShot) AfterOpportunityShot(attacker, target, result, stopCell);
     Redraw(REDRAW_AFTER_FIRE);
     return result;
 }

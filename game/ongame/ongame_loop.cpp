@@ -7,6 +7,7 @@
 
 #include "aims.h"
 #include "anim.h"
+#include "command.h"
 #include "opplink.h"
 #include "fcflib.h"
 #include "gamegfx.h"
@@ -148,6 +149,7 @@ void ONGAME::Tick()
     if (computer) computer->Tick();
     // A network game's flow does one step of its work per tick.
     if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->Step();
+    if (command) command->RunHeld();
     if (atmos) atmos->Tick();
     if (opfirePending) FireOpportunityQueue();
     global->PollRequester();

@@ -122,7 +122,7 @@ void ONGAME::DropOpportunityFireTarget(UNIT* target)
         if (opfireTargets[i] == tag) opfireTargets[i] = 0;
 }
 
-void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed)
+void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, int32_t stopCell)
 {
     if (destroyed) {
         if (target) DropOpportunityFireTarget(target);
@@ -131,7 +131,9 @@ void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed)
         ACTION* action = target->GetAction();
         if (view && !view->IsAir()) {
             if (action->IsTypeFlag1() || action->GetCrew() < 1 || action->GetMoveRange() < 1) {
-                view->ClearPath();
+                // A station that did not fire the shot stops the target where the firing station
+                // does, not wherever its own picture of the move happens to be.
+                if (stopCell < 0 || !view->StopOnCell(stopCell)) view->ClearPath();
                 PlayMessageSound(MSG_TARGET_STOPPED);
             } else {
                 view->Wait(TARGET_PAUSE_FRAMES);
@@ -170,7 +172,9 @@ void ONGAME::FireOpportunityQueue()
         firer->UpdateMarker(buttonLib);
         HIT_RECORD hit;
         std::memset(&hit, 0, sizeof(hit));
-        const int16_t destroyed = Fire(firer, target, 1, 1, &hit);
+        GROUND_OBJECT* view = target->GetView();
+        const int32_t stopCell = (view && !view->IsAir()) ? view->RestCell() : -1;
+        const int16_t destroyed = Fire(firer, target, 1, 1, &hit, stopCell);
         if (destroyed) target = nullptr;
         // The firer may have been removed by what the shot set off (a mission event).
         firer = UnitByTag(opfireFirers[i]);

@@ -18,6 +18,8 @@
 #include "story.h"
 #include "szenario.h"
 #include "unitlist.h"
+#include "unit.h"
+#include "unitview.h"
 
 namespace {
 // Players 0..6 take turns; 7 is the neutral owner of abandoned units.
@@ -157,6 +159,22 @@ void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
     netWait = 0;
     readyPlayers = 0;
     PlayMessageSound(kSoundNetworkTurn);
+}
+
+int16_t ONGAME::UnitOnItsWay() const
+{
+    PLAYER_CTRL* players = GlobalData ? GlobalData->playerCtrl : nullptr;
+    if (!players) return 0;
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+        SK_PLAYER* player = players->GetPlayer(i);
+        UNIT_LIST* units = player ? player->GetUnitList() : nullptr;
+        if (!units) continue;
+        for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit)) {
+            GROUND_OBJECT* view = unit->GetView();
+            if (view && !view->IsAir() && (view->GetState() != GROUND_IDLE || view->IsMoving())) return 1;
+        }
+    }
+    return 0;
 }
 
 int16_t ONGAME::CheckPlayerLost(SK_PLAYER* player)

@@ -1,5 +1,6 @@
 #include "savegame.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -442,3 +443,50 @@ int16_t GLOBALDATA_BASE::LoadIngameStore()
 }
 
 int16_t GLOBALDATA_BASE::LoadIngameStoreForMission() { return LoadIngameStore(); }
+
+// ---- test support ------------------------------------------------------------------------------
+
+int16_t SAVEGAME_WriteRecordDump(const char* path)
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!path || !*path || !global || !global->playerCtrl) return -1;
+    std::string text;
+    char head[48];
+    auto hex = [&text](const uint8_t* bytes, size_t size) {
+        static const char kDigits[] = "0123456789abcdef";
+        for (size_t i = 0; i < size; ++i) {
+            text += kDigits[bytes[i] >> 4];
+            text += kDigits[bytes[i] & 15];
+        }
+        text += '\n';
+    };
+    for (int16_t p = 0; p < int16_t(SZENARIO_PLAYERS); ++p) {
+        SK_PLAYER* player = global->playerCtrl->GetPlayer(p);
+        UNIT_LIST* list = player ? player->GetUnitList() : nullptr;
+        if (!list) continue;
+        for (UNIT* unit = list->FirstUnit(); unit; unit = list->NextUnit(unit)) {
+            uint8_t record[kUnitRecord] = {};
+            if (unit->Save(record, sizeof record) != 0) continue;
+            std::snprintf(head, sizeof head, "unit %d %lu ", int(p), static_cast<unsigned long>(unit->GetTag()));
+            text += head;
+            hex(record, sizeof record);
+        }
+    }
+    PTRARY* items = global->itemCtrl ? global->itemCtrl->GetItems() : nullptr;
+    const int32_t capacity = items ? items->GetCapacity() : 0;
+    for (int32_t i = 0; i < capacity; ++i) {
+        ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i));
+        if (!item) continue;
+        ITEM_SAVE_RECORD record;
+        item->WriteItemSaveData(&record);
+        uint8_t bytes[kItemRecord] = {};
+        ItemSaveRecordWrite(record, bytes, sizeof bytes);
+        std::snprintf(head, sizeof head, "item %lu ", static_cast<unsigned long>(item->GetTag()));
+        text += head;
+        hex(bytes, sizeof bytes);
+    }
+    const int16_t handle = BL_OpenFile(path, BL_MODE_CREATE);
+    if (handle < 0) return -1;
+    const bool ok = BL_WriteFile(handle, text.data(), static_cast<uint32_t>(text.size())) == 0;
+    return (BL_CloseFile(handle) == 0 && ok) ? 0 : -1;
+}

@@ -69,3 +69,9 @@ int16_t SAVEGAME_Check(const uint8_t* file, size_t size);
 
 // Splits a checked mission save into the parts a restore reads; -1 when it is not one.
 int16_t SAVEGAME_SplitMission(const uint8_t* file, size_t size, SAVED_ONGAME* out);
+
+// Test support, not used by the game: the save record of every unit (each player's units, in
+// list order) and of every item (in the item control's order), written to `path` as text, one
+// record a line: "unit <owner> <tag> <hex>" or "item <tag> <hex>". Two stations of one network
+// game compare their battlefields through it. 0, or -1 when the file cannot be written.
+int16_t SAVEGAME_WriteRecordDump(const char* path);

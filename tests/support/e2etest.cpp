@@ -33,7 +33,7 @@ ChildEnd WaitChild(pid_t pid, int seconds)
     return end;
 }
 
-ChildEnd RunInChild(const std::string& dir, const std::function<int()>& body, int seconds)
+pid_t StartInChild(const std::string& dir, const std::function<int()>& body)
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -43,6 +43,12 @@ ChildEnd RunInChild(const std::string& dir, const std::function<int()>& body, in
         std::fflush(nullptr);
         _exit(100 + (result & 0x7F));
     }
+    return pid;
+}
+
+ChildEnd RunInChild(const std::string& dir, const std::function<int()>& body, int seconds)
+{
+    const pid_t pid = StartInChild(dir, body);
     if (pid < 0) return ChildEnd{};
     return WaitChild(pid, seconds);
 }

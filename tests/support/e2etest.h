@@ -29,6 +29,9 @@ ChildEnd WaitChild(pid_t pid, int seconds);
 // it as WaitChild does. A body that returns ends the child with 100 + its result (the orderly
 // end of the program never returns); a directory that cannot be entered ends it with 90.
 ChildEnd RunInChild(const std::string& dir, const std::function<int()>& body, int seconds);
+// The child of RunInChild, started and not waited for (-1 when fork failed): for tests that run
+// two programs at once and wait for each with WaitChild.
+pid_t StartInChild(const std::string& dir, const std::function<int()>& body);
 
 bool Contains(const std::string& text, const std::string& needle);
 

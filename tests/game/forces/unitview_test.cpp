@@ -230,6 +230,24 @@ TEST_F(ViewTest, WaitPausesAndEndsAfterTheWaitLength)
     EXPECT_EQ(1, view.IsMoving());
 }
 
+TEST_F(ViewTest, AClearedPathLetsAPausedStepEndOnItsCell)
+{
+    UNIT* unit = MakeUnit(1, 0, 0);
+    GROUND_OBJECT* view = unit->GetView();
+    view->SetPath(Path({1, 2}, 4.0f));
+    view->Update();
+    view->MoveStep(nullptr);
+    view->Wait(100);
+    ASSERT_EQ(0, view->IsMoving());
+    EXPECT_EQ(1, view->RestCell());
+    view->ClearPath();
+    EXPECT_EQ(1, view->IsMoving());
+    for (int f = 0; f < 100 && view->IsMoving(); ++f) view->MoveStep(nullptr);
+    EXPECT_EQ(48, view->GetX());
+    EXPECT_EQ(GROUND_IDLE, view->GetState());
+    EXPECT_EQ(1, unit->GetCell());
+}
+
 TEST_F(ViewTest, AirStrikeFiresOnceAtTheUnitInTheTargetCell)
 {
     UNIT* target = MakeUnit(1, 480, 480);

@@ -44,6 +44,15 @@ public:
 
 class NetOngameTest : public testsupport::OngameTest {
 protected:
+    // The screen plays a network game on the server station, whose own player is alone in it.
+    void AloneOnServer(NetServer& server)
+    {
+        ASSERT_TRUE(game_->IsInitialised());
+        GlobalData->netGame = 1;
+        GlobalData->station = &server;
+        ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
+        server.SetAllStatus(NETPLAYER_TROOPS);
+    }
     void TearDown() override
     {
         if (GlobalData) {
@@ -77,13 +86,10 @@ TEST_F(NetOngameTest, TheScreenReachesTheStationThroughItsLink)
 
 TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
 {
-    ASSERT_TRUE(game_->IsInitialised());
-    GlobalData->netGame = 1;
     SK_NETAPI api;
     NetServer server(&api);
-    GlobalData->station = &server;
-    ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
-    server.SetAllStatus(NETPLAYER_TROOPS);
+    AloneOnServer(server);
+    if (HasFatalFailure()) return;
     testsupport::ClearGameLog();
 
     game_->NextTurn(0);
@@ -94,6 +100,52 @@ TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
     // The server's own player loses: its slot is freed.
     game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(0));
     EXPECT_EQ(server.GetPlayer(0), nullptr);
+    GlobalData->station = nullptr;
+}
+
+// A step is paid for when the unit arrives: the server starts the next turn only when no unit is
+// on its way, and its tick asks again until then.
+TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyWhenNoUnitIsOnItsWay)
+{
+    SK_NETAPI api;
+    NetServer server(&api);
+    AloneOnServer(server);
+    if (HasFatalFailure()) return;
+
+    UNIT* unit = AnyGround(0);
+    ASSERT_NE(nullptr, unit);
+    GAMEFELD_BASE* field = game_->GetGamefeld();
+    const int32_t from = unit->GetCell();
+    int32_t to = -1;
+    for (int16_t dx = -1; dx <= 1 && to < 0; ++dx) {
+        const int32_t c = field->CellIndex(int16_t(field->CellX(from) + dx), int16_t(field->CellY(from) + 1));
+        if (field->GetCell(c) && !field->GetObjectAt(c) && !field->IsCellReserved(c)) to = c;
+    }
+    ASSERT_GE(to, 0);
+    MAPPOS_LIST* path = new MAPPOS_LIST(4);
+    path->Add(MAPPOS_LIST::EMPTY);
+    path->Add(to);
+    GROUND_OBJECT* view = unit->GetView();
+    view->SetPath(new PATH_REQUEST{path, 4.0f, GlobalData->unitLib, field});
+    view->Update();
+    ASSERT_EQ(1, view->IsMoving());
+    testsupport::ClearGameLog();
+
+    game_->NextTurn(0);
+    game_->Tick();
+    EXPECT_FALSE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message"));
+    EXPECT_EQ(server.GetStatus(0), NETPLAYER_TURNDONE);
+    EXPECT_EQ(game_->CanUserAct(), 0);
+
+    for (int f = 0; f < 100 && (view->IsMoving() || view->GetState() != GROUND_IDLE); ++f) {
+        if (!view->IsMoving()) view->Update();
+        else view->MoveStep(nullptr);
+    }
+    ASSERT_EQ(to, unit->GetCell());
+    game_->Tick();
+    EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message"));
+    EXPECT_EQ(server.GetStatus(0), NETPLAYER_TROOPS);
+    EXPECT_EQ(game_->CanUserAct(), 1);
     GlobalData->station = nullptr;
 }
 

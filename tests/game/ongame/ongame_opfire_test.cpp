@@ -7,6 +7,7 @@
 
 #include "action.h"
 #include "aims.h"
+#include "command.h"
 #include "display.h"
 #include "fieldhook.h"
 #include "gamefeld.h"
@@ -15,6 +16,7 @@
 #include "globdata.h"
 #include "hit.h"
 #include "logsys.h"
+#include "netlink.h"
 #include "item.h"
 #include "itemctrl.h"
 #include "libtest.h"
@@ -28,6 +30,7 @@
 #include "unittype.h"
 #include "unitview.h"
 #include "ongameaccess.h"
+#include "lebytes.h"
 
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
@@ -241,6 +244,177 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     EXPECT_EQ(1, OngameTestAccess::opfireCount(game));
     game->FireOpportunityQueue();
     EXPECT_EQ(1, second->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+// A ground unit's walk: cells by x on row 5 from (7, 5), behind an empty start slot.
+PATH_REQUEST* Walk(GAMEFELD_BASE& field, std::initializer_list<int16_t> xs)
+{
+    MAPPOS_LIST* list = new MAPPOS_LIST(16);
+    list->Add(MAPPOS_LIST::EMPTY);
+    for (int16_t x : xs) list->Add(field.CellIndex(x, 5));
+    return new PATH_REQUEST{list, 4.0f, nullptr, &field};
+}
+
+// Lets the view arrive on `cells` more cells, then start the next step and move `frames` frames.
+void Advance(GROUND_OBJECT* view, int cells, int frames)
+{
+    for (int i = 0; i < cells; ++i) {
+        view->Update();
+        for (int f = 0; f < 100 && view->IsMoving(); ++f) view->MoveStep(nullptr);
+    }
+    view->Update();
+    for (int f = 0; f < frames && view->IsMoving(); ++f) view->MoveStep(nullptr);
+}
+
+void ToRest(GROUND_OBJECT* view)
+{
+    for (int i = 0; i < 20 && (view->GetState() != GROUND_IDLE || view->IsMoving()); ++i) Advance(view, 1, 0);
+}
+
+std::vector<uint8_t> g_sent;
+int16_t KeepSent(const uint8_t* record, size_t size)
+{
+    g_sent.assign(record, record + size);
+    return 0;
+}
+
+// The server's shot that stops its target says where the target comes to rest (the cell its step
+// under way enters); every other station stops the target there, whether its own picture of the
+// move is behind the server's or ahead of it.
+TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
+{
+    Server();
+    COMMAND* command = new COMMAND(game, 1);
+    OngameTestAccess::command(game) = command;
+    const NETCMD_SEND_HOOK before = COMMAND::SetSendHook(KeepSent);
+    g_sent.clear();
+
+    UNIT* firer = Unit(3, 0, 5, 5, 301);
+    UNIT* target = Unit(4, 1, 6, 5, 302);
+    ASSERT_TRUE(firer && target);
+    ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
+    target->GetView()->SetPath(Walk(field, {7, 8, 9}));
+    Advance(target->GetView(), 0, 3);   // on its way to (7, 5)
+    target->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);   // it cannot go on
+    game->QueueOpportunityFire(target, firer);
+    g_sent.clear();
+    game->FireOpportunityQueue();
+    ToRest(target->GetView());
+    ASSERT_EQ(size_t(NETCMD_SIZE_FIRE), g_sent.size());
+    EXPECT_EQ(field.CellIndex(7, 5) + 1, le::U16(g_sent.data() + 2));
+    EXPECT_EQ(field.CellIndex(7, 5), target->GetCell());
+    // The record as a client reads it.
+    NetCMD_Converted* converted = ConvertNetCMD_Fire(g_sent.data(), g_sent.size());
+    ASSERT_NE(nullptr, converted);
+    EXPECT_EQ(field.CellIndex(7, 5), converted->stopCell);
+    delete converted;
+
+    OngameTestAccess::netClient(game) = 1;
+    struct Case {
+        const char* what;
+        int cells;    // cells the client's unit has arrived on when the record comes
+        int frames;   // frames of its next step
+    };
+    const Case cases[] = {
+        {"behind: walks on to the cell", 0, 3},
+        {"entering the cell", 1, 5},
+        {"ahead: goes back to the cell", 2, 5},
+    };
+    uint32_t tag = 310;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UNIT* shooter = Unit(3, 0, 5, 5, ++tag);
+        UNIT* walker = Unit(4, 1, 6, 5, ++tag);
+        ASSERT_TRUE(shooter && walker);
+        OngameTestAccess::netClient(game) = 0;
+        ASSERT_EQ(1, game->SetOpfire(shooter, 1, 1));
+        OngameTestAccess::netClient(game) = 1;
+        GROUND_OBJECT* view = walker->GetView();
+        const int16_t points = walker->GetAction()->GetMovePoints();
+        view->SetPath(Walk(field, {7, 8, 9}));
+        Advance(view, c.cells, c.frames);
+        walker->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);
+        HIT_RECORD hit = Hit();
+        game->Fire(shooter, walker, 0, 1, &hit, field.CellIndex(8, 5));
+        ToRest(view);
+        EXPECT_EQ(field.CellIndex(8, 5), walker->GetCell());
+        EXPECT_EQ(8 * UNIT_CELL_PIXELS, view->GetX());
+        EXPECT_EQ(points - 2, walker->GetAction()->GetMovePoints());
+        EXPECT_FALSE(field.IsCellReserved(field.CellIndex(9, 5)));
+        for (UNIT* u : {shooter, walker}) game->DestroyUnit(u);
+        players.GetPlayer(0)->ResetOpfireCount();
+    }
+
+    COMMAND::SetSendHook(before);
+    OngameTestAccess::command(game) = nullptr;
+    delete command;
+}
+
+// Counts the starts of turns the command executor hands to the network link.
+struct CountingLink : ONGAME_NETLINK {
+    int starts = 0;
+    void Step() override {}
+    void TurnDone(ONGAME*) override {}
+    void TurnStart(ONGAME*) override { ++starts; }
+    void PlayerLost(ONGAME*, int16_t) override {}
+    int16_t IsClient() override { return 1; }
+    int16_t LocalSlot() override { return 0; }
+    int16_t MissionNumber() override { return 1; }
+    int16_t GetTroops(NET_TROOPS*) override { return -1; }
+    int16_t StartRow(int16_t place) override { return place; }
+};
+
+// A unit's step is paid for when it arrives: the server's start of a turn waits on a client
+// until no unit is on its way there, and the records after it wait behind it, in order.
+TEST_F(OpfireTest, AStartOfTurnWaitsUntilNoUnitIsOnItsWayAndTheRecordsAfterItWaitToo)
+{
+    Server();
+    OngameTestAccess::netClient(game) = 1;
+    for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = 0x800;   // open ground
+    COMMAND command(game, 1);
+    CountingLink link;
+    ONGAME_NETLINK* before = ONGAME_SetNetLink(&link);
+
+    UNIT* walker = Unit(4, 1, 6, 5, 401);
+    UNIT* mover = Unit(4, 0, 10, 10, 402);
+    ASSERT_TRUE(walker && mover);
+    GROUND_OBJECT* view = walker->GetView();
+    view->SetPath(Walk(field, {7, 8}));
+    Advance(view, 1, 3);   // on its way to its last cell
+    EXPECT_EQ(1, game->UnitOnItsWay());
+
+    NetCMD start;
+    start.size = NETCMD_SIZE_BARE;
+    le::PutU16(start.bytes, NETCMD_STARTTURN);
+    EXPECT_EQ(0, command.ExecuteNetCMD(start.bytes, start.size, -1));
+    NetCMD* move = CreateNetCMD_Move(402, uint32_t(field.CellIndex(11, 10)));
+    ASSERT_NE(nullptr, move);
+    EXPECT_EQ(0, command.ExecuteNetCMD(move->bytes, move->size, -1));
+    delete move;
+    command.RunHeld();
+    EXPECT_EQ(0, link.starts);
+    EXPECT_EQ(2u, command.HeldCount());
+    EXPECT_EQ(nullptr, mover->GetView()->GetPathRequest());
+
+    // A path cleared during the last step leaves the step running: still on its way.
+    view->ClearPath();
+    EXPECT_EQ(1, game->UnitOnItsWay());
+    command.RunHeld();
+    EXPECT_EQ(0, link.starts);
+
+    ToRest(view);
+    EXPECT_EQ(0, game->UnitOnItsWay());
+    command.RunHeld();
+    EXPECT_EQ(1, link.starts);
+    EXPECT_EQ(0u, command.HeldCount());
+    EXPECT_NE(nullptr, mover->GetView()->GetPathRequest());
+
+    // At rest, the start of a turn runs at once.
+    mover->GetView()->ClearPath();
+    EXPECT_EQ(0, command.ExecuteNetCMD(start.bytes, start.size, -1));
+    EXPECT_EQ(2, link.starts);
+    EXPECT_EQ(0u, command.HeldCount());
+    ONGAME_SetNetLink(before);
 }
 
 // On the demo mission, with the screen's own libraries, hooks and tick.
