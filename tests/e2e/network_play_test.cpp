@@ -38,6 +38,7 @@
 #include "action.h"
 #include "blmem.h"
 #include "computer.h"
+#include "e2egame.h"
 #include "e2etest.h"
 #include "gamefeld.h"
 #include "item.h"
@@ -239,13 +240,8 @@ void GiveTheHostABomber(ONGAME* game)
 
 SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    WatchedGame* game = KNEW WatchedGame(background, mission, how);
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) {
-        GlobalData->ongame = game;
-        GiveTheHostABomber(game);
-    }
-    if (ready) *ready = ok;
+    WatchedGame* game = testsupport::MakeOngameScreen<WatchedGame>(background, mission, how, ready);
+    if (game && game->IsInitialised() && GlobalData) GiveTheHostABomber(game);
     return game;
 }
 

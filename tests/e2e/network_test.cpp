@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "blmem.h"
+#include "e2egame.h"
 #include "e2etest.h"
 #include "globdata.h"
 #include "netroad.h"
@@ -70,11 +71,7 @@ public:
 
 SCREEN_BASE* Factory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {
-    WatchedGame* game = KNEW WatchedGame(background, mission, how);
-    const int16_t ok = (game && game->IsInitialised()) ? 1 : 0;
-    if (ok && GlobalData) GlobalData->ongame = game;
-    if (ready) *ready = ok;
-    return game;
+    return testsupport::MakeOngameScreen<WatchedGame>(background, mission, how, ready);
 }
 
 // Waits on the program's clock until the flag is set; false after `ms`.
