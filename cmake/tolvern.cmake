@@ -18,7 +18,9 @@ endfunction()
 # A program whose source starts threads (std::thread, std::async, THREAD_Create, the platform's
 # CreateThread, or the program's WinMain with its game thread) gets the ctest label "threads" and
 # belongs to the target threaded_tests: CI runs these under ThreadSanitizer. Programs named in
-# NOT_UNDER_TSAN (their base name) start threads but take too long under it: they get no label.
+# NOT_UNDER_TSAN (their base name) start threads but take too long under it, or measure timing
+# that its slowed threads cannot keep (the shot's sound against the audio device's output): they
+# get no label.
 set(TOLVERN_THREAD_REGEX "std::thread|std::jthread|std::async|THREAD_Create|CreateThread|WinMain")
 set(TOLVERN_TEST_ENV "TZ=UTC;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 function(tolvern_tests prefix)
