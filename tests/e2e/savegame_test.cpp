@@ -185,10 +185,15 @@ void Probe(bool load)
     if (!load) {
         seen += waitFor([] { return g_stage == 2; }) ? "turns " : "turns " + std::to_string(g_turns.load()) + " ";
         Note("probe.txt", seen);
-        waitTicks(1000);
-        Click(window, kOkX, kOkY);
-        seen += waitFor([] { return ReadFile(g_dir + "/sk.SAV").size() == SAVEGAME_MISSION_FILE_SIZE; }) ? "saved"
-                                                                                                          : "not-saved";
+        // The file requester opens on the game thread's next passes, later on a slow machine: a
+        // click that came before it is given again.
+        auto saved = [] { return ReadFile(g_dir + "/sk.SAV").size() == SAVEGAME_MISSION_FILE_SIZE; };
+        for (int tries = 0; tries < 12 && !saved(); ++tries) {
+            waitTicks(1000);
+            Click(window, kOkX, kOkY);
+            for (int i = 0; i < 10000 && !saved(); ++i) usleep(1000);
+        }
+        seen += waitFor(saved) ? "saved" : "not-saved";
     } else {
         seen += waitFor([] { return Exists("after.txt"); }) ? "restored" : "not-restored";
     }
