@@ -132,8 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete c;
 
     // Without a screen nothing runs; refused or not, nothing may stay allocated.
-    COMMAND command(nullptr, 0);
-    Check(command.ExecuteNetCMD(record, length, sender) == -1);
+    {
+        COMMAND command(nullptr, 0);
+        Check(command.ExecuteNetCMD(record, length, sender) == -1);
+    }
     Check(Blocks() == before);
     return 0;
 }
