@@ -2,6 +2,7 @@
 // the generators of every step.
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -359,6 +360,113 @@ void SearchReach(UNIT* unit, UnitReach* reach)
     FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
 }
 
+// The reach search with the largest allowance lists every cell connected to its start over cells
+// the unit may enter (of its terrain, not excluded), unless its movement or its rings run out
+// first. Neither can happen when no cell of that area is more steps away than the rings allow,
+// nor more than the movement pays for at the dearest terrain of the area. One walk of the area
+// counts the steps from its first start; from any other start in it no cell is farther than the
+// steps to the first start plus the first start's farthest cell. When that bound shows the search
+// cannot run out, it would list the area without its start: the units of a step share one walk
+// instead of a search over the whole field each.
+class ReachSearches {
+public:
+    void Search(UNIT* unit, UnitReach* reach)
+    {
+        ONGAME* screen = Screen();
+        GAMEFELD_BASE* field = Field();
+        if (!screen || !field) return SearchReach(unit, reach);
+        const int32_t count = field->GetCellCount();
+        const uint32_t mask = unit->GetFieldObject()->terrainMask;
+        const int8_t* costs = unit->GetTerrainBytes();
+        const int32_t start = screen->PixelToCell(unit->GetView()->GetX(), unit->GetView()->GetY());
+        // The search this turn clears every mark the whole-field search would have left, provided
+        // it runs: a unit without move range keeps the real search.
+        if (costs && start >= 0 && start < count && unit->GetAction()->GetMoveRange() >= 1) {
+            for (const Area& area : areas_) {
+                if (area.mask != mask || area.steps[static_cast<size_t>(start)] < 0) continue;
+                if (!CannotRunOut(area, area.steps[static_cast<size_t>(start)] + area.farthest, costs)) break;
+                reach->anyTurn = area.cells;
+                reach->anyTurn[static_cast<size_t>(start)] = 0;
+                FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
+                return;
+            }
+        }
+        FillCells(&reach->anyTurn, screen->FindMoveCells(unit, kReachAllowance, 0), count);
+        // The field still carries the excluded cells of that search.
+        if (costs && start >= 0 && start < count) Learn(field, mask, start, costs, reach->anyTurn);
+        FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
+    }
+
+private:
+    struct Area {
+        uint32_t mask = 0;
+        std::vector<uint8_t> cells;   // the first start included
+        std::vector<int16_t> steps;   // from the first start; -1 outside
+        int32_t farthest = 0;
+        uint16_t costKinds = 0;       // bit per movement cost the area's cells take
+    };
+
+    static int32_t Allowance() { return std::min<int32_t>(kReachAllowance, GAMEFELD_MAXRANGE); }
+
+    // Whether a search no cell of which is farther than the steps can run out of rings or movement.
+    static bool CannotRunOut(const Area& area, int32_t steps, const int8_t* costs)
+    {
+        int32_t dearest = 0;
+        for (int k = 0; k < 16; ++k)
+            if ((area.costKinds & (1u << k)) && costs[k] > dearest) dearest = costs[k];
+        return steps <= Allowance() && steps * dearest <= Allowance() * 10;
+    }
+
+    // The area around the start of a unit searched in full, kept when its search could not run
+    // out and listed just that area.
+    void Learn(const GAMEFELD_BASE* field, uint32_t mask, int32_t start, const int8_t* costs,
+               const std::vector<uint8_t>& searched)
+    {
+        const int32_t count = field->GetCellCount();
+        auto enterable = [&](int32_t cell) {
+            const GAMEFELD_CELL* c = field->GetCell(cell);
+            return (c->terrain & mask) && !(c->mark & GAMEFELD_EXCLUDED);
+        };
+        if (!enterable(start)) return;
+        Area area;
+        area.mask = mask;
+        area.cells.assign(static_cast<size_t>(count), 0);
+        area.steps.assign(static_cast<size_t>(count), -1);
+        std::vector<int32_t> queue;
+        queue.reserve(static_cast<size_t>(count));
+        queue.push_back(start);
+        area.steps[static_cast<size_t>(start)] = 0;
+        const int32_t width = field->GetWidth();
+        const int32_t height = field->GetHeight();
+        for (size_t i = 0; i < queue.size(); ++i) {
+            const int32_t cell = queue[i];
+            const int16_t next = static_cast<int16_t>(area.steps[static_cast<size_t>(cell)] + 1);
+            area.cells[static_cast<size_t>(cell)] = 1;
+            area.costKinds |= static_cast<uint16_t>(1u << GAMEFELD_BASE::CostIndex(field->GetCell(cell)->terrain));
+            area.farthest = next - 1;
+            const int32_t x = field->CellX(cell);
+            const int32_t y = field->CellY(cell);
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= width || y + dy < 0 || y + dy >= height) continue;
+                    const int32_t n = cell + dx + dy * width;
+                    if (area.steps[static_cast<size_t>(n)] >= 0 || !enterable(n)) continue;
+                    area.steps[static_cast<size_t>(n)] = next;
+                    queue.push_back(n);
+                }
+            }
+        }
+        if (!CannotRunOut(area, area.farthest, costs)) return;
+        // The search listed the area without its start, or the reasoning above does not hold here.
+        area.cells[static_cast<size_t>(start)] = 0;
+        const bool same = area.cells == searched;
+        area.cells[static_cast<size_t>(start)] = 1;
+        if (same) areas_.push_back(std::move(area));
+    }
+
+    std::vector<Area> areas_;
+};
+
 // The path search walks the cells carrying the allowed mark: those the unit can reach at all.
 void MarkPathCells(GAMEFELD_BASE* field, const UnitReach& reach)
 {
@@ -611,13 +719,14 @@ void COMPUTER::GenerateLongrangeAims()
     // The units' cells, searched when a unit is first asked for a path.
     std::vector<UNIT*> searched;
     std::vector<UnitReach> reaches;
+    ReachSearches searches;
     reaches.reserve(static_cast<size_t>(units->Units().GetCount()));
     auto reachOf = [&](UNIT* unit) -> const UnitReach& {
         for (size_t i = 0; i < searched.size(); ++i)
             if (searched[i] == unit) return reaches[i];
         searched.push_back(unit);
         reaches.emplace_back();
-        SearchReach(unit, &reaches.back());
+        searches.Search(unit, &reaches.back());
         return reaches.back();
     };
     // The unit whose cells the field carries for the path search (a reach search marks again).
