@@ -399,7 +399,7 @@ public:
         }
         FillCells(&reach->anyTurn, screen->FindMoveCells(unit, kReachAllowance, 0), count);
         // The field still carries the excluded cells of that search.
-        if (costs && start >= 0 && start < count) Learn(field, mask, start, costs, reach->anyTurn);
+        if (start >= 0 && start < count) Learn(field, mask, start, reach->anyTurn);
         return FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
     }
 
@@ -423,10 +423,10 @@ private:
         return steps <= Allowance() && steps * dearest <= Allowance() * 10;
     }
 
-    // The area around the start of a unit searched in full, kept when its search could not run
-    // out and listed just that area.
-    void Learn(const GAMEFELD_BASE* field, uint32_t mask, int32_t start, const int8_t* costs,
-               const std::vector<uint8_t>& searched)
+    // The area around the start of a unit whose whole field was searched, kept when the search
+    // listed all of it: then the walk and the search agree on which cells the unit may enter.
+    // Only a start the unit may enter itself belongs to the area: no other start could cross it.
+    void Learn(const GAMEFELD_BASE* field, uint32_t mask, int32_t start, const std::vector<uint8_t>& searched)
     {
         const int32_t count = field->GetCellCount();
         auto enterable = [&](int32_t cell) {
@@ -462,8 +462,6 @@ private:
                 }
             }
         }
-        if (!CannotRunOut(area, area.farthest, costs)) return;
-        // The search listed the area without its start, or the reasoning above does not hold here.
         area.cells[static_cast<size_t>(start)] = 0;
         const bool same = area.cells == searched;
         area.cells[static_cast<size_t>(start)] = 1;
