@@ -2,8 +2,8 @@
 // the generators of every step.
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "action.h"
