@@ -11,14 +11,6 @@ namespace {
 const int16_t kNeighbourDX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 const int16_t kNeighbourDY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
-// Index of the lowest set bit among terrain bits 0..15 (bits above are not terrain); 0 for none.
-inline int CostIndex(uint32_t terrain)
-{
-    const uint32_t low = terrain & 0xFFFFu;
-    return low ? __builtin_ctz(low) : 0;
-}
-
-
 // Room for the rings of a search: the square they can cover, but never more than every cell once
 // (each cell is listed at most once), so a wide range on a small field does not ask for a block
 // that dwarfs the field.

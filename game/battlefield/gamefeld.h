@@ -211,6 +211,13 @@ public:
     GAME_OBJ* GetObjectAtXY(int16_t cx, int16_t cy) { return GetObjectAt(CellIndex(cx, cy)); }
 
     // ---- searches
+    // Which of the 16 movement costs a cell of this terrain takes: the lowest set bit among terrain
+    // bits 0..15 (bits above are not terrain); 0 for none.
+    static int CostIndex(uint32_t terrain)
+    {
+        const uint32_t low = terrain & 0xFFFFu;
+        return low ? __builtin_ctz(low) : 0;
+    }
     static int16_t Distance(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
     int16_t CellDistance(int32_t a, int32_t b) const;
     // Cells the object can reach from start within range (costs: 16 signed bytes by lowest terrain

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "action.h"
@@ -325,8 +326,9 @@ struct UnitReach {
     }
 };
 
-// The list's cells into the bytes (and, given a reach, into its box); the list is deleted.
-void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, const GAMEFELD_BASE* field = nullptr,
+// The list's cells into the bytes (and, given a reach, into its box); the list is deleted. False
+// when there was none.
+bool FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, const GAMEFELD_BASE* field = nullptr,
                UnitReach* box = nullptr)
 {
     cells->assign(static_cast<size_t>(count), 0);
@@ -348,6 +350,7 @@ void FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, co
         if (y > box->bottom) box->bottom = y;
     }
     delete list;
+    return list != nullptr;
 }
 
 void SearchReach(UNIT* unit, UnitReach* reach)
@@ -359,25 +362,150 @@ void SearchReach(UNIT* unit, UnitReach* reach)
     FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
 }
 
-// The path search walks the cells carrying the allowed mark: those the unit can reach at all.
-void MarkPathCells(GAMEFELD_BASE* field, const UnitReach& reach)
+// The reach search with the largest allowance lists every cell connected to its start over cells
+// the unit may enter (of its terrain, not excluded), unless its movement or its rings run out
+// first. Neither can happen when no cell of that area is more steps away than the rings allow,
+// nor more than the movement pays for at the dearest terrain of the area. One walk of the area
+// counts the steps from its first start; from any other start in it no cell is farther than the
+// steps to the first start plus the first start's farthest cell. When that bound shows the search
+// cannot run out, it would list the area without its start: the units of a step share one walk
+// instead of a search over the whole field each.
+class ReachSearches {
+public:
+    // The unit's cells; true when the field's path mark is left on just the cells it can reach
+    // this turn (the search of those lists them with that mark and clears it everywhere else).
+    bool Search(UNIT* unit, UnitReach* reach)
+    {
+        ONGAME* screen = Screen();
+        GAMEFELD_BASE* field = Field();
+        if (!screen || !field) {
+            SearchReach(unit, reach);
+            return false;
+        }
+        const int32_t count = field->GetCellCount();
+        const uint32_t mask = unit->GetFieldObject()->terrainMask;
+        const int8_t* costs = unit->GetTerrainBytes();
+        const int32_t start = screen->PixelToCell(unit->GetView()->GetX(), unit->GetView()->GetY());
+        // The search this turn clears every mark the whole-field search would have left, provided
+        // it runs: a unit without move range keeps the real search.
+        if (costs && start >= 0 && start < count && unit->GetAction()->GetMoveRange() >= 1) {
+            for (const Area& area : areas_) {
+                if (area.mask != mask || area.steps[static_cast<size_t>(start)] < 0) continue;
+                if (!CannotRunOut(area, area.steps[static_cast<size_t>(start)] + area.farthest, costs)) break;
+                reach->anyTurn = area.cells;
+                reach->anyTurn[static_cast<size_t>(start)] = 0;
+                return FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
+            }
+        }
+        FillCells(&reach->anyTurn, screen->FindMoveCells(unit, kReachAllowance, 0), count);
+        // The field still carries the excluded cells of that search.
+        if (start >= 0 && start < count) Learn(field, mask, start, reach->anyTurn);
+        return FillCells(&reach->thisTurn, MoveCellsThisTurn(unit), count, field, reach);
+    }
+
+private:
+    struct Area {
+        uint32_t mask = 0;
+        std::vector<uint8_t> cells;   // the first start included
+        std::vector<int16_t> steps;   // from the first start; -1 outside
+        int32_t farthest = 0;
+        uint16_t costKinds = 0;       // bit per movement cost the area's cells take
+    };
+
+    static int32_t Allowance() { return std::min<int32_t>(kReachAllowance, GAMEFELD_MAXRANGE); }
+
+    // Whether a search no cell of which is farther than the steps can run out of rings or movement.
+    static bool CannotRunOut(const Area& area, int32_t steps, const int8_t* costs)
+    {
+        int32_t dearest = 0;
+        for (int k = 0; k < 16; ++k)
+            if ((area.costKinds & (1u << k)) && costs[k] > dearest) dearest = costs[k];
+        return steps <= Allowance() && steps * dearest <= Allowance() * 10;
+    }
+
+    // The area around the start of a unit whose whole field was searched, kept when the search
+    // listed all of it: then the walk and the search agree on which cells the unit may enter.
+    // Only a start the unit may enter itself belongs to the area: no other start could cross it.
+    void Learn(const GAMEFELD_BASE* field, uint32_t mask, int32_t start, const std::vector<uint8_t>& searched)
+    {
+        const int32_t count = field->GetCellCount();
+        auto enterable = [&](int32_t cell) {
+            const GAMEFELD_CELL* c = field->GetCell(cell);
+            return (c->terrain & mask) && !(c->mark & GAMEFELD_EXCLUDED);
+        };
+        if (!enterable(start)) return;
+        Area area;
+        area.mask = mask;
+        area.cells.assign(static_cast<size_t>(count), 0);
+        area.steps.assign(static_cast<size_t>(count), -1);
+        std::vector<int32_t> queue;
+        queue.reserve(static_cast<size_t>(count));
+        queue.push_back(start);
+        area.steps[static_cast<size_t>(start)] = 0;
+        const int32_t width = field->GetWidth();
+        const int32_t height = field->GetHeight();
+        for (size_t i = 0; i < queue.size(); ++i) {
+            const int32_t cell = queue[i];
+            const int16_t next = static_cast<int16_t>(area.steps[static_cast<size_t>(cell)] + 1);
+            area.cells[static_cast<size_t>(cell)] = 1;
+            area.costKinds |= static_cast<uint16_t>(1u << GAMEFELD_BASE::CostIndex(field->GetCell(cell)->terrain));
+            area.farthest = next - 1;
+            const int32_t x = field->CellX(cell);
+            const int32_t y = field->CellY(cell);
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= width || y + dy < 0 || y + dy >= height) continue;
+                    const int32_t n = cell + dx + dy * width;
+                    if (area.steps[static_cast<size_t>(n)] >= 0 || !enterable(n)) continue;
+                    area.steps[static_cast<size_t>(n)] = next;
+                    queue.push_back(n);
+                }
+            }
+        }
+        area.cells[static_cast<size_t>(start)] = 0;
+        const bool same = area.cells == searched;
+        area.cells[static_cast<size_t>(start)] = 1;
+        if (same) areas_.push_back(std::move(area));
+    }
+
+    std::vector<Area> areas_;
+};
+
+// Which cells carry the path search's allowed mark, while that is known (the reach searches set
+// the same bit).
+struct PathMarks {
+    std::vector<uint8_t> cells;
+    bool known = false;
+};
+
+// The path search walks the cells carrying the allowed mark: those the unit can reach at all. Where
+// the marks are known, only the cells that differ are written.
+void MarkPathCells(GAMEFELD_BASE* field, const UnitReach& reach, PathMarks* marks)
 {
-    for (int32_t i = 0; i < field->GetCellCount(); ++i) {
+    const int32_t count = field->GetCellCount();
+    const bool known = marks && marks->known && marks->cells.size() == static_cast<size_t>(count);
+    if (known && marks->cells == reach.anyTurn) return;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t wanted = reach.anyTurn[static_cast<size_t>(i)];
+        if (known && marks->cells[static_cast<size_t>(i)] == wanted) continue;
         GAMEFELD_CELL* c = field->CellAt(i);
-        if (reach.anyTurn[static_cast<size_t>(i)]) c->mark |= kPathAllowedMark;
+        if (wanted) c->mark |= kPathAllowedMark;
         else c->mark &= ~kPathAllowedMark;
     }
+    if (!marks) return;
+    marks->cells = reach.anyTurn;
+    marks->known = true;
 }
 
-// The path move aim from the unit's searched cells. Unless the caller says the field carries the
-// unit's cells already (marked), they are marked first.
-AIM* PathMoveAim(UNIT* unit, int32_t cell, int32_t priority, const UnitReach& reach, bool marked = false)
+// The path move aim from the unit's searched cells, marked on the field first (given the marks
+// the field carries, only where they differ).
+AIM* PathMoveAim(UNIT* unit, int32_t cell, int32_t priority, const UnitReach& reach, PathMarks* marks = nullptr)
 {
     GAMEFELD_BASE* field = Field();
     if (!field || !field->GetCell(cell) || reach.anyTurn.size() != static_cast<size_t>(field->GetCellCount()) ||
         !reach.anyTurn[static_cast<size_t>(cell)])
         return nullptr;
-    if (!marked) MarkPathCells(field, reach);
+    MarkPathCells(field, reach, marks);
     const int32_t start = unit->GetCell();
     MAPPOS_LIST* path = field->FindPath(unit->GetFieldObject(), start, cell, kPathAllowedMark, kPathVisitMark);
     if (!path) return nullptr;
@@ -606,22 +734,42 @@ void COMPUTER::GenerateImmediateCollectAims()
 void COMPUTER::GenerateLongrangeAims()
 {
     GAMEFELD_BASE* field = Field();
+    ONGAME* screen = Screen();
     UNIT_LIST* units = m_player ? m_player->GetUnitList() : nullptr;
-    if (!field || !units) return;
-    // The units' cells, searched when a unit is first asked for a path.
-    std::vector<UNIT*> searched;
-    std::vector<UnitReach> reaches;
-    reaches.reserve(static_cast<size_t>(units->Units().GetCount()));
-    auto reachOf = [&](UNIT* unit) -> const UnitReach& {
-        for (size_t i = 0; i < searched.size(); ++i)
-            if (searched[i] == unit) return reaches[i];
-        searched.push_back(unit);
-        reaches.emplace_back();
-        SearchReach(unit, &reaches.back());
-        return reaches.back();
+    if (!field || !screen || !units) return;
+    // The units that may move, in list order, with their move range and where they stand: none of
+    // that changes while the step runs (its aims are only linked to their units). Their cells are
+    // searched when a unit is first asked for a path.
+    struct Mover {
+        UNIT* unit;
+        int32_t order;
+        int32_t range;
+        int32_t start;
+        int32_t reach;
     };
-    // The unit whose cells the field carries for the path search (a reach search marks again).
-    const UnitReach* marked = nullptr;
+    std::vector<Mover> movers;
+    int32_t order = 0;
+    for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit), ++order) {
+        if (!OnField(unit) || unit->GetAction()->GetActionPoints(ACTION_KIND_MOVE) <= 0) continue;
+        const int32_t range = std::min<int32_t>(unit->GetAction()->GetMoveRange(), GAMEFELD_MAXRANGE);
+        const int32_t start = screen->PixelToCell(unit->GetView()->GetX(), unit->GetView()->GetY());
+        movers.push_back({unit, order, range, start, -1});
+    }
+    std::vector<UnitReach> reaches;
+    reaches.reserve(movers.size());
+    ReachSearches searches;
+    // The path mark the field carries: a reach search leaves it on the cells its unit can reach
+    // this turn, a path aim on those it can reach at all.
+    PathMarks marks;
+    auto reachOf = [&](Mover& mover) -> const UnitReach& {
+        if (mover.reach >= 0) return reaches[static_cast<size_t>(mover.reach)];
+        mover.reach = static_cast<int32_t>(reaches.size());
+        reaches.emplace_back();
+        UnitReach& reach = reaches.back();
+        marks.known = searches.Search(mover.unit, &reach);
+        if (marks.known) marks.cells = reach.thisTurn;
+        return reach;
+    };
 
     // A cell's aim goes to the unit whose move ends nearest to it, the first in list order of
     // equals. A unit's move this turn ends no farther from where it stands than its move range,
@@ -630,23 +778,19 @@ void COMPUTER::GenerateLongrangeAims()
     struct Candidate {
         int32_t bound;
         int32_t order;
-        UNIT* unit;
+        Mover* mover;
     };
     std::vector<Candidate> candidates;
-    ONGAME* screen = Screen();
-    auto rangeBound = [&](UNIT* unit, int32_t cell) -> int32_t {
-        int32_t range = unit->GetAction()->GetMoveRange();
-        if (range > GAMEFELD_MAXRANGE) range = GAMEFELD_MAXRANGE;
-        const int32_t start = screen->PixelToCell(unit->GetView()->GetX(), unit->GetView()->GetY());
-        if (range < 1 || start < 0 || start >= field->GetCellCount()) return INT32_MAX;
-        const int32_t d = field->CellDistance(start, cell) - range;
+    auto rangeBound = [&](const Mover& mover, int32_t cell) -> int32_t {
+        if (mover.range < 1 || mover.start < 0 || mover.start >= field->GetCellCount()) return INT32_MAX;
+        const int32_t d = field->CellDistance(mover.start, cell) - mover.range;
         return d > 0 ? d : 0;
     };
     auto beaten = [&](int32_t bound, int32_t order, const AIM* kept, int32_t keptDistance, int32_t keptOrder) {
         return bound == INT32_MAX ||
                (kept && (bound > keptDistance || (bound == keptDistance && order > keptOrder)));
     };
-    for (int32_t cell = 0; screen && cell < field->GetCellCount(); ++cell) {
+    for (int32_t cell = 0; cell < field->GetCellCount(); ++cell) {
         GAME_OBJ* object = field->GetObjectAt(cell);
         if (!object) continue;
         ITEM_BASE* item = object->GetKind() == GAME_OBJ::KIND_ITEM ? dynamic_cast<ITEM_BASE*>(object) : nullptr;
@@ -654,12 +798,10 @@ void COMPUTER::GenerateLongrangeAims()
         if (!item && !other) continue;
         if (item && !Collectable(item)) continue;
         candidates.clear();
-        int32_t order = 0;
-        for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit), ++order) {
-            if (unit->GetAim() || !OnField(unit) || unit->GetAction()->GetActionPoints(ACTION_KIND_MOVE) <= 0)
-                continue;
-            if (!item && GetTargetValue(unit, other) <= 0) continue;
-            candidates.push_back({rangeBound(unit, cell), order, unit});
+        for (Mover& mover : movers) {
+            if (mover.unit->GetAim()) continue;
+            if (!item && GetTargetValue(mover.unit, other) <= 0) continue;
+            candidates.push_back({rangeBound(mover, cell), mover.order, &mover});
         }
         std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             return a.bound != b.bound ? a.bound < b.bound : a.order < b.order;
@@ -673,13 +815,10 @@ void COMPUTER::GenerateLongrangeAims()
                 if (c.bound == INT32_MAX || c.bound > keptDistance) break;
                 continue;
             }
-            const size_t before = searched.size();
-            const UnitReach& reach = reachOf(c.unit);
-            if (searched.size() != before) marked = nullptr;
+            const UnitReach& reach = reachOf(*c.mover);
             if (beaten(reach.NearestTo(field, cell), c.order, kept, keptDistance, keptOrder)) continue;
-            const bool same = marked == &reach;
-            AIM* aim = PathMoveAim(c.unit, cell, item ? kLongrangeItemPriority : kLongrangeUnitPriority, reach, same);
-            if (!same && reach.anyTurn[static_cast<size_t>(cell)]) marked = &reach;
+            AIM* aim = PathMoveAim(c.mover->unit, cell, item ? kLongrangeItemPriority : kLongrangeUnitPriority, reach,
+                                   &marks);
             if (!aim) continue;
             const int32_t distance = field->CellDistance(aim->cell, cell);
             if (!kept || distance < keptDistance || (distance == keptDistance && c.order < keptOrder)) {

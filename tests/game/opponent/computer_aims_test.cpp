@@ -436,3 +436,74 @@ TEST_F(ComputerAimsTest, AShotThatDestroysTheTargetOfTheCurrentAimLeavesTheAimTo
     EXPECT_EQ(COMPUTER_WAIT, computer->GetPhase());
 }
 } // namespace
+
+namespace {
+TEST_F(ComputerAimsTest, ALongRangeAimGoesOnlyWhereTheUnitsOwnSearchOfTheWholeFieldReaches)
+{
+    // The unit in the middle drives for the enemy beside it; then the one in the corner is left
+    // for the enemy in the opposite corner (9000). The middle unit's search of the cells it can
+    // reach at all covers the whole field; the corner unit's runs out on the way when its ground
+    // costs more per cell, and stops at a wall that only the middle unit's own cell breaks: then it
+    // makes no aim for that enemy. Either way its aim is the one a path aim made for it alone is.
+    UNIT* middle = Unit(kGunType, 1, 16, 16, 300);
+    UNIT* corner = Unit(kGunType, 1, 0, 0, 301);
+    UNIT* beside = Unit(1, 0, 18, 16, 302);
+    UNIT* far = GlobalData->FindUnit(9000);
+    UNIT* idle = GlobalData->FindUnit(9001);
+    ASSERT_TRUE(middle && corner && beside && far && idle);
+    // Range enough to move a cell at the dearer cost.
+    ACTION* action = corner->GetAction();
+    action->AddMaxMovePoints(3);
+    action->RefillMovePoints();
+    action->GetMotorPart()->AddMaxRange(3);
+    ASSERT_GE(action->GetMoveRange(), 5);
+    // Ground neither unit may enter.
+    const uint32_t mask = corner->GetFieldObject()->terrainMask;
+    ASSERT_EQ(mask, middle->GetFieldObject()->terrainMask);
+    uint32_t wall = 1;
+    while (wall < 0x10000 && (wall & mask)) wall <<= 1;
+    ASSERT_LT(wall, 0x10000u);
+    AIM held;
+    struct Case {
+        const char* what;
+        int8_t cost;         // of the corner unit's ground per cell (10 is one range point)
+        bool walled;         // column 16 is wall, the middle unit's cell too
+        bool reachesFar;     // the corner unit's search of the whole field reaches 9000
+    };
+    const Case cases[] = {
+        {"the same ground cost as the middle unit's", 10, false, true},
+        {"a cost the movement of its search pays for 28 cells of, not 31", 45, false, false},
+        {"a wall between the corners", 10, true, false},
+    };
+    computer->Start(players.GetPlayer(1));
+    for (const Case& c : cases) {
+        action->GetTerrainBytes()[GAMEFELD_BASE::CostIndex(kOpenGround)] = c.cost;
+        for (int16_t y = 0; y < field.GetHeight(); ++y) field.GetCellAt(16, y)->terrain = c.walled ? wall : kOpenGround;
+        computer->ClearAims();
+        // The fixture's other unit of the computer's holds an aim already: it takes no part.
+        idle->SetAim(&held);
+        computer->GenerateLongrangeAims();
+        const AIM* byMiddle = nullptr;
+        const AIM* byCorner = nullptr;
+        for (AIM* aim : Aims()) {
+            EXPECT_EQ(AIM_MOVE, aim->type) << c.what;
+            if (aim->unit == middle) {
+                byMiddle = aim;
+            } else if (aim->unit == corner) {
+                byCorner = aim;
+            } else {
+                ADD_FAILURE() << c.what << ": an aim of unit " << aim->unitTag;
+            }
+        }
+        EXPECT_NE(nullptr, byMiddle) << c.what;
+        AIM* alone = COMPUTER::CreatePathMoveAim(corner, far->GetCell(), 0);
+        EXPECT_EQ(c.reachesFar, alone != nullptr) << c.what;
+        ASSERT_EQ(alone != nullptr, byCorner != nullptr) << c.what;
+        if (alone) {
+            EXPECT_EQ(alone->cell, byCorner->cell) << c.what;
+        }
+        FreeAim(alone);
+    }
+    computer->ClearAims();
+}
+} // namespace
