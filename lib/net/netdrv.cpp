@@ -21,6 +21,8 @@ void DestroyEnvelopeQueue(MTX_QLIST* queue) {
 void FreeCondata(NET_CONDATA* cd) {
     if (!cd) return;
     DestroyEnvelopeQueue(cd->queue);
+    // Envelopes of the pool still in the read queue free it when they are freed.
+    NET_ClosePool(cd->pool);
     if (cd->wake) plat::WakeClose(cd->wake);
     if (cd->mutex) MUTX_Delete(cd->mutex);
     delete cd;
@@ -31,7 +33,8 @@ NET_CONDATA* NewCondata(NET_CONNECTION* connection, uint16_t kind, NET_USER* use
     if (!cd) return nullptr;
     cd->mutex = MUTX_Create(0);
     cd->wake = plat::WakeCreate();
-    if (!cd->mutex || !cd->wake) {
+    cd->pool = NET_CreatePool(NETDRV_POOL_KEEP);
+    if (!cd->mutex || !cd->wake || !cd->pool) {
         FreeCondata(cd);
         return nullptr;
     }
@@ -112,7 +115,7 @@ int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint3
     MTX_QLIST* q = writer->queue;
     if (MUTX_Lock(q->mutex, -1) != 1) return -1;
     bool wasEmpty = q->count == 0;
-    int16_t rc = MTX_QLIST_Put(q, envelope, size);
+    int16_t rc = NET_QueueEnvelope(q, envelope, size);
     MUTX_Release(q->mutex);
     if (rc != 0) return -1;
     if (wasEmpty) plat::WakeSignal(writer->wake);
@@ -178,7 +181,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog);
+        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog, cd->pool);
         bool problem = false;
         if (!e) {
             NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
@@ -192,7 +195,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
                 e->userSerial = cd->user ? cd->user->serial : 0;
                 // The game thread may take and free the envelope the moment it is queued.
                 uint32_t size = e->payloadSize;
-                if (MTX_QLIST_Put(driver->readQueue, e, size) != 0) {
+                if (NET_QueueEnvelope(driver->readQueue, e, size) != 0) {
                     NET_FreePacket(e);
                     break;
                 }
@@ -305,7 +308,7 @@ int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
     e->header.type = NET_MSGTYPE_NEWCONNECTION;
     e->connection = c;
     e->origin = NET_ORIGIN_LOCAL;
-    if (MTX_QLIST_Put(driver->readQueue, e, 0) != 0) {
+    if (NET_QueueEnvelope(driver->readQueue, e, 0) != 0) {
         NET_FreePacket(e);
         NET_Close(c);
         return -1;

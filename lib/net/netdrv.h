@@ -53,6 +53,9 @@ enum : uint32_t {
 
 enum : uint16_t { NETDRV_READER = 1212, NETDRV_WRITER = 3535 };
 enum : uint16_t { NETDRV_START_PAUSED = 1 };
+// Envelopes a reader's or writer's pool keeps for the next packets (each a block of the pool's
+// size): enough for a burst of several hundred small messages without one allocation.
+enum : uint32_t { NETDRV_POOL_KEEP = 256 };
 // The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
 // envelope wakes it at once; the time-out only bounds a wake that could be missed.
 enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
@@ -86,6 +89,7 @@ struct NET_CONDATA {
     THREAD thread;
     NET_THREADCTX context;
     MTX_QLIST* queue;          // writer only: envelopes to send
+    NET_ENVPOOL* pool;         // the envelopes of this direction's packets: received, or to send
     NET_USER* user;
     NET_CONNECTION* connection;
     uint32_t flags;            // bit 1: a packet was moved

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "blmem.h"
 #include "crc.h"
 #include "libtest.h"
 #include "netapi.h"
@@ -377,6 +378,51 @@ TEST_F(Kernel, DataIsRoutedToOneUserToAllButTheSenderAndToTheServer) {
     EXPECT_EQ(b->api.Count("CLI_DATA 2>2 hi"), 0);
     EXPECT_EQ(a->api.Count("CLI_DATA 2>3 x"), 0);
     EXPECT_EQ(a->api.Count("CLI_DATA 2>1 hi"), 1);
+}
+
+// A steady exchange of messages takes no allocation per packet on either side: the envelopes come
+// back to their connection's pools and carry their own queue items.
+class CountingApi : public NETAPI {
+public:
+    std::atomic<int> server{0};
+    std::atomic<int> client{0};
+    void SRV_DataReceived(uint32_t, uint32_t, const uint8_t*, uint32_t length) override {
+        if (length == 68) ++server;
+    }
+    void CLI_DataReceived(uint32_t, uint32_t, const uint8_t*, uint32_t length) override {
+        if (length == 68) ++client;
+    }
+};
+
+TEST_F(Kernel, AnExchangeOfMessagesAllocatesNothingPerPacket) {
+    Server();
+    Station* c = Client("anna");
+    CountingApi counting;  // counts without allocating, unlike the recording one
+    NETAPI* serverApi = server->driver->api;
+    NETAPI* clientApi = c->driver->api;
+    server->driver->api = &counting;
+    c->driver->api = &counting;
+    const uint8_t msg[68] = {1, 2, 3};
+    // One message each way at a time, so that no pool needs more than the few it kept.
+    auto exchange = [&](int n) {
+        for (int i = 1; i <= n; ++i) {
+            int want = counting.server + 1;
+            EXPECT_EQ(KRNL_SendMessage(c->driver, c->Id(), NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, msg, 68), 0);
+            EXPECT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, c->Id(), NET_MSGTYPE_CUSTOMDATA, msg, 68), 0);
+            if (!Until([&] { return counting.server == want && counting.client == want; })) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(exchange(20));
+    BL_MEMSTAT before{};
+    BL_GetMemStatistics(&before);
+    ASSERT_TRUE(exchange(200));
+    BL_MEMSTAT after{};
+    BL_GetMemStatistics(&after);
+    // 400 packets; a pool may still grow by one or two, and the drivers' own work may allocate.
+    EXPECT_LT(after.getCount - before.getCount, 20u);
+    server->driver->api = serverApi;
+    c->driver->api = clientApi;
 }
 
 TEST_F(Kernel, GroupDataReachesTheMembersAsComingFromTheServer) {
