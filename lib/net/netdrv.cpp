@@ -251,6 +251,13 @@ uint32_t NETDRV_WriterThread(void* context) {
     NET_DRIVER* driver = ctx->driver;
     NET_CONDATA* cd = ctx->data;
     bool active = !(ctx->startFlags & NETDRV_START_PAUSED);
+    // Packets that wait in the queue together leave together: as many as fit one piece are framed
+    // one behind the other and sent with one call, which costs the peer one wake-up instead of one
+    // each. The bytes on the wire are those of sending them one by one.
+    uint8_t frame[static_cast<uint32_t>(NET_HEADER_SIZE) + static_cast<uint32_t>(NET_RECVBUFFER_SIZE)];
+    const uint32_t room = driver->chunk < sizeof(frame) ? driver->chunk : static_cast<uint32_t>(sizeof(frame));
+    NET_ENVELOPE* batch[NETDRV_WRITE_BATCH];
+    NET_ENVELOPE* held = nullptr;  // taken from the queue but not sent yet: it goes first
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
     NETLOG_PROGRESS(driver, "Writer thread: running.");
     for (;;) {
@@ -259,16 +266,45 @@ uint32_t NETDRV_WriterThread(void* context) {
         if (sig & NETDRV_SIG_STOP) break;
         if (sig & NETDRV_SIG_PAUSE) active = false;
         else if (sig & NETDRV_SIG_RESUME) active = true;
-        NET_ENVELOPE* e = active ? static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr)) : nullptr;
+        NET_ENVELOPE* e = nullptr;
+        if (active) {
+            e = held ? held : static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr));
+            held = nullptr;
+        }
         if (!e) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        uint32_t size = e->payloadSize;
-        if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
-        else NETLOG_WARNING(driver, "Writer thread: error sending data !");
-        NET_FreePacket(e);
+        uint32_t used = NET_FramePacket(e, frame, room);
+        if (used == 0) {
+            // Larger than a piece (or unsendable): on its own, as it always went.
+            uint32_t size = e->payloadSize;
+            if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
+            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            NET_FreePacket(e);
+            continue;
+        }
+        uint32_t count = 0;
+        batch[count++] = e;
+        while (count < NETDRV_WRITE_BATCH) {
+            NET_ENVELOPE* next = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr));
+            if (!next) break;
+            uint32_t more = NET_FramePacket(next, frame + used, room - used);
+            if (more == 0) {
+                held = next;
+                break;
+            }
+            used += more;
+            batch[count++] = next;
+        }
+        bool sent = NET_SendAll(cd->connection->socket, frame, used, driver->chunk, driver->netLog) == 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (sent) NETDRV_CountTraffic(cd, batch[i]->payloadSize);
+            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            NET_FreePacket(batch[i]);
+        }
     }
+    NET_FreePacket(held);
     NETLOG_PROGRESS(driver, "Writer thread: exiting...");
     THREAD_Exit(&cd->thread, 0);
 }

@@ -56,6 +56,8 @@ enum : uint16_t { NETDRV_START_PAUSED = 1 };
 // Envelopes a reader's or writer's pool keeps for the next packets (each a block of the pool's
 // size): enough for a burst of several hundred small messages without one allocation.
 enum : uint32_t { NETDRV_POOL_KEEP = 256 };
+// The most queued packets a writer sends with one call (all of them within one piece).
+enum : uint32_t { NETDRV_WRITE_BATCH = 64 };
 // The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
 // envelope wakes it at once; the time-out only bounds a wake that could be missed.
 enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };

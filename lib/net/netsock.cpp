@@ -345,22 +345,27 @@ int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t 
     return static_cast<int32_t>(got);
 }
 
-int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log) {
-    if (!connection || !envelope || chunk < NET_HEADER_SIZE || !envelope->payload) return -1;
+uint32_t NET_FramePacket(NET_ENVELOPE* envelope, uint8_t* out, uint32_t room) {
+    if (!envelope || !envelope->payload) return 0;
     envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
     envelope->header.length = envelope->payloadSize;
     uint32_t length = envelope->header.length;
+    if (room < NET_HEADER_SIZE || length > room - NET_HEADER_SIZE) return 0;
+    NET_EncodeHeader(envelope->header, out);
+    if (length) std::memcpy(out + NET_HEADER_SIZE, envelope->payload, length);
+    return NET_HEADER_SIZE + length;
+}
+
+int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log) {
+    if (!connection || !envelope || chunk < NET_HEADER_SIZE || !envelope->payload) return -1;
     // A packet that fits into one piece leaves in one send call (one segment, one wake-up of the
     // peer's reader); the bytes on the wire are the same either way.
     uint8_t frame[static_cast<uint32_t>(NET_HEADER_SIZE) + static_cast<uint32_t>(NET_RECVBUFFER_SIZE)];
-    if (length <= chunk - NET_HEADER_SIZE && length <= NET_RECVBUFFER_SIZE) {
-        NET_EncodeHeader(envelope->header, frame);
-        if (length) std::memcpy(frame + NET_HEADER_SIZE, envelope->payload, length);
-        return NET_SendAll(connection->socket, frame, NET_HEADER_SIZE + length, chunk, log);
-    }
+    uint32_t n = NET_FramePacket(envelope, frame, chunk < sizeof(frame) ? chunk : static_cast<uint32_t>(sizeof(frame)));
+    if (n) return NET_SendAll(connection->socket, frame, n, chunk, log);
     NET_EncodeHeader(envelope->header, frame);
     if (NET_SendAll(connection->socket, frame, NET_HEADER_SIZE, chunk, log) != 0) return -1;
-    if (NET_SendAll(connection->socket, envelope->payload, length, chunk, log) != 0) return -1;
+    if (NET_SendAll(connection->socket, envelope->payload, envelope->header.length, chunk, log) != 0) return -1;
     return 0;
 }
 

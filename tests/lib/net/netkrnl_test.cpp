@@ -425,6 +425,47 @@ TEST_F(Kernel, AnExchangeOfMessagesAllocatesNothingPerPacket) {
     c->driver->api = clientApi;
 }
 
+// Packets that wait in a writer's queue together leave as they would one by one: in order, whole,
+// those too large to share a piece between the others, and each counted in the traffic.
+TEST_F(Kernel, QueuedPacketsLeaveInOrderWholeAndEachCounted) {
+    Server();
+    Peer p(server->Port());
+    ASSERT_TRUE(p.Logon("pia"));
+    NET_USER* user = NETUSR_FindUserById(server->driver, p.id);
+    ASSERT_NE(user, nullptr);
+    uint32_t bytes0 = 0, packets0 = 0;
+    NETDRV_GetTraffic(user->writer, nullptr, nullptr, &bytes0, &packets0);
+    std::vector<std::vector<uint8_t>> sent;
+    uint32_t total = 0;
+    // While the test holds the queue's lock the writer waits, and then finds them all queued.
+    MUTX_Lock(user->writer->queue->mutex, -1);
+    for (int i = 0; i < 150; ++i) {
+        uint32_t size = i % 10 == 5 ? 5000 : i % 10 == 7 ? 0 : 40 + i;
+        uint8_t* payload = static_cast<uint8_t*>(BL_GETMEM(size));
+        ASSERT_NE(payload, nullptr);
+        for (uint32_t k = 0; k < size; ++k) payload[k] = static_cast<uint8_t>(i + k);
+        sent.emplace_back(payload, payload + size);
+        total += size;
+        EXPECT_EQ(SendSingleMessage(server->driver, NET_ID_SERVER, p.id, user, NET_MSGTYPE_CUSTOMDATA, payload, size), 0);
+    }
+    MUTX_Release(user->writer->queue->mutex);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        NET_HEADER h{};
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(p.Receive(&h, &got)) << i;
+        EXPECT_EQ(h.type, NET_MSGTYPE_CUSTOMDATA) << i;
+        EXPECT_EQ(h.to, p.id) << i;
+        EXPECT_EQ(h.checksum, PACK_Crc32(got.data(), got.size())) << i;
+        EXPECT_EQ(got, sent[i]) << i;
+    }
+    EXPECT_TRUE(p.Silent());
+    EXPECT_TRUE(Until([&] {
+        uint32_t bytes = 0, packets = 0;
+        NETDRV_GetTraffic(user->writer, nullptr, nullptr, &bytes, &packets);
+        return packets == packets0 + 150 && bytes == bytes0 + total;
+    }));
+}
+
 TEST_F(Kernel, GroupDataReachesTheMembersAsComingFromTheServer) {
     Server();
     Station* a = Client("anna");
