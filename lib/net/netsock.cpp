@@ -347,10 +347,10 @@ int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t 
 
 uint32_t NET_FramePacket(NET_ENVELOPE* envelope, uint8_t* out, uint32_t room) {
     if (!envelope || !envelope->payload) return 0;
-    envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
-    envelope->header.length = envelope->payloadSize;
-    uint32_t length = envelope->header.length;
+    uint32_t length = envelope->payloadSize;
     if (room < NET_HEADER_SIZE || length > room - NET_HEADER_SIZE) return 0;
+    envelope->header.length = length;
+    envelope->header.checksum = PACK_Crc32(envelope->payload, length);
     NET_EncodeHeader(envelope->header, out);
     if (length) std::memcpy(out + NET_HEADER_SIZE, envelope->payload, length);
     return NET_HEADER_SIZE + length;
@@ -363,6 +363,8 @@ int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint3
     uint8_t frame[static_cast<uint32_t>(NET_HEADER_SIZE) + static_cast<uint32_t>(NET_RECVBUFFER_SIZE)];
     uint32_t n = NET_FramePacket(envelope, frame, chunk < sizeof(frame) ? chunk : static_cast<uint32_t>(sizeof(frame)));
     if (n) return NET_SendAll(connection->socket, frame, n, chunk, log);
+    envelope->header.length = envelope->payloadSize;
+    envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
     NET_EncodeHeader(envelope->header, frame);
     if (NET_SendAll(connection->socket, frame, NET_HEADER_SIZE, chunk, log) != 0) return -1;
     if (NET_SendAll(connection->socket, envelope->payload, envelope->header.length, chunk, log) != 0) return -1;

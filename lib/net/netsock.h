@@ -144,9 +144,9 @@ void NET_ClosePool(NET_ENVPOOL* pool);
 int16_t NET_SendAll(plat::Socket s, const uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
 int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
 int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log);
-// Sets the header's length and checksum from the payload and writes header and payload, as they
-// go on the wire, to out when they fit `room` bytes: the bytes written, or 0 when they do not fit
-// or the envelope has no payload pointer.
+// Writes header and payload as they go on the wire to out, the header's length and checksum set
+// from the payload: the bytes written, or 0 (nothing changed) when they do not fit `room` bytes or
+// the envelope has no payload pointer.
 uint32_t NET_FramePacket(NET_ENVELOPE* envelope, uint8_t* out, uint32_t room);
 NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGSYS* log);
 // The same with the connection's read-ahead buffer: the statuses and what a packet consumes of the
