@@ -8,10 +8,8 @@ namespace {
 
 // The queue logic shared by both kinds; callers hold the lock where there is one.
 template <typename Q>
-int16_t Put(Q* q, void* data, uint32_t size)
+void Append(Q* q, QLIST_ITEM* item, uint32_t size)
 {
-    QLIST_ITEM* item = KNEW QLIST_ITEM{data, nullptr, size};
-    if (!item) return -1;
     if (q->head) {
         q->tail->next = item;
     } else {
@@ -20,7 +18,21 @@ int16_t Put(Q* q, void* data, uint32_t size)
     q->tail = item;
     ++q->count;
     q->bytes += size;
+}
+
+template <typename Q>
+int16_t Put(Q* q, void* data, uint32_t size)
+{
+    QLIST_ITEM* item = KNEW QLIST_ITEM{data, nullptr, size, 0};
+    if (!item) return -1;
+    Append(q, item, size);
     return 0;
+}
+
+// Frees an item the queue allocated; the caller's own items stay.
+void Release(QLIST_ITEM* item)
+{
+    if (!(item->flags & QLIST_ITEM_CALLERS)) delete item;
 }
 
 template <typename Q>
@@ -34,7 +46,7 @@ void* Get(Q* q, uint32_t* size)
     q->bytes -= item->size;
     void* data = item->data;
     if (size) *size = item->size;
-    delete item;
+    Release(item);
     return data;
 }
 
@@ -57,7 +69,7 @@ int16_t Remove(Q* q, const QLIST_ITEM* item, const void* data)
     if (q->tail == cur) q->tail = prev;  // the predecessor becomes the tail
     --q->count;
     q->bytes -= cur->size;
-    delete cur;
+    Release(cur);
     return 0;
 }
 
@@ -66,9 +78,12 @@ void FreeAll(Q* q, uint32_t flags)
 {
     QLIST_ITEM* item = q->head;
     while (item) {
+        // The item may lie inside its data: everything is read from it before the data goes.
         QLIST_ITEM* next = item->next;
-        if (flags & QLIST_FREEDATA) ::operator delete(item->data);
-        delete item;
+        bool callers = (item->flags & QLIST_ITEM_CALLERS) != 0;
+        void* data = item->data;
+        if (!callers) delete item;
+        if (flags & QLIST_FREEDATA) ::operator delete(data);
         item = next;
     }
     q->head = q->tail = nullptr;
@@ -124,6 +139,16 @@ int16_t MTX_QLIST_Put(MTX_QLIST* queue, void* data, uint32_t size)
     QueueLock lock(queue);
     if (!lock.Held()) return -1;
     return Put(queue, data, size);
+}
+
+int16_t MTX_QLIST_PutItem(MTX_QLIST* queue, QLIST_ITEM* item, void* data, uint32_t size)
+{
+    if (!item) return -1;
+    QueueLock lock(queue);
+    if (!lock.Held()) return -1;
+    *item = QLIST_ITEM{data, nullptr, size, QLIST_ITEM_CALLERS};
+    Append(queue, item, size);
+    return 0;
 }
 
 void* MTX_QLIST_Get(MTX_QLIST* queue, uint32_t* size)

@@ -2,7 +2,9 @@
 // First-in-first-out queues of (data pointer, size) items. MTX_QLIST is locked and carries data
 // between threads; QLIST has no lock and a read cursor for use inside one thread. The queue
 // allocates its items; the data belongs to the caller (the queue frees it only when asked to at
-// destruction, with the global operator delete, which releases tracked blocks too).
+// destruction, with the global operator delete, which releases tracked blocks too). A caller that
+// puts the same kind of record through a queue at a high rate can keep the item inside the record
+// instead (MTX_QLIST_PutItem): the queue then neither allocates nor frees it.
 #include <cstdint>
 
 #include "mutx.h"
@@ -11,9 +13,15 @@ struct QLIST_ITEM {
     void* data;
     QLIST_ITEM* next;
     uint32_t size;
+    uint32_t flags;   // QLIST_ITEM_*
 };
 
 enum : uint32_t { QLIST_FREEDATA = 1 };
+
+enum : uint32_t {
+    // The item belongs to the caller (usually it lies inside its data): the queue never frees it.
+    QLIST_ITEM_CALLERS = 1,
+};
 
 // ---- locked queue -----------------------------------------------------------------------------
 
@@ -31,6 +39,11 @@ MTX_QLIST* MTX_QLIST_Create();
 int16_t MTX_QLIST_Destroy(MTX_QLIST* queue, uint32_t flags);
 // Appends at the tail; 0, or -1 when the item cannot be allocated or the lock fails.
 int16_t MTX_QLIST_Put(MTX_QLIST* queue, void* data, uint32_t size);
+// Appends the caller's item (its fields are set here) at the tail without allocating; 0, or -1 when
+// the lock fails. The item stays the caller's: it must stay valid and in no other queue until it
+// has been taken out again (Get, Remove, or Destroy, which with QLIST_FREEDATA frees the data and
+// with it an item lying inside).
+int16_t MTX_QLIST_PutItem(MTX_QLIST* queue, QLIST_ITEM* item, void* data, uint32_t size);
 // Takes the head item's data (now the caller's) and stores its size when size is given; NULL
 // (size untouched) when the queue is empty or the lock fails.
 void* MTX_QLIST_Get(MTX_QLIST* queue, uint32_t* size);

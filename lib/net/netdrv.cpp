@@ -21,6 +21,8 @@ void DestroyEnvelopeQueue(MTX_QLIST* queue) {
 void FreeCondata(NET_CONDATA* cd) {
     if (!cd) return;
     DestroyEnvelopeQueue(cd->queue);
+    // Envelopes of the pool still in the read queue free it when they are freed.
+    NET_ClosePool(cd->pool);
     if (cd->wake) plat::WakeClose(cd->wake);
     if (cd->mutex) MUTX_Delete(cd->mutex);
     delete cd;
@@ -31,7 +33,8 @@ NET_CONDATA* NewCondata(NET_CONNECTION* connection, uint16_t kind, NET_USER* use
     if (!cd) return nullptr;
     cd->mutex = MUTX_Create(0);
     cd->wake = plat::WakeCreate();
-    if (!cd->mutex || !cd->wake) {
+    cd->pool = NET_CreatePool(NETDRV_POOL_KEEP);
+    if (!cd->mutex || !cd->wake || !cd->pool) {
         FreeCondata(cd);
         return nullptr;
     }
@@ -112,7 +115,7 @@ int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint3
     MTX_QLIST* q = writer->queue;
     if (MUTX_Lock(q->mutex, -1) != 1) return -1;
     bool wasEmpty = q->count == 0;
-    int16_t rc = MTX_QLIST_Put(q, envelope, size);
+    int16_t rc = NET_QueueEnvelope(q, envelope, size);
     MUTX_Release(q->mutex);
     if (rc != 0) return -1;
     if (wasEmpty) plat::WakeSignal(writer->wake);
@@ -178,7 +181,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog);
+        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog, cd->pool);
         bool problem = false;
         if (!e) {
             NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
@@ -192,7 +195,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
                 e->userSerial = cd->user ? cd->user->serial : 0;
                 // The game thread may take and free the envelope the moment it is queued.
                 uint32_t size = e->payloadSize;
-                if (MTX_QLIST_Put(driver->readQueue, e, size) != 0) {
+                if (NET_QueueEnvelope(driver->readQueue, e, size) != 0) {
                     NET_FreePacket(e);
                     break;
                 }
@@ -248,6 +251,13 @@ uint32_t NETDRV_WriterThread(void* context) {
     NET_DRIVER* driver = ctx->driver;
     NET_CONDATA* cd = ctx->data;
     bool active = !(ctx->startFlags & NETDRV_START_PAUSED);
+    // Packets that wait in the queue together leave together: as many as fit one piece are framed
+    // one behind the other and sent with one call, which costs the peer one wake-up instead of one
+    // each. The bytes on the wire are those of sending them one by one.
+    uint8_t frame[static_cast<uint32_t>(NET_HEADER_SIZE) + static_cast<uint32_t>(NET_RECVBUFFER_SIZE)];
+    const uint32_t room = driver->chunk < sizeof(frame) ? driver->chunk : static_cast<uint32_t>(sizeof(frame));
+    NET_ENVELOPE* batch[NETDRV_WRITE_BATCH];
+    NET_ENVELOPE* held = nullptr;  // taken from the queue but not sent yet: it goes first
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
     NETLOG_PROGRESS(driver, "Writer thread: running.");
     for (;;) {
@@ -256,16 +266,45 @@ uint32_t NETDRV_WriterThread(void* context) {
         if (sig & NETDRV_SIG_STOP) break;
         if (sig & NETDRV_SIG_PAUSE) active = false;
         else if (sig & NETDRV_SIG_RESUME) active = true;
-        NET_ENVELOPE* e = active ? static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr)) : nullptr;
+        NET_ENVELOPE* e = nullptr;
+        if (active) {
+            e = held ? held : static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr));
+            held = nullptr;
+        }
         if (!e) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        uint32_t size = e->payloadSize;
-        if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
-        else NETLOG_WARNING(driver, "Writer thread: error sending data !");
-        NET_FreePacket(e);
+        uint32_t used = NET_FramePacket(e, frame, room);
+        if (used == 0) {
+            // Larger than a piece (or unsendable): on its own, as it always went.
+            uint32_t size = e->payloadSize;
+            if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
+            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            NET_FreePacket(e);
+            continue;
+        }
+        uint32_t count = 0;
+        batch[count++] = e;
+        while (count < NETDRV_WRITE_BATCH) {
+            NET_ENVELOPE* next = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(cd->queue, nullptr));
+            if (!next) break;
+            uint32_t more = NET_FramePacket(next, frame + used, room - used);
+            if (more == 0) {
+                held = next;
+                break;
+            }
+            used += more;
+            batch[count++] = next;
+        }
+        bool sent = NET_SendAll(cd->connection->socket, frame, used, driver->chunk, driver->netLog) == 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (sent) NETDRV_CountTraffic(cd, batch[i]->payloadSize);
+            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            NET_FreePacket(batch[i]);
+        }
     }
+    NET_FreePacket(held);
     NETLOG_PROGRESS(driver, "Writer thread: exiting...");
     THREAD_Exit(&cd->thread, 0);
 }
@@ -305,7 +344,7 @@ int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
     e->header.type = NET_MSGTYPE_NEWCONNECTION;
     e->connection = c;
     e->origin = NET_ORIGIN_LOCAL;
-    if (MTX_QLIST_Put(driver->readQueue, e, 0) != 0) {
+    if (NET_QueueEnvelope(driver->readQueue, e, 0) != 0) {
         NET_FreePacket(e);
         NET_Close(c);
         return -1;

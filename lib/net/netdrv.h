@@ -53,6 +53,13 @@ enum : uint32_t {
 
 enum : uint16_t { NETDRV_READER = 1212, NETDRV_WRITER = 3535 };
 enum : uint16_t { NETDRV_START_PAUSED = 1 };
+// Envelopes a reader's or writer's pool keeps for the next packets (each a block of the pool's
+// size, and a tracked block): enough for a steady exchange and short bursts without an
+// allocation, little enough that a server with hundreds of connections keeps no large share of
+// the memory table after a burst (a longer burst allocates what goes beyond).
+enum : uint32_t { NETDRV_POOL_KEEP = 64 };
+// The most queued packets a writer sends with one call (all of them within one piece).
+enum : uint32_t { NETDRV_WRITE_BATCH = 64 };
 // The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
 // envelope wakes it at once; the time-out only bounds a wake that could be missed.
 enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
@@ -86,6 +93,7 @@ struct NET_CONDATA {
     THREAD thread;
     NET_THREADCTX context;
     MTX_QLIST* queue;          // writer only: envelopes to send
+    NET_ENVPOOL* pool;         // the envelopes of this direction's packets: received, or to send
     NET_USER* user;
     NET_CONNECTION* connection;
     uint32_t flags;            // bit 1: a packet was moved

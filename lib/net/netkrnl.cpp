@@ -34,7 +34,7 @@ int16_t QueueEnvelope(NET_ENVELOPE* e, uint32_t from, uint32_t to, NET_USER* use
 // Queues a copy of the caller's payload to one user: envelope and copy are one block.
 int16_t SendCopy(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type, const void* payload,
                  uint32_t length) {
-    NET_ENVELOPE* e = NET_CreatePacketCopy(payload, length);
+    NET_ENVELOPE* e = NET_CreatePacketCopy(payload, length, user->writer ? user->writer->pool : nullptr);
     if (!e) {
         NETLOG_ERROR(driver, "Server game tick: SendSingleMessage: No Memory for envelope.");
         return -1;
@@ -119,7 +119,7 @@ int16_t LocalNotice(NET_DRIVER* driver, uint32_t type, NET_USER* user, NET_CONNE
     e->userSerial = user ? user->serial : 0;
     e->connection = connection;
     e->origin = NET_ORIGIN_LOCAL;
-    if (MTX_QLIST_Put(driver->readQueue, e, 0) != 0) {
+    if (NET_QueueEnvelope(driver->readQueue, e, 0) != 0) {
         NET_FreePacket(e);
         return -1;
     }

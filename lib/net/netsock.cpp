@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "blmem.h"
 #include "crc.h"
@@ -142,13 +143,68 @@ int16_t NET_ReportError(int32_t, LOGSYS* log, uint32_t category, uint32_t flags)
 
 namespace {
 
-// A cleared envelope with room for `room` payload bytes behind it in the same block.
-NET_ENVELOPE* NewEnvelope(uint32_t room) {
-    size_t bytes = sizeof(NET_ENVELOPE) + room;
-    NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(BL_GETMEM(bytes));
-    if (!e) return nullptr;
+} // namespace
+
+struct NET_ENVPOOL {
+    std::mutex lock;        // guards the fields below; held for a few instructions
+    NET_ENVELOPE* spare;    // kept envelopes, linked through their item's data pointer
+    uint32_t spareCount;
+    uint32_t keep;
+    uint32_t out;           // envelopes taken and not yet given back
+    bool closed;            // the owner is gone: what comes back is freed
+};
+
+namespace {
+
+const size_t kPoolBlock = sizeof(NET_ENVELOPE) + NET_POOL_ROOM;
+
+// One more envelope of the pool is out; a kept one when there is one, else NULL (the caller
+// allocates a block of the pool's size).
+NET_ENVELOPE* PoolTake(NET_ENVPOOL* pool) {
+    std::lock_guard<std::mutex> hold(pool->lock);
+    ++pool->out;
+    NET_ENVELOPE* e = pool->spare;
+    if (e) {
+        pool->spare = static_cast<NET_ENVELOPE*>(e->item.data);
+        --pool->spareCount;
+    }
+    return e;
+}
+
+// An envelope of the pool comes back (NULL: one taken out could not be made after all); it is
+// kept, or freed when the pool has enough or is closed. The last one back to a closed pool frees
+// the pool.
+void PoolGive(NET_ENVPOOL* pool, NET_ENVELOPE* e) {
+    bool kept = false;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        --pool->out;
+        if (e && !pool->closed && pool->spareCount < pool->keep) {
+            e->item.data = pool->spare;
+            pool->spare = e;
+            ++pool->spareCount;
+            kept = true;
+        }
+        last = pool->closed && pool->out == 0;
+    }
+    if (e && !kept) BL_FREEMEM(e);
+    if (last) delete pool;
+}
+
+// A cleared envelope with room for `room` payload bytes behind it in the same block, from the
+// pool when one is given and the room is within its blocks.
+NET_ENVELOPE* NewEnvelope(uint32_t room, NET_ENVPOOL* pool = nullptr) {
+    if (room > NET_POOL_ROOM) pool = nullptr;
+    NET_ENVELOPE* e = pool ? PoolTake(pool) : nullptr;
+    if (!e) e = static_cast<NET_ENVELOPE*>(BL_GETMEM(pool ? kPoolBlock : sizeof(NET_ENVELOPE) + room));
+    if (!e) {
+        if (pool) PoolGive(pool, nullptr);
+        return nullptr;
+    }
     std::memset(e, 0, sizeof(*e));
     e->header.magic = NET_MAGIC;
+    e->pool = pool;
     return e;
 }
 
@@ -188,8 +244,8 @@ int32_t Take(plat::Socket s, NET_RECVBUFFER* buf, uint8_t* out, uint32_t size, u
     return static_cast<int32_t>(got);
 }
 
-NET_ENVELOPE* StatusOnly(uint32_t status, const NET_HEADER* header) {
-    NET_ENVELOPE* e = NewEnvelope(0);
+NET_ENVELOPE* StatusOnly(uint32_t status, const NET_HEADER* header, NET_ENVPOOL* pool) {
+    NET_ENVELOPE* e = NewEnvelope(0, pool);
     if (!e) return nullptr;
     if (header) e->header = *header;
     else e->header.magic = 0;
@@ -208,8 +264,8 @@ NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size) {
     return e;
 }
 
-NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size) {
-    NET_ENVELOPE* e = NewEnvelope(size);
+NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size, NET_ENVPOOL* pool) {
+    NET_ENVELOPE* e = NewEnvelope(size, pool);
     if (!e) return nullptr;
     e->flags = NET_ENVELOPE_INLINE;
     e->payload = InlinePayload(e);
@@ -222,7 +278,39 @@ NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size) {
 void NET_FreePacket(NET_ENVELOPE* envelope) {
     if (!envelope) return;
     if (envelope->payload && !(envelope->flags & NET_ENVELOPE_INLINE)) BL_FREEMEM(envelope->payload);
-    BL_FREEMEM(envelope);
+    if (envelope->pool) PoolGive(envelope->pool, envelope);
+    else BL_FREEMEM(envelope);
+}
+
+int16_t NET_QueueEnvelope(MTX_QLIST* queue, NET_ENVELOPE* envelope, uint32_t size) {
+    if (!envelope) return -1;
+    return MTX_QLIST_PutItem(queue, &envelope->item, envelope, size);
+}
+
+NET_ENVPOOL* NET_CreatePool(uint32_t keep) {
+    NET_ENVPOOL* pool = KNEW NET_ENVPOOL{};
+    if (pool) pool->keep = keep;
+    return pool;
+}
+
+void NET_ClosePool(NET_ENVPOOL* pool) {
+    if (!pool) return;
+    NET_ENVELOPE* spare = nullptr;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        pool->closed = true;
+        spare = pool->spare;
+        pool->spare = nullptr;
+        pool->spareCount = 0;
+        last = pool->out == 0;
+    }
+    while (spare) {
+        NET_ENVELOPE* next = static_cast<NET_ENVELOPE*>(spare->item.data);
+        BL_FREEMEM(spare);
+        spare = next;
+    }
+    if (last) delete pool;
 }
 
 int16_t NET_SendAll(plat::Socket s, const uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log) {
@@ -257,22 +345,29 @@ int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t 
     return static_cast<int32_t>(got);
 }
 
+uint32_t NET_FramePacket(NET_ENVELOPE* envelope, uint8_t* out, uint32_t room) {
+    if (!envelope || !envelope->payload) return 0;
+    uint32_t length = envelope->payloadSize;
+    if (room < NET_HEADER_SIZE || length > room - NET_HEADER_SIZE) return 0;
+    envelope->header.length = length;
+    envelope->header.checksum = PACK_Crc32(envelope->payload, length);
+    NET_EncodeHeader(envelope->header, out);
+    if (length) std::memcpy(out + NET_HEADER_SIZE, envelope->payload, length);
+    return NET_HEADER_SIZE + length;
+}
+
 int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log) {
     if (!connection || !envelope || chunk < NET_HEADER_SIZE || !envelope->payload) return -1;
-    envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
-    envelope->header.length = envelope->payloadSize;
-    uint32_t length = envelope->header.length;
     // A packet that fits into one piece leaves in one send call (one segment, one wake-up of the
     // peer's reader); the bytes on the wire are the same either way.
     uint8_t frame[static_cast<uint32_t>(NET_HEADER_SIZE) + static_cast<uint32_t>(NET_RECVBUFFER_SIZE)];
-    if (length <= chunk - NET_HEADER_SIZE && length <= NET_RECVBUFFER_SIZE) {
-        NET_EncodeHeader(envelope->header, frame);
-        if (length) std::memcpy(frame + NET_HEADER_SIZE, envelope->payload, length);
-        return NET_SendAll(connection->socket, frame, NET_HEADER_SIZE + length, chunk, log);
-    }
+    uint32_t n = NET_FramePacket(envelope, frame, chunk < sizeof(frame) ? chunk : static_cast<uint32_t>(sizeof(frame)));
+    if (n) return NET_SendAll(connection->socket, frame, n, chunk, log);
+    envelope->header.length = envelope->payloadSize;
+    envelope->header.checksum = PACK_Crc32(envelope->payload, envelope->payloadSize);
     NET_EncodeHeader(envelope->header, frame);
     if (NET_SendAll(connection->socket, frame, NET_HEADER_SIZE, chunk, log) != 0) return -1;
-    if (NET_SendAll(connection->socket, envelope->payload, length, chunk, log) != 0) return -1;
+    if (NET_SendAll(connection->socket, envelope->payload, envelope->header.length, chunk, log) != 0) return -1;
     return 0;
 }
 
@@ -281,24 +376,24 @@ NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGS
 }
 
 NET_ENVELOPE* NET_ReceivePacketBuffered(NET_CONNECTION* connection, NET_RECVBUFFER* buffer, uint32_t chunk,
-                                        LOGSYS* log) {
+                                        LOGSYS* log, NET_ENVPOOL* pool) {
     uint8_t head[NET_HEADER_SIZE];
     int32_t n = Take(connection->socket, buffer, head, NET_HEADER_SIZE, buffer ? chunk : NET_HEADER_SIZE, log);
-    if (n == 0) return StatusOnly(NET_STATUS_CLOSED, nullptr);
-    if (n < 0) return StatusOnly(NET_STATUS_SOCKETERROR, nullptr);
-    if (n != static_cast<int32_t>(NET_HEADER_SIZE)) return StatusOnly(NET_STATUS_HEADERINCOMPLETE, nullptr);
+    if (n == 0) return StatusOnly(NET_STATUS_CLOSED, nullptr, pool);
+    if (n < 0) return StatusOnly(NET_STATUS_SOCKETERROR, nullptr, pool);
+    if (n != static_cast<int32_t>(NET_HEADER_SIZE)) return StatusOnly(NET_STATUS_HEADERINCOMPLETE, nullptr, pool);
     NET_HEADER header;
     NET_DecodeHeader(head, &header);
-    if (header.magic != NET_MAGIC) return StatusOnly(NET_STATUS_FOREIGN, &header);
+    if (header.magic != NET_MAGIC) return StatusOnly(NET_STATUS_FOREIGN, &header, pool);
     uint32_t length = header.length;
-    if (length > NET_MAX_PAYLOAD) return StatusOnly(NET_STATUS_TOOLARGE, &header);
+    if (length > NET_MAX_PAYLOAD) return StatusOnly(NET_STATUS_TOOLARGE, &header, pool);
     if (length == 0) {
         // An empty payload is a whole packet: its checksum is the CRC of no bytes, 0.
-        return StatusOnly(header.checksum == 0 ? NET_STATUS_OK : NET_STATUS_CHECKSUM, &header);
+        return StatusOnly(header.checksum == 0 ? NET_STATUS_OK : NET_STATUS_CHECKSUM, &header, pool);
     }
     // Envelope and payload in one block.
-    NET_ENVELOPE* e = NewEnvelope(length);
-    if (!e) return StatusOnly(NET_STATUS_NOMEMORY, &header);
+    NET_ENVELOPE* e = NewEnvelope(length, pool);
+    if (!e) return StatusOnly(NET_STATUS_NOMEMORY, &header, pool);
     e->header = header;
     e->flags = NET_ENVELOPE_INLINE;
     e->payload = InlinePayload(e);

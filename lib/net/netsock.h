@@ -3,12 +3,18 @@
 // the packet frame of the network kernel: a 28-byte header (seven little-endian u32 words) and the
 // payload, guarded by the CRC-32 of PACK_Crc32. A packet in memory is an envelope that also
 // carries its receive status and the user and connection it arrived for.
+//
+// Envelopes pass between threads at the rate packets do. So that a packet costs no allocation, an
+// envelope carries its own queue item, and a connection's traffic takes its envelopes from a pool
+// (NET_ENVPOOL) that keeps the ones given back for the next packets.
 #include <cstdint>
 
 #include "logsys.h"
+#include "qlist.h"
 #include "socket.h"
 
 struct NET_USER;
+struct NET_ENVPOOL;
 
 enum : uint32_t {
     NET_MAGIC = 0xDABAFBEFu,
@@ -68,6 +74,8 @@ struct NET_ENVELOPE {
     uint32_t origin;         // NET_ORIGIN_*
     uint32_t userSerial;     // the serial of `user` when the envelope was made
     uint32_t flags;          // NET_ENVELOPE_*
+    NET_ENVPOOL* pool;       // the pool it goes back to when freed, NULL for a block of its own
+    QLIST_ITEM item;         // its place in a queue (NET_QueueEnvelope)
 };
 
 enum : uint32_t {
@@ -112,19 +120,40 @@ const char* NET_ErrorText(int code);
 
 // A new envelope owning the payload (may be NULL with size 0), magic set, length = size.
 NET_ENVELOPE* NET_CreatePacket(uint8_t* payload, uint32_t size);
-// A new envelope with a copy of size bytes of data in its own block (one allocation); its payload
-// pointer is set even for size 0, so it can be sent. NULL when no memory.
-NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size);
+// A new envelope with a copy of size bytes of data in its own block (one allocation), taken from
+// the pool when one is given and the data fit its room; its payload pointer is set even for size
+// 0, so it can be sent. NULL when no memory.
+NET_ENVELOPE* NET_CreatePacketCopy(const void* data, uint32_t size, NET_ENVPOOL* pool = nullptr);
+// Frees the envelope with its payload, or gives it back to its pool.
 void NET_FreePacket(NET_ENVELOPE* envelope);
+// Appends the envelope to a queue of envelopes through its own item (no allocation); the size is
+// the queued size the queue counts. 0 or -1.
+int16_t NET_QueueEnvelope(MTX_QLIST* queue, NET_ENVELOPE* envelope, uint32_t size);
+
+// A pool of envelopes with room for NET_POOL_ROOM payload bytes each, for one connection's
+// packets: the envelopes its owner takes are given back by NET_FreePacket, from any thread, and it
+// keeps up to `keep` of them for the next packets. The kept envelopes stay tracked blocks, so a
+// leak report still lists an envelope that was never freed. Larger payloads get blocks of their
+// own.
+enum : uint32_t { NET_POOL_ROOM = 448 };
+NET_ENVPOOL* NET_CreatePool(uint32_t keep);
+// The owner's end of the pool: the kept envelopes are freed at once; those still out are freed as
+// they come back, and the last of them frees the pool.
+void NET_ClosePool(NET_ENVPOOL* pool);
 
 int16_t NET_SendAll(plat::Socket s, const uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
 int32_t NET_ReceiveAll(plat::Socket s, uint8_t* buffer, uint32_t size, uint32_t chunk, LOGSYS* log);
 int16_t NET_SendPacket(NET_CONNECTION* connection, NET_ENVELOPE* envelope, uint32_t chunk, LOGSYS* log);
+// Writes header and payload as they go on the wire to out, the header's length and checksum set
+// from the payload: the bytes written, or 0 (nothing changed) when they do not fit `room` bytes or
+// the envelope has no payload pointer.
+uint32_t NET_FramePacket(NET_ENVELOPE* envelope, uint8_t* out, uint32_t room);
 NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGSYS* log);
 // The same with the connection's read-ahead buffer: the statuses and what a packet consumes of the
-// stream are those of NET_ReceivePacket; only the receive calls differ.
+// stream are those of NET_ReceivePacket; only the receive calls differ. The envelopes come from
+// the pool when one is given.
 NET_ENVELOPE* NET_ReceivePacketBuffered(NET_CONNECTION* connection, NET_RECVBUFFER* buffer, uint32_t chunk,
-                                        LOGSYS* log);
+                                        LOGSYS* log, NET_ENVPOOL* pool = nullptr);
 
 NET_CONNECTION* NET_Connect(uint16_t port, uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint32_t timeoutMs,
                             LOGSYS* log);

@@ -62,7 +62,7 @@ TEST_F(QueueTest, RemovingTheTailMovesItToItsPredecessor)
     std::vector<void*> got;
     while (void* p = MTX_QLIST_Get(q, nullptr)) got.push_back(p);
     EXPECT_EQ(got, (std::vector<void*>{&b, &d}));
-    QLIST_ITEM foreign{&a, nullptr, 0};
+    QLIST_ITEM foreign{&a, nullptr, 0, 0};
     EXPECT_EQ(MTX_QLIST_RemoveItem(q, &foreign), -1);
     EXPECT_EQ(MTX_QLIST_Destroy(q, 0), 0);
 }
@@ -115,6 +115,53 @@ TEST_F(QueueTest, ThreadsPutAndGetEveryItemOnce)
     consumer.join();
     EXPECT_EQ(MTX_QLIST_Count(q), 0);
     EXPECT_EQ(MTX_QLIST_Destroy(q, 0), 0);
+}
+
+// Records that carry their own item pass through a queue beside plain data: the queue allocates
+// and frees no item for them, neither when taking them out nor when removing or destroying.
+struct Record {
+    QLIST_ITEM item;
+    int value;
+};
+
+TEST_F(QueueTest, ItemsInsideTheirRecordsAreNeverAllocatedOrFreedByTheQueue)
+{
+    MTX_QLIST* q = MTX_QLIST_Create();
+    const uint32_t before = LiveBlocks();
+    Record r1{{}, 1}, r2{{}, 2}, r3{{}, 3};
+    int plain = 0;
+    EXPECT_EQ(MTX_QLIST_PutItem(q, &r1.item, &r1, 10), 0);
+    EXPECT_EQ(MTX_QLIST_Put(q, &plain, 1), 0);
+    EXPECT_EQ(MTX_QLIST_PutItem(q, &r2.item, &r2, 20), 0);
+    EXPECT_EQ(MTX_QLIST_PutItem(q, &r3.item, &r3, 30), 0);
+    EXPECT_EQ(LiveBlocks(), before + 1);  // the plain one's item alone
+    EXPECT_EQ(MTX_QLIST_Count(q), 4);
+    EXPECT_EQ(q->bytes, 61u);
+    uint32_t size = 0;
+    EXPECT_EQ(MTX_QLIST_Get(q, &size), &r1);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(MTX_QLIST_RemoveData(q, &r3), 0);  // the tail
+    EXPECT_EQ(MTX_QLIST_Get(q, nullptr), &plain);
+    EXPECT_EQ(LiveBlocks(), before);
+    EXPECT_EQ(MTX_QLIST_RemoveItem(q, &r2.item), 0);
+    EXPECT_EQ(MTX_QLIST_Count(q), 0);
+    // A record taken out can go in again.
+    EXPECT_EQ(MTX_QLIST_PutItem(q, &r1.item, &r1, 10), 0);
+    EXPECT_EQ(MTX_QLIST_Get(q, nullptr), &r1);
+    EXPECT_EQ(MTX_QLIST_Destroy(q, 0), 0);
+
+    // Destroying with the data frees records whose item lies inside them, each once.
+    q = MTX_QLIST_Create();
+    const uint32_t empty = LiveBlocks();
+    for (int i = 0; i < 3; ++i) {
+        Record* r = KNEW Record{{}, i};
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(MTX_QLIST_PutItem(q, &r->item, r, 1), 0);
+    }
+    MTX_QLIST_Put(q, BL_GETMEM(8), 8);
+    EXPECT_EQ(LiveBlocks(), empty + 5);
+    EXPECT_EQ(MTX_QLIST_Destroy(q, QLIST_FREEDATA), 0);
+    EXPECT_EQ(LiveBlocks(), empty - 2);  // the queue and its mutex too
 }
 
 TEST_F(QueueTest, UnlockedQueueWalksWithItsCursor)

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "blmem.h"
 #include "crc.h"
 #include "libtest.h"
 #include "netapi.h"
@@ -377,6 +378,92 @@ TEST_F(Kernel, DataIsRoutedToOneUserToAllButTheSenderAndToTheServer) {
     EXPECT_EQ(b->api.Count("CLI_DATA 2>2 hi"), 0);
     EXPECT_EQ(a->api.Count("CLI_DATA 2>3 x"), 0);
     EXPECT_EQ(a->api.Count("CLI_DATA 2>1 hi"), 1);
+}
+
+// A steady exchange of messages takes no allocation per packet on either side: the envelopes come
+// back to their connection's pools and carry their own queue items.
+class CountingApi : public NETAPI {
+public:
+    std::atomic<int> server{0};
+    std::atomic<int> client{0};
+    void SRV_DataReceived(uint32_t, uint32_t, const uint8_t*, uint32_t length) override {
+        if (length == 68) ++server;
+    }
+    void CLI_DataReceived(uint32_t, uint32_t, const uint8_t*, uint32_t length) override {
+        if (length == 68) ++client;
+    }
+};
+
+TEST_F(Kernel, AnExchangeOfMessagesAllocatesNothingPerPacket) {
+    Server();
+    Station* c = Client("anna");
+    CountingApi counting;  // counts without allocating, unlike the recording one
+    NETAPI* serverApi = server->driver->api;
+    NETAPI* clientApi = c->driver->api;
+    server->driver->api = &counting;
+    c->driver->api = &counting;
+    const uint8_t msg[68] = {1, 2, 3};
+    // One message each way at a time, so that no pool needs more than the few it kept.
+    auto exchange = [&](int n) {
+        for (int i = 1; i <= n; ++i) {
+            int want = counting.server + 1;
+            EXPECT_EQ(KRNL_SendMessage(c->driver, c->Id(), NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, msg, 68), 0);
+            EXPECT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, c->Id(), NET_MSGTYPE_CUSTOMDATA, msg, 68), 0);
+            if (!Until([&] { return counting.server == want && counting.client == want; })) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(exchange(20));
+    BL_MEMSTAT before{};
+    BL_GetMemStatistics(&before);
+    ASSERT_TRUE(exchange(200));
+    BL_MEMSTAT after{};
+    BL_GetMemStatistics(&after);
+    // 400 packets; a pool may still grow by one or two, and the drivers' own work may allocate.
+    EXPECT_LT(after.getCount - before.getCount, 20u);
+    server->driver->api = serverApi;
+    c->driver->api = clientApi;
+}
+
+// Packets that wait in a writer's queue together leave as they would one by one: in order, whole,
+// those too large to share a piece between the others, and each counted in the traffic.
+TEST_F(Kernel, QueuedPacketsLeaveInOrderWholeAndEachCounted) {
+    Server();
+    Peer p(server->Port());
+    ASSERT_TRUE(p.Logon("pia"));
+    NET_USER* user = NETUSR_FindUserById(server->driver, p.id);
+    ASSERT_NE(user, nullptr);
+    uint32_t bytes0 = 0, packets0 = 0;
+    NETDRV_GetTraffic(user->writer, nullptr, nullptr, &bytes0, &packets0);
+    std::vector<std::vector<uint8_t>> sent;
+    uint32_t total = 0;
+    // While the test holds the queue's lock the writer waits, and then finds them all queued.
+    MUTX_Lock(user->writer->queue->mutex, -1);
+    for (int i = 0; i < 150; ++i) {
+        uint32_t size = i % 10 == 5 ? 5000 : i % 10 == 7 ? 0 : 40 + i;
+        uint8_t* payload = static_cast<uint8_t*>(BL_GETMEM(size));
+        ASSERT_NE(payload, nullptr);
+        for (uint32_t k = 0; k < size; ++k) payload[k] = static_cast<uint8_t>(i + k);
+        sent.emplace_back(payload, payload + size);
+        total += size;
+        EXPECT_EQ(SendSingleMessage(server->driver, NET_ID_SERVER, p.id, user, NET_MSGTYPE_CUSTOMDATA, payload, size), 0);
+    }
+    MUTX_Release(user->writer->queue->mutex);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        NET_HEADER h{};
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(p.Receive(&h, &got)) << i;
+        EXPECT_EQ(h.type, NET_MSGTYPE_CUSTOMDATA) << i;
+        EXPECT_EQ(h.to, p.id) << i;
+        EXPECT_EQ(h.checksum, PACK_Crc32(got.data(), got.size())) << i;
+        EXPECT_EQ(got, sent[i]) << i;
+    }
+    EXPECT_TRUE(p.Silent());
+    EXPECT_TRUE(Until([&] {
+        uint32_t bytes = 0, packets = 0;
+        NETDRV_GetTraffic(user->writer, nullptr, nullptr, &bytes, &packets);
+        return packets == packets0 + 150 && bytes == bytes0 + total;
+    }));
 }
 
 TEST_F(Kernel, GroupDataReachesTheMembersAsComingFromTheServer) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "blmem.h"
@@ -246,3 +248,91 @@ TEST(NetSockConnect, RefusedConnectReturnsNull) {
 }
 
 } // namespace
+
+// ---- the envelope pool ----
+
+namespace {
+
+NET_ENVELOPE* Pooled(NET_ENVPOOL* pool, uint8_t fill, uint32_t size = 68) {
+    std::vector<uint8_t> data(size, fill);
+    return NET_CreatePacketCopy(data.data(), size, pool);
+}
+
+}  // namespace
+
+TEST(EnvelopePool, KeepsWhatComesBackUpToItsKeepAndTheLastEnvelopeOutEndsIt) {
+    const uint32_t base = testsupport::TrackedBlocks();
+    NET_ENVPOOL* pool = NET_CreatePool(2);
+    ASSERT_NE(pool, nullptr);
+    NET_ENVELOPE* a = Pooled(pool, 1);
+    NET_ENVELOPE* b = Pooled(pool, 2);
+    NET_ENVELOPE* c = Pooled(pool, 3);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 4);  // the pool and three envelopes
+    NET_FreePacket(a);
+    NET_FreePacket(b);
+    NET_FreePacket(c);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 3);  // two kept, the third freed
+
+    // The next two are the kept ones, filled anew; a payload beyond the room gets a block of its own.
+    a = Pooled(pool, 4);
+    b = Pooled(pool, 5, NET_POOL_ROOM);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 3);
+    EXPECT_EQ(a->pool, pool);
+    EXPECT_EQ(b->pool, pool);
+    EXPECT_EQ(a->payload, reinterpret_cast<uint8_t*>(a + 1));
+    EXPECT_EQ(std::vector<uint8_t>(a->payload, a->payload + a->payloadSize), std::vector<uint8_t>(68, 4));
+    EXPECT_EQ(std::vector<uint8_t>(b->payload, b->payload + b->payloadSize), std::vector<uint8_t>(NET_POOL_ROOM, 5));
+    EXPECT_EQ(a->header.length, 68u);
+    EXPECT_EQ(a->header.magic, NET_MAGIC);
+    EXPECT_EQ(a->status, 0u);
+    EXPECT_EQ(a->user, nullptr);
+    c = Pooled(pool, 6, NET_POOL_ROOM + 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->pool, nullptr);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 4);
+    NET_FreePacket(c);
+
+    // Closed with two envelopes out: they are freed as they come back, the last with the pool.
+    NET_ClosePool(pool);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 3);
+    NET_FreePacket(a);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 2);
+    NET_FreePacket(b);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base);
+
+    pool = NET_CreatePool(4);  // closed with nothing out: gone at once
+    NET_FreePacket(Pooled(pool, 7));
+    NET_ClosePool(pool);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base);
+}
+
+TEST(EnvelopePool, EnvelopesTakenOnOneThreadComeBackOnAnother) {
+    const uint32_t base = testsupport::TrackedBlocks();
+    NET_ENVPOOL* pool = NET_CreatePool(16);
+    MTX_QLIST* queue = MTX_QLIST_Create();
+    const int kCount = 5000;
+    std::atomic<int> freed{0};
+    std::thread consumer([&] {
+        while (freed.load() < kCount) {
+            if (void* p = MTX_QLIST_Get(queue, nullptr)) {
+                NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(p);
+                EXPECT_EQ(e->payload[0], static_cast<uint8_t>(e->header.type));
+                NET_FreePacket(e);
+                freed.fetch_add(1);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    for (int i = 0; i < kCount; ++i) {
+        NET_ENVELOPE* e = Pooled(pool, static_cast<uint8_t>(i));
+        ASSERT_NE(e, nullptr);
+        e->header.type = static_cast<uint8_t>(i);
+        ASSERT_EQ(NET_QueueEnvelope(queue, e, e->payloadSize), 0);
+    }
+    NET_ClosePool(pool);  // most likely with envelopes still out: the consumer's last one ends it
+    consumer.join();
+    MTX_QLIST_Destroy(queue, 0);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base);
+}
