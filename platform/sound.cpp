@@ -278,8 +278,9 @@ void SDLCALL OutputCallback(void* user, Uint8* stream, int len) {
 }
 
 // The audio system's side of a device: SDL's audio part and the output stream, opened paused.
-// Made with malloc only: it may be opened on a thread of its own while the program starts, and the
-// program's memory tracking counts the blocks of the device itself, not when they were opened.
+// Its block (the link) comes from malloc, not from the program's operator new: an output may be
+// opened on a thread of its own while the program starts, and the program's memory tracking counts
+// the blocks of the device itself, the same whenever and wherever its output was opened.
 struct Output {
     SoundResult rc = DS_OK;
     bool audioInit = false;        // SDL's audio part was started: stop it again on close
