@@ -36,7 +36,7 @@ int main()
     // default font (the font configuration, the face, its glyphs), what the X display is like
     // (which decides how the window is made and shows frames) and the sound device's output. Each
     // is taken when the start-up comes to it, in its own order; a failure shows where it did
-    // before.
+    // before. Opening the output starts the windowing system on this thread first.
     plat::MakeDefaultFontAhead();
     plat::AskDisplayAhead();
     plat::OpenSoundDeviceAhead();
