@@ -6,6 +6,8 @@
 #include "mainwin.h"
 #include "netroad.h"
 #include "ongame.h"
+#include "sound.h"
+#include "text.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,6 +32,18 @@ int main()
     MainProgramOngameFactory = ONGAME_Create;
     OngameOpponentFactory = COMPUTER_Create;
     MainProgramNetworkRoad = NETGAME_RunNetworkRoad;
+    // What the start-up needs later and takes long to get ready runs beside it from here: the
+    // default font (the font configuration, the face, its glyphs), what the X display is like
+    // (which decides how the window is made and shows frames) and the sound device's output. Each
+    // is taken when the start-up comes to it, in its own order; a failure shows where it did
+    // before. Opening the output starts the windowing system on this thread first.
+    plat::MakeDefaultFontAhead();
+    plat::AskDisplayAhead();
+    plat::OpenSoundDeviceAhead();
     // The window and its messages stay on this thread; the game runs on a thread of its own.
-    return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+    const int code = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+    // WinMain returns only when the start-up failed: an output opened ahead is closed before the
+    // process ends.
+    plat::CloseSoundDeviceAhead();
+    return code;
 }

@@ -1,12 +1,16 @@
 #include "sound.h"
 
+#include "kernel.h"
 #include "ptime.h"
+#include "window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -261,18 +265,156 @@ public:
 
 namespace {
 
+// The output callback's user data: the mixer it mixes from. An output opens paused and is linked
+// to its device's mixer before it is started, so the callback always finds one.
+struct OutputLink {
+    SoundMixer* mixer = nullptr;
+};
+
 void SDLCALL OutputCallback(void* user, Uint8* stream, int len) {
-    auto* mixer = static_cast<SoundMixer*>(user);
+    SoundMixer* mixer = static_cast<OutputLink*>(user)->mixer;
     std::lock_guard<std::mutex> lock(mixer->mu);
     mixer->MixLocked(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / 4);
+}
+
+// The audio system's side of a device: SDL's audio part and the output stream, opened paused.
+// Its block (the link) comes from malloc, not from the program's operator new: an output may be
+// opened on a thread of its own while the program starts, and the program's memory tracking counts
+// the blocks of the device itself, the same whenever and wherever its output was opened.
+struct Output {
+    SoundResult rc = DS_OK;
+    bool audioInit = false;        // SDL's audio part was started: stop it again on close
+    SDL_AudioDeviceID device = 0;
+    uint32_t rate = kDefaultRate;
+    OutputLink* link = nullptr;
+    char failure[256] = {};        // a line for standard error, written when the device is made
+};
+
+// Closes the output and stops SDL's audio part (without any sound hardware, that waits for SDL's
+// device watcher to finish a last look at the system's devices).
+void CloseOutput(Output& out) {
+    if (out.device != 0) SDL_CloseAudioDevice(out.device);  // waits for the callback
+    if (out.audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::free(out.link);
+    out.device = 0;
+    out.audioInit = false;
+    out.link = nullptr;
+}
+
+// Opens the default output. A failed open says why in rc and may still hold SDL's audio part:
+// it is closed like any other.
+Output OpenOutput() {
+    Output out;
+    out.link = static_cast<OutputLink*>(std::malloc(sizeof(OutputLink)));
+    if (out.link == nullptr) {
+        out.rc = DSERR_OUTOFMEMORY;
+        return out;
+    }
+    *out.link = OutputLink{};
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        out.rc = DSERR_NODRIVER;
+        return out;
+    }
+    out.audioInit = true;
+    // The dummy driver plays into nothing: that is no sound device. The disk driver writes the
+    // mixed output to a file (SDL_DISKAUDIOFILE), which is how a test hears what was played.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
+        out.rc = DSERR_NODRIVER;
+        return out;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(kDefaultRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = OutputCallback;
+    want.userdata = out.link;
+    SDL_AudioSpec have{};
+    out.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (out.device == 0) {
+        std::snprintf(out.failure, sizeof out.failure, "sound: SDL_OpenAudioDevice failed: %s\n", SDL_GetError());
+        out.rc = DSERR_NODRIVER;
+        return out;
+    }
+    out.rate = have.freq > 0 ? static_cast<uint32_t>(have.freq) : kDefaultRate;
+    return out;
+}
+
+// ---- Starting and stopping SDL's audio part ----
+// SDL's parts must not be started or stopped from two threads at once: every open and close of an
+// output holds this lock. An output may be opened ahead, on a thread of its own, while the program
+// starts; the next device made takes it. The state is never destroyed: the opening thread may
+// still run while the process ends.
+struct Outputs {
+    std::mutex sdl;         // held while SDL's audio part is started or stopped
+    std::mutex m;           // guards the rest
+    std::condition_variable changed;
+    bool opening = false;   // an open ahead has not finished yet
+    bool opened = false;    // ahead holds its result, not taken yet
+    Output ahead;
+};
+
+Outputs& TheOutputs() {
+    static Outputs* outputs = new (std::malloc(sizeof(Outputs))) Outputs();
+    return *outputs;
+}
+
+Output OpenOutputLocked() {
+    std::lock_guard<std::mutex> lock(TheOutputs().sdl);
+    return OpenOutput();
+}
+
+void CloseOutputLocked(Output& out) {
+    // A failure handed over by the opening thread holds nothing: it does not wait for that thread
+    // to finish closing what its open left.
+    if (out.device == 0 && !out.audioInit && out.link == nullptr) return;
+    std::lock_guard<std::mutex> lock(TheOutputs().sdl);
+    CloseOutput(out);
+}
+
+uint32_t OpenAheadProc(void*) {
+    Outputs& o = TheOutputs();
+    std::lock_guard<std::mutex> sdl(o.sdl);
+    Output out = OpenOutput();
+    const bool failed = out.rc != DS_OK;
+    {
+        std::lock_guard<std::mutex> lock(o.m);
+        o.ahead = out;
+        if (failed) {
+            // Only the failure is handed over: this thread closes what the open left, and without
+            // sound hardware stopping SDL's audio part takes long. The device that takes the
+            // failure need not wait for that, only the next open does.
+            o.ahead.audioInit = false;
+            o.ahead.link = nullptr;
+        }
+        o.opening = false;
+        o.opened = true;
+        o.changed.notify_all();
+    }
+    if (failed) CloseOutput(out);
+    return 0;
+}
+
+// The output of an open started ahead, once it has finished; else a new one.
+Output TakeOrOpenOutput() {
+    Outputs& o = TheOutputs();
+    {
+        std::unique_lock<std::mutex> lock(o.m);
+        o.changed.wait(lock, [&o] { return !o.opening; });
+        if (o.opened) {
+            o.opened = false;
+            return o.ahead;
+        }
+    }
+    return OpenOutputLocked();
 }
 
 } // namespace
 
 struct SoundDevice::Impl {
     std::shared_ptr<SoundMixer> mixer;
-    SDL_AudioDeviceID device = 0;
-    bool audioInit = false;
+    Output output;
 };
 
 SoundResult CreateSoundDevice(SoundDevice** out) {
@@ -305,36 +447,18 @@ SoundResult SoundDevice::Open() {
         return DS_OK;
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DSERR_NODRIVER;
-    impl.audioInit = true;
-    // The dummy driver plays into nothing: that is no sound device. The disk driver writes the
-    // mixed output to a file (SDL_DISKAUDIOFILE), which is how a test hears what was played.
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
-        return DSERR_NODRIVER;
-    }
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(kDefaultRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = OutputCallback;
-    want.userdata = impl.mixer.get();
-    SDL_AudioSpec have{};
-    impl.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (impl.device == 0) {
-        std::fprintf(stderr, "sound: SDL_OpenAudioDevice failed: %s\n", SDL_GetError());
-        return DSERR_NODRIVER;
-    }
-    impl.mixer->rate = have.freq > 0 ? static_cast<uint32_t>(have.freq) : kDefaultRate;
-    SDL_PauseAudioDevice(impl.device, 0);
+    impl.output = TakeOrOpenOutput();
+    if (impl.output.failure[0] != '\0') std::fputs(impl.output.failure, stderr);
+    if (impl.output.rc != DS_OK) return impl.output.rc;
+    impl.mixer->rate = impl.output.rate;
+    impl.output.link->mixer = impl.mixer.get();
+    SDL_PauseAudioDevice(impl.output.device, 0);
     return DS_OK;
 }
 
 SoundDevice::~SoundDevice() {
     if (impl_ == nullptr) return;
-    if (impl_->device != 0) SDL_CloseAudioDevice(impl_->device);  // waits for the callback
-    if (impl_->audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    CloseOutputLocked(impl_->output);
     if (impl_->mixer) {
         std::lock_guard<std::mutex> lock(impl_->mixer->mu);
         impl_->mixer->CatchUpLocked();
@@ -342,6 +466,42 @@ SoundDevice::~SoundDevice() {
         impl_->mixer->clocked = false;
     }
     delete impl_;
+}
+
+bool OpenSoundDeviceAhead() {
+    if (IsNullSoundDevice()) return false;
+    Outputs& o = TheOutputs();
+    {
+        std::lock_guard<std::mutex> lock(o.m);
+        if (o.opening || o.opened) return false;
+    }
+    // SDL's video part is started here, on the thread that makes the window, so that the two
+    // parts are never started at once.
+    if (!StartVideo()) return false;
+    std::lock_guard<std::mutex> lock(o.m);
+    if (o.opening || o.opened) return false;
+    o.opening = true;
+    Thread* thread = CreateThread(OpenAheadProc, nullptr, true, nullptr);
+    if (thread == nullptr) {
+        o.opening = false;
+        return false;
+    }
+    CloseThread(thread);
+    return true;
+}
+
+void CloseSoundDeviceAhead() {
+    Outputs& o = TheOutputs();
+    Output left;
+    {
+        std::unique_lock<std::mutex> lock(o.m);
+        o.changed.wait(lock, [&o] { return !o.opening; });
+        if (o.opened) left = o.ahead;
+        o.opened = false;
+    }
+    // The lock also waits for the opening thread to finish closing a failed open.
+    std::lock_guard<std::mutex> lock(o.sdl);
+    CloseOutput(left);
 }
 
 void SoundDevice::Release() { delete this; }

@@ -129,8 +129,23 @@ private:
 };
 
 // The default device, or a null device after UseNullSoundDevice(true). DSERR_NODRIVER when there
-// is no usable audio output.
+// is no usable audio output. After OpenSoundDeviceAhead it waits for that open to finish and makes
+// the device from its output (or returns its failure) instead of opening one.
 SoundResult CreateSoundDevice(SoundDevice** out);
+
+// Starts opening the default audio output on a thread of its own and returns at once, so that the
+// open runs beside the rest of a program's start-up: without sound hardware it tries every audio
+// system in turn, each reading its configuration, and the failed open takes long to close. The
+// next real CreateSoundDevice takes that output, exactly as if it had opened it then; the output
+// stays paused and silent until then. A failed open prints its line on standard error only when
+// that device is made. SDL's parts must not be started from two threads at once, so the windowing
+// system is started first (StartVideo, on the calling thread: call it on the thread that makes the
+// window). False when nothing was started: a null device in use, no display, an open ahead not
+// taken yet, or no thread.
+bool OpenSoundDeviceAhead();
+// Waits for an open started ahead to finish and closes its output when no device took it; returns
+// once the opening thread is done with SDL's audio part.
+void CloseSoundDeviceAhead();
 
 class SoundBuffer {
 public:

@@ -3,6 +3,8 @@
 // Each face file is read into memory once, whole, and every font of it is opened from there.
 #include "text.h"
 
+#include "kernel.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -131,10 +133,10 @@ uint32_t CodePointOf(uint8_t byte) {
     return byte;
 }
 
-bool EnsureTtf() {
+bool EnsureTtf(bool report) {
     if (g_ttfReady) return true;
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-        SDL_Log("text: TTF_Init failed: %s", TTF_GetError());
+        if (report) SDL_Log("text: TTF_Init failed: %s", TTF_GetError());
         return false;
     }
     g_ttfReady = true;
@@ -295,17 +297,19 @@ void RenderGlyph(TTF_Font* ttf, Font* font, uint8_t byte) {
     SDL_FreeSurface(s);
 }
 
-Font* CreateFontLocked(const LogFont& desc) {
+// report: failures go to SDL's log (only a font made ahead fails quietly: the call that needs
+// it reports the failure when it tries again).
+Font* CreateFontLocked(const LogFont& desc, bool report = true) {
     if (desc.height < 1 || desc.height > MAX_FONT_HEIGHT || desc.width != 0) return nullptr;
-    if (!EnsureTtf()) return nullptr;
+    if (!EnsureTtf(report)) return nullptr;
     FaceFile face;
     if (!MatchFace(desc, &face)) {
-        SDL_Log("text: no font file for face \"%s\"", desc.faceName);
+        if (report) SDL_Log("text: no font file for face \"%s\"", desc.faceName);
         return nullptr;
     }
     TTF_Font* ttf = OpenFace(face.path, desc.height, face.index);
     if (ttf == nullptr) {
-        SDL_Log("text: cannot open %s: %s", face.path, TTF_GetError());
+        if (report) SDL_Log("text: cannot open %s: %s", face.path, TTF_GetError());
         return nullptr;
     }
     int style = TTF_STYLE_NORMAL;
@@ -351,14 +355,20 @@ bool IsLive(const Font* font) {
     return font != nullptr && LiveFonts().count(font) != 0;
 }
 
-Font* DefaultFontLocked() {
+Font* DefaultFontLocked(bool report = true) {
     if (g_defaultFont == nullptr) {
         LogFont lf;
         lf.height = 16;
         CopyFaceName(lf.faceName, "Arial");
-        g_defaultFont = CreateFontLocked(lf);
+        g_defaultFont = CreateFontLocked(lf, report);
     }
     return g_defaultFont;
+}
+
+uint32_t DefaultFontAheadProc(void*) {
+    std::lock_guard<std::mutex> lock(g_textMutex);
+    DefaultFontLocked(false);
+    return 0;
 }
 
 // The font a device context draws with; the lock is held.
@@ -411,6 +421,13 @@ bool DeleteFont(Font* font) {
 Font* GetDefaultFont() {
     std::lock_guard<std::mutex> lock(g_textMutex);
     return DefaultFontLocked();
+}
+
+bool MakeDefaultFontAhead() {
+    Thread* thread = CreateThread(DefaultFontAheadProc, nullptr, true, nullptr);
+    if (thread == nullptr) return false;
+    CloseThread(thread);
+    return true;
 }
 
 const char* GetFontFamily(const Font* font) {

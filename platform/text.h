@@ -52,6 +52,13 @@ bool DeleteFont(Font* font);
 // It lives as long as the process; null only when no face can be loaded at all.
 Font* GetDefaultFont();
 
+// Makes the default font on a thread of its own and returns at once, so that loading the font
+// configuration, reading the face file and rendering the glyphs run beside the rest of a
+// program's start-up; every call of this layer waits for it meanwhile. A failure is not reported
+// there: the first call that needs the default font tries again and reports it. False when no
+// thread could be started.
+bool MakeDefaultFontAhead();
+
 // The matched face, as the font file names it (e.g. "Liberation Sans", "Bold").
 const char* GetFontFamily(const Font* font);
 const char* GetFontStyle(const Font* font);

@@ -286,10 +286,7 @@ bool DrawsInSoftware(SDL_Renderer* renderer) {
     if (!getString) return false;
     constexpr unsigned int kGlRenderer = 0x1F01;
     const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
-    if (!name) return false;
-    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-        if (std::strstr(name, soft)) return true;
-    return false;
+    return detail::IsSoftwareGlName(name);
 }
 
 void UpdateLayout(State& s) {
@@ -775,6 +772,14 @@ void AppendName(char* list, size_t size, const char* name) {
 
 // With the lock held.
 bool StartVideoLocked(Video& v) {
+    // The window's hints are set before SDL runs anything on another thread (an audio output
+    // opened ahead reads hints while it starts): SDL's list of hints is not guarded. Nearest
+    // pixel when the picture is scaled; a click that activates the window is a click as well;
+    // the window's own pixel buffer (SurfacePresenter) stays a buffer in memory instead of a
+    // texture of an OpenGL renderer.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, else SDL_VIDEODRIVER
     if (asked && *asked) {
         std::snprintf(v.driver, sizeof v.driver, "%s", asked);
@@ -815,6 +820,12 @@ bool StartVideo() {
     return v.state > 0;
 }
 
+bool AskDisplayAhead() {
+    const char* videoDriver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (videoDriver && *videoDriver && strcasecmp(videoDriver, "x11") != 0) return false;
+    return detail::AskDisplayOnThread();
+}
+
 const char* VideoDriverName() {
     Video& v = V();
     std::lock_guard<std::mutex> lock(v.m);
@@ -839,8 +850,6 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
         if (!found) return nullptr;
     }
     if (!StartVideo()) return nullptr;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     int refresh = 60;
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
@@ -850,11 +859,19 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
     }
     if (width <= 0) width = kPicW;
     if (height <= 0) height = kPicH;
+    // What the X display was asked ahead (AskDisplayAhead), if it was.
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    const detail::DisplayAnswer display = videoDriver && std::strcmp(videoDriver, "x11") == 0
+                                              ? detail::DisplayAnswerAhead()
+                                              : detail::DisplayAnswer{};
     uint32_t flags = SDL_WINDOW_HIDDEN;
     flags |= (style & WS_POPUP) ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
     // A pop-up that covers the whole desktop is the program's full-screen window: ask for it as
-    // such, so that window managers neither shrink it nor leave their panels over it.
-    if ((style & WS_POPUP) && x == 0 && y == 0 && width == mode.w && height == mode.h && mode.w > 0)
+    // such, so that window managers neither shrink it nor leave their panels over it. Without a
+    // window manager nobody acts on that request (the window covers the desktop as it is), and
+    // SDL would wait a tenth of a second for the window to change when it is shown.
+    if ((style & WS_POPUP) && x == 0 && y == 0 && width == mode.w && height == mode.h && mode.w > 0 &&
+        (!display.known || display.windowManager))
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     char utf8Title[512];
@@ -864,8 +881,13 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
         detail::LogSdlError("SDL_CreateWindow");
         return nullptr;
     }
-    SDL_Renderer* ren = SDL_CreateRenderer(win, -1, 0);
-    if (!ren) detail::LogSdlError("SDL_CreateRenderer");
+    // OpenGL found ahead to draw with the processor: no renderer is started only to learn that
+    // again (its start is the longest part of a program's start-up there). A renderer asked for
+    // by name is started and asked itself.
+    const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool softwareGl = display.known && display.softwareGl && !(renderDriver && *renderDriver);
+    SDL_Renderer* ren = softwareGl ? nullptr : SDL_CreateRenderer(win, -1, 0);
+    if (!ren && !softwareGl) detail::LogSdlError("SDL_CreateRenderer");
     // Where the processor draws anyway, the window's own buffer is the cheaper way: it scales and
     // sends only what changed, where a renderer redraws and sends the whole window every frame.
     s.surfacePresenter.Stop();

@@ -97,6 +97,15 @@ struct PAINTSTRUCT {
 // never a headless one. False when no display could be opened; every failed attempt is reported
 // on standard error.
 bool StartVideo();
+// Starts asking the X display, on a thread of its own with a connection of its own, what the
+// window made next needs to know, and returns at once; that window waits for the answer. Whether
+// OpenGL draws with the processor there: then the window shows frames through its own pixel buffer
+// and starts no renderer only to learn that (starting one is the longest part of a start-up
+// there). Whether a window manager runs: without one nobody acts on a full-screen request, and
+// the window that covers the desktop is not made a full-screen one. Without an answer (another
+// windowing system, no display) the window is made as before. False when nothing was started: a
+// windowing system other than X asked for by name (SDL_VIDEODRIVER), asked already, or no thread.
+bool AskDisplayAhead();
 // The video driver in use once started; after a failed start, the driver(s) tried ("x11,
 // wayland"); "" before the first start.
 const char* VideoDriverName();

@@ -4,9 +4,16 @@
 // a few pixels.
 #include "winternal.h"
 
+#include "kernel.h"
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+
+#include <dlfcn.h>
 
 namespace plat::detail {
 
@@ -67,8 +74,8 @@ void ScaleFrame(const uint16_t* src, int srcW, int srcH, const SDL_Rect& part, c
 
 bool SurfacePresenter::Start(SDL_Window* window) {
     Stop();
-    // SDL would otherwise put the window's buffer on a texture of an OpenGL renderer again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // StartVideo has told SDL to keep the window's buffer in memory, not on a texture of an OpenGL
+    // renderer again.
     if (!SDL_GetWindowSurface(window)) {
         LogSdlError("SDL_GetWindowSurface");
         return false;
@@ -212,6 +219,132 @@ bool SurfacePresenter::PrepareTables(SDL_Surface* surface, const SDL_Rect& box) 
         tablesSrcH_ = h_;
     }
     return true;
+}
+
+bool IsSoftwareGlName(const char* name) {
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+// ---- Asking the X display ahead ----
+namespace {
+
+struct DisplayQuestion {
+    std::mutex m;
+    std::condition_variable answered;
+    bool asked = false;     // a thread was started
+    bool done = false;      // ... and has answered
+    DisplayAnswer answer;
+};
+
+// Never destroyed: the asking thread may still run while the process ends.
+DisplayQuestion& TheDisplayQuestion() {
+    static DisplayQuestion* q = new (std::malloc(sizeof(DisplayQuestion))) DisplayQuestion();
+    return *q;
+}
+
+// Whether a space-separated extension list names the extension.
+bool HasExtension(const char* list, const char* name) {
+    const size_t n = std::strlen(name);
+    for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
+
+// Asks the X display named by DISPLAY, on a connection of its own. The libraries are loaded here,
+// as SDL loads them: the program does not need them to start. Only requests that cannot fail are
+// made: an X error would reach the process-wide error handler.
+DisplayAnswer AskDisplay() {
+    DisplayAnswer answer;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11) return answer;
+    using OpenDisplayFn = void* (*)(const char*);
+    using CloseDisplayFn = int (*)(void*);
+    using DefaultScreenFn = int (*)(void*);
+    using DefaultRootFn = unsigned long (*)(void*);
+    using InternAtomFn = unsigned long (*)(void*, const char*, int);
+    using GetPropertyFn = int (*)(void*, unsigned long, unsigned long, long, long, int, unsigned long,
+                                  unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+    using FreeFn = int (*)(void*);
+    auto openDisplay = reinterpret_cast<OpenDisplayFn>(dlsym(x11, "XOpenDisplay"));
+    auto closeDisplay = reinterpret_cast<CloseDisplayFn>(dlsym(x11, "XCloseDisplay"));
+    auto defaultScreen = reinterpret_cast<DefaultScreenFn>(dlsym(x11, "XDefaultScreen"));
+    auto defaultRoot = reinterpret_cast<DefaultRootFn>(dlsym(x11, "XDefaultRootWindow"));
+    auto internAtom = reinterpret_cast<InternAtomFn>(dlsym(x11, "XInternAtom"));
+    auto getProperty = reinterpret_cast<GetPropertyFn>(dlsym(x11, "XGetWindowProperty"));
+    auto xfree = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+    if (!openDisplay || !closeDisplay || !defaultScreen || !defaultRoot || !internAtom || !getProperty || !xfree)
+        return answer;
+    void* display = openDisplay(nullptr);
+    if (!display) return answer;
+    answer.known = true;
+
+    // A window manager that follows the desktop's conventions names its check window on the root.
+    answer.windowManager = false;
+    constexpr int kOnlyIfExists = 1;
+    constexpr unsigned long kWindowType = 33;
+    if (unsigned long check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", kOnlyIfExists)) {
+        unsigned long type = 0, items = 0, after = 0;
+        int format = 0;
+        unsigned char* data = nullptr;
+        constexpr int kSuccess = 0;
+        if (getProperty(display, defaultRoot(display), check, 0, 1, 0, kWindowType, &type, &format, &items, &after,
+                        &data) == kSuccess)
+            answer.windowManager = items > 0;
+        if (data) xfree(data);
+    }
+
+    // The renderer's name as the display's OpenGL driver gives it without a context (an extension
+    // of the common open-source drivers).
+    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    using ExtensionsFn = const char* (*)(void*, int);
+    using GetProcFn = void* (*)(const unsigned char*);
+    using QueryStringFn = const char* (*)(void*, int, int, int);
+    auto extensions = gl ? reinterpret_cast<ExtensionsFn>(dlsym(gl, "glXQueryExtensionsString")) : nullptr;
+    auto getProc = gl ? reinterpret_cast<GetProcFn>(dlsym(gl, "glXGetProcAddressARB")) : nullptr;
+    const int screen = defaultScreen(display);
+    if (extensions && getProc && HasExtension(extensions(display, screen), "GLX_MESA_query_renderer")) {
+        auto query = reinterpret_cast<QueryStringFn>(
+            getProc(reinterpret_cast<const unsigned char*>("glXQueryRendererStringMESA")));
+        constexpr int kRendererDeviceId = 0x8184;
+        const char* name = query ? query(display, screen, 0, kRendererDeviceId) : nullptr;
+        answer.softwareGl = IsSoftwareGlName(name);
+    }
+    closeDisplay(display);
+    return answer;
+}
+
+uint32_t AskDisplayProc(void*) {
+    const DisplayAnswer answer = AskDisplay();
+    DisplayQuestion& q = TheDisplayQuestion();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.answer = answer;
+    q.done = true;
+    q.answered.notify_all();
+    return 0;
+}
+
+} // namespace
+
+bool AskDisplayOnThread() {
+    DisplayQuestion& q = TheDisplayQuestion();
+    std::lock_guard<std::mutex> lock(q.m);
+    if (q.asked) return false;
+    Thread* thread = CreateThread(AskDisplayProc, nullptr, true, nullptr);
+    if (!thread) return false;
+    CloseThread(thread);
+    q.asked = true;
+    return true;
+}
+
+DisplayAnswer DisplayAnswerAhead() {
+    DisplayQuestion& q = TheDisplayQuestion();
+    std::unique_lock<std::mutex> lock(q.m);
+    if (!q.asked) return DisplayAnswer{};
+    q.answered.wait(lock, [&q] { return q.done; });
+    return q.answer;
 }
 
 } // namespace plat::detail

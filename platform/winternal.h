@@ -42,7 +42,8 @@ void ScaleFrame(const uint16_t* src, int srcW, int srcH, const SDL_Rect& part, c
 // windowing system only the part of the window that changed. Window thread only.
 class SurfacePresenter {
 public:
-    // False (and stopped) when the window has no surface to draw into.
+    // False (and stopped) when the window has no surface to draw into. The display is started
+    // through StartVideo, which keeps such a surface in memory.
     bool Start(SDL_Window* window);
     void Stop();
     bool Started() const { return window_ != nullptr; }
@@ -75,6 +76,21 @@ private:
     size_t colCap_ = 0, rowCap_ = 0;
     int tablesW_ = 0, tablesH_ = 0, tablesSrcW_ = 0, tablesSrcH_ = 0;
 };
+
+// ---- What the X display is like (winsurface.cpp) ----
+// True when an OpenGL renderer's name is one of the software rasterisers.
+bool IsSoftwareGlName(const char* name);
+struct DisplayAnswer {
+    bool known = false;          // the display answered; the rest means nothing otherwise
+    bool softwareGl = false;     // its OpenGL draws with the processor
+    bool windowManager = true;   // a window manager follows the desktop's conventions
+};
+// Starts asking the X display (on a thread of its own, with a connection of its own); once per
+// run. False when it was asked already or no thread could be started.
+bool AskDisplayOnThread();
+// The answer, waiting for it while the question runs; not known when the display was never asked
+// or could not be opened.
+DisplayAnswer DisplayAnswerAhead();
 
 // ---- Drawn cursor and icon (cursor.cpp) ----
 // The program's arrow cursor, drawn at a whole-number scale (1 = 12 x 19 pixels); null on failure.

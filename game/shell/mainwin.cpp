@@ -26,7 +26,7 @@ enum : uint32_t {
     kCloseWaitMs = 1000,                // for the screen loops to see the leave bit
     kStopWaitMs = 5000,                 // for the game thread to answer the stop request
     kEndWaitMs = 5000,                  // for a thread that reported its exit to be gone
-    kGoPollMs = 100,
+    kGoPollMs = 1,                      // the game starts as soon as the window side is ready
     kBusyPolls = 50,                    // polls of 1 ms after the last message
     kIdleWaitMs = 100,                  // then the longest wait (messages, input and frames end it)
 };
