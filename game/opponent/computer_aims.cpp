@@ -331,6 +331,7 @@ struct UnitReach {
 bool FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, const GAMEFELD_BASE* field = nullptr,
                UnitReach* box = nullptr)
 {
+    const bool any = list != nullptr;
     cells->assign(static_cast<size_t>(count), 0);
     for (int32_t i = 0; list && i < list->GetSize(); ++i) {
         const int32_t cell = list->GetAt(i);
@@ -350,7 +351,7 @@ bool FillCells(std::vector<uint8_t>* cells, MAPPOS_LIST* list, int32_t count, co
         if (y > box->bottom) box->bottom = y;
     }
     delete list;
-    return list != nullptr;
+    return any;
 }
 
 void SearchReach(UNIT* unit, UnitReach* reach)

@@ -141,10 +141,6 @@ int16_t NET_ReportError(int32_t, LOGSYS* log, uint32_t category, uint32_t flags)
     return 1;
 }
 
-namespace {
-
-} // namespace
-
 struct NET_ENVPOOL {
     std::mutex lock;        // guards the fields below; held for a few instructions
     NET_ENVELOPE* spare;    // kept envelopes, linked through their item's data pointer

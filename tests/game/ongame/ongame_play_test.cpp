@@ -28,6 +28,7 @@
 #include "menus.h"
 #include "objctrl.h"
 #include "ongametest.h"
+#include "steppedongame.h"
 #include "requestr.h"
 #include "ptime.h"
 #include "select.h"
@@ -55,17 +56,9 @@ constexpr int kMaxPassesPerOrder = 3000;
 
 // The in-game screen with its loop taken apart: the test enters it as Run does and then runs its
 // passes one at a time between the posted input.
-class PlayedOngame : public ONGAME {
+class PlayedOngame : public testsupport::SteppedOngame {
 public:
-    using ONGAME::ONGAME;
-    void Enter()
-    {
-        EnterLoop(INPUT_ONGAME, HandleMouse);
-        GlobalData->redraw.SetAllFlags();
-        SelectFirstUnit(GlobalData->currentPlayer);
-        UpdateVisibility(GetLocalPlayer());
-        Draw();
-    }
+    using SteppedOngame::SteppedOngame;
     // One pass of the loop; true once the screen has left it (the mission ended). The player reads
     // every requester that opens (the turn announcements, mission events, the won or lost
     // message) and closes it with Esc; a timed message closes by itself.

@@ -405,7 +405,16 @@ TEST_F(TurnTest, AnItemsEventDoesNotRemoveTheItemThatHoldsIt)
 // ---- on demo mission 1
 
 namespace {
-class TurnMissionTest : public testsupport::OngameTest {};
+class TurnMissionTest : public testsupport::OngameTest {
+protected:
+    // The player ends the turn and the computer's turn begins.
+    void HandTheTurnToTheComputer()
+    {
+        GlobalData->SetFlowCommand(FLOW_ENDTURN);
+        game_->HandleMenuAction();
+        ASSERT_EQ(1, game_->IsComputerTurn());
+    }
+};
 
 TEST_F(TurnMissionTest, AComputerPlayersTurnEndsByItselfAndTheTurnComesBack)
 {
@@ -452,9 +461,7 @@ TEST_F(TurnMissionTest, AComputerTurnEndingInThePassATimedMessageClosesStillHand
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
     SK_PLAYER* local = game_->GetLocalPlayer();
-    global->SetFlowCommand(FLOW_ENDTURN);
-    game_->HandleMenuAction();
-    ASSERT_EQ(1, game_->IsComputerTurn());
+    ASSERT_NO_FATAL_FAILURE(HandTheTurnToTheComputer());
     int closed = 0;
     for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
         if (!global->IsRequesterOpen()) {
@@ -526,9 +533,7 @@ TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelected
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
     SK_PLAYER* local = game_->GetLocalPlayer();
-    global->SetFlowCommand(FLOW_ENDTURN);
-    game_->HandleMenuAction();
-    ASSERT_EQ(1, game_->IsComputerTurn());
+    ASSERT_NO_FATAL_FAILURE(HandTheTurnToTheComputer());
     bool enemyShown = false;
     for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
         plat::AdvanceTestClock(20);

@@ -18,6 +18,7 @@
 #include "mainwin.h"
 #include "ongame.h"
 #include "ongametest.h"
+#include "steppedongame.h"
 #include "requestr.h"
 #include "ptime.h"
 #include "skplayer.h"
@@ -39,17 +40,9 @@ constexpr int kMaxTurns = 40;
 constexpr int16_t kMission = 1;
 
 // The in-game screen's loop, one pass at a time (as Run does it).
-class LoopedOngame : public ONGAME {
+class LoopedOngame : public testsupport::SteppedOngame {
 public:
-    using ONGAME::ONGAME;
-    void Enter()
-    {
-        EnterLoop(INPUT_ONGAME, HandleMouse);
-        GlobalData->redraw.SetAllFlags();
-        SelectFirstUnit(GlobalData->currentPlayer);
-        UpdateVisibility(GetLocalPlayer());
-        Draw();
-    }
+    using SteppedOngame::SteppedOngame;
     bool Pass()
     {
         if (left) return true;
