@@ -284,9 +284,9 @@ TEST(SaveGame, SavedAfterTwoTurnsLoadedFromTheMainMenuAfterARestart)
     testsupport::ExpectGameFreed(log);
 }
 
-// Saved games that pass every check and still cannot be restored (the mission's files are not
-// there, the campaign is not there) end that game only: the main menu comes back and loads again,
-// and the program ends in order when the window is closed.
+// Saved games that pass every check and still cannot be restored (the mission's ground is not
+// there, the campaign map's parts are not there) end that game only: the main menu comes back and
+// loads again, and the program ends in order when the window is closed.
 TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
 {
     TempDir dir;
@@ -297,11 +297,10 @@ TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
     g_campaignSave = ReadFile(corpus + "campaign_demo");
     ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, g_missionSave.size());
     ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, g_campaignSave.size());
-    // A mission and a campaign the demo has no files for.
-    g_missionSave[SAVEGAME_OFS_MISSION] = char(999 & 0xFF);
-    g_missionSave[SAVEGAME_OFS_MISSION + 1] = char(999 >> 8);
-    g_campaignSave[SAVEGAME_OFS_CAMPAIGN] = char(999 & 0xFF);
-    g_campaignSave[SAVEGAME_OFS_CAMPAIGN + 1] = char(999 >> 8);
+    ASSERT_EQ(1, uint8_t(g_missionSave[SAVEGAME_OFS_MISSION]));
+    // Files the load's checks do not read: the ground of the saved mission and the campaign map's parts.
+    ASSERT_EQ(0, std::remove(dir.file("map/mis001.map").c_str()));
+    ASSERT_EQ(0, std::remove(dir.file("map/sze100.bcf").c_str()));
     g_dir = dir.path();
     PutSave(g_missionSave);
 
@@ -319,6 +318,82 @@ TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
     const std::string log = ReadFile(dir.file("LOGFILE.TXT")) + ReadFile(dir.file("GAMELOG.TXT"));
     EXPECT_TRUE(testsupport::Contains(log, "MainProgram: ONGAME init failed.")) << log;
     EXPECT_FALSE(testsupport::Contains(log, "Damaged saved game")) << "the files themselves pass their checks";
+    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
+}
+
+// Fourth kind of run: every mission screen is left at its first pass, as the game menu's
+// "Mission verlassen" leaves it; the screens made are counted.
+class LeavingGame : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        ONGAME::Tick();
+        if (left_ || GlobalData->GetFlowCommand() != 0) return;
+        GlobalData->SetFlowCommand(FLOW_LEAVE);
+        left_ = true;
+    }
+
+private:
+    bool left_ = false;
+};
+
+SCREEN_BASE* LeavingFactory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    ++g_made;
+    return testsupport::MakeOngameScreen<LeavingGame>(background, mission, how, ready);
+}
+
+// "Spiel laden" and OK at the main menu until a mission is made; once the campaign map after it has
+// failed, the same again: the second mission can only come from the main menu shown again.
+void ProbeLoadsAfterTheMap()
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    auto mapFailed = [] { return testsupport::Contains(ReadFile(g_dir + "/GAMELOG.TXT"), "MainProgram: BIG_MAP init failed."); };
+    for (int tries = 0; tries < 90 && g_made < 2; ++tries) {
+        testsupport::WaitTicks(2000);
+        if (g_made >= 2) break;
+        if (g_made == 1 && !mapFailed()) continue;   // the mission is being left
+        Click(window, 450, 225);
+        testsupport::WaitTicks(1000);
+        Click(window, kOkX, kOkY);
+    }
+    Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
+// A mission save that passes every check, loaded from the main menu, whose campaign map cannot be
+// built once the mission is left (its parts are gone): that game ends, the main menu comes back
+// and loads again, and the program ends in order when the window is closed.
+TEST(SaveGame, ALoadedMissionLeftForAMapThatCannotBeBuiltReturnsToTheMainMenu)
+{
+    TempDir dir;
+    testsupport::MakeDemoData(dir);
+    if (HasFatalFailure()) return;
+    g_missionSave = ReadFile(testsupport::SourceDir() + "/fuzz/corpus/loadgame/mission_demo");
+    ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, g_missionSave.size());
+    ASSERT_EQ(0, std::remove(dir.file("map/sze100.bcf").c_str()));
+    g_dir = dir.path();
+    g_made = 0;
+    PutSave(g_missionSave);
+
+    const ChildEnd end = testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            MainProgramOngameFactory = LeavingFactory;
+            OngameOpponentFactory = COMPUTER_Create;
+            std::thread(ProbeLoadsAfterTheMap).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        300);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    const std::string game = ReadFile(dir.file("GAMELOG.TXT"));
+    EXPECT_TRUE(testsupport::Contains(game, "MAP_BASE::Init: Cannot load part library.")) << game;
+    EXPECT_FALSE(testsupport::Contains(game, "ONGAME init failed.")) << "the mission itself was made";
     testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
 }
 
