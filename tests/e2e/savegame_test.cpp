@@ -247,6 +247,25 @@ void ProbeLoadsThreeTimes()
     plat::InjectClose(window);
 }
 
+// The program with the factory and the probe in a child: two missions made, the second after a
+// campaign map that failed, and the orderly end when the window closes.
+void ExpectBackAtTheMainMenu(const TempDir& dir, MAINPRG_ONGAME_FACTORY factory, void (*probe)())
+{
+    const ChildEnd end = testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            MainProgramOngameFactory = factory;
+            OngameOpponentFactory = COMPUTER_Create;
+            std::thread(probe).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        300);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
+}
+
 ChildEnd RunProgram(const TempDir& dir, bool load)
 {
     return testsupport::RunInChild(
@@ -304,21 +323,10 @@ TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
     g_dir = dir.path();
     PutSave(g_missionSave);
 
-    const ChildEnd end = testsupport::RunInChild(
-        dir.path(),
-        [&] {
-            MainProgramOngameFactory = CountingFactory;
-            std::thread(ProbeLoadsThreeTimes).detach();
-            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
-        },
-        300);
-    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
-    EXPECT_EQ(0, end.code);
-    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    ExpectBackAtTheMainMenu(dir, CountingFactory, ProbeLoadsThreeTimes);
     const std::string log = ReadFile(dir.file("LOGFILE.TXT")) + ReadFile(dir.file("GAMELOG.TXT"));
     EXPECT_TRUE(testsupport::Contains(log, "MainProgram: ONGAME init failed.")) << log;
     EXPECT_FALSE(testsupport::Contains(log, "Damaged saved game")) << "the files themselves pass their checks";
-    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
 }
 
 // Fourth kind of run: every mission screen is left at its first pass, as the game menu's
@@ -379,22 +387,10 @@ TEST(SaveGame, ALoadedMissionLeftForAMapThatCannotBeBuiltReturnsToTheMainMenu)
     g_made = 0;
     PutSave(g_missionSave);
 
-    const ChildEnd end = testsupport::RunInChild(
-        dir.path(),
-        [&] {
-            MainProgramOngameFactory = LeavingFactory;
-            OngameOpponentFactory = COMPUTER_Create;
-            std::thread(ProbeLoadsAfterTheMap).detach();
-            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
-        },
-        300);
-    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
-    EXPECT_EQ(0, end.code);
-    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    ExpectBackAtTheMainMenu(dir, LeavingFactory, ProbeLoadsAfterTheMap);
     const std::string game = ReadFile(dir.file("GAMELOG.TXT"));
     EXPECT_TRUE(testsupport::Contains(game, "MAP_BASE::Init: Cannot load part library.")) << game;
     EXPECT_FALSE(testsupport::Contains(game, "ONGAME init failed.")) << "the mission itself was made";
-    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
 }
 
 }  // namespace
