@@ -227,6 +227,21 @@ void PutSave(const std::string& bytes)
     }
 }
 
+// The window is closed only once the game thread is back at the main menu, waiting for input:
+// closed while a screen is being built on a busy machine, it might not stop in time.
+int GameLogCount(const std::string& line)
+{
+    const std::string log = ReadFile(g_dir + "/GAMELOG.TXT");
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+}
+
+void WaitForGameLog(const std::string& line, int count)
+{
+    for (int tries = 0; tries < 120 && GameLogCount(line) < count; ++tries) testsupport::WaitTicks(1000);
+}
+
 void ProbeLoadsThreeTimes()
 {
     plat::HWND window = nullptr;
@@ -242,6 +257,7 @@ void ProbeLoadsThreeTimes()
         testsupport::WaitTicks(1000);
         Click(window, kOkX, kOkY);
     }
+    WaitForGameLog("MainProgram: ONGAME init failed.", 2);
     Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
     testsupport::WaitTicks(1000);
     plat::InjectClose(window);
@@ -367,6 +383,7 @@ void ProbeLoadsAfterTheMap()
         testsupport::WaitTicks(1000);
         Click(window, kOkX, kOkY);
     }
+    WaitForGameLog("MainProgram: BIG_MAP init failed.", 2);
     Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
     testsupport::WaitTicks(1000);
     plat::InjectClose(window);
