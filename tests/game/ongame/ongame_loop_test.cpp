@@ -21,7 +21,6 @@
 #include "inforeq.h"
 #include "ioeve.h"
 #include "lebytes.h"
-#include "netlink.h"
 #include "libtest.h"
 #include "mainwin.h"
 #include "map.h"
@@ -341,20 +340,6 @@ TEST_F(OngameLoopTest, LoopLeavesOnItsCommandAndSleepsWhenIdle)
     EXPECT_GE(plat::GetTickCount() - before, 100u * SCREEN_IDLE_WAIT_MS);
 }
 
-// Counts the starts of turns the command executor hands to the network link.
-struct TurnStartLink : ONGAME_NETLINK {
-    int starts = 0;
-    void Step() override {}
-    void TurnDone(ONGAME*) override {}
-    void TurnStart(ONGAME*) override { ++starts; }
-    void PlayerLost(ONGAME*, int16_t) override {}
-    int16_t IsClient() override { return 1; }
-    int16_t LocalSlot() override { return 0; }
-    int16_t MissionNumber() override { return 1; }
-    int16_t GetTroops(NET_TROOPS*) override { return -1; }
-    int16_t StartRow(int16_t place) override { return place; }
-};
-
 // The server's start of a turn that comes while a unit is still on its way waits; the screen's
 // tick carries it out on the first pass after the unit has arrived.
 TEST_F(OngameLoopTest, TheTickCarriesOutAHeldStartOfTurnOnceTheUnitHasArrived)
@@ -381,7 +366,7 @@ TEST_F(OngameLoopTest, TheTickCarriesOutAHeldStartOfTurnOnceTheUnitHasArrived)
         delete area;
     }
     ASSERT_NE(nullptr, mover);
-    TurnStartLink link;
+    testsupport::TurnStartLink link;
     ONGAME_NETLINK* before = ONGAME_SetNetLink(&link);
     game_->MoveUnit(mover->GetView(), goal, 1);
     ASSERT_EQ(1, game_->UnitOnItsWay());
