@@ -239,7 +239,7 @@ TEST(ProgflowNet, AKeepAliveBurstHoldsAnotherStationUpByAStepAtMost)
         ++steps;
     }
     EXPECT_EQ(srvApi.data, 1);
-    EXPECT_LE(steps, 2);
+    EXPECT_EQ(steps, 1);  // everything waiting was there when it began
     EXPECT_LE(most, int32_t(NETDRV_READ_LIMIT_PACKETS));
     EXPECT_EQ(NETUSR_Count(srv), 2);
     EXPECT_EQ(srvApi.closed, 0);
