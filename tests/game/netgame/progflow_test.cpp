@@ -226,7 +226,15 @@ TEST(ProgflowNet, AKeepAliveBurstHoldsAnotherStationUpByAStepAtMost)
         ASSERT_EQ(SendSingleMessage(flood.GetDriver(), floodApi.loggedIn, NET_ID_SERVER, floodLink,
                                     NET_MSGTYPE_STAYINGALIVE, two, 2), 0);
     }
-    ASSERT_TRUE(meanwhile([&] { return received(floodApi.loggedIn) == before + burst; }));
+    NET_USER* flooder = NETUSR_FindUserById(srv, floodApi.loggedIn);
+    auto givenUp = [&] {
+        MUTX_Lock(flooder->mutex, -1);
+        const bool removing = (flooder->flags & NETUSR_REMOVING) != 0;
+        MUTX_Release(flooder->mutex);
+        return removing;
+    };
+    ASSERT_TRUE(meanwhile([&] { return received(floodApi.loggedIn) == before + burst || givenUp(); }));
+    ASSERT_FALSE(givenUp());
     const uint32_t honestBefore = received(honestApi.loggedIn);
     honestApi.SendData(honestApi.loggedIn, NET_ID_SERVER, "turn", 4);
     ASSERT_TRUE(meanwhile([&] { return received(honestApi.loggedIn) == honestBefore + 1; }));
