@@ -2,8 +2,9 @@
 // The game thread's handle on the network kernel. PROGFLOW_NET keeps the kernel's settings,
 // starts the driver as server or client, removes it again, and does one slice of network work per
 // Step: the kernel's due timed callbacks, the received messages that wait when the step begins
-// (within a time budget), and the application's tick. The network screens, the in-game tick and the waits before a network mission step it, so
-// every kernel event reaches the game on the game thread.
+// (within a time budget), and the application's tick. The network screens, the in-game tick and
+// the waits before a network mission step it, so every kernel event reaches the game on the game
+// thread.
 //
 //   PROGFLOW_NET* flow = KNEW PROGFLOW_NET;
 //   flow->Init(&mainThread->thread);
