@@ -52,6 +52,24 @@ bool Within(F cond, PROGFLOW_NET* a = nullptr, PROGFLOW_NET* b = nullptr)
     }
 }
 
+// Starts a server flow on a free port: 0, or -1.
+int16_t StartServer(PROGFLOW_NET& server, CountingApi& api)
+{
+    server.OverridePort(0);
+    server.OverrideLogOutputs(LOG_OUT_CALLBACK);
+    return server.Start(&api, NETFLOW_SERVER);
+}
+
+// Starts a client flow and logs it on to the server: its connection, or NULL.
+NET_USER* Join(PROGFLOW_NET& client, CountingApi& api, PROGFLOW_NET& server)
+{
+    client.OverrideLogOutputs(LOG_OUT_CALLBACK);
+    if (client.Start(&api, NETFLOW_CLIENT) != 0) return nullptr;
+    NET_USER* link = SendLogonRequest(client.GetDriver(), "", "", server.GetListenPort(), 127, 0, 0, 1);
+    if (!link || !Within([&] { return api.loggedIn != 0; }, &server, &client)) return nullptr;
+    return link;
+}
+
 TEST(ProgflowNet, SettingsDefaults)
 {
     PROGFLOW_NET flow;
@@ -102,20 +120,15 @@ TEST(ProgflowNet, EveryMessageWaitingWhenTheStepBeginsIsHandledInIt)
 {
     CountingApi srvApi, cliApi;
     PROGFLOW_NET server, client;
-    server.OverridePort(0);
-    server.OverrideLogOutputs(LOG_OUT_CALLBACK);
-    client.OverrideLogOutputs(LOG_OUT_CALLBACK);
-    ASSERT_EQ(server.Start(&srvApi, NETFLOW_SERVER), 0);
-    ASSERT_EQ(client.Start(&cliApi, NETFLOW_CLIENT), 0);
+    ASSERT_EQ(StartServer(server, srvApi), 0);
+    ASSERT_NE(Join(client, cliApi, server), nullptr);
     EXPECT_EQ(server.Start(&srvApi, NETFLOW_SERVER), -1);   // started once at a time
+    EXPECT_EQ(client.Start(&cliApi, NETFLOW_CLIENT), -1);
     EXPECT_EQ(client.GetDriver()->times[NETDRV_T_CONNECTTIMEOUT], 5000u);
     EXPECT_EQ(client.GetDriver()->times[NETDRV_T_CLILOGOFFDELAY], 10000u);
     EXPECT_EQ(client.GetDriver()->callbackType, 1u);
     EXPECT_EQ(client.GetSettings().mode, NETFLOW_CLIENT);
     EXPECT_EQ(client.GetRunFlags() & PROGFLOW_RUNNING, uint32_t(PROGFLOW_RUNNING));
-
-    ASSERT_NE(SendLogonRequest(client.GetDriver(), "", "", server.GetListenPort(), 127, 0, 0, 1), nullptr);
-    ASSERT_TRUE(Within([&] { return cliApi.loggedIn != 0; }, &server, &client));
 
     for (int i = 0; i < 5; ++i) cliApi.SendData(cliApi.loggedIn, NET_ID_SERVER, "hello", 5);
     MTX_QLIST* queue = server.GetDriver()->readQueue;
@@ -157,13 +170,8 @@ TEST(ProgflowNet, WhatOutlastsTheBudgetWaitsForTheNextStep)
 {
     CountingApi srvApi, cliApi;
     PROGFLOW_NET server, client;
-    server.OverridePort(0);
-    server.OverrideLogOutputs(LOG_OUT_CALLBACK);
-    client.OverrideLogOutputs(LOG_OUT_CALLBACK);
-    ASSERT_EQ(server.Start(&srvApi, NETFLOW_SERVER), 0);
-    ASSERT_EQ(client.Start(&cliApi, NETFLOW_CLIENT), 0);
-    ASSERT_NE(SendLogonRequest(client.GetDriver(), "", "", server.GetListenPort(), 127, 0, 0, 1), nullptr);
-    ASSERT_TRUE(Within([&] { return cliApi.loggedIn != 0; }, &server, &client));
+    ASSERT_EQ(StartServer(server, srvApi), 0);
+    ASSERT_NE(Join(client, cliApi, server), nullptr);
     static_assert(PROGFLOW_MESSAGES_PER_CLOCK * 1000 >= PROGFLOW_MESSAGE_BUDGET_US);
 
     const int sent = 2 * PROGFLOW_MESSAGES_PER_CLOCK + 5;
@@ -188,16 +196,10 @@ TEST(ProgflowNet, AKeepAliveBurstHoldsAnotherStationUpByAStepAtMost)
 {
     CountingApi srvApi, honestApi, floodApi;
     PROGFLOW_NET server, honest, flood;
-    server.OverridePort(0);
-    for (PROGFLOW_NET* f : {&server, &honest, &flood}) f->OverrideLogOutputs(LOG_OUT_CALLBACK);
-    ASSERT_EQ(server.Start(&srvApi, NETFLOW_SERVER), 0);
-    ASSERT_EQ(honest.Start(&honestApi, NETFLOW_CLIENT), 0);
-    ASSERT_EQ(flood.Start(&floodApi, NETFLOW_CLIENT), 0);
-    ASSERT_NE(SendLogonRequest(honest.GetDriver(), "", "", server.GetListenPort(), 127, 0, 0, 1), nullptr);
-    ASSERT_TRUE(Within([&] { return honestApi.loggedIn != 0; }, &server, &honest));
-    NET_USER* floodLink = SendLogonRequest(flood.GetDriver(), "", "", server.GetListenPort(), 127, 0, 0, 1);
+    ASSERT_EQ(StartServer(server, srvApi), 0);
+    ASSERT_NE(Join(honest, honestApi, server), nullptr);
+    NET_USER* floodLink = Join(flood, floodApi, server);
     ASSERT_NE(floodLink, nullptr);
-    ASSERT_TRUE(Within([&] { return floodApi.loggedIn != 0; }, &server, &flood));
     NET_DRIVER* srv = server.GetDriver();
     MTX_QLIST* queue = srv->readQueue;
     auto received = [&](uint32_t id) {
