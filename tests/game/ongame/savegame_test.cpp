@@ -18,6 +18,7 @@
 #include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
+#include "gamefeld.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
 #include "gfxtest.h"
@@ -37,6 +38,8 @@
 #include "testsupport.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "unittype.h"
+#include "unitview.h"
 #include "ongameaccess.h"
 
 namespace {
@@ -243,6 +246,84 @@ TEST_F(SaveGameTest, MissionRoundTripThroughTheSavePathAndANewStart)
     g->ClearFlowCommand();
 }
 
+// A wreck saved with the game, and one made after the game is loaded again through the in-game
+// load path: every item keeps a tag of its own, so the next save of that game loads as well.
+TEST_F(SaveGameTest, RemainsMadeAfterALoadTakeTagsPastTheRestoredOnes)
+{
+    GLOBALDATA_BASE* g = GlobalData;
+    g->mission = 1;
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    ASSERT_TRUE(game_->IsInitialised());
+    auto tags = [g] {
+        std::vector<uint32_t> t;
+        PTRARY* items = g->itemCtrl->GetItems();
+        for (int32_t i = 0; i < items->GetCapacity(); ++i)
+            if (ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i))) t.push_back(item->GetTag());
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    // A ground unit of player 1 that leaves a wreck, destroyed as a shot destroys it (the player
+    // keeps other units: no defeat ends the mission). The wreck's tag.
+    auto destroyOne = [&]() -> uint32_t {
+        UNIT_LIST* list = g->playerCtrl->GetPlayer(1)->GetUnitList();
+        UNIT* doomed = nullptr;
+        int units = 0;
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) {
+            ++units;
+            if (!doomed && u->GetCell() >= 0 && u->GetView() && !u->GetView()->IsAir() && u->GetInfo() &&
+                u->GetInfo()->wreckItem != 0)
+                doomed = u;
+        }
+        EXPECT_GT(units, 1);
+        EXPECT_NE(nullptr, doomed);
+        if (!doomed) return 0;
+        const int32_t cell = doomed->GetCell();
+        const int16_t wreckType = doomed->GetInfo()->wreckItem;
+        const size_t count = tags().size();
+        game_->DestroyUnit(doomed);
+        EXPECT_EQ(count + 1, tags().size());
+        GAME_OBJ* left = OngameTestAccess::gamefeld(game_)->GetObjectAt(cell);
+        EXPECT_TRUE(left && left->GetKind() == GAME_OBJ::KIND_ITEM);
+        if (!left || left->GetKind() != GAME_OBJ::KIND_ITEM) return 0;
+        EXPECT_EQ(wreckType, static_cast<ITEM_BASE*>(left)->GetType());
+        return static_cast<ITEM_BASE*>(left)->GetTag();
+    };
+    // Loaded through the in-game requester, then the screen of the loaded mission as the
+    // program flow makes it.
+    auto loadAndRestore = [&](const char* name) {
+        ASSERT_EQ(1, ThroughRequester(FLOW_LOADGAME, name)) << name;
+        ASSERT_EQ(FLOW_LOADED_INGAME, g->GetFlowCommand());
+        g->ClearFlowCommand();
+        EndMission();
+        g->mission = g->GetSavedMission();
+        ASSERT_NE(nullptr, StartMission(g->mission, ONGAME_LOADED));
+        ASSERT_TRUE(game_->IsInitialised());
+    };
+    auto save = [&](const char* name) {
+        EXPECT_EQ(0, ThroughRequester(FLOW_SAVEGAME, name));
+        EXPECT_EQ(0x1FF, g->messageTextId) << name << " saved";
+        g->ClearFlowCommand();
+    };
+
+    const uint32_t first = destroyOne();
+    EXPECT_EQ(uint32_t(ONGAME_FIRST_REMAINS_TAG), first);
+    save("wreck.sav");
+    loadAndRestore("wreck.sav");
+    if (HasFatalFailure()) return;
+    std::vector<uint32_t> restored = tags();
+    ASSERT_TRUE(std::binary_search(restored.begin(), restored.end(), first)) << "the wreck is restored";
+
+    const uint32_t second = destroyOne();
+    EXPECT_NE(first, second);
+    std::vector<uint32_t> now = tags();
+    EXPECT_EQ(now.end(), std::adjacent_find(now.begin(), now.end())) << "an item tag is used twice";
+
+    save("again.sav");
+    loadAndRestore("again.sav");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(now, tags()) << "both wrecks and every other item come back";
+}
+
 TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
 {
     GlobalData->mission = 1;
@@ -270,7 +351,7 @@ TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
     }
     UNIT* first = g->playerCtrl->GetPlayer(0)->GetUnitList()->First(1);
     ASSERT_NE(nullptr, first);
-    uint8_t rec[UNIT_SAVE_RECORD_SIZE];
+    uint8_t rec[UNIT_SAVE_RECORD_SIZE] = {};   // the save leaves two bytes as the buffer holds them: zero, as in the file
     first->Save(rec, sizeof rec);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), sizeof rec), m.substr(72 + 0x1B364, sizeof rec));
     EXPECT_EQ(g->itemCtrl->GetItems()->Count(), U16At(m, 72 + 0x16B50));
