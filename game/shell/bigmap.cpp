@@ -414,18 +414,19 @@ void BIG_MAP::Draw()
         m_view->Update();
         redraw.SetFlags(REDRAW_FLIP);
     }
-    // The place's panel and the unit's share their part of the screen: it shows what was chosen
-    // last, drawn again whenever the side panel (or the place's panel) has been drawn over it.
-    UNIT* shownUnit = (m_unitPanel && units) ? units->GetSelected() : nullptr;
-    if (shownUnit && redraw.TestFlags(REDRAW_SIDEPANEL | REDRAW_LOCATIONINFO)) {
-        shownUnit->DrawInfoPanel(m_pictureLib, m_buttonLib);
-        redraw.SetFlags(REDRAW_FLIP);
-    } else if (redraw.TestFlags(REDRAW_LOCATIONINFO) && m_selected) {
+    if (redraw.TestFlags(REDRAW_LOCATIONINFO) && m_selected) {
         if (m_selected->GetStatus() & LOCATION_GROUP_A)
             m_selected->DrawInfo(m_buttonLib, Picture(m_pictureLib, kPictureInfoClosed), nullptr, 1);
         else
             m_selected->DrawInfo(m_buttonLib, Picture(m_pictureLib, kPictureInfoA),
                                  Picture(m_pictureLib, kPictureInfoB), 0);
+        redraw.SetFlags(REDRAW_FLIP);
+    }
+    // The unit's panel lies on the place's when the unit was chosen after it: drawn again
+    // whenever the side panel or the place's panel has been drawn over it.
+    UNIT* shownUnit = (m_unitPanel && units) ? units->GetSelected() : nullptr;
+    if (shownUnit && redraw.TestFlags(REDRAW_SIDEPANEL | REDRAW_LOCATIONINFO)) {
+        shownUnit->DrawInfoPanel(m_pictureLib, m_buttonLib);
         redraw.SetFlags(REDRAW_FLIP);
     }
     if (redraw.TestFlags(REDRAW_REQUESTER) && global->IsRequesterOpen()) {

@@ -502,16 +502,17 @@ TEST_F(BigMapTest, APlaceWithAPictureOffsetOutsideItsGroupFailsTheCampaign)
     EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "SZENARIO_BASE::GenerateSzenario: Bad location record."));
 }
 
-// The panel beside the map shows what the player chose last, the unit or the place; the save
-// requester (closed with OK or Abbruch) redraws the screen under it, and the panel comes back as
-// it was.
+// The panels beside the map show what the player chose, the unit's over the place's when the unit
+// was chosen last; the save requester (closed with OK or Abbruch) redraws the screen under it,
+// and the panels come back as they were.
 TEST_F(BigMapSaveTest, ThePanelShowsTheChosenUnitOrPlaceAgainAfterTheSaveRequester)
 {
-    // The pixels of the panel's part of the screen after a draw.
+    // The pixels of the panels' part of the screen (the place's small map and value above its
+    // panel) after a draw.
     auto panel = [this] {
         map_->Draw();
         std::vector<uint16_t> v;
-        for (int y = LOCATION_PANEL_Y - 1; y < LOCATION_PANEL_Y + LOCATION_PANEL_H; ++y)
+        for (int y = 0; y < LOCATION_PANEL_Y + LOCATION_PANEL_H; ++y)
             for (int x = LOCATION_PANEL_X; x < LOCATION_PANEL_X + LOCATION_PANEL_W; ++x)
                 v.push_back(testsupport::PixelAt(*sys_->drawScreen, x, y));
         return v;
@@ -556,18 +557,20 @@ TEST_F(BigMapSaveTest, ThePanelShowsTheChosenUnitOrPlaceAgainAfterTheSaveRequest
         panel();
         ASSERT_TRUE(PlacePoint(0, &px, &py));
         if (c.choice == kPlaceThenUnit) {
-            // Chosen without its panel, so that the unit's panel is drawn on the side panel alone.
-            for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext())
-                if (LOCATION* l = dynamic_cast<LOCATION*>(static_cast<OBJ_BASE*>(n)); l && l->GetTag() == 0)
-                    map_->SetSelectedLocation(l);
-            ASSERT_NE(nullptr, map_->GetSelectedLocation());
+            Click(px, py);
+            panel();
         }
         Click(unitX, unitY);
-        panel();
-        if (c.choice == kUnitThenPlace) Click(px, py);
-        const std::vector<uint16_t>& shown = c.choice == kUnitThenPlace ? placePanel : unitPanel;
-        if (c.choice != kUnitThenPlace) {
-            EXPECT_EQ(shown, panel());
+        std::vector<uint16_t> shown = panel();
+        if (c.choice == kUnit) {
+            EXPECT_EQ(unitPanel, shown);
+        } else if (c.choice == kPlaceThenUnit) {
+            EXPECT_NE(unitPanel, shown);   // the place's small map above the unit's panel
+        } else {
+            // The place's panel drawn over the unit's leaves the unit's edge beside it; the
+            // redrawn screen shows the place's alone.
+            Click(px, py);
+            shown = placePanel;
         }
         if (c.ok) {
             EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
