@@ -428,6 +428,11 @@ public:
         Note(seen);
         return false;
     }
+    // Whether the screen shows it now.
+    bool Now(const std::function<bool(const plat::ScreenShot&)>& is)
+    {
+        return plat::ReadVisibleScreen(&shot) && shot.width == 640 && shot.height == 480 && is(shot);
+    }
     bool Story(int id, const char* name, uint32_t limit = 120000)
     {
         if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name, limit)) return false;
@@ -609,10 +614,22 @@ void LoadedBackProbe(Pictures p)
     const plat::HWND window = AwaitWindow();
     Road road(window, p);
     auto run = [&] {
-        if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu")) return;
-        road.Click(kLoadGameClick[0], kLoadGameClick[1]);
-        testsupport::WaitTicks(1000);
-        road.Click(kFileOkClick[0], kFileOkClick[1]);
+        auto menu = [&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); };
+        auto map = [&](const plat::ScreenShot& s) { return IsMap(s, p); };
+        if (!road.Await(menu, "menu")) return;
+        // The requester opens on the game thread's next passes, later on a busy machine: OK is
+        // clicked while something covers the main menu, until the map comes; "Spiel laden" again
+        // only when the menu still shows whole long after the last click on it.
+        uint32_t loadClicked = 0;
+        for (int tries = 0; tries < 120 && !road.Now(map); ++tries) {
+            if (!road.Now(menu)) {
+                testsupport::ClickAt(window, kFileOkClick[0], kFileOkClick[1]);
+            } else if (tries == 0 || plat::GetTickCount() - loadClicked > 10000) {
+                testsupport::ClickAt(window, kLoadGameClick[0], kLoadGameClick[1]);
+                loadClicked = plat::GetTickCount();
+            }
+            testsupport::WaitTicks(1000);
+        }
         if (!road.MapPanel()) return;
         road.Arrange();
         road.Start(kPlace[0][0], kPlace[0][1]);
