@@ -513,9 +513,8 @@ private:
 // Places' middles on the screen: campaign 100's three, campaign 101's one.
 constexpr int kPlace[3][2] = {{171, 350}, {381, 230}, {431, 74}};
 constexpr int kPlace101[2] = {311, 270};
-// "Spiel laden" on the main menu and OK in the file requester.
+// "Spiel laden" on the main menu.
 constexpr int kLoadGameClick[2] = {450, 225};
-constexpr int kFileOkClick[2] = {120 + 41 + 30, 80 + 281 + 12};
 
 // The pixels of a place's box on the screen, for telling whether a place shows there.
 std::vector<uint16_t> Box(const plat::ScreenShot& s, int cx, int cy)
@@ -608,7 +607,8 @@ void BackProbe(Pictures p)
     plat::InjectClose(window);
 }
 
-// The same with a campaign-map save loaded at the main menu ("Spiel laden", OK in the requester).
+// The same with a campaign-map save loaded at the main menu ("Spiel laden", Enter in the
+// requester).
 void LoadedBackProbe(Pictures p)
 {
     const plat::HWND window = AwaitWindow();
@@ -617,13 +617,15 @@ void LoadedBackProbe(Pictures p)
         auto menu = [&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); };
         auto map = [&](const plat::ScreenShot& s) { return IsMap(s, p); };
         if (!road.Await(menu, "menu")) return;
-        // The requester opens on the game thread's next passes, later on a busy machine: OK is
-        // clicked while something covers the main menu, until the map comes; "Spiel laden" again
-        // only when the menu still shows whole long after the last click on it.
+        // The requester opens on the game thread's next passes, later on a busy machine: it is
+        // answered with Enter (which the map coming meanwhile ignores) while something covers the
+        // main menu, until the map comes; "Spiel laden" again only when the menu still shows whole
+        // long after the last click on it.
         uint32_t loadClicked = 0;
         for (int tries = 0; tries < 120 && !road.Now(map); ++tries) {
             if (!road.Now(menu)) {
-                testsupport::ClickAt(window, kFileOkClick[0], kFileOkClick[1]);
+                plat::InjectKey(window, plat::VK_RETURN, true);
+                plat::InjectKey(window, plat::VK_RETURN, false);
             } else if (tries == 0 || plat::GetTickCount() - loadClicked > 10000) {
                 testsupport::ClickAt(window, kLoadGameClick[0], kLoadGameClick[1]);
                 loadClicked = plat::GetTickCount();
