@@ -313,7 +313,7 @@ void NoteForces(bool damage)
     }
 }
 
-// Whether the first mission damages its unit (set before the program starts).
+// Whether the first mission damages its unit (set by each test before the program starts).
 bool g_damageFirst = true;
 
 // Every mission ends as won at its first pass, as the aims end it.
@@ -492,6 +492,7 @@ public:
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window_, testsupport::kStartClick.x, testsupport::kStartClick.y);
     }
+    plat::HWND Window() const { return window_; }
     plat::ScreenShot shot;
     std::string seen;
 
@@ -510,6 +511,16 @@ private:
     const Pictures& p_;
 };
 
+// A probe: the road walked on the program's window, then the window closed.
+void Walk(const Pictures& p, const std::function<void(Road&)>& run)
+{
+    const plat::HWND window = AwaitWindow();
+    Road road(window, p);
+    run(road);
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
 // Places' middles on the screen: campaign 100's three, campaign 101's one.
 constexpr int kPlace[3][2] = {{171, 350}, {381, 230}, {431, 74}};
 constexpr int kPlace101[2] = {311, 270};
@@ -527,9 +538,7 @@ std::vector<uint16_t> Box(const plat::ScreenShot& s, int cx, int cy)
 
 void PlayedProbe(Pictures p)
 {
-    const plat::HWND window = AwaitWindow();
-    Road road(window, p);
-    auto run = [&] {
+    Walk(p, [&](Road& road) {
         if (!road.NewGame() || !road.Map("map")) return;
         const std::vector<uint16_t> closed = Box(road.shot, kPlace[1][0], kPlace[1][1]);
         road.Start(kPlace[0][0], kPlace[0][1]);
@@ -548,17 +557,12 @@ void PlayedProbe(Pictures p)
         plat::ReadVisibleScreen(&road.shot);
         road.seen += Box(road.shot, kPlace[1][0], kPlace[1][1]) != closed ? "open" : "closed";
         Note(road.seen);
-    };
-    run();
-    testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    });
 }
 
 void EndProbe(Pictures p)
 {
-    const plat::HWND window = AwaitWindow();
-    Road road(window, p);
-    auto run = [&] {
+    Walk(p, [&](Road& road) {
         if (!road.NewGame()) return;
         const int ints[3] = {kInt1, kInt2, kInt3}, outs[3] = {kOut1, kOut2, kOut3};
         for (int m = 0; m < 3; ++m) {
@@ -575,10 +579,7 @@ void EndProbe(Pictures p)
         if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.credits, 0, 0, 640, 480); }, "credits"))
             return;
         road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu");
-    };
-    run();
-    testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    });
 }
 
 // On the map the group is arranged with + and -, a place chosen and started; the briefing is
@@ -587,9 +588,7 @@ void EndProbe(Pictures p)
 // new campaign, then on the map after that mission (the second place).
 void BackProbe(Pictures p)
 {
-    const plat::HWND window = AwaitWindow();
-    Road road(window, p);
-    auto run = [&] {
+    Walk(p, [&](Road& road) {
         if (!road.NewGame()) return;
         const int ints[2] = {kInt1, kInt2}, outs[2] = {kOut1, kOut2};
         for (int m = 0; m < 2; ++m) {
@@ -601,19 +600,14 @@ void BackProbe(Pictures p)
             if (!road.Story(ints[m], "int") || !road.Story(outs[m], "out")) return;
         }
         road.MapPanel();
-    };
-    run();
-    testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    });
 }
 
 // The same with a campaign-map save loaded at the main menu ("Spiel laden", Enter in the
 // requester).
 void LoadedBackProbe(Pictures p)
 {
-    const plat::HWND window = AwaitWindow();
-    Road road(window, p);
-    auto run = [&] {
+    Walk(p, [&](Road& road) {
         auto menu = [&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); };
         auto map = [&](const plat::ScreenShot& s) { return IsMap(s, p); };
         if (!road.Await(menu, "menu")) return;
@@ -624,10 +618,10 @@ void LoadedBackProbe(Pictures p)
         uint32_t loadClicked = 0;
         for (int tries = 0; tries < 120 && !road.Now(map); ++tries) {
             if (!road.Now(menu)) {
-                plat::InjectKey(window, plat::VK_RETURN, true);
-                plat::InjectKey(window, plat::VK_RETURN, false);
+                plat::InjectKey(road.Window(), plat::VK_RETURN, true);
+                plat::InjectKey(road.Window(), plat::VK_RETURN, false);
             } else if (tries == 0 || plat::GetTickCount() - loadClicked > 10000) {
-                testsupport::ClickAt(window, kLoadGameClick[0], kLoadGameClick[1]);
+                testsupport::ClickAt(road.Window(), kLoadGameClick[0], kLoadGameClick[1]);
                 loadClicked = plat::GetTickCount();
             }
             testsupport::WaitTicks(1000);
@@ -639,10 +633,7 @@ void LoadedBackProbe(Pictures p)
         road.Click(testsupport::kStartClick.x, testsupport::kStartClick.y);
         if (!road.Story(kInt1, "int") || !road.Story(kOut1, "out")) return;
         road.MapPanel();
-    };
-    run();
-    testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    });
 }
 
 void MakeDemo(const TempDir& dir, Pictures* p)
@@ -711,6 +702,7 @@ TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
     Pictures p;
     MakeDemo(dir, &p);
     if (HasFatalFailure()) return;
+    g_damageFirst = true;
     const ChildEnd end = RunProgram(dir, p, Factory<WinningAtOnce>, EndProbe, 400);
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     EXPECT_EQ("menu sin map int out map int out map int out sin map int out end credits menu ",
@@ -769,6 +761,7 @@ TEST(Campaign, BackFromTheBriefingTheMapOfALoadedSaveKeepsTheArrangedGroup)
         std::fwrite(save.data(), 1, save.size(), f);
         std::fclose(f);
     }
+    g_damageFirst = false;
     const ChildEnd end = RunProgram(dir, p, Factory<WinningAtOnce>, LoadedBackProbe, 400);
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     EXPECT_EQ("menu map bare int-back map place int out map bare ", ReadFile(dir.file("probe.txt")));
