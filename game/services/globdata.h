@@ -259,6 +259,9 @@ public:
     int16_t campaignMap;
     int16_t wonMission;
     int16_t campaignMapMode;
+    // The campaign map's chosen place (its record index) from Start until the mission starts, so
+    // that the map coming back from the briefing has it chosen again; -1 none.
+    int16_t chosenPlace = -1;
     int16_t ongameMode;
     INGAME_STORE* store;
     uint8_t* loadedGame;

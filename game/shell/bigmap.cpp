@@ -149,10 +149,14 @@ int16_t BIG_MAP::Init(GFXOBJ16_SURFACE* background, int16_t campaign, int16_t mo
     ClearInitialised();
     SetInputCallback(nullptr);
     m_selected = nullptr;
+    m_unitPanel = 0;
     m_background = background;
     GLOBALDATA_BASE* global = GlobalData;
     if (!global || !global->szenario || !global->objCtrl || !App.gfx) return -1;
     SZENARIO_BASE* szenario = global->szenario;
+    // Taken whether or not this map is built, so that it never reaches another one.
+    const int16_t chosenPlace = global->chosenPlace;
+    global->chosenPlace = -1;
 
     // 2. The campaign to show: a finished campaign hands on to the next one.
     for (;;) {
@@ -257,6 +261,17 @@ int16_t BIG_MAP::Init(GFXOBJ16_SURFACE* background, int16_t campaign, int16_t mo
     if (BuildCampaign(mode, wonMission) != 0) {
         Exit();
         return -1;
+    }
+    // Back from the briefing the place the mission was started from is chosen again (its limit
+    // too), as the player left it.
+    if (chosenPlace >= 0) {
+        for (LIST_NODE* n = global->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+            LOCATION* location = dynamic_cast<LOCATION*>(static_cast<OBJ_BASE*>(n));
+            if (location && int16_t(location->GetTag()) == chosenPlace) {
+                ChoosePlace(location);
+                break;
+            }
+        }
     }
 
     m_animTimer.Start(kAnimMs);
@@ -407,6 +422,13 @@ void BIG_MAP::Draw()
                                  Picture(m_pictureLib, kPictureInfoB), 0);
         redraw.SetFlags(REDRAW_FLIP);
     }
+    // The unit's panel lies on the place's when the unit was chosen after it: drawn again
+    // whenever the side panel or the place's panel has been drawn over it.
+    UNIT* shownUnit = (m_unitPanel && units) ? units->GetSelected() : nullptr;
+    if (shownUnit && redraw.TestFlags(REDRAW_SIDEPANEL | REDRAW_LOCATIONINFO)) {
+        shownUnit->DrawInfoPanel(m_pictureLib, m_buttonLib);
+        redraw.SetFlags(REDRAW_FLIP);
+    }
     if (redraw.TestFlags(REDRAW_REQUESTER) && global->IsRequesterOpen()) {
         global->DrawRequester();
         redraw.SetFlags(REDRAW_FLIP);
@@ -502,6 +524,7 @@ void BIG_MAP::PressButton(int16_t id)
         } else {
             global->CreateIngameStore();
             global->mission = m_selected->GetMission();
+            global->chosenPlace = int16_t(m_selected->GetTag());
             global->SetFlowCommand(FLOW_GOON);
         }
         return;
@@ -558,11 +581,18 @@ int16_t BIG_MAP::ClickLocation(int32_t x, int32_t y)
          object = global->objCtrl->FindNextObjectAt(object, mx, my))
         location = dynamic_cast<LOCATION*>(object);
     if (!location) return 0;
+    ChoosePlace(location);
+    return 1;
+}
+
+void BIG_MAP::ChoosePlace(LOCATION* location)
+{
+    GLOBALDATA_BASE* global = GlobalData;
     if (UNIT_LIST* units = global->currentPlayer ? global->currentPlayer->GetUnitList() : nullptr)
         units->SetCapacity(location->GetRecordValue());
     m_selected = location;
+    m_unitPanel = 0;
     global->redraw.SetFlags(REDRAW_LOCATIONINFO);
-    return 1;
 }
 
 int16_t BIG_MAP::ClickUnitIcon(int32_t x, int32_t y, int16_t info)
@@ -593,6 +623,7 @@ int16_t BIG_MAP::SelectUnit(UNIT_LIST* units, UNIT* unit, int16_t info)
         global->infoTag = unit->GetTag();
     }
     unit->DrawInfoPanel(m_pictureLib, m_buttonLib);
+    m_unitPanel = 1;
     global->redraw.SetFlags(kUnitRedraw);
     return 1;
 }

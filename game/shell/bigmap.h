@@ -89,6 +89,9 @@ private:
     // A unit hit in the icon bar or the reserve grid (none: 0) becomes the selected one, its
     // panel is drawn, and with `info` its unit-info screen is asked for; 1.
     int16_t SelectUnit(UNIT_LIST* units, UNIT* unit, int16_t info);
+    // The place becomes the chosen one, its record value the mission group's limit; its panel is
+    // asked for.
+    void ChoosePlace(LOCATION* location);
 
     WOM_VIEW_GFX* m_view = nullptr;
     FCFLIB_GFXOBJ* m_locationLib = nullptr;
@@ -101,6 +104,7 @@ private:
     GFXOBJ16_SURFACE* m_background = nullptr;
     int16_t m_campaign = 0;
     int16_t m_presented = 0;
+    int16_t m_unitPanel = 0;   // the panel shows the selected unit (chosen after the place)
 };
 
 // The campaign part of the in-game store as the campaign restore reads it.

@@ -380,7 +380,14 @@ State RunBriefing(int16_t* failed)
         *failed = Leave();
         return State::End;
     }
-    if (command == FLOW_SKIP) return State::CampaignMap;
+    if (command == FLOW_SKIP) {
+        // The map comes back as the player left it: restored from the store its Start filled
+        // (group, reserve, places), whichever way it was built, with the place chosen again.
+        global->campaignMapMode = 1;
+        global->wonMission = -1;
+        return State::CampaignMap;
+    }
+    global->chosenPlace = -1;
     // The jingle plays while the mission is prepared.
     global->ShowLoadingScreen(nullptr, PrgFileName(PRGFILE_JINGLE));
     return State::Mission;

@@ -37,6 +37,7 @@
 #include "gauge.h"
 #include "hit.h"
 #include "itemctrl.h"
+#include "location.h"
 #include "mainprg.h"
 #include "map.h"
 #include "objctrl.h"
@@ -312,6 +313,9 @@ void NoteForces(bool damage)
     }
 }
 
+// Whether the first mission damages its unit (set by each test before the program starts).
+bool g_damageFirst = true;
+
 // Every mission ends as won at its first pass, as the aims end it.
 class WinningAtOnce : public ONGAME {
 public:
@@ -321,7 +325,7 @@ public:
         ONGAME::Tick();
         GLOBALDATA_BASE* g = GlobalData;
         if (!done_ && !g->requester && g->GetFlowCommand() == 0) {
-            NoteForces(missions_++ == 0);
+            NoteForces(missions_++ == 0 && g_damageFirst);
             g->SetFlowCommand(FLOW_WON);
             done_ = true;
         }
@@ -392,6 +396,18 @@ plat::HWND AwaitWindow()
     return window;
 }
 
+// The middle of a button of the campaign map's panel.
+void ButtonMiddle(uint16_t id, int* x, int* y)
+{
+    for (uint32_t i = 0; i < (BUTTONS_BIG_MAP.count & 0xFFFFu); ++i) {
+        const CLICKIT_RECORD& b = BUTTONS_BIG_MAP.records[i];
+        if (b.id == id) *x = b.x + b.width / 2, *y = b.y + b.height / 2;
+    }
+}
+
+// The back arrow of a briefing.
+constexpr int kStoryBackClick[2] = {585 + 32, 109 + 32};
+
 class Road {
 public:
     Road(plat::HWND window, const Pictures& p) : window_(window), p_(p) {}
@@ -412,6 +428,11 @@ public:
         Note(seen);
         return false;
     }
+    // Whether the screen shows it now.
+    bool Now(const std::function<bool(const plat::ScreenShot&)>& is)
+    {
+        return plat::ReadVisibleScreen(&shot) && shot.width == 640 && shot.height == 480 && is(shot);
+    }
     bool Story(int id, const char* name, uint32_t limit = 120000)
     {
         if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name, limit)) return false;
@@ -420,6 +441,16 @@ public:
         return true;
     }
     bool Map(const char* name) { return Await([&](const plat::ScreenShot& s) { return IsMap(s, p_); }, name); }
+    // The map, and whether its panel shows a chosen place ("place") or the side panel bare ("bare").
+    bool MapPanel()
+    {
+        if (!Map("map")) return false;
+        const bool bare = Shows(shot, p_.mapPanel, LOCATION_PANEL_X, LOCATION_PANEL_Y, LOCATION_PANEL_X + LOCATION_PANEL_W,
+                                LOCATION_PANEL_Y + LOCATION_PANEL_H);
+        seen += bare ? "bare " : "place ";
+        Note(seen);
+        return true;
+    }
     // From the main menu through "Neues Spiel" and on through the first campaign's introduction.
     bool NewGame()
     {
@@ -433,6 +464,26 @@ public:
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window_, x, y);
     }
+    // The reserve's first unit (the grid's first) into the group with +, the group's second unit
+    // (the bar's second) out with -.
+    void Arrange()
+    {
+        int plus[2] = {0, 0}, minus[2] = {0, 0};
+        ButtonMiddle(4, &plus[0], &plus[1]);
+        ButtonMiddle(5, &minus[0], &minus[1]);
+        Click(BIGMAP_GRID_X + UNITLIST_GRID_DX / 2, BIGMAP_GRID_Y + UNITLIST_GRID_DY / 2);
+        Click(plus[0], plus[1]);
+        Click(int(BIGMAP_ICONBAR_X) + UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2,
+              int(BIGMAP_ICONBAR_Y) + UNITLIST_BAR_STEP / 2);
+        Click(minus[0], minus[1]);
+    }
+    // The briefing left with its back arrow.
+    bool BackFrom(int id, const char* name)
+    {
+        if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name)) return false;
+        Click(kStoryBackClick[0], kStoryBackClick[1]);
+        return true;
+    }
     // A place chosen and its mission started.
     void Start(int x, int y)
     {
@@ -441,6 +492,7 @@ public:
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window_, testsupport::kStartClick.x, testsupport::kStartClick.y);
     }
+    plat::HWND Window() const { return window_; }
     plat::ScreenShot shot;
     std::string seen;
 
@@ -459,9 +511,21 @@ private:
     const Pictures& p_;
 };
 
+// A probe: the road walked on the program's window, then the window closed.
+void Walk(const Pictures& p, const std::function<void(Road&)>& run)
+{
+    const plat::HWND window = AwaitWindow();
+    Road road(window, p);
+    run(road);
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
 // Places' middles on the screen: campaign 100's three, campaign 101's one.
 constexpr int kPlace[3][2] = {{171, 350}, {381, 230}, {431, 74}};
 constexpr int kPlace101[2] = {311, 270};
+// "Spiel laden" on the main menu.
+constexpr int kLoadGameClick[2] = {450, 225};
 
 // The pixels of a place's box on the screen, for telling whether a place shows there.
 std::vector<uint16_t> Box(const plat::ScreenShot& s, int cx, int cy)
@@ -474,9 +538,7 @@ std::vector<uint16_t> Box(const plat::ScreenShot& s, int cx, int cy)
 
 void PlayedProbe(Pictures p)
 {
-    const plat::HWND window = AwaitWindow();
-    Road road(window, p);
-    auto run = [&] {
+    Walk(p, [&](Road& road) {
         if (!road.NewGame() || !road.Map("map")) return;
         const std::vector<uint16_t> closed = Box(road.shot, kPlace[1][0], kPlace[1][1]);
         road.Start(kPlace[0][0], kPlace[0][1]);
@@ -495,42 +557,17 @@ void PlayedProbe(Pictures p)
         plat::ReadVisibleScreen(&road.shot);
         road.seen += Box(road.shot, kPlace[1][0], kPlace[1][1]) != closed ? "open" : "closed";
         Note(road.seen);
-    };
-    run();
-    testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
-}
-
-// The middle of a button of the campaign map's panel.
-void ButtonMiddle(uint16_t id, int* x, int* y)
-{
-    for (uint32_t i = 0; i < (BUTTONS_BIG_MAP.count & 0xFFFFu); ++i) {
-        const CLICKIT_RECORD& b = BUTTONS_BIG_MAP.records[i];
-        if (b.id == id) *x = b.x + b.width / 2, *y = b.y + b.height / 2;
-    }
+    });
 }
 
 void EndProbe(Pictures p)
 {
-    const plat::HWND window = AwaitWindow();
-    Road road(window, p);
-    auto run = [&] {
+    Walk(p, [&](Road& road) {
         if (!road.NewGame()) return;
         const int ints[3] = {kInt1, kInt2, kInt3}, outs[3] = {kOut1, kOut2, kOut3};
         for (int m = 0; m < 3; ++m) {
             if (!road.Map("map")) return;
-            if (m == 0) {
-                // The reserve's unit (the grid's first) into the group with +, the group's second
-                // unit (the bar's second) out with -.
-                int plus[2] = {0, 0}, minus[2] = {0, 0};
-                ButtonMiddle(4, &plus[0], &plus[1]);
-                ButtonMiddle(5, &minus[0], &minus[1]);
-                road.Click(BIGMAP_GRID_X + UNITLIST_GRID_DX / 2, BIGMAP_GRID_Y + UNITLIST_GRID_DY / 2);
-                road.Click(plus[0], plus[1]);
-                road.Click(int(BIGMAP_ICONBAR_X) + UNITLIST_BAR_STEP + UNITLIST_BAR_STEP / 2,
-                           int(BIGMAP_ICONBAR_Y) + UNITLIST_BAR_STEP / 2);
-                road.Click(minus[0], minus[1]);
-            }
+            if (m == 0) road.Arrange();
             road.Start(kPlace[m][0], kPlace[m][1]);
             if (!road.Story(ints[m], "int") || !road.Story(outs[m], "out")) return;
         }
@@ -542,10 +579,61 @@ void EndProbe(Pictures p)
         if (!road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.credits, 0, 0, 640, 480); }, "credits"))
             return;
         road.Await([&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); }, "menu");
-    };
-    run();
-    testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    });
+}
+
+// On the map the group is arranged with + and -, a place chosen and started; the briefing is
+// left with its back arrow, and on the map that comes back Start alone (the place still chosen)
+// and on through the briefing starts the mission with the group as arranged. First on the map of a
+// new campaign, then on the map after that mission (the second place).
+void BackProbe(Pictures p)
+{
+    Walk(p, [&](Road& road) {
+        if (!road.NewGame()) return;
+        const int ints[2] = {kInt1, kInt2}, outs[2] = {kOut1, kOut2};
+        for (int m = 0; m < 2; ++m) {
+            if (!road.MapPanel()) return;
+            road.Arrange();
+            road.Start(kPlace[m][0], kPlace[m][1]);
+            if (!road.BackFrom(ints[m], "int-back") || !road.MapPanel()) return;
+            road.Click(testsupport::kStartClick.x, testsupport::kStartClick.y);
+            if (!road.Story(ints[m], "int") || !road.Story(outs[m], "out")) return;
+        }
+        road.MapPanel();
+    });
+}
+
+// The same with a campaign-map save loaded at the main menu ("Spiel laden", Enter in the
+// requester).
+void LoadedBackProbe(Pictures p)
+{
+    Walk(p, [&](Road& road) {
+        auto menu = [&](const plat::ScreenShot& s) { return Shows(s, p.menu, 0, 0, 640, 480); };
+        auto map = [&](const plat::ScreenShot& s) { return IsMap(s, p); };
+        if (!road.Await(menu, "menu")) return;
+        // The requester opens on the game thread's next passes, later on a busy machine: it is
+        // answered with Enter (which the map coming meanwhile ignores) while something covers the
+        // main menu, until the map comes; "Spiel laden" again only when the menu still shows whole
+        // long after the last click on it.
+        uint32_t loadClicked = 0;
+        for (int tries = 0; tries < 120 && !road.Now(map); ++tries) {
+            if (!road.Now(menu)) {
+                plat::InjectKey(road.Window(), plat::VK_RETURN, true);
+                plat::InjectKey(road.Window(), plat::VK_RETURN, false);
+            } else if (tries == 0 || plat::GetTickCount() - loadClicked > 10000) {
+                testsupport::ClickAt(road.Window(), kLoadGameClick[0], kLoadGameClick[1]);
+                loadClicked = plat::GetTickCount();
+            }
+            testsupport::WaitTicks(1000);
+        }
+        if (!road.MapPanel()) return;
+        road.Arrange();
+        road.Start(kPlace[0][0], kPlace[0][1]);
+        if (!road.BackFrom(kInt1, "int-back") || !road.MapPanel()) return;
+        road.Click(testsupport::kStartClick.x, testsupport::kStartClick.y);
+        if (!road.Story(kInt1, "int") || !road.Story(kOut1, "out")) return;
+        road.MapPanel();
+    });
 }
 
 void MakeDemo(const TempDir& dir, Pictures* p)
@@ -614,6 +702,7 @@ TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
     Pictures p;
     MakeDemo(dir, &p);
     if (HasFatalFailure()) return;
+    g_damageFirst = true;
     const ChildEnd end = RunProgram(dir, p, Factory<WinningAtOnce>, EndProbe, 400);
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     EXPECT_EQ("menu sin map int out map int out map int out sin map int out end credits menu ",
@@ -633,6 +722,50 @@ TEST(Campaign, AfterTheLastMissionOfTheLastCampaignTheEndPicturesAndTheMainMenu)
     EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 201/6 202/9 | " + damaged + " | r 2 | s 6", lines[1]);
     EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 201/6 202/9 301/4 302/8 | " + damaged + " | r 2 | s 9", lines[2]);
     EXPECT_EQ("11/1 12/5 701/6 702/9 | - | r | s 12", lines[3]);
+    ExpectCleanEnd(dir, end);
+}
+
+// Back from the briefing the campaign map is as the player left it: the group arranged with +
+// and - (the reserve's Pionierpanzer in, the Spähwagen out) and the place chosen; Start then plays
+// that group. On a new campaign's map and on the map after a mission.
+TEST(Campaign, BackFromTheBriefingTheMapKeepsTheArrangedGroupAndThePlace)
+{
+    TempDir dir;
+    Pictures p;
+    MakeDemo(dir, &p);
+    if (HasFatalFailure()) return;
+    g_damageFirst = false;
+    const ChildEnd end = RunProgram(dir, p, Factory<WinningAtOnce>, BackProbe, 400);
+    ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ("menu sin map bare int-back map place int out map bare int-back map place int out map bare ",
+              ReadFile(dir.file("probe.txt")));
+    // After the first mission the reserve's Spähwagen comes in and the bar's second unit (the
+    // first mission's Spähwagen) goes out.
+    EXPECT_EQ("1/1 3/9 4/13 101/1 102/5 103/30 | 0 | r 2 | s 3\n"
+              "1/1 2/5 3/9 4/13 101/1 103/30 201/6 202/9 | 0 | r 102 | s 6\n",
+              ReadFile(dir.file("forces.txt")));
+    ExpectCleanEnd(dir, end);
+}
+
+// The same on the map of a campaign-map save loaded at the main menu (its group the first three
+// units and the aircraft, the Pionierpanzer in reserve).
+TEST(Campaign, BackFromTheBriefingTheMapOfALoadedSaveKeepsTheArrangedGroup)
+{
+    TempDir dir;
+    Pictures p;
+    MakeDemo(dir, &p);
+    if (HasFatalFailure()) return;
+    const std::string save = ReadFile(testsupport::SourceDir() + "/fuzz/corpus/loadgame/campaign_demo");
+    ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, save.size());
+    if (FILE* f = std::fopen(dir.file("sk.sav").c_str(), "wb")) {
+        std::fwrite(save.data(), 1, save.size(), f);
+        std::fclose(f);
+    }
+    g_damageFirst = false;
+    const ChildEnd end = RunProgram(dir, p, Factory<WinningAtOnce>, LoadedBackProbe, 400);
+    ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ("menu map bare int-back map place int out map bare ", ReadFile(dir.file("probe.txt")));
+    EXPECT_EQ("1/1 3/9 4/13 5/30 101/1 102/5 103/30 | 0 | r 2 | s 3\n", ReadFile(dir.file("forces.txt")));
     ExpectCleanEnd(dir, end);
 }
 

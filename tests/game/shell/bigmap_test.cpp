@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
+#include "gfxtest.h"
 #include "globdata.h"
 #include "ioeve.h"
 #include "libtest.h"
@@ -258,6 +260,35 @@ TEST_F(BigMapTest, TheLastMissionOfTheLastCampaignEndsTheGameWithNothingBuilt)
     EXPECT_NE(nullptr, map_->GetMap());
 }
 
+// Start keeps the chosen place for the map that comes back from the briefing; a map that is not
+// built uses it up all the same, so that it never chooses a place on a later map.
+TEST_F(BigMapTest, TheChosenPlaceKeptAtStartIsChosenOnTheNextMapOnly)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(PlacePoint(0, &px, &py));
+    Click(px, py);
+    map_->PressButton(2);
+    ASSERT_EQ(FLOW_GOON, GlobalData->GetFlowCommand());
+    EXPECT_EQ(0, GlobalData->chosenPlace);
+    const int16_t limit = Units()->GetCapacity();
+    GlobalData->CreateIngameStore();
+    Close();
+    Units()->SetCapacity(0);
+    ASSERT_TRUE(Open(kCampaign, 1, -1)->IsInitialised());
+    ASSERT_NE(nullptr, map_->GetSelectedLocation());
+    EXPECT_EQ(0u, map_->GetSelectedLocation()->GetTag());
+    EXPECT_EQ(limit, Units()->GetCapacity());
+    EXPECT_NE(0, limit);
+    EXPECT_EQ(-1, GlobalData->chosenPlace);
+
+    GlobalData->chosenPlace = 0;
+    EXPECT_FALSE(Open(999, 0, -1)->IsInitialised());
+    EXPECT_EQ(-1, GlobalData->chosenPlace);
+    ASSERT_TRUE(Open()->IsInitialised());
+    EXPECT_EQ(nullptr, map_->GetSelectedLocation());
+}
+
 class BigMapSaveTest : public BigMapTest {
 protected:
     void SetUp() override
@@ -469,6 +500,96 @@ TEST_F(BigMapTest, APlaceWithAPictureOffsetOutsideItsGroupFailsTheCampaign)
     testsupport::ClearLog();
     EXPECT_FALSE(Open(kCampaign, 1, -1)->IsInitialised());
     EXPECT_TRUE(testsupport::Logged(LOG_ERROR, "SZENARIO_BASE::GenerateSzenario: Bad location record."));
+}
+
+// The panels beside the map show what the player chose, the unit's over the place's when the unit
+// was chosen last; the save requester (closed with OK or Abbruch) redraws the screen under it,
+// and the panels come back as they were.
+TEST_F(BigMapSaveTest, ThePanelShowsTheChosenUnitOrPlaceAgainAfterTheSaveRequester)
+{
+    // The pixels of the panels' part of the screen (the place's small map and value above its
+    // panel) after a draw.
+    auto panel = [this] {
+        map_->Draw();
+        std::vector<uint16_t> v;
+        for (int y = 0; y < LOCATION_PANEL_Y + LOCATION_PANEL_H; ++y)
+            for (int x = LOCATION_PANEL_X; x < LOCATION_PANEL_X + LOCATION_PANEL_W; ++x)
+                v.push_back(testsupport::PixelAt(*sys_->drawScreen, x, y));
+        return v;
+    };
+    const int32_t unitX = BIGMAP_GRID_X + UNITLIST_GRID_DX / 2, unitY = BIGMAP_GRID_Y + UNITLIST_GRID_DY / 2;
+    int32_t px = 0, py = 0;
+
+    // What each panel looks like, drawn alone on the side panel.
+    ASSERT_TRUE(Open()->IsInitialised());
+    GlobalData->redraw.SetAllFlags();
+    const std::vector<uint16_t> blank = panel();
+    Click(unitX, unitY);
+    ASSERT_NE(nullptr, Units()->GetSelected());
+    const std::vector<uint16_t> unitPanel = panel();
+    ASSERT_TRUE(Open()->IsInitialised());
+    GlobalData->redraw.SetAllFlags();
+    panel();
+    ASSERT_TRUE(PlacePoint(0, &px, &py));
+    Click(px, py);
+    const std::vector<uint16_t> placePanel = panel();
+    ASSERT_NE(blank, unitPanel);
+    ASSERT_NE(blank, placePanel);
+    ASSERT_NE(unitPanel, placePanel);
+
+    enum Choice { kUnit, kPlaceThenUnit, kUnitThenPlace };
+    struct Case {
+        const char* what;
+        Choice choice;
+        bool ok;
+    } cases[] = {
+        {"a unit, OK", kUnit, true},
+        {"a unit, Abbruch", kUnit, false},
+        {"a place, then a unit, OK", kPlaceThenUnit, true},
+        {"a place, then a unit, Abbruch", kPlaceThenUnit, false},
+        {"a unit, then a place, OK", kUnitThenPlace, true},
+        {"a unit, then a place, Abbruch", kUnitThenPlace, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open()->IsInitialised());
+        GlobalData->redraw.SetAllFlags();
+        panel();
+        ASSERT_TRUE(PlacePoint(0, &px, &py));
+        if (c.choice == kPlaceThenUnit) {
+            Click(px, py);
+            panel();
+        }
+        Click(unitX, unitY);
+        std::vector<uint16_t> shown = panel();
+        if (c.choice == kUnit) {
+            EXPECT_EQ(unitPanel, shown);
+        } else if (c.choice == kPlaceThenUnit) {
+            EXPECT_NE(unitPanel, shown);   // the place's small map above the unit's panel
+        } else {
+            // The place's panel drawn over the unit's leaves the unit's edge beside it; the
+            // redrawn screen shows the place's alone.
+            Click(px, py);
+            shown = placePanel;
+        }
+        if (c.ok) {
+            EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+        } else {
+            IOEVE k = CharEvent('S');
+            BIG_MAP::Input(&k);
+            EXPECT_EQ(0, map_->HandleFlowCommand());
+            panel();
+            IOEVE escape = CharEvent(27);
+            SAVEGAME_REQUESTER::Input(&escape);
+            GlobalData->PollRequester();
+            EXPECT_EQ(FLOW_FILEREQ_DONE, GlobalData->GetFlowCommand());
+            EXPECT_EQ(0, map_->HandleFlowCommand());
+        }
+        EXPECT_FALSE(GlobalData->IsRequesterOpen());
+        EXPECT_NE(nullptr, Units()->GetSelected());
+        EXPECT_EQ(shown, panel());
+        GlobalData->ClearFlowCommand();
+    }
 }
 
 // A chosen path longer than the path buffer is neither cut nor used: the save fails and says so.
