@@ -24,6 +24,11 @@ enum : uint32_t {
     NETUSR_REMOVING = 64,       // a remove notice is queued
 };
 
+// The most connections without logon a server keeps (fewer when its table is smaller). A station
+// logs on within moments of connecting; a flood of silent connects must neither fill the table
+// nor hold two threads and their descriptors per connection for the whole logon check.
+enum : int32_t { NETUSR_MAX_WAITING = 64 };
+
 enum : uint32_t {
     USRADR_SIZE = 48,
     USRADR_NAME = 32,
@@ -73,7 +78,7 @@ struct usrlst {
 usrlst* InitUserList(NET_DRIVER* driver, uint32_t n);
 int16_t NETUSR_FreeUserList(NET_DRIVER* driver);
 // A user for the connection with both threads started paused; NULL (the connection stays the
-// caller's) on failure.
+// caller's) on failure. A full list refuses the user before any thread starts.
 NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t waitMs);
 // Shuts the connection down, stops and joins both threads, then closes the connection and frees
 // the user. A thread that does not confirm its exit keeps its record, the connection and the user
@@ -88,6 +93,12 @@ int16_t NETUSR_IsActive(NET_USER* user);
 NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
 // The number of users in the list.
 int32_t NETUSR_Count(NET_DRIVER* driver);
+// 1 when the list has room for another user.
+int16_t NETUSR_HasRoom(NET_DRIVER* driver);
+// The users that are not logged on (neither flag 1 nor 16) into *waiting, and the one to give up
+// first when there are too many: the oldest that has not sent a packet, else the oldest (a logon
+// may be on its way from the others). NULL when there is none.
+NET_USER* NETUSR_FindOldestWaiting(NET_DRIVER* driver, int32_t* waiting);
 void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user);
 int32_t NETUSR_MatchCallbackUser(void* data, void* user);
 
