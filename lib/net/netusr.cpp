@@ -312,19 +312,13 @@ int16_t NETUSR_IsActive(NET_USER* user) {
 }
 
 NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id) {
-    usrlst* l = driver->users;
     NET_USER* found = nullptr;
-    MUTX_Lock(l->mutex, -1);
-    for (int16_t s = l->list->head; s >= 0 && !found;) {
-        PL_SLOT* slot = PL_GetSlot(l->list, s);
-        if (!slot) break;
-        NET_USER* u = static_cast<NET_USER*>(slot->data);
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         MUTX_Lock(u->mutex, -1);
         if (u->adr && u->adr->id == id) found = u;
         MUTX_Release(u->mutex);
-        s = slot->next;
-    }
-    MUTX_Release(l->mutex);
+        return !found;
+    });
     return found;
 }
 
@@ -343,28 +337,22 @@ int16_t NETUSR_HasRoom(NET_DRIVER* driver) {
 }
 
 NET_USER* NETUSR_FindOldestWaiting(NET_DRIVER* driver, int32_t* waiting) {
-    usrlst* l = driver->users;
     NET_USER* oldest = nullptr;
     NET_USER* oldestSilent = nullptr;
     int32_t n = 0;
-    MUTX_Lock(l->mutex, -1);
-    for (int16_t s = l->list->head; s >= 0;) {
-        PL_SLOT* slot = PL_GetSlot(l->list, s);
-        if (!slot) break;
-        s = slot->next;
-        NET_USER* u = static_cast<NET_USER*>(slot->data);
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         MUTX_Lock(u->mutex, -1);
         bool active = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) != 0;
         MUTX_Release(u->mutex);
-        if (active) continue;
+        if (active) return true;
         ++n;
         uint32_t packets = 0;
         NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
         // Serials rise with every user, so the lowest is the one connected first.
         if (!oldest || u->serial < oldest->serial) oldest = u;
         if (packets == 0 && (!oldestSilent || u->serial < oldestSilent->serial)) oldestSilent = u;
-    }
-    MUTX_Release(l->mutex);
+        return true;
+    });
     if (waiting) *waiting = n;
     return oldestSilent ? oldestSilent : oldest;
 }

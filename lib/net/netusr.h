@@ -75,6 +75,19 @@ struct usrlst {
     ADDR_SYSTEM* addr;
 };
 
+// Calls visit(user) for every user in list order, under the list's lock, until visit returns false.
+template <class F>
+void NETUSR_ForEach(usrlst* users, F visit) {
+    MUTX_Lock(users->mutex, -1);
+    for (int16_t s = users->list->head; s >= 0;) {
+        PL_SLOT* slot = PL_GetSlot(users->list, s);
+        if (!slot) break;
+        s = slot->next;
+        if (!visit(static_cast<NET_USER*>(slot->data))) break;
+    }
+    MUTX_Release(users->mutex);
+}
+
 usrlst* InitUserList(NET_DRIVER* driver, uint32_t n);
 int16_t NETUSR_FreeUserList(NET_DRIVER* driver);
 // A user for the connection with both threads started paused; NULL (the connection stays the

@@ -889,16 +889,12 @@ bool WithoutSteps(F cond, int ms = 4000) {
 // Packets the server's readers have taken from all its connections.
 uint32_t PacketsRead(NET_DRIVER* driver) {
     uint32_t total = 0;
-    MUTX_Lock(driver->users->mutex, -1);
-    for (int16_t s = driver->users->list->head; s >= 0;) {
-        PL_SLOT* slot = PL_GetSlot(driver->users->list, s);
-        if (!slot) break;
-        s = slot->next;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         uint32_t packets = 0;
-        NETDRV_GetTraffic(static_cast<NET_USER*>(slot->data)->reader, nullptr, nullptr, nullptr, &packets);
+        NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
         total += packets;
-    }
-    MUTX_Release(driver->users->mutex);
+        return true;
+    });
     return total;
 }
 
