@@ -28,6 +28,9 @@ enum : uint32_t {
 // logs on within moments of connecting; a flood of silent connects must neither fill the table
 // nor hold two threads and their descriptors per connection for the whole logon check.
 enum : int32_t { NETUSR_MAX_WAITING = 64 };
+// New-connection notices still waiting for the game thread from which on it is behind a flood of
+// connects: then a connection that has sent nothing yet is refused at once instead of set up.
+enum : int32_t { NETUSR_BEHIND = NETUSR_MAX_WAITING / 2 };
 
 enum : uint32_t {
     USRADR_SIZE = 48,

@@ -989,4 +989,59 @@ TEST_F(Kernel, ConnectionsWithoutLogonAreBoundedAndAnHonestLogonStillGetsIn) {
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
 
+TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 128);
+    const int extra = 16;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) peers.push_back(std::make_unique<Peer>(server->Port()));
+    plat::Socket listener = server->driver->listener->socket;
+    auto held = [&] {
+        return MTX_QLIST_Count(server->driver->readQueue) == NETUSR_MAX_WAITING &&
+               AcceptQueueLength(listener) == static_cast<uint32_t>(extra);
+    };
+    ASSERT_TRUE(WithoutSteps(held)) << MTX_QLIST_Count(server->driver->readQueue) << " queued, "
+                                    << AcceptQueueLength(listener) << " in the listen queue";
+    WithoutSteps([] { return false; }, 60);
+    EXPECT_TRUE(held());  // the server thread goes on without taking more
+    // Once the game thread sets them up, the rest are taken; the bound on connections without
+    // logon then gives up the oldest.
+    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }));
+    EXPECT_EQ(AcceptQueueLength(listener), 0u);
+    EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
+}
+
+TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWithoutAThread) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 4);
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(Until([&] { return Users() == 4; }));  // the table is full of connections without logon
+    // Behind the honest station's connect come more silent ones than the game thread is let fall
+    // behind by.
+    Peer honest(server->Port());
+    honest.SendLogon("honest");
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
+    const int later = NETUSR_BEHIND + 8;
+    for (int i = 0; i < later; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1 + later; }));
+    const int readers = LogCount("Reader thread: running.");
+    // The honest station has sent its request: it is set up, though the game thread is behind.
+    ASSERT_EQ(KRNL_Step(server->driver, 1), 1);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1);
+    ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 1; }));
+    // Of the silent ones, those taken while the game thread is still behind are refused at once.
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }));
+    ASSERT_TRUE(honest.Receive(&h, &payload));
+    EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Silent connection refused."), later - NETUSR_BEHIND);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1 + NETUSR_BEHIND);
+    for (int i = 4; i < 4 + later - NETUSR_BEHIND; ++i) EXPECT_TRUE(silent[i]->ClosedByServer()) << i;
+    EXPECT_EQ(Users(), 4);
+}
+
 } // namespace
