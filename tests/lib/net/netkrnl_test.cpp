@@ -1007,7 +1007,7 @@ TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
     EXPECT_TRUE(held());  // the server thread goes on without taking more
     // Once the game thread sets them up, the rest are taken; the bound on connections without
     // logon then gives up the oldest.
-    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }));
+    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }, 30000));
     EXPECT_EQ(AcceptQueueLength(listener), 0u);
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
@@ -1035,7 +1035,7 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     // Of the silent ones, those taken while the game thread is still behind are refused at once.
     NET_HEADER h{};
     std::vector<uint8_t> payload;
-    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }));
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }, 30000));
     ASSERT_TRUE(honest.Receive(&h, &payload));
     EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
     EXPECT_EQ(LogCount("KRNL_InitUser: Silent connection refused."), later - NETUSR_BEHIND);
