@@ -1,5 +1,5 @@
-// A saved-game file as the load path reads it: GLOBALDATA_BASE::LoadGame from a file, then, for an
-// accepted mission save, the restore of its players, units, items, aims, diplomacy and store on a
+// A saved-game file as the load path reads it: GLOBALDATA_BASE::LoadGame from a file (or, as
+// the game's data is not here, the checks of the file's own bytes), then, for an accepted mission save, the restore of its players, units, items, aims, diplomacy and store on a
 // 32 x 32 field, for an accepted campaign-map save the campaign's locations and troops from its
 // store, and the tear-down of whatever was made. A refused file must leave no game loaded;
 // an accepted one must have the size its in-game word announces, and a campaign-map save's
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "aims.h"
@@ -42,8 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GlobalData = &global;
     if (global.LoadGame(path.c_str()) != 0) {
         if (global.loadedGame || global.IsIngameSave() != -1) abort();
-        GlobalData = nullptr;
-        return 0;
+        // The game's data (campaigns, missions) is not here, so LoadGame refuses what names it;
+        // a file its own bytes pass is taken as loaded, for the restore below.
+        if (SAVEGAME_Check(data, size) != 0) {
+            GlobalData = nullptr;
+            return 0;
+        }
+        global.loadedGame = static_cast<uint8_t*>(BL_GETMEM(size));
+        if (!global.loadedGame) abort();
+        std::memcpy(global.loadedGame, data, size);
+        global.loadedGameSize = static_cast<uint32_t>(size);
     }
     const int16_t ingame = global.IsIngameSave();
     if (ingame != 0 && ingame != 1) abort();

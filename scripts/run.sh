@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (with sudo), builds the game (Release) in build/, writes the demo data
-# set into demo/ and starts the game with its log (tolvernlog) there. The log of the run is
-# demo/LOGFILE.TXT.
+# set into demo/ and starts the game there: tolvern, with logging off as the player's program has it.
+# LOG=1 starts tolvernlog instead, which writes its log of the run to demo/LOGFILE.TXT (a network
+# mission logs every station's status on every pass: tens of kilobytes a second).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/deps.sh"
@@ -17,4 +18,6 @@ demo="$here/demo"
 mkdir -p "$demo"
 "$build/tools/mkdemo" "$demo"
 cd "$demo"
-exec "$build/app/tolvernlog"
+program=tolvern
+[ "${LOG:-0}" = 1 ] && program=tolvernlog
+exec "$build/app/$program"

@@ -54,10 +54,24 @@ int16_t SK_PLAYER::SaveState(uint8_t* record, size_t size) const
 
 int16_t SK_PLAYER::RestoreState(const uint8_t* record, size_t size)
 {
-    if (!record || size < SKPLAYER_RECORD_SIZE) return -1;
+    const int64_t flags = SKPLAYER_RecordFlags(record, size);
+    if (flags < 0) return -1;
     m_opfireCount = le::I16(record + 0);
-    m_flags.Assign(le::U32(record + 4));
+    m_flags.Assign(static_cast<uint32_t>(flags));
     return 0;
+}
+
+int64_t SKPLAYER_RecordFlags(const uint8_t* record, size_t size)
+{
+    if (!record || size < SKPLAYER_RECORD_SIZE) return -1;
+    const uint32_t flags = le::U32(record + 4);
+    if (flags & ~uint32_t{SKPLAYER_FLAGS}) return -1;
+    return flags;
+}
+
+bool SKPLAYER_IsComputerSlot(int32_t index)
+{
+    return index > 0 && index < SKPLAYER_SLOTS && index != SKPLAYER_NEUTRAL;
 }
 
 // ---- PLAYER_CTRL ------------------------------------------------------------------------------
@@ -99,7 +113,7 @@ void PLAYER_CTRL::MarkComputerPlayers()
 {
     for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
         SK_PLAYER* p = GetPlayer(i);
-        if (p && p->GetIndex() != 0 && p->GetIndex() != SKPLAYER_NEUTRAL) p->SetComputer();
+        if (p && SKPLAYER_IsComputerSlot(p->GetIndex())) p->SetComputer();
     }
 }
 

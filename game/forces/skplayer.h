@@ -21,6 +21,7 @@ enum : uint32_t {
     SKPLAYER_COMPUTER = 0x1,  // the computer opponent plays this player's turns
     SKPLAYER_ACTIVE = 0x2,    // takes part in the current mission
     SKPLAYER_LOST = 0x4,      // has lost the current mission
+    SKPLAYER_FLAGS = SKPLAYER_COMPUTER | SKPLAYER_ACTIVE | SKPLAYER_LOST,   // every bit a player has
 };
 
 enum : int16_t {
@@ -30,6 +31,13 @@ enum : int16_t {
 
 // Player save record: i16 opportunity-fire count at 0, two bytes not written, u32 flags at 4.
 enum : size_t { SKPLAYER_RECORD_SIZE = 8 };
+
+// The flag word of a player save record, or -1 (as a 64-bit value, so that it is no flag word)
+// when the record is null, shorter than 8 bytes or holds a bit no player has.
+int64_t SKPLAYER_RecordFlags(const uint8_t* record, size_t size);
+// Whether the computer plays the player of that slot in a single-station game: every slot but 0
+// (the human) and 7 (neutral).
+bool SKPLAYER_IsComputerSlot(int32_t index);
 
 class SK_PLAYER : public PLAYER, public INITFLAG_BASE {
 public:
@@ -67,7 +75,8 @@ public:
     int16_t GetOpfireCount() const { return m_opfireCount; }
 
     // The 8-byte player save record. Save leaves bytes 2 and 3 as they were. Both return -1 (and
-    // touch nothing) when the record is null or shorter than 8 bytes, else 0.
+    // touch nothing) when the record is null or shorter than 8 bytes, Restore also when its flag
+    // word holds a bit no player has; else 0.
     int16_t SaveState(uint8_t* record, size_t size) const;
     int16_t RestoreState(const uint8_t* record, size_t size);
 

@@ -264,9 +264,10 @@ UNIT* CreateAirUnit(OBJ_CTRL_BASE* objCtrl, SK_PLAYER* player, const MISSION_UNI
 ITEM_BASE* CreateItem(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
                       const ITEM_SAVE_RECORD& record, int16_t force);
 // Whether a saved record can be made into a unit or an item, checked before anything is made
-// from a store or a saved game: a 144-byte unit save record with a type of the unit table and,
-// when used, a record UnitRecordValid accepts; a 72-byte item save record with a type the item
-// control keeps, an owner 0..7 and, on the map, a cell on the field.
+// from a store or a saved game: a 144-byte unit save record with a type of the unit table, a
+// cell on the field or (-42, -42) and, when used, a record UnitRecordValid accepts; a 72-byte
+// item save record with a type the item control keeps, an owner 0..7 and, on the map, a cell on
+// the field.
 bool SavedUnitRecordValid(const uint8_t* bytes, size_t size);
 bool SavedItemRecordValid(const uint8_t* bytes, size_t size);
 // count 144-byte unit save records / 72-byte item save records; -1 for a count outside

@@ -363,7 +363,13 @@ bool SavedUnitRecordValid(const uint8_t* bytes, size_t size)
     if (!bytes || size < UNIT_SAVE_RECORD_SIZE) return false;
     MISSION_UNIT_RECORD record;
     if (MissionUnitRecordRead(&record, bytes, size) != 0) return false;
-    return UNITINFO_Get(record.type) != nullptr && UnitRecordValid(record);
+    if (UNITINFO_Get(record.type) == nullptr || !UnitRecordValid(record)) return false;
+    // A saved unit stands on a cell of the field or off the map at (-42, -42), the only cells the
+    // game writes: a ground unit made from another negative cell would be in the player's list
+    // but nowhere on the field.
+    const bool offMap = record.cellX == CELL_OFFMAP && record.cellY == CELL_OFFMAP;
+    const int16_t side = int16_t(MISSION_CELLS);
+    return offMap || (record.cellX >= 0 && record.cellY >= 0 && record.cellX < side && record.cellY < side);
 }
 
 bool SavedItemRecordValid(const uint8_t* bytes, size_t size)

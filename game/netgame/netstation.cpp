@@ -278,7 +278,7 @@ void NetStation::SetAllStatus(int16_t status)
         if (Used(p)) p.status = status;
 }
 
-int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length)
+int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo)
 {
     if (!api) return -1;
     uint32_t size = 0;
@@ -286,11 +286,26 @@ int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t leng
     if (!message) return -1;
     int16_t result = 0;
     if (isServer) {
-        result = api->SendData(NET_ID_SERVER, NET_USR_ALL, message, size) < 0 ? int16_t(-1) : int16_t(0);
+        result = SendToPlayers(message, size, alsoTo);
     } else {
         api->PostData(uint32_t(localSlot), NET_ID_SERVER, message, size);
     }
     NETPLAYMSG_Free(message);
+    return result;
+}
+
+int16_t NetStation::SendToPlayers(const void* message, uint32_t size, uint32_t alsoTo)
+{
+    if (!api) return -1;
+    int16_t result = 0;
+    // A player's kernel id is its slot; the own slot is this station, which the network does not
+    // reach.
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) {
+        if (slot == localSlot || !Used(players[slot])) continue;
+        if (api->SendData(NET_ID_SERVER, uint32_t(slot), message, size) < 0) result = -1;
+    }
+    const bool reached = alsoTo < NET_PLAYERS && (int16_t(alsoTo) == localSlot || Used(players[alsoTo]));
+    if (!reached && api->SendData(NET_ID_SERVER, alsoTo, message, size) < 0) result = -1;
     return result;
 }
 
@@ -375,13 +390,13 @@ int16_t NetServer::RemovePlayer(const char* name)
     return 1;
 }
 
-void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted)
+void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker)
 {
     entry.status = accepted ? NETPLAYER_ACCEPTED : NETPLAYER_LOGGEDON;
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);
-    SendMessage(accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED, bytes, sizeof bytes);
+    SendMessage(accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker);
 }
 
 int16_t NetServer::SendPlayerList()

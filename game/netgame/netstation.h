@@ -116,8 +116,15 @@ public:
     NETAPI* GetApi() const { return api; }
     // The network flow the constructor started (null when it could not start).
     PROGFLOW_NET* GetFlow() const { return flow; }
-    // Sends a packed game message: the server to all users, a client to the server. 0 or -1.
-    int16_t SendMessage(int16_t type, const void* payload, uint32_t length);
+    // Sends a packed game message: the server to the players in its table, a client to the
+    // server. 0 or -1. A server's message also goes to the kernel id alsoTo when that is not a
+    // player's (the station that asked for a login; 0, the server's own slot, for none).
+    int16_t SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo = 0);
+    // The server's way of speaking to the game: a message, as it stands, to the station of every
+    // used slot but this station's own (and to alsoTo as above). A station that logged on to the
+    // kernel but is not in the table hears nothing of the game. 0, or -1 when it could not go to
+    // one of them.
+    int16_t SendToPlayers(const void* message, uint32_t size, uint32_t alsoTo = 0);
     // The player table as the server sends it, and as a client takes it over.
     void EncodePlayers(uint8_t* out) const;            // NET_PLAYERLIST_SIZE bytes
     void TakePlayerList(const uint8_t* list);
@@ -157,7 +164,9 @@ public:
     int16_t RemovePlayerAt(int16_t slot) override;
     int16_t Logout() override;
 
-    void AnswerLogin(NET_PLAYER entry, bool accepted);
+    // The answer goes to the players and to the station that asked (its kernel id), which a
+    // refusal leaves outside the table: the answer carries only that station's own entry.
+    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker);
     int16_t SendPlayerList();
 };
 

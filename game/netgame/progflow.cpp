@@ -1,5 +1,7 @@
 #include "progflow.h"
 
+#include <chrono>
+
 #include "besig.h"
 #include "logsys.h"
 #include "lstcall.h"
@@ -144,11 +146,11 @@ int16_t PROGFLOW_NET::Stop()
     return 0;
 }
 
-void PROGFLOW_NET::MessageLoop()
+int16_t PROGFLOW_NET::MessageLoop()
 {
-    if (!driver) return;
-    NET_ENVELOPE* envelope = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
-    if (!envelope) return;
+    if (!driver) return 0;
+    NET_ENVELOPE* envelope = NETDRV_TakeReceived(driver);
+    if (!envelope) return 0;
     if (IsRelayRequest(driver, envelope)) {
         NETLOG_WARNING(driver, "MAIN: MessageLoop: CUSTOMDATA from %lu to %lu not passed on.",
                        static_cast<unsigned long>(envelope->header.from), static_cast<unsigned long>(envelope->header.to));
@@ -156,6 +158,23 @@ void PROGFLOW_NET::MessageLoop()
         KRNL_HandleMessage(driver, envelope);
     }
     NET_FreePacket(envelope);
+    return 1;
+}
+
+void PROGFLOW_NET::HandleWaitingMessages()
+{
+    // Every message that waits when the step begins is handled in it, so a burst from one peer
+    // holds the others up by a step, not by a step per message; what arrives meanwhile waits for
+    // the next step. Once the budget is spent the rest waits too, so the frame keeps its time.
+    const int32_t waiting = MTX_QLIST_Count(driver->readQueue);
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::microseconds(PROGFLOW_MESSAGE_BUDGET_US);
+    // A handler may have stopped the flow.
+    for (int32_t done = 0; done < waiting && driver; ++done) {
+        if (done > 0 && done % PROGFLOW_MESSAGES_PER_CLOCK == 0 && std::chrono::steady_clock::now() - start >= budget)
+            break;
+        if (!MessageLoop()) break;
+    }
 }
 
 int16_t PROGFLOW_NET::Step()
@@ -163,7 +182,7 @@ int16_t PROGFLOW_NET::Step()
     if (current & PROGFLOW_POLL) Poll();
     if (!driver) return 0;
     CALL_Dispatch(driver->callbacks, driver->callbackType, 1);
-    if (current & PROGFLOW_MESSAGE) MessageLoop();
+    if (current & PROGFLOW_MESSAGE) HandleWaitingMessages();
     // A callback may have stopped the flow.
     if (!driver) return 0;
     if ((current & PROGFLOW_TICK) && driver->api) {

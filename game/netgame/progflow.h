@@ -1,9 +1,10 @@
 #pragma once
 // The game thread's handle on the network kernel. PROGFLOW_NET keeps the kernel's settings,
 // starts the driver as server or client, removes it again, and does one slice of network work per
-// Step: the kernel's due timed callbacks, at most one received message, and the application's
-// tick. The network screens, the in-game tick and the waits before a network mission step it, so
-// every kernel event reaches the game on the game thread.
+// Step: the kernel's due timed callbacks, the received messages that wait when the step begins
+// (within a time budget), and the application's tick. The network screens, the in-game tick and
+// the waits before a network mission step it, so every kernel event reaches the game on the game
+// thread.
 //
 //   PROGFLOW_NET* flow = KNEW PROGFLOW_NET;
 //   flow->Init(&mainThread->thread);
@@ -21,10 +22,13 @@ class NETAPI;
 // Step-mode bits.
 enum : uint32_t {
     PROGFLOW_POLL = 1,      // poll the game thread's signals
-    PROGFLOW_MESSAGE = 2,   // handle one message
+    PROGFLOW_MESSAGE = 2,   // handle the waiting messages
     PROGFLOW_TICK = 4,      // give the application its tick
     PROGFLOW_ALL = 7,
 };
+// The longest one step spends on received messages, and how many it handles between two looks at
+// the clock (so a step handles at least that many of those waiting, however slow the station).
+enum : uint32_t { PROGFLOW_MESSAGE_BUDGET_US = 4000, PROGFLOW_MESSAGES_PER_CLOCK = 16 };
 // Run flag bits.
 enum : uint32_t { PROGFLOW_RUNNING = 1 };
 // Start modes.
@@ -88,8 +92,8 @@ public:
     // Starts the driver with the api as server (1) or client (2): 0, or -1 when it did not start.
     virtual int16_t Start(NETAPI* api, uint16_t mode);
     virtual int16_t Stop();
-    // Handles one envelope of the driver's read queue (none: nothing).
-    virtual void MessageLoop();
+    // Handles one envelope of the driver's read queue: 1, or 0 when none waits.
+    virtual int16_t MessageLoop();
     virtual int16_t Hook4() { return 0; }
     virtual int16_t Hook5() { return 0; }
     virtual uint32_t GetRunFlags() const { return runFlags; }
@@ -109,6 +113,8 @@ public:
     uint16_t GetListenPort() const;
 
 private:
+    void HandleWaitingMessages();
+
     NET_DRIVER* driver = nullptr;
     NET_SETTINGS settings;
     uint16_t portOverride = 0;

@@ -36,6 +36,14 @@ void DropPlayer(NetStation* server, int16_t slot)
         NETGAME_ServerTurnCheck(server, RunningGame());
 }
 
+// A client leaves the game as when its connection to the server is gone: its own entry only
+// present, and the running network screen or mission ends with flow command 5.
+void LeaveGame(NetStation* station)
+{
+    if (NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr) local->status = NETPLAYER_PRESENT;
+    SetFlow(FLOW_LEAVE);
+}
+
 } // namespace
 
 bool NET_IsClientSlot(uint32_t id) { return id >= 1 && id < NET_PLAYERS; }
@@ -86,11 +94,11 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         Debug("SRV::NETMSG_LOGIN");
         const NET_PLAYER entry = NET_PLAYER::Decode(payload);
         if (!LobbyOpen() || !clientSlot || entry.id != slot || !server->AddPlayer(entry)) {
-            server->AnswerLogin(entry, false);
+            server->AnswerLogin(entry, false, from);
             return;
         }
         server->SetStatus(slot, NETPLAYER_ACCEPTED);
-        server->AnswerLogin(*server->GetSlot(slot), true);
+        server->AnswerLogin(*server->GetSlot(slot), true, from);
         server->SendPlayerList();
         return;
     }
@@ -140,7 +148,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         // Carried out here first, as the client's own click would be; only what ran here goes on
         // to the stations, so all of them carry out the same orders.
         if (RunRecord(payload, size, slot) == 0) {
-            SendData(NET_ID_SERVER, NET_USR_ALL, data, length);
+            server->SendToPlayers(data, length);
         } else {
             LOG_Write(GameLog, LOG_WARNING, "SRV::NETMSG_GAMEDATA: record of player %d refused.", int(slot));
         }
@@ -172,18 +180,14 @@ void SK_NETAPI::CLI_ConnectionLost(uint32_t id)
 {
     (void)id;
     Debug("CLI_ConnectionLost");
-    NetStation* station = Station();
-    if (NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr) local->status = NETPLAYER_PRESENT;
-    SetFlow(FLOW_LEAVE);
+    LeaveGame(Station());
 }
 
 void SK_NETAPI::CLI_ConnectionClosed(uint32_t id)
 {
     (void)id;
     Debug("CLI_ConnectionClosed");
-    NetStation* station = Station();
-    if (NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr) local->status = NETPLAYER_PRESENT;
-    SetFlow(FLOW_LEAVE);
+    LeaveGame(Station());
 }
 
 void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
@@ -239,7 +243,13 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     case NETMSG_GAMEDATA:
         Debug("CLI::NETMSG_GAMEDATA");
-        RunRecord(payload, size, -1);
+        // A record that can be neither carried out nor held puts this station out of step with
+        // the others for good: it leaves the game (once; more records may still come meanwhile).
+        if (RunRecord(payload, size, -1) == NETCMD_HELD_FULL &&
+            station->GetStatus(station->GetLocalIndex()) != NETPLAYER_PRESENT) {
+            LOG_Write(GameLog, LOG_ERROR, "CLI::NETMSG_GAMEDATA: too many records held, game left.");
+            LeaveGame(station);
+        }
         break;
     default:
         break;

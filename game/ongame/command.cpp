@@ -507,8 +507,10 @@ int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sende
 {
     // Only the trusted stream (the server's) starts turns, so only it is ever held.
     if (sender < 0 && (!m_held.empty() || MustWait(record, size))) {
-        if (record == nullptr || size < NETCMD_SIZE_BARE || size > NETCMD_MAX_SIZE || m_held.size() >= NETCMD_MAX_HELD)
+        if (record == nullptr || size < NETCMD_SIZE_BARE || size > NETCMD_MAX_SIZE)
             return -1;
+        if (m_held.size() >= NETCMD_MAX_HELD)
+            return NETCMD_HELD_FULL;
         HeldRecord held;
         held.record.size = static_cast<uint16_t>(size);
         std::copy(record, record + size, held.record.bytes);

@@ -67,6 +67,9 @@ enum : uint16_t {
 
 // Records held back while a start of a turn waits for units at rest (more are refused).
 enum : size_t { NETCMD_MAX_HELD = 1024 };
+// What COMMAND::ExecuteNetCMD returns for a record that had to wait behind the held ones when no
+// more can be held.
+enum : int16_t { NETCMD_HELD_FULL = -2 };
 
 // Target cells of a move: the 32 x 32 cells of the battlefield.
 enum : uint32_t { NETCMD_FIELD_CELLS = 1024 };
@@ -175,7 +178,8 @@ public:
     // The start of a turn waits until no unit is on its way here (a step still under way would be
     // charged to the new turn on this station only): it and every record after it are held, in
     // order, and RunHeld carries them out once the units are at rest. A held record counts as
-    // carried out.
+    // carried out; one that would have to be held beyond NETCMD_MAX_HELD is dropped with
+    // NETCMD_HELD_FULL (the records after it no longer match what the server carried out).
     int16_t ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender);
     // Carries out the held records up to a start of a turn that must still wait. Every tick.
     void RunHeld();

@@ -507,6 +507,11 @@ int16_t ONGAME::SetupMissionContent()
             LogError("ONGAME: Cannot restore ongame data.");
             return -1;
         }
+        // Remains made from here on get tags of their own, past those of the restored ones.
+        PTRARY* items = global->itemCtrl->GetItems();
+        for (int32_t i = 0; items && i < items->GetCapacity(); ++i)
+            if (ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i)))
+                if (item->GetTag() >= nextRemainsTag && item->GetTag() != UINT32_MAX) nextRemainsTag = item->GetTag() + 1;
     }
     return 0;
 }

@@ -176,12 +176,26 @@ int16_t StartProgram()
 // The program flow's states.
 enum class State { MainMenu, CampaignMap, Briefing, Mission, GameEnd, End };
 
-// A saved game that passed its checks and still cannot be restored: its line in the game log,
-// and the game ends as after any other bad file, back at the main menu.
-State RestoreFailed(const char* line)
+// Set from the loading of a saved game until that game ends: the screens on its way on are built
+// from what the file held, and a file never ends the program.
+bool g_gameLoaded = false;
+
+// A screen on the way on that could not be made (its line, when given, in the game log): after a
+// loaded game only that game ends, as after any other bad file, back at the main menu; otherwise
+// the program does, with *failed set.
+State OnwardFailed(const char* line, int16_t* failed)
 {
-    LOG_Write(GameLog, LOG_ERROR, "%s", line);
-    return State::GameEnd;
+    if (g_gameLoaded) {
+        if (line) LOG_Write(GameLog, LOG_ERROR, "%s", line);
+        return State::GameEnd;
+    }
+    if (line) {
+        *failed = ScreenFailed(line);
+    } else {
+        FreeStartObjects();
+        *failed = -1;
+    }
+    return State::End;
 }
 
 // The end pictures after the last campaign.
@@ -247,10 +261,7 @@ State RunMission(int16_t* failed)
         *failed = ScreenFailed("MainProgram: Ongame init failed.");
         return State::End;
     }
-    if (!screen) {
-        *failed = ScreenFailed("MainProgram: Cannot alloc ONGAME control.");
-        return State::End;
-    }
+    if (!screen) return OnwardFailed("MainProgram: Cannot alloc ONGAME control.", failed);
     if (!ready) {
         delete screen;
         global->ongame = nullptr;
@@ -258,9 +269,7 @@ State RunMission(int16_t* failed)
             *failed = Leave();
             return State::End;
         }
-        if (global->ongameMode == ONGAME_MODE_LOADED) return RestoreFailed("MainProgram: ONGAME init failed.");
-        *failed = ScreenFailed("MainProgram: ONGAME init failed.");
-        return State::End;
+        return OnwardFailed("MainProgram: ONGAME init failed.", failed);
     }
     global->StopLoadingScreen();
     screen->Run();
@@ -278,10 +287,12 @@ State RunMission(int16_t* failed)
         return State::CampaignMap;
     case FLOW_MAINMENU: return State::GameEnd;
     case FLOW_LOADED_MAP:
+        g_gameLoaded = true;
         global->wonMission = -1;
         global->campaignMapMode = 2;
         return State::CampaignMap;
     case FLOW_LOADED_INGAME:
+        g_gameLoaded = true;
         global->wonMission = -1;
         global->ongameMode = ONGAME_MODE_LOADED;
         global->mission = global->GetSavedMission();
@@ -292,11 +303,7 @@ State RunMission(int16_t* failed)
     // mission is told of before the map comes back.
     if (global->wonMission != -1) {
         uint16_t command = 0;
-        if (MainProgramStory(0, "out", global->mission, &command) != 0) {
-            FreeStartObjects();
-            *failed = -1;
-            return State::End;
-        }
+        if (MainProgramStory(0, "out", global->mission, &command) != 0) return OnwardFailed(nullptr, failed);
         if (SCREEN_LeaveRequested()) {
             *failed = Leave();
             return State::End;
@@ -312,10 +319,7 @@ State RunCampaignMap(int16_t* failed)
 {
     GLOBALDATA_BASE* global = GlobalData;
     BIG_MAP* map = KNEW BIG_MAP(global->background, global->campaignMap, global->campaignMapMode, global->wonMission);
-    if (!map) {
-        *failed = ScreenFailed("MainProgram: Cannot alloc BIG_MAP control.");
-        return State::End;
-    }
+    if (!map) return OnwardFailed("MainProgram: Cannot alloc BIG_MAP control.", failed);
     global->bigMap = map;
     if (!map->IsInitialised()) {
         delete map;
@@ -324,9 +328,7 @@ State RunCampaignMap(int16_t* failed)
             *failed = Leave();
             return State::End;
         }
-        if (global->campaignMapMode == 2) return RestoreFailed("MainProgram: BIG_MAP init failed.");
-        *failed = ScreenFailed("MainProgram: BIG_MAP init failed.");
-        return State::End;
+        return OnwardFailed("MainProgram: BIG_MAP init failed.", failed);
     }
     if (global->GetFlowCommand() == FLOW_WON) {
         // The last campaign is finished.
@@ -353,10 +355,12 @@ State RunCampaignMap(int16_t* failed)
         MainProgramPicture(PRGFILE_LOADING3);
         return State::GameEnd;
     case FLOW_LOADED_MAP:
+        g_gameLoaded = true;
         MainProgramPicture(PRGFILE_LOADING3);
         global->campaignMapMode = 2;
         return State::CampaignMap;
     case FLOW_LOADED_INGAME:
+        g_gameLoaded = true;
         MainProgramPicture(PRGFILE_LOADING3);
         global->ongameMode = ONGAME_MODE_LOADED;
         global->mission = global->GetSavedMission();
@@ -371,11 +375,7 @@ State RunBriefing(int16_t* failed)
     GLOBALDATA_BASE* global = GlobalData;
     MainProgramPicture(PRGFILE_LOADING3);
     uint16_t command = 0;
-    if (MainProgramStory(1, "int", global->mission, &command) != 0) {
-        FreeStartObjects();
-        *failed = -1;
-        return State::End;
-    }
+    if (MainProgramStory(1, "int", global->mission, &command) != 0) return OnwardFailed(nullptr, failed);
     if (SCREEN_LeaveRequested()) {
         *failed = Leave();
         return State::End;
@@ -400,6 +400,7 @@ int16_t LoadFromMainMenu()
     if (fits) std::memcpy(MAIN_TextBuffer, path, length + 1);
     BL_FREEMEM(path);
     if (!fits || global->LoadGame(MAIN_TextBuffer) != 0) return 0;
+    g_gameLoaded = true;
     if (global->IsIngameSave() != 1) {
         // The campaign map starts from the saved game's campaign (its number was checked on loading).
         global->campaignMap = global->GetSavedCampaign();
@@ -434,6 +435,7 @@ void MainProgramPicture(int32_t id)
 
 int16_t MainProgram(MAINTHREAD* record)
 {
+    g_gameLoaded = false;
     if (StartProgram() != 0) return -1;
 
     MainProgramPicture(PRGFILE_KELVOXA_GRO);
@@ -449,6 +451,7 @@ int16_t MainProgram(MAINTHREAD* record)
         case State::CampaignMap: state = RunCampaignMap(&failed); break;
         case State::Briefing: state = RunBriefing(&failed); break;
         case State::GameEnd:
+            g_gameLoaded = false;
             GlobalData->FreeLoadedGame();
             GlobalData->ExitOngame();
             state = State::MainMenu;

@@ -1,8 +1,11 @@
 #include "savegame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aims.h"
 #include "blfile.h"
@@ -163,13 +166,66 @@ int16_t CheckStore(const uint8_t* store)
     return 0;
 }
 
+// The player records a single-station game writes for its mission (network games are not saved):
+// its set-up makes every slot but 0 and 7 the computer's and marks each player with units in the
+// mission header, and player 0 with a group from the store, as taking part; only a defeat takes
+// that mark back, and only player 0 can lose, which ends the mission.
+bool PlayersValid(const uint8_t* block, const MISSION_HEADER& header)
+{
+    const bool group = U16(block + BLOCK_OFS_STORE + STORE_OFS_DEPLOYED_COUNT) > 0;
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+        const int64_t flags = SKPLAYER_RecordFlags(block + BLOCK_OFS_PLAYERS + size_t(i) * SKPLAYER_RECORD_SIZE,
+                                                   SKPLAYER_RECORD_SIZE);
+        if (flags < 0 || (flags & SKPLAYER_LOST)) return false;
+        if (((flags & SKPLAYER_COMPUTER) != 0) != SKPLAYER_IsComputerSlot(i)) return false;
+        const bool hasUnits = header.unitCount[i] > 0 || (i == 0 && group);
+        if (hasUnits && !(flags & SKPLAYER_ACTIVE)) return false;
+    }
+    return true;
+}
+
+bool Unique(std::vector<uint32_t> tags)
+{
+    std::sort(tags.begin(), tags.end());
+    return std::adjacent_find(tags.begin(), tags.end()) == tags.end();
+}
+
+// Orders find units and items by tag: no two units of the battlefield, and no two items, share one.
+bool TagsUnique(const uint8_t* block)
+{
+    std::vector<uint32_t> units;
+    for (uint32_t i = 0; i < SZENARIO_PLAYERS; ++i) {
+        const std::pair<uint32_t, uint32_t> lists[] = {{BLOCK_OFS_DEPLOYED_COUNTS, BLOCK_OFS_DEPLOYED},
+                                                       {BLOCK_OFS_RESERVE_COUNTS, BLOCK_OFS_RESERVE}};
+        for (const auto& [countAt, recordsAt] : lists) {
+            const uint16_t count = U16(block + countAt + 2 * i);
+            for (uint16_t n = 0; n < count; ++n) {
+                MISSION_UNIT_RECORD record;
+                MissionUnitRecordRead(&record, block + recordsAt + i * BLOCK_PLAYER_UNITS + size_t(n) * kUnitRecord,
+                                      kUnitRecord);
+                units.push_back(record.tag);
+            }
+        }
+    }
+    std::vector<uint32_t> items;
+    const uint16_t count = U16(block + BLOCK_OFS_ITEM_COUNT);
+    for (uint16_t n = 0; n < count; ++n) {
+        ITEM_SAVE_RECORD record;
+        if (ItemSaveRecordRead(&record, block + BLOCK_OFS_ITEMS + size_t(n) * kItemRecord, kItemRecord) != 0)
+            return false;
+        items.push_back(record.tag);
+    }
+    return Unique(std::move(units)) && Unique(std::move(items));
+}
+
 // The battlefield part of a mission save: the mission header as a mission restore reads it, every
-// player's units and every item, the diplomacy table's size.
+// player's units and every item with their tags, the player records, the diplomacy table's size.
 int16_t CheckMissionBlock(const uint8_t* block)
 {
     MISSION_HEADER* header = KNEW MISSION_HEADER;
     if (!header) return Refuse("no memory for the mission header");
     const int16_t read = MissionHeaderRead(header, block + BLOCK_OFS_HEADER, MISSION_HEADER_SIZE);
+    const bool players = read == 0 && PlayersValid(block, *header);
     delete header;
     if (read != 0) return Refuse("mission header");
     if (CountOver(block + BLOCK_OFS_ITEM_COUNT, SAVED_MAX_RECORDS)) return Refuse("item count");
@@ -183,11 +239,52 @@ int16_t CheckMissionBlock(const uint8_t* block)
             !UnitsValid(block + BLOCK_OFS_RESERVE + i * BLOCK_PLAYER_UNITS, U16(reserveCount)))
             return Refuse("unit");
     }
+    if (!TagsUnique(block)) return Refuse("tag used twice");
+    if (!players) return Refuse("player");
     const int16_t n = I16(block + BLOCK_OFS_DIPLOMACY);
     if (n < 1 || n > kDiplomacyMax) return Refuse("diplomacy size");
     return 0;
 }
+
+// The mission's file header as the game would save it, compared with a saved one outside the aims
+// (their states change as the mission is played; nothing else of the header does).
+bool SameMission(const MISSION_HEADER& loaded, const uint8_t* saved)
+{
+    std::vector<uint8_t> bytes(MISSION_HEADER_SIZE);
+    if (MissionHeaderWrite(loaded, bytes.data(), bytes.size()) != 0) return false;
+    const size_t aimsEnd = size_t{MISSION_OFS_AIMS} + size_t{AIM_BLOCK_SIZE};
+    return std::memcmp(bytes.data(), saved, MISSION_OFS_AIMS) == 0 &&
+           std::memcmp(bytes.data() + aimsEnd, saved + aimsEnd, MISSION_HEADER_SIZE - aimsEnd) == 0;
+}
+
+int16_t CheckGameData(const uint8_t* file, SZENARIO_BASE* data)
+{
+    if (data->LoadSzenario(I16(file + SAVEGAME_OFS_CAMPAIGN)) != 0) return Refuse("campaign not found");
+    const uint8_t* store = file + SAVEGAME_HEADER_SIZE;
+    const uint16_t locations = U16(store + STORE_OFS_LOCATION_COUNT);
+    for (uint16_t i = 0; i < locations; ++i) {
+        LOCATION_RECORD record;
+        LocationRecordRead(&record, store + STORE_OFS_LOCATIONS + size_t(i) * LOCATION_RECORD_SIZE,
+                           LOCATION_RECORD_SIZE);
+        if (data->LoadMission(record.mission) != 0) return Refuse("a place's mission not found");
+    }
+    if (U16(file + SAVEGAME_OFS_INGAME) != 1) return 0;
+    if (data->LoadMission(I16(file + SAVEGAME_OFS_MISSION)) != 0) return Refuse("mission not found");
+    if (!SameMission(*data->GetMissionHeader(), store + BLOCK_OFS_HEADER))
+        return Refuse("mission header of another mission");
+    return 0;
+}
 }  // namespace
+
+int16_t SAVEGAME_CheckData(const uint8_t* file, size_t size)
+{
+    if (SAVEGAME_Check(file, size) != 0) return -1;
+    SZENARIO_BASE* data = KNEW SZENARIO_BASE;
+    if (!data) return Refuse("no memory for the campaign");
+    const int16_t result = CheckGameData(file, data);
+    delete data;
+    return result;
+}
 
 // ---- checking and splitting a loaded file ------------------------------------------------------
 
@@ -395,7 +492,7 @@ int16_t GLOBALDATA_BASE::LoadGame(const char* path)
         BL_FREEMEM(file);
         return -1;
     }
-    if (SAVEGAME_Check(bytes, size) != 0) {
+    if (SAVEGAME_CheckData(bytes, size) != 0) {
         BL_FREEMEM(file);
         return -1;
     }

@@ -63,9 +63,17 @@ extern const char SAVEGAME_Magic[];   // "Kelvoxa SkarTolverns saved game V1.1"
 // in-game word (0 or 1) and the size it announces, mission and campaign numbers 0..999, every
 // count within its limit (items and units 256, locations 16, diplomacy 1..8), and inside the
 // records what a restore would fail on: unit and item types against the type tables, owners,
-// cells, events, the locations' missions and pictures, a mission save's mission header. 0, or -1
-// after a log line naming what was refused.
+// cells, events, the locations' missions and pictures, a mission save's mission header; and what
+// the game could not have written: player records its single-station set-up never makes for the
+// saved mission, a tag shared by two units or two items of the battlefield. 0, or -1 after a log
+// line naming what was refused.
 int16_t SAVEGAME_Check(const uint8_t* file, size_t size);
+
+// SAVEGAME_Check, then what the file names in the game's data, through the global data's file
+// locator: its campaign and the mission of every place of its store can be loaded, and a mission
+// save's mission header is the one of the mission its header names (the aims apart, which change
+// as the mission is played). 0, or -1 after a log line naming what was refused.
+int16_t SAVEGAME_CheckData(const uint8_t* file, size_t size);
 
 // Splits a checked mission save into the parts a restore reads; -1 when it is not one.
 int16_t SAVEGAME_SplitMission(const uint8_t* file, size_t size, SAVED_ONGAME* out);

@@ -99,7 +99,36 @@ void SetLogOutputs(LOGSYS* log, uint32_t outputs, bool timeStamps) {
     MUTX_Release(log->mutex);
 }
 
+// Puts a received packet into the read queue, counted against its connection's bound; false
+// (nothing counted, the envelope still the caller's) when on a server the connection would have
+// more waiting than it may, or when the queue refuses it.
+bool QueueReceived(NET_DRIVER* driver, NET_CONDATA* cd, NET_ENVELOPE* e) {
+    // Counted before it is queued: the game thread takes it off the count when it takes it.
+    uint32_t size = e->payloadSize;
+    uint32_t packets = cd->waitingPackets.fetch_add(1) + 1;
+    uint32_t bytes = cd->waitingBytes.fetch_add(size) + size;
+    bool over = driver->mode == NETDRV_SERVER &&
+                (packets > NETDRV_READ_LIMIT_PACKETS || bytes > NETDRV_READ_LIMIT_BYTES);
+    if (!over && NET_QueueEnvelope(driver->readQueue, e, size) == 0) return true;
+    cd->waitingPackets.fetch_sub(1);
+    cd->waitingBytes.fetch_sub(size);
+    return false;
+}
+
 } // namespace
+
+NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
+    NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
+    // Users are removed on the game thread only, so a user still in the list keeps its reader's
+    // record while this runs; the record of a removed one is gone with its count.
+    if (e && e->origin == NET_ORIGIN_WIRE && NETUSR_IsSameUser(driver, e->user, e->userSerial) && e->user->reader) {
+        NET_CONDATA* cd = e->user->reader;
+        cd->waitingPackets.fetch_sub(1);
+        cd->waitingBytes.fetch_sub(e->payloadSize);
+        if (e->header.type == NET_MSGTYPE_STAYINGALIVE) cd->aliveWaiting.store(false);
+    }
+    return e;
+}
 
 void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
     if (!record) return;
@@ -193,12 +222,21 @@ uint32_t NETDRV_ReaderThread(void* context) {
                 e->connection = cd->connection;
                 e->origin = NET_ORIGIN_WIRE;
                 e->userSerial = cd->user ? cd->user->serial : 0;
-                // The game thread may take and free the envelope the moment it is queued.
                 uint32_t size = e->payloadSize;
-                if (NET_QueueEnvelope(driver->readQueue, e, size) != 0) {
-                    NET_FreePacket(e);
+                // A keep-alive tells only that the peer is there, which counting it records: while
+                // one of this connection's waits for the game thread, a further one goes no further.
+                bool alive = e->header.type == NET_MSGTYPE_STAYINGALIVE;
+                if (alive && cd->aliveWaiting.exchange(true)) {
+                    NETDRV_CountTraffic(cd, size);
                     break;
                 }
+                if (!QueueReceived(driver, cd, e)) {
+                    if (alive) cd->aliveWaiting.store(false);
+                    NETLOG_WARNING(driver, "Reader detected: too many packets waiting, STOP!");
+                    problem = true;
+                    break;
+                }
+                // The game thread may take and free the envelope the moment it is queued.
                 e = nullptr;
                 BESIG_Signal(cd->thread.sig, NETDRV_SIG_QUEUED, BESIG_SIDE2);
                 NETDRV_CountTraffic(cd, size);

@@ -63,6 +63,11 @@ enum : uint32_t { NETDRV_WRITE_BATCH = 64 };
 // The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
 // envelope wakes it at once; the time-out only bounds a wake that could be missed.
 enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
+// The most packets, and payload bytes, one connection may have waiting in a server's read queue.
+// A peer that sends faster than the game thread takes its packets is past them within a burst,
+// and its reader then reports its connection as lost; an honest station sends a few records a
+// turn. The byte bound holds one packet of the largest size.
+enum : uint32_t { NETDRV_READ_LIMIT_PACKETS = 256, NETDRV_READ_LIMIT_BYTES = 64u * 1024u };
 
 // Log classes of the driver's net log: level and category.
 #define NETLOG_ERROR(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_ERROR, 1, __VA_ARGS__)
@@ -99,6 +104,11 @@ struct NET_CONDATA {
     uint32_t flags;            // bit 1: a packet was moved
     plat::WakeEvent* wake;     // signalled with every signal and when the writer's queue fills
     int64_t stampSecond;       // the wall-clock second lastMoved was last set in
+    // Reader only: what of its packets waits in the read queue. The reader adds, the game thread
+    // takes away when it takes a packet (NETDRV_TakeReceived).
+    std::atomic<uint32_t> waitingPackets;
+    std::atomic<uint32_t> waitingBytes;
+    std::atomic<bool> aliveWaiting;  // a keep-alive of this connection waits
 };
 
 struct NET_DRIVER {
@@ -144,6 +154,10 @@ void NETDRV_Signal(NET_CONDATA* record, uint32_t bits);
 // Queues an envelope for a writer, waking it when its queue was empty; 0 or -1.
 int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size);
 void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes);
+// Takes the next envelope of the read queue (NULL when none) for the game thread: from then on it
+// no longer counts against its connection's bound. Every envelope the game thread handles is
+// taken here.
+NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver);
 // The record's last-activity and creation times and counts, read under its lock.
 void NETDRV_GetTraffic(NET_CONDATA* record, DATETIME* lastMoved, DATETIME* created, uint32_t* bytes,
                        uint32_t* packets);

@@ -268,7 +268,7 @@ int16_t KRNL_HandleMessage(NET_DRIVER* driver, NET_ENVELOPE* e) {
 int32_t KRNL_Step(NET_DRIVER* driver, int32_t maxEnvelopes) {
     int32_t handled = 0;
     while (handled < maxEnvelopes) {
-        NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
+        NET_ENVELOPE* e = NETDRV_TakeReceived(driver);
         if (!e) break;
         KRNL_HandleMessage(driver, e);
         NET_FreePacket(e);

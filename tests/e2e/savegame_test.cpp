@@ -227,6 +227,21 @@ void PutSave(const std::string& bytes)
     }
 }
 
+// The window is closed only once the game thread is back at the main menu, waiting for input:
+// closed while a screen is being built on a busy machine, it might not stop in time.
+int GameLogCount(const std::string& line)
+{
+    const std::string log = ReadFile(g_dir + "/GAMELOG.TXT");
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+}
+
+void WaitForGameLog(const std::string& line, int count)
+{
+    for (int tries = 0; tries < 120 && GameLogCount(line) < count; ++tries) testsupport::WaitTicks(1000);
+}
+
 void ProbeLoadsThreeTimes()
 {
     plat::HWND window = nullptr;
@@ -242,9 +257,29 @@ void ProbeLoadsThreeTimes()
         testsupport::WaitTicks(1000);
         Click(window, kOkX, kOkY);
     }
+    WaitForGameLog("MainProgram: ONGAME init failed.", 2);
     Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
     testsupport::WaitTicks(1000);
     plat::InjectClose(window);
+}
+
+// The program with the factory and the probe in a child: two missions made, the second after a
+// campaign map that failed, and the orderly end when the window closes.
+void ExpectBackAtTheMainMenu(const TempDir& dir, MAINPRG_ONGAME_FACTORY factory, void (*probe)())
+{
+    const ChildEnd end = testsupport::RunInChild(
+        dir.path(),
+        [&] {
+            MainProgramOngameFactory = factory;
+            OngameOpponentFactory = COMPUTER_Create;
+            std::thread(probe).detach();
+            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
+        },
+        300);
+    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ(0, end.code);
+    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
 }
 
 ChildEnd RunProgram(const TempDir& dir, bool load)
@@ -284,9 +319,9 @@ TEST(SaveGame, SavedAfterTwoTurnsLoadedFromTheMainMenuAfterARestart)
     testsupport::ExpectGameFreed(log);
 }
 
-// Saved games that pass every check and still cannot be restored (the mission's files are not
-// there, the campaign is not there) end that game only: the main menu comes back and loads again,
-// and the program ends in order when the window is closed.
+// Saved games that pass every check and still cannot be restored (the mission's ground is not
+// there, the campaign map's parts are not there) end that game only: the main menu comes back and
+// loads again, and the program ends in order when the window is closed.
 TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
 {
     TempDir dir;
@@ -297,29 +332,82 @@ TEST(SaveGame, SavesThatCannotBeRestoredReturnToTheMainMenu)
     g_campaignSave = ReadFile(corpus + "campaign_demo");
     ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, g_missionSave.size());
     ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, g_campaignSave.size());
-    // A mission and a campaign the demo has no files for.
-    g_missionSave[SAVEGAME_OFS_MISSION] = char(999 & 0xFF);
-    g_missionSave[SAVEGAME_OFS_MISSION + 1] = char(999 >> 8);
-    g_campaignSave[SAVEGAME_OFS_CAMPAIGN] = char(999 & 0xFF);
-    g_campaignSave[SAVEGAME_OFS_CAMPAIGN + 1] = char(999 >> 8);
+    ASSERT_EQ(1, uint8_t(g_missionSave[SAVEGAME_OFS_MISSION]));
+    // Files the load's checks do not read: the ground of the saved mission and the campaign map's parts.
+    ASSERT_EQ(0, std::remove(dir.file("map/mis001.map").c_str()));
+    ASSERT_EQ(0, std::remove(dir.file("map/sze100.bcf").c_str()));
     g_dir = dir.path();
     PutSave(g_missionSave);
 
-    const ChildEnd end = testsupport::RunInChild(
-        dir.path(),
-        [&] {
-            MainProgramOngameFactory = CountingFactory;
-            std::thread(ProbeLoadsThreeTimes).detach();
-            return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
-        },
-        300);
-    ASSERT_FALSE(end.timedOut) << ReadFile(dir.file("probe.txt"));
-    EXPECT_EQ(0, end.code);
-    EXPECT_EQ("made 2 map failed", ReadFile(dir.file("probe.txt")));
+    ExpectBackAtTheMainMenu(dir, CountingFactory, ProbeLoadsThreeTimes);
     const std::string log = ReadFile(dir.file("LOGFILE.TXT")) + ReadFile(dir.file("GAMELOG.TXT"));
     EXPECT_TRUE(testsupport::Contains(log, "MainProgram: ONGAME init failed.")) << log;
     EXPECT_FALSE(testsupport::Contains(log, "Damaged saved game")) << "the files themselves pass their checks";
-    testsupport::ExpectGameFreed(ReadFile(dir.file("LOGFILE.TXT")));
+}
+
+// Fourth kind of run: every mission screen is left at its first pass, as the game menu's
+// "Mission verlassen" leaves it; the screens made are counted.
+class LeavingGame : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        ONGAME::Tick();
+        if (left_ || GlobalData->GetFlowCommand() != 0) return;
+        GlobalData->SetFlowCommand(FLOW_LEAVE);
+        left_ = true;
+    }
+
+private:
+    bool left_ = false;
+};
+
+SCREEN_BASE* LeavingFactory(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    ++g_made;
+    return testsupport::MakeOngameScreen<LeavingGame>(background, mission, how, ready);
+}
+
+// "Spiel laden" and OK at the main menu until a mission is made; once the campaign map after it has
+// failed, the same again: the second mission can only come from the main menu shown again.
+void ProbeLoadsAfterTheMap()
+{
+    plat::HWND window = nullptr;
+    while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
+    auto mapFailed = [] { return testsupport::Contains(ReadFile(g_dir + "/GAMELOG.TXT"), "MainProgram: BIG_MAP init failed."); };
+    for (int tries = 0; tries < 90 && g_made < 2; ++tries) {
+        testsupport::WaitTicks(2000);
+        if (g_made >= 2) break;
+        if (g_made == 1 && !mapFailed()) continue;   // the mission is being left
+        Click(window, 450, 225);
+        testsupport::WaitTicks(1000);
+        Click(window, kOkX, kOkY);
+    }
+    WaitForGameLog("MainProgram: BIG_MAP init failed.", 2);
+    Note("probe.txt", "made " + std::to_string(g_made.load()) + (mapFailed() ? " map failed" : ""));
+    testsupport::WaitTicks(1000);
+    plat::InjectClose(window);
+}
+
+// A mission save that passes every check, loaded from the main menu, whose campaign map cannot be
+// built once the mission is left (its parts are gone): that game ends, the main menu comes back
+// and loads again, and the program ends in order when the window is closed.
+TEST(SaveGame, ALoadedMissionLeftForAMapThatCannotBeBuiltReturnsToTheMainMenu)
+{
+    TempDir dir;
+    testsupport::MakeDemoData(dir);
+    if (HasFatalFailure()) return;
+    g_missionSave = ReadFile(testsupport::SourceDir() + "/fuzz/corpus/loadgame/mission_demo");
+    ASSERT_EQ(SAVEGAME_MISSION_FILE_SIZE, g_missionSave.size());
+    ASSERT_EQ(0, std::remove(dir.file("map/sze100.bcf").c_str()));
+    g_dir = dir.path();
+    g_made = 0;
+    PutSave(g_missionSave);
+
+    ExpectBackAtTheMainMenu(dir, LeavingFactory, ProbeLoadsAfterTheMap);
+    const std::string game = ReadFile(dir.file("GAMELOG.TXT"));
+    EXPECT_TRUE(testsupport::Contains(game, "MAP_BASE::Init: Cannot load part library.")) << game;
+    EXPECT_FALSE(testsupport::Contains(game, "ONGAME init failed.")) << "the mission itself was made";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "action.h"
 #include "blmem.h"
 #include "computer.h"
+#include "democampaign.h"
 #include "demodata.h"
 #include "display.h"
 #include "fcf.h"
@@ -180,6 +181,8 @@ void OngameEnvTest::SetUp()
 
     GLOBALDATA_BASE* global = new GLOBALDATA_BASE;
     GlobalData = global;
+    // The campaign of a game, as the main menu's new game sets it: saved games name it.
+    global->campaignMap = DEMO_CAMPAIGN;
 
     // The file locator on the demo directory, with its own copy of the data-file table.
     std::memcpy(table_, PrgFileTable, sizeof table_);
@@ -241,6 +244,8 @@ void OngameEnvTest::TearDown()
 ONGAME* OngameEnvTest::StartMission(int16_t mission, int16_t how)
 {
     EndMission();
+    // The mission played, as the program flow sets it before a new start: saved games name it.
+    if (how != ONGAME_LOADED) GlobalData->mission = mission;
     game_ = KNEW ONGAME(GlobalData->background, mission, how);
     if (game_ && game_->IsInitialised()) GlobalData->ongame = game_;
     return game_;

@@ -28,6 +28,7 @@
 #include "map.h"
 #include "menus.h"
 #include "minimap.h"
+#include "netlink.h"
 
 class ONGAME;
 class GFXOBJ16_SURFACE;
@@ -75,6 +76,21 @@ protected:
     // The first ground unit of the player on the map that has a weapon (Armed), or any (AnyGround).
     static UNIT* Armed(int16_t player);
     static UNIT* AnyGround(int16_t player);
+};
+
+// A network link that only counts the starts of turns the command executor hands it (a client's
+// link: slot 0, mission 1, no troops).
+struct TurnStartLink : ONGAME_NETLINK {
+    int starts = 0;
+    void Step() override {}
+    void TurnDone(ONGAME*) override {}
+    void TurnStart(ONGAME*) override { ++starts; }
+    void PlayerLost(ONGAME*, int16_t) override {}
+    int16_t IsClient() override { return 1; }
+    int16_t LocalSlot() override { return 0; }
+    int16_t MissionNumber() override { return 1; }
+    int16_t GetTroops(NET_TROOPS*) override { return -1; }
+    int16_t StartRow(int16_t place) override { return place; }
 };
 
 // A screen (mission 1, started new, which finds no mission here) whose field and aims are the

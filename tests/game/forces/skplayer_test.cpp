@@ -194,6 +194,18 @@ TEST(SkPlayer, SaveRecordLayoutAndRoundTrip)
     EXPECT_EQ(6u, q.GetFlagWord());
     EXPECT_EQ(-1, q.RestoreState(rec, 7));
     EXPECT_EQ(-1, q.SaveState(rec, 7));
+
+    // A flag word with a bit no player has is refused and changes nothing.
+    for (uint8_t bit : {uint8_t(0x08), uint8_t(0x80)}) {
+        uint8_t odd[8] = {5, 0, 0, 0, uint8_t(0x01 | bit), 0, 0, 0};
+        EXPECT_EQ(-1, q.RestoreState(odd, sizeof odd)) << int(bit);
+        EXPECT_EQ(2, q.GetOpfireCount());
+        EXPECT_EQ(6u, q.GetFlagWord());
+    }
+    uint8_t high[8] = {5, 0, 0, 0, 0x01, 0, 0, 0x10};
+    EXPECT_EQ(-1, q.RestoreState(high, sizeof high));
+    EXPECT_EQ(-1, SKPLAYER_RecordFlags(high, sizeof high));
+    EXPECT_EQ(6, SKPLAYER_RecordFlags(expected, 8));
 }
 
 // ---- PLAYER_CTRL ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // does, until the condition it waits for holds (a bounded wait, never a timed expectation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -126,6 +127,8 @@ protected:
             if (server.flow.GetRunFlags() & PROGFLOW_RUNNING) server.flow.Step();
             for (auto& c : clients)
                 if (c->flow.GetRunFlags() & PROGFLOW_RUNNING) c->flow.Step();
+            for (PROGFLOW_NET* f : peers)
+                if (f->GetRunFlags() & PROGFLOW_RUNNING) f->Step();
             if (cond()) return true;
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -147,7 +150,26 @@ protected:
     int lobbyToken = 0;
     Node server;
     std::vector<std::unique_ptr<Node>> clients;
+    std::vector<PROGFLOW_NET*> peers;   // other flows the test steps (not the game's stations)
 };
+
+// A peer that logs on to the server's kernel and never joins the game; it keeps what it hears.
+class ListeningApi : public NETAPI {
+public:
+    uint32_t id = 0;
+    std::vector<std::vector<uint8_t>> heard;
+    void CLI_UserLoggedIN(uint32_t userId) override { id = userId; }
+    void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override
+    {
+        (void)to, (void)from;
+        heard.emplace_back(data, data + length);
+    }
+};
+
+bool Has(const std::vector<int16_t>& types, int16_t type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
 
 TEST_F(Loopback, LogonGameInformationOrdersTurnsAndTheEnd)
 {
@@ -356,6 +378,77 @@ TEST_F(Loopback, TheServerPassesNoClientsWordOn)
     EXPECT_EQ(honest->station->GetStatus(2), NETPLAYER_ACCEPTED);
     EXPECT_EQ(honest->station->GetGameInfo()->map, 0);
     EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+}
+
+// Only the players hear the game: a peer that logged on to the server's kernel and never joined
+// hears nothing of it, neither the lobby nor the mission's start nor any order, while a joined
+// client hears all of it. A game login the peer asks for is answered to it.
+TEST_F(Loopback, APeerOutsideTheGameHearsNothingOfIt)
+{
+    ListeningApi peerApi;
+    PROGFLOW_NET peer;
+    peer.OverrideLogOutputs(LOG_OUT_CALLBACK);
+    ASSERT_EQ(0, peer.Start(&peerApi, NETFLOW_CLIENT));
+    peers.push_back(&peer);
+    ASSERT_NE(nullptr, SendLogonRequest(peer.GetDriver(), "", "", server.flow.GetListenPort(), 127, 0, 0, 1));
+    ASSERT_TRUE(Until([&] { return peerApi.id != 0; }));
+
+    // The client joins behind the peer, which is there for every message of the game.
+    NetStation* srv = server.station.get();
+    Node* client = Join("Gast");
+    NetStation* cli = client->station.get();
+    ASSERT_TRUE(Until([&] {
+        const int16_t own = cli->GetLocalIndex();
+        return own != 0 && cli->GetStatus(own) == NETPLAYER_ACCEPTED && srv->GetStatus(own) == NETPLAYER_ACCEPTED;
+    }));
+    const int16_t slot = cli->GetLocalIndex();
+    cli->GetGameInfo()->unitKits[slot][0] = 2;
+    cli->SendGameInit();
+    ASSERT_TRUE(Until([&] { return srv->GetStatus(slot) == NETPLAYER_TROOPS; }));
+    NET_GAMEINFO* game = srv->GetGameInfo();
+    game->map = 2;
+    game->activePlayers = 2;
+    game->order[0] = 0;
+    game->order[1] = slot;
+    srv->SendGameInit();
+    NETGAME_ReportMissionReady(cli);
+    NETGAME_ReportMissionReady(srv);
+    ASSERT_TRUE(Until([&] { return NETGAME_MissionStartState(cli) == 1; }));
+
+    // Orders: the client's (passed on by the server), the server's own and a start of a turn.
+    COMMAND command(nullptr, 1);
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(100001, 37));
+    const std::vector<uint8_t> own = Bytes(CreateNetCMD_Move(100002, 40));
+    data.station = cli;
+    ASSERT_EQ(command.SendNetCMD(move.data(), move.size()), 0);
+    ASSERT_TRUE(Until([&] { return client->api.Got(move); }));
+    data.station = srv;
+    ASSERT_EQ(command.SendNetCMD(own.data(), own.size()), 0);
+    srv->SetAllStatus(NETPLAYER_TURNDONE);
+    ASSERT_EQ(NETGAME_ServerTurnCheck(srv, nullptr), 1);
+    const std::vector<uint8_t> turnStart = {NETCMD_STARTTURN, 0};
+    ASSERT_TRUE(Until([&] { return client->api.Got(own) && client->api.Got(turnStart); }));
+    srv->Logout();
+
+    // The peer asks to join with a name already taken. The refusal is the last the server sends
+    // it, so once the peer has it, whatever came before it has come too.
+    std::vector<uint8_t> entry(NET_PLAYER_SIZE);
+    NET_PLAYER("Gast", int16_t(peerApi.id)).Encode(entry.data());
+    uint32_t size = 0;
+    uint8_t* login = NETPLAYMSG_Pack(entry.data(), NET_PLAYER_SIZE, &size, NETMSG_GROUP, NETMSG_LOGIN);
+    ASSERT_NE(login, nullptr);
+    peerApi.PostData(peerApi.id, NET_ID_SERVER, login, size);
+    NETPLAYMSG_Free(login);
+    ASSERT_TRUE(Until([&] { return !peerApi.heard.empty() && Has(client->api.clientTypes, NETMSG_LOGIN_FAILED); }));
+
+    ASSERT_EQ(peerApi.heard.size(), 1u);
+    EXPECT_EQ(NETPLAYMSG_Type(peerApi.heard[0].data(), uint32_t(peerApi.heard[0].size())), NETMSG_LOGIN_FAILED);
+    const std::vector<int16_t>& types = client->api.clientTypes;
+    for (int16_t type : std::initializer_list<int16_t>{NETMSG_LOGIN_OK, NETMSG_PLAYERLIST, NETMSG_GAMEINIT, NETMSG_GAMESTART, NETMSG_GAMESTOP})
+        EXPECT_TRUE(Has(types, type)) << "type " << type;
+    EXPECT_EQ(std::count(types.begin(), types.end(), int16_t(NETMSG_GAMEDATA)), 3);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+    peers.clear();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "sknetapi.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "unitview.h"
 
 namespace {
 
@@ -628,6 +629,53 @@ TEST_F(ServerRecordTest, AClientMayOrderOnlyItsOwnUnits)
     EXPECT_EQ(send(CreateNetCMD_NextTurn()), -1);
     EXPECT_EQ(send(CreateNetCMD_Opfire(other->GetTag(), 1)), 0);
     EXPECT_EQ(api.senders, (std::vector<int16_t>{otherPlayer, otherPlayer, otherPlayer}));
+}
+
+// A client that cannot hold a record the server sent would play on out of step: it leaves the
+// game the way it does when its connection to the server is lost (its own entry present, flow
+// command 5, which ends the mission as the player sees it then), with a log line.
+class ClientRecordTest : public testsupport::OngameTest {};
+
+TEST_F(ClientRecordTest, AClientThatCannotHoldARecordLeavesAsOnALostConnection)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    UNIT* unit = AnyGround(0);
+    ASSERT_NE(unit, nullptr);
+    TestApi api;
+    api.real = true;
+    NetClient client(&api);
+    api.station = &client;
+    client.AddPlayer(NET_PLAYER("Gast", 0));
+    api.CLI_UserLoggedIN(1);
+    COMMAND* command = game_->GetCommand();
+    ASSERT_NE(command, nullptr);
+    const std::vector<uint8_t> start = Msg(NETMSG_GAMEDATA, {NETCMD_STARTTURN, 0});
+    auto receive = [&] { api.CLI_DataReceived(0, 0xEFFFFFCCu, start.data(), uint32_t(start.size())); };
+
+    for (const char* way : {"connection lost", "record not held"}) {
+        SCOPED_TRACE(way);
+        client.SetStatus(1, NETPLAYER_TROOPS);
+        GlobalData->SetFlowCommand(FLOW_NONE);
+        testsupport::ClearGameLog();
+        if (std::string(way) == "connection lost") {
+            api.CLI_ConnectionLost(1);
+        } else {
+            // A unit on its way holds the start of a turn and everything after it.
+            unit->GetView()->SetState(GROUND_STEPPING);
+            for (size_t i = 0; i < NETCMD_MAX_HELD; ++i) receive();
+            EXPECT_EQ(command->HeldCount(), size_t(NETCMD_MAX_HELD));
+            EXPECT_EQ(client.GetStatus(1), NETPLAYER_TROOPS);
+            EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_NONE);
+            EXPECT_FALSE(testsupport::GameLogged(LOG_ERROR, "too many records held"));
+            receive();
+            EXPECT_EQ(api.lastResult, NETCMD_HELD_FULL);
+            EXPECT_TRUE(testsupport::GameLogged(LOG_ERROR, "CLI::NETMSG_GAMEDATA: too many records held, game left."));
+            unit->GetView()->SetState(GROUND_IDLE);
+        }
+        EXPECT_EQ(client.GetStatus(1), NETPLAYER_PRESENT);
+        EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_LEAVE);
+        EXPECT_EQ(game_->HandleMenuAction(), 1);
+    }
 }
 
 } // namespace

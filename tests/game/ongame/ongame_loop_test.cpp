@@ -10,14 +10,17 @@
 #include "aims.h"
 #include "blmem.h"
 #include "clickit.h"
+#include "command.h"
 #include "display.h"
 #include "fcflib.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
 #include "gfxtest.h"
 #include "globdata.h"
+#include "gamefeld.h"
 #include "inforeq.h"
 #include "ioeve.h"
+#include "lebytes.h"
 #include "libtest.h"
 #include "mainwin.h"
 #include "map.h"
@@ -335,6 +338,57 @@ TEST_F(OngameLoopTest, LoopLeavesOnItsCommandAndSleepsWhenIdle)
     // Nothing moves in the demo mission's first seconds but its animations: most passes sleep out
     // a refresh instead of spinning.
     EXPECT_GE(plat::GetTickCount() - before, 100u * SCREEN_IDLE_WAIT_MS);
+}
+
+// The server's start of a turn that comes while a unit is still on its way waits; the screen's
+// tick carries it out on the first pass after the unit has arrived.
+TEST_F(OngameLoopTest, TheTickCarriesOutAHeldStartOfTurnOnceTheUnitHasArrived)
+{
+    COMMAND* command = game_->GetCommand();
+    GAMEFELD_BASE* field = game_->GetGamefeld();
+    ASSERT_TRUE(command && field);
+    // A unit of the local player sent to the farthest cell it can reach.
+    UNIT* mover = nullptr;
+    int32_t goal = -1;
+    UNIT_LIST* units = game_->GetLocalPlayer()->GetUnitList();
+    for (UNIT* u = units->FirstUnit(); u && !mover; u = units->NextUnit(u)) {
+        if (!u->GetView() || u->GetView()->IsAir() || u->GetCell() < 0) continue;
+        MAPPOS_LIST* area = game_->FindMoveCells(u, u->GetAction()->GetMoveRange(), 1);
+        int16_t best = 1;
+        for (int32_t i = 0; area && i < area->GetSize(); ++i) {
+            const int32_t cell = area->GetAt(i);
+            if (cell >= 0 && field->CellDistance(u->GetCell(), cell) > best) {
+                best = field->CellDistance(u->GetCell(), cell);
+                goal = cell;
+                mover = u;
+            }
+        }
+        delete area;
+    }
+    ASSERT_NE(nullptr, mover);
+    testsupport::TurnStartLink link;
+    ONGAME_NETLINK* before = ONGAME_SetNetLink(&link);
+    game_->MoveUnit(mover->GetView(), goal, 1);
+    ASSERT_EQ(1, game_->UnitOnItsWay());
+
+    uint8_t start[NETCMD_SIZE_BARE];
+    le::PutU16(start, NETCMD_STARTTURN);
+    EXPECT_EQ(0, command->ExecuteNetCMD(start, sizeof start, -1));
+    EXPECT_EQ(1u, command->HeldCount());
+    int passesOnItsWay = 0;
+    bool arrivedBefore = false;   // the unit was at rest when the pass that started the turn began
+    for (int pass = 0; pass < 5000 && link.starts == 0; ++pass) {
+        arrivedBefore = game_->UnitOnItsWay() == 0;
+        passesOnItsWay += arrivedBefore ? 0 : 1;
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+    }
+    ONGAME_SetNetLink(before);
+    EXPECT_EQ(1, link.starts);
+    EXPECT_EQ(0u, command->HeldCount());
+    EXPECT_TRUE(arrivedBefore);
+    EXPECT_GT(passesOnItsWay, 1);
+    EXPECT_EQ(goal, mover->GetCell());
 }
 
 TEST_F(OngameLoopTest, LoopReturnsAtOnceWhenTheWindowCloses)

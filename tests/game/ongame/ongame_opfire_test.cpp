@@ -350,20 +350,6 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
     delete command;
 }
 
-// Counts the starts of turns the command executor hands to the network link.
-struct CountingLink : ONGAME_NETLINK {
-    int starts = 0;
-    void Step() override {}
-    void TurnDone(ONGAME*) override {}
-    void TurnStart(ONGAME*) override { ++starts; }
-    void PlayerLost(ONGAME*, int16_t) override {}
-    int16_t IsClient() override { return 1; }
-    int16_t LocalSlot() override { return 0; }
-    int16_t MissionNumber() override { return 1; }
-    int16_t GetTroops(NET_TROOPS*) override { return -1; }
-    int16_t StartRow(int16_t place) override { return place; }
-};
-
 // A unit's step is paid for when it arrives: the server's start of a turn waits on a client
 // until no unit is on its way there, and the records after it wait behind it, in order.
 TEST_F(OpfireTest, AStartOfTurnWaitsUntilNoUnitIsOnItsWayAndTheRecordsAfterItWaitToo)
@@ -372,7 +358,7 @@ TEST_F(OpfireTest, AStartOfTurnWaitsUntilNoUnitIsOnItsWayAndTheRecordsAfterItWai
     OngameTestAccess::netClient(game) = 1;
     for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = 0x800;   // open ground
     COMMAND command(game, 1);
-    CountingLink link;
+    testsupport::TurnStartLink link;
     ONGAME_NETLINK* before = ONGAME_SetNetLink(&link);
 
     UNIT* walker = Unit(4, 1, 6, 5, 401);

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "aims.h"
+#include "democampaign.h"
 #include "eventtest.h"
 #include "file.h"
 #include "filerequ.h"
+#include "gamefeld.h"
 #include "gfxobj16.h"
 #include "gfxsys.h"
 #include "gfxtest.h"
@@ -36,6 +38,8 @@
 #include "testsupport.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "unittype.h"
+#include "unitview.h"
 #include "ongameaccess.h"
 
 namespace {
@@ -242,6 +246,84 @@ TEST_F(SaveGameTest, MissionRoundTripThroughTheSavePathAndANewStart)
     g->ClearFlowCommand();
 }
 
+// A wreck saved with the game, and one made after the game is loaded again through the in-game
+// load path: every item keeps a tag of its own, so the next save of that game loads as well.
+TEST_F(SaveGameTest, RemainsMadeAfterALoadTakeTagsPastTheRestoredOnes)
+{
+    GLOBALDATA_BASE* g = GlobalData;
+    g->mission = 1;
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    ASSERT_TRUE(game_->IsInitialised());
+    auto tags = [g] {
+        std::vector<uint32_t> t;
+        PTRARY* items = g->itemCtrl->GetItems();
+        for (int32_t i = 0; i < items->GetCapacity(); ++i)
+            if (ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i))) t.push_back(item->GetTag());
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    // A ground unit of player 1 that leaves a wreck, destroyed as a shot destroys it (the player
+    // keeps other units: no defeat ends the mission). The wreck's tag.
+    auto destroyOne = [&]() -> uint32_t {
+        UNIT_LIST* list = g->playerCtrl->GetPlayer(1)->GetUnitList();
+        UNIT* doomed = nullptr;
+        int units = 0;
+        for (UNIT* u = list->FirstUnit(); u; u = list->NextUnit(u)) {
+            ++units;
+            if (!doomed && u->GetCell() >= 0 && u->GetView() && !u->GetView()->IsAir() && u->GetInfo() &&
+                u->GetInfo()->wreckItem != 0)
+                doomed = u;
+        }
+        EXPECT_GT(units, 1);
+        EXPECT_NE(nullptr, doomed);
+        if (!doomed) return 0;
+        const int32_t cell = doomed->GetCell();
+        const int16_t wreckType = doomed->GetInfo()->wreckItem;
+        const size_t count = tags().size();
+        game_->DestroyUnit(doomed);
+        EXPECT_EQ(count + 1, tags().size());
+        GAME_OBJ* left = OngameTestAccess::gamefeld(game_)->GetObjectAt(cell);
+        EXPECT_TRUE(left && left->GetKind() == GAME_OBJ::KIND_ITEM);
+        if (!left || left->GetKind() != GAME_OBJ::KIND_ITEM) return 0;
+        EXPECT_EQ(wreckType, static_cast<ITEM_BASE*>(left)->GetType());
+        return static_cast<ITEM_BASE*>(left)->GetTag();
+    };
+    // Loaded through the in-game requester, then the screen of the loaded mission as the
+    // program flow makes it.
+    auto loadAndRestore = [&](const char* name) {
+        ASSERT_EQ(1, ThroughRequester(FLOW_LOADGAME, name)) << name;
+        ASSERT_EQ(FLOW_LOADED_INGAME, g->GetFlowCommand());
+        g->ClearFlowCommand();
+        EndMission();
+        g->mission = g->GetSavedMission();
+        ASSERT_NE(nullptr, StartMission(g->mission, ONGAME_LOADED));
+        ASSERT_TRUE(game_->IsInitialised());
+    };
+    auto save = [&](const char* name) {
+        EXPECT_EQ(0, ThroughRequester(FLOW_SAVEGAME, name));
+        EXPECT_EQ(0x1FF, g->messageTextId) << name << " saved";
+        g->ClearFlowCommand();
+    };
+
+    const uint32_t first = destroyOne();
+    EXPECT_EQ(uint32_t(ONGAME_FIRST_REMAINS_TAG), first);
+    save("wreck.sav");
+    loadAndRestore("wreck.sav");
+    if (HasFatalFailure()) return;
+    std::vector<uint32_t> restored = tags();
+    ASSERT_TRUE(std::binary_search(restored.begin(), restored.end(), first)) << "the wreck is restored";
+
+    const uint32_t second = destroyOne();
+    EXPECT_NE(first, second);
+    std::vector<uint32_t> now = tags();
+    EXPECT_EQ(now.end(), std::adjacent_find(now.begin(), now.end())) << "an item tag is used twice";
+
+    save("again.sav");
+    loadAndRestore("again.sav");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(now, tags()) << "both wrecks and every other item come back";
+}
+
 TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
 {
     GlobalData->mission = 1;
@@ -269,7 +351,7 @@ TEST_F(SaveGameTest, LayoutOfTheMissionAndCampaignSaves)
     }
     UNIT* first = g->playerCtrl->GetPlayer(0)->GetUnitList()->First(1);
     ASSERT_NE(nullptr, first);
-    uint8_t rec[UNIT_SAVE_RECORD_SIZE];
+    uint8_t rec[UNIT_SAVE_RECORD_SIZE] = {};   // the save leaves two bytes as the buffer holds them: zero, as in the file
     first->Save(rec, sizeof rec);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rec), sizeof rec), m.substr(72 + 0x1B364, sizeof rec));
     EXPECT_EQ(g->itemCtrl->GetItems()->Count(), U16At(m, 72 + 0x16B50));
@@ -371,9 +453,71 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
         {"stored place of mission 1000", with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 12, 1000)},
         {"stored place with picture 13", with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 8, 13)},
     };
-    ASSERT_GT(U16At(m, body + BLOCK_OFS_DEPLOYED_COUNTS), 0);
-    ASSERT_GT(U16At(m, body + BLOCK_OFS_ITEM_COUNT), 0);
-    for (const Case& k : cases) {
+    ASSERT_GT(U16At(m, body + BLOCK_OFS_DEPLOYED_COUNTS), 1);
+    ASSERT_GT(U16At(m, body + BLOCK_OFS_ITEM_COUNT), 1);
+
+    // Saves the game could not have written for its mission, or whose campaign or missions are
+    // not in the game's data: each refused with its own line.
+    const auto line = [](const char* what) { return std::string("GLOBALDATA_BASE::LoadGame : Damaged saved game, ") + what; };
+    const size_t players = body + BLOCK_OFS_PLAYERS + 4;   // player i's flag word at players + 8 * i
+    auto flags = [&](int i) { return U16At(m, players + 8 * i); };
+    auto withFlags = [&](int i, uint16_t v) { return with(m, players + 8 * i, v); };
+    const size_t header = body + BLOCK_OFS_HEADER;
+    ASSERT_EQ(0, flags(0) & 1);
+    ASSERT_GT(U16At(m, header + MISSION_OFS_UNITCOUNT + 2), 0) << "player 1 has units in mission 1";
+    ASSERT_EQ(0, U16At(m, header + MISSION_OFS_UNITCOUNT + 2 * 5)) << "player 5 has none";
+    ASSERT_EQ(0, U16At(m, body + STORE_OFS_DEPLOYED_COUNT)) << "no campaign group in this mission";
+    // Player 0 without units of the mission's own, its group from the store: it takes part.
+    std::string grouped = with(with(with(m, header + MISSION_OFS_UNITCOUNT, 0), body + STORE_OFS_DEPLOYED_COUNT, 1),
+                               players, uint16_t(flags(0) & ~2));
+    grouped.replace(body + STORE_OFS_DEPLOYED, UNIT_SAVE_RECORD_SIZE, m.substr(body + BLOCK_OFS_DEPLOYED, UNIT_SAVE_RECORD_SIZE));
+    // An item lying on the map, not carried; units of player 0 (the first a ground unit).
+    size_t onMap = 0;
+    for (size_t n = 0; n < U16At(m, body + BLOCK_OFS_ITEM_COUNT) && !onMap; ++n) {
+        const size_t at = body + BLOCK_OFS_ITEMS + n * ITEM_SAVE_RECORD_SIZE;
+        if (U16At(m, at + ITEM_OFS_ONMAP) && m.substr(at + ITEM_OFS_CARRIER, 4) == std::string(4, '\xFF')) onMap = at;
+    }
+    ASSERT_NE(0u, onMap);
+    const size_t unit0 = body + BLOCK_OFS_DEPLOYED, unit1 = unit0 + UNIT_SAVE_RECORD_SIZE;
+    ASSERT_LT(U16At(m, unit0 + 2), 30) << "a ground unit";
+    const size_t item0 = body + BLOCK_OFS_ITEMS, item1 = item0 + ITEM_SAVE_RECORD_SIZE;
+    auto copied = [&](size_t from, size_t to, size_t n) {
+        std::string b = m;
+        b.replace(to, n, m.substr(from, n));
+        return b;
+    };
+    const std::vector<Case> made = {
+        {"player 0 marked as computer", withFlags(0, flags(0) | 1), "player."},
+        {"player 1 marked human", withFlags(1, flags(1) & ~1), "player."},
+        {"player 5 marked human, taking part, with no units", withFlags(5, 2), "player."},
+        {"neutral player marked as computer", withFlags(7, flags(7) | 1), "player."},
+        {"player 1 has lost", withFlags(1, flags(1) | 4), "player."},
+        {"player 0 has lost", withFlags(0, flags(0) | 4), "player."},
+        {"player 0 with a flag no player has", withFlags(0, flags(0) | 8), "player."},
+        {"player 1 with units of the mission not taking part", withFlags(1, flags(1) & ~2), "player."},
+        {"player 0 with a group from the store not taking part", grouped, "player."},
+        {"the mission's header of mission 1 under mission 2", with(m, 66, 2), "mission header of another mission."},
+        {"mission 999", with(m, 66, 999), "mission not found."},
+        {"mission save of campaign 7", with(m, 68, 7), "campaign not found."},
+        {"campaign-map save of campaign 7", with(c, 68, 7), "campaign not found."},
+        {"a place of mission 999", with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 12, 999),
+         "a place's mission not found."},
+        {"an item on the map at cell 40", with(m, onMap + ITEM_OFS_CELLX, 40), "item."},
+        {"an item on the map at cell -1", with(m, onMap + ITEM_OFS_CELLY, uint16_t(-1)), "item."},
+        {"a ground unit at cell -1", with(m, unit0 + 0x10, uint16_t(-1)), "unit."},
+        {"a ground unit at cell -42, 3", with(with(m, unit0 + 0x10, uint16_t(-42)), unit0 + 0x12, 3), "unit."},
+        {"two units with one tag", copied(unit0 + 0x0C, unit1 + 0x0C, 4), "tag used twice."},
+        {"two items with one tag", copied(item0 + ITEM_OFS_TAG, item1 + ITEM_OFS_TAG, 4), "tag used twice."},
+    };
+    std::vector<Case> all = cases;
+    std::vector<std::string> lines;
+    for (const Case& k : made) lines.push_back(line(k.line));
+    for (size_t i = 0; i < made.size(); ++i) all.push_back({made[i].what, made[i].bytes, lines[i].c_str()});
+
+    // The mission in progress and the store, which a load that took the file would change.
+    const Snapshot before = Take(game_);
+    const std::string stored(reinterpret_cast<const char*>(g->store), STORE_SIZE);
+    for (const Case& k : all) {
         SCOPED_TRACE(k.what);
         const std::string path = dir_.file("bad.sav");
         WriteBytes(path, k.bytes);
@@ -383,7 +527,18 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
         EXPECT_EQ(nullptr, g->loadedGame);
         EXPECT_EQ(-1, g->IsIngameSave());
         EXPECT_TRUE(Logged(LOG_ERROR, k.line));
+        const Snapshot after = Take(game_);
+        EXPECT_EQ(before.players, after.players);
+        EXPECT_EQ(before.units, after.units);
+        EXPECT_EQ(before.items, after.items);
+        EXPECT_EQ(before.turns, after.turns);
+        EXPECT_EQ(stored, std::string(reinterpret_cast<const char*>(g->store), STORE_SIZE));
+        EXPECT_EQ(1, g->mission);
+        EXPECT_EQ(DEMO_CAMPAIGN, g->campaignMap);
     }
+    // A place of another mission of the game's data is one the game writes.
+    WriteBytes(dir_.file("ok.sav"), with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 12, 2));
+    EXPECT_EQ(0, g->LoadGame(dir_.file("ok.sav").c_str()));
     ClearLog();
     EXPECT_EQ(-1, g->LoadGame(dir_.file("missing.sav").c_str()));
     EXPECT_TRUE(Logged(LOG_ERROR, "GLOBALDATA_BASE::LoadGame : File load error"));

@@ -761,6 +761,88 @@ TEST_F(Hostile, PacketOfARemovedUserIsDroppedEvenWhenItsIdIsTakenAgain) {
     EXPECT_EQ(Users(), 2);
 }
 
+// ---- a flood of packets ----
+
+// A peer that sends faster than the server's game thread takes its packets is given up as a lost
+// connection once it has as many packets, or as many bytes, waiting as a connection may; nobody
+// else notices. The stations are not stepped while the flood comes in, so it all waits.
+TEST_F(Hostile, APeerWithTooMuchWaitingIsDroppedAsALostConnectionAndTheOthersStay) {
+    struct Case {
+        const char* what;
+        uint32_t packets;
+        uint32_t size;
+        uint32_t mostHandled;  // what may have been queued before the bound
+    };
+    const Case cases[] = {
+        {"many small packets", 1000, 1, NETDRV_READ_LIMIT_PACKETS},
+        // Larger than a pooled envelope: each has a block of its own, freed once.
+        {"fewer large packets", 80, 1000, NETDRV_READ_LIMIT_BYTES / 1000},
+    };
+    MTX_QLIST* queue = server->driver->readQueue;
+    int32_t most = 0;
+    int round = 0;
+    for (const Case& c : cases) {
+        ++round;
+        Peer flood(server->Port());
+        ASSERT_TRUE(flood.Logon("flo")) << c.what;
+        server->api.events.clear();
+        std::vector<uint8_t> burst;
+        for (uint32_t i = 0; i < c.packets; ++i) {
+            std::vector<uint8_t> one = Peer::Packet(flood.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA,
+                                                    std::vector<uint8_t>(c.size, 'f'));
+            burst.insert(burst.end(), one.begin(), one.end());
+        }
+        flood.Raw(burst);
+        // Only the readers and the server thread run meanwhile.
+        bool cut = false;
+        for (int i = 0; i < 10000 && !cut; ++i) {
+            most = std::max(most, MTX_QLIST_Count(queue));
+            cut = LogCount("Reader detected: too many packets waiting, STOP!") == round;
+            if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(cut) << c.what;
+        const std::string closed = "SRV_CLOSED " + std::to_string(flood.id);
+        ASSERT_TRUE(Until([&] {
+            most = std::max(most, MTX_QLIST_Count(queue));
+            return server->api.Has(closed);
+        })) << c.what;
+        EXPECT_TRUE(flood.ClosedByServer()) << c.what;
+        EXPECT_EQ(LogCount("Reader detected: too many packets waiting, STOP!"), round) << c.what;
+        EXPECT_EQ(LogCount("Server Thread: lost connection from reader reported."), round) << c.what;
+        const std::string data = "SRV_DATA " + std::to_string(flood.id) + ">" + SRV + " " + std::string(c.size, 'f');
+        EXPECT_GE(server->api.Count(data), 1) << c.what;
+        EXPECT_LE(server->api.Count(data), static_cast<int>(c.mostHandled)) << c.what;
+
+        EXPECT_EQ(Users(), 2) << c.what;  // the observer and the peer that never logged on
+        observer->api.PostData(observer->Id(), NET_ID_SERVER, "still here", 10);
+        EXPECT_TRUE(Until([&] { return server->api.Has("SRV_DATA 1>" + SRV + " still here"); })) << c.what;
+    }
+    // The observer's and the fixture peer's notices come on top of one connection's bound.
+    EXPECT_LE(most, static_cast<int32_t>(NETDRV_READ_LIMIT_PACKETS) + 4);
+}
+
+// What the game thread has taken no longer counts: a station that sends many packets in all, and
+// a keep-alive with each lot, but never more at once than a connection may have waiting, stays.
+TEST_F(Hostile, MuchSentInLotsThatAreTakenBetweenIsNeverTooMuch) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    const int lots = 4;
+    const int lot = static_cast<int>(NETDRV_READ_LIMIT_PACKETS) * 3 / 4;
+    const std::string data = "SRV_DATA " + std::to_string(peer->id) + ">" + SRV + " lot";
+    for (int i = 1; i <= lots; ++i) {
+        std::vector<uint8_t> burst = Peer::Packet(peer->id, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
+        for (int k = 0; k < lot; ++k) {
+            std::vector<uint8_t> one = Peer::Packet(peer->id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("lot"));
+            burst.insert(burst.end(), one.begin(), one.end());
+        }
+        peer->Raw(burst);
+        ASSERT_TRUE(Until([&] { return server->api.Count(data) == i * lot; })) << i;
+        EXPECT_EQ(LogCount("MAIN: MessageLoop got STAYINGALIVE msg."), i);
+    }
+    EXPECT_EQ(LogCount("too many packets waiting"), 0);
+    EXPECT_EQ(Users(), 2);
+    EXPECT_FALSE(server->api.Has("SRV_CLOSED " + std::to_string(peer->id)));
+}
+
 // ---- many stations coming and going at once ----
 
 TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
