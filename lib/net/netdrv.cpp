@@ -127,6 +127,8 @@ NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
         cd->waitingBytes.fetch_sub(e->payloadSize);
         if (e->header.type == NET_MSGTYPE_STAYINGALIVE) cd->aliveWaiting.store(false);
     }
+    if (e && e->origin == NET_ORIGIN_LOCAL && e->header.type == NET_MSGTYPE_NEWCONNECTION)
+        driver->connectionsQueued.fetch_sub(1);
     return e;
 }
 

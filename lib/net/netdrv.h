@@ -131,7 +131,7 @@ struct NET_DRIVER {
     NET_GROUP_HANDLER* groups;
     std::atomic<uint32_t> nextSerial;
     std::atomic<uint16_t> listenPort;  // the port the server listens on (port 0 asks for any)
-    std::atomic<int32_t> connectionsQueued;  // new-connection notices the game thread has not taken
+    std::atomic<int32_t> connectionsQueued;  // new-connection notices not yet taken (NETDRV_TakeReceived)
     uint16_t serverThreadStarted;
 };
 

@@ -241,7 +241,6 @@ int16_t KRNL_HandleMessage(NET_DRIVER* driver, NET_ENVELOPE* e) {
     case NET_MSGTYPE_NEWCONNECTION: {
         NET_CONNECTION* c = e->connection;
         e->connection = nullptr;
-        driver->connectionsQueued.fetch_sub(1);
         rc = KRNL_InitUser(driver, c);
         if (rc != 0) NETLOG_ERROR(driver, "MAIN: MessageLoop could not init user.");
         break;
