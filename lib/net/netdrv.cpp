@@ -127,6 +127,8 @@ NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
         cd->waitingBytes.fetch_sub(e->payloadSize);
         if (e->header.type == NET_MSGTYPE_STAYINGALIVE) cd->aliveWaiting.store(false);
     }
+    if (e && e->origin == NET_ORIGIN_LOCAL && e->header.type == NET_MSGTYPE_NEWCONNECTION)
+        driver->connectionsQueued.fetch_sub(1);
     return e;
 }
 
@@ -382,7 +384,9 @@ int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
     e->header.type = NET_MSGTYPE_NEWCONNECTION;
     e->connection = c;
     e->origin = NET_ORIGIN_LOCAL;
+    driver->connectionsQueued.fetch_add(1);  // before the game thread can take it
     if (NET_QueueEnvelope(driver->readQueue, e, 0) != 0) {
+        driver->connectionsQueued.fetch_sub(1);
         NET_FreePacket(e);
         NET_Close(c);
         return -1;
@@ -396,13 +400,17 @@ int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
     // One pass takes every connection that is waiting, not just the first: a burst of connects
     // (a flood of silent ones among them) must not keep honest stations waiting in the listen
-    // queue past their connect time-out. The logon check removes the silent ones later.
+    // queue past their connect time-out. The game thread sets them up or refuses them (KRNL_InitUser).
+    // Connections the game thread has yet to set up are bounded too: the rest wait in the system's
+    // listen queue, holding no descriptor here, however far behind the game thread is.
+    auto room = [driver] { return driver->connectionsQueued.load() < NETUSR_MAX_WAITING; };
+    if (!room()) return 0;  // the reader check's sleep paces the server thread meanwhile
     NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
     int16_t taken = 0;
     while (c) {
         if (QueueNewConnection(driver, c) != 0) return -1;
         ++taken;
-        if (taken >= static_cast<int16_t>(NET_LISTEN_BACKLOG)) break;  // the reader check runs between bursts
+        if (taken >= static_cast<int16_t>(NET_LISTEN_BACKLOG) || !room()) break;  // the reader check runs between bursts
         c = NET_Accept(driver->listener, 0, driver->netLog);
     }
     return taken;

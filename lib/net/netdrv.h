@@ -131,6 +131,7 @@ struct NET_DRIVER {
     NET_GROUP_HANDLER* groups;
     std::atomic<uint32_t> nextSerial;
     std::atomic<uint16_t> listenPort;  // the port the server listens on (port 0 asks for any)
+    std::atomic<int32_t> connectionsQueued;  // new-connection notices not yet taken (NETDRV_TakeReceived)
     uint16_t serverThreadStarted;
 };
 
@@ -166,5 +167,6 @@ uint32_t NETDRV_ReaderThread(void* context);
 uint32_t NETDRV_WriterThread(void* context);
 void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs);
 // Waits up to waitMs for a connection, then takes every one that is waiting (at most
-// NET_LISTEN_BACKLOG) and queues a new-connection notice for each; the number taken, or -1.
+// NET_LISTEN_BACKLOG) and queues a new-connection notice for each; the number taken, or -1. It
+// takes none, without waiting, while NETUSR_MAX_WAITING notices wait for the game thread.
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs);

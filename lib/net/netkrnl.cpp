@@ -316,6 +316,25 @@ NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* fie
 }
 
 int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
+    // Connections without logon are bounded: when the table is full, or NETUSR_MAX_WAITING of them
+    // wait, the new one takes the place of the one that has waited longest and sent nothing. Under
+    // a flood of silent connects a silent one then holds its threads only until later connects push
+    // it out, not for the whole logon check, and an honest station stays once its logon request
+    // has been read, however long the game thread takes to come to it.
+    int32_t waiting = 0;
+    NET_USER* oldest = NETUSR_FindOldestWaiting(driver, &waiting);
+    if (oldest && (waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver))) {
+        // Setting a connection up starts two threads, giving one up ends two: when connects come
+        // faster than that, one that has sent nothing yet is refused at once, so the game thread
+        // catches up. A station sends its logon request right after connecting.
+        if (driver->connectionsQueued.load() >= NETUSR_BEHIND && plat::SockWaitReadable(connection->socket, 0) == 0) {
+            NETLOG_CONNECTION(driver, "KRNL_InitUser: Silent connection refused.");
+            NET_Close(connection);
+            return -1;
+        }
+        NETLOG_CONNECTION(driver, "KRNL_InitUser: Dropping oldest connection without logon.");
+        KRNL_RemoveUser(driver, oldest);
+    }
     NET_USER* user = InitUser(driver, connection, driver->times[NETDRV_T_THREADSTART]);
     if (!user) {
         NETLOG_ERROR(driver, "KRNL_InitUser: Cannot init user.");

@@ -190,6 +190,12 @@ int16_t NETUSR_WaitThreadState(NET_USER* user, uint32_t waitMs, uint32_t bit) {
 
 NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t waitMs) {
     NETLOG_CONNECTION(driver, "InitUser: Creating New user...");
+    // Room first: a connection that cannot stay costs no thread. Users join the list on the game
+    // thread only, so the room is still there when the user is appended below.
+    if (!NETUSR_HasRoom(driver)) {
+        NETLOG_WARNING(driver, "InitUser: user list full.");
+        return nullptr;
+    }
     NET_USER* user = KNEW NET_USER{};
     if (!user) return nullptr;
     user->mutex = MUTX_Create(0);
@@ -306,19 +312,13 @@ int16_t NETUSR_IsActive(NET_USER* user) {
 }
 
 NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id) {
-    usrlst* l = driver->users;
     NET_USER* found = nullptr;
-    MUTX_Lock(l->mutex, -1);
-    for (int16_t s = l->list->head; s >= 0 && !found;) {
-        PL_SLOT* slot = PL_GetSlot(l->list, s);
-        if (!slot) break;
-        NET_USER* u = static_cast<NET_USER*>(slot->data);
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         MUTX_Lock(u->mutex, -1);
         if (u->adr && u->adr->id == id) found = u;
         MUTX_Release(u->mutex);
-        s = slot->next;
-    }
-    MUTX_Release(l->mutex);
+        return !found;
+    });
     return found;
 }
 
@@ -327,6 +327,34 @@ int32_t NETUSR_Count(NET_DRIVER* driver) {
     int32_t n = driver->users->list->count;
     MUTX_Release(driver->users->mutex);
     return n;
+}
+
+int16_t NETUSR_HasRoom(NET_DRIVER* driver) {
+    MUTX_Lock(driver->users->mutex, -1);
+    int16_t room = driver->users->list->count < driver->users->list->capacity ? 1 : 0;
+    MUTX_Release(driver->users->mutex);
+    return room;
+}
+
+NET_USER* NETUSR_FindOldestWaiting(NET_DRIVER* driver, int32_t* waiting) {
+    NET_USER* oldest = nullptr;
+    NET_USER* oldestSilent = nullptr;
+    int32_t n = 0;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        MUTX_Lock(u->mutex, -1);
+        bool active = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) != 0;
+        MUTX_Release(u->mutex);
+        if (active) return true;
+        ++n;
+        uint32_t packets = 0;
+        NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
+        // Serials rise with every user, so the lowest is the one connected first.
+        if (!oldest || u->serial < oldest->serial) oldest = u;
+        if (packets == 0 && (!oldestSilent || u->serial < oldestSilent->serial)) oldestSilent = u;
+        return true;
+    });
+    if (waiting) *waiting = n;
+    return oldestSilent ? oldestSilent : oldest;
 }
 
 int32_t NETUSR_MatchCallbackUser(void* data, void* user) {

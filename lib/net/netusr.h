@@ -24,6 +24,14 @@ enum : uint32_t {
     NETUSR_REMOVING = 64,       // a remove notice is queued
 };
 
+// The most connections without logon a server keeps (fewer when its table is smaller). A station
+// logs on within moments of connecting; a flood of silent connects must neither fill the table
+// nor hold two threads and their descriptors per connection for the whole logon check.
+enum : int32_t { NETUSR_MAX_WAITING = 64 };
+// New-connection notices still waiting for the game thread from which on it is behind a flood of
+// connects: then a connection that has sent nothing yet is refused at once instead of set up.
+enum : int32_t { NETUSR_BEHIND = NETUSR_MAX_WAITING / 2 };
+
 enum : uint32_t {
     USRADR_SIZE = 48,
     USRADR_NAME = 32,
@@ -70,10 +78,23 @@ struct usrlst {
     ADDR_SYSTEM* addr;
 };
 
+// Calls visit(user) for every user in list order, under the list's lock, until visit returns false.
+template <class F>
+void NETUSR_ForEach(usrlst* users, F visit) {
+    MUTX_Lock(users->mutex, -1);
+    for (int16_t s = users->list->head; s >= 0;) {
+        PL_SLOT* slot = PL_GetSlot(users->list, s);
+        if (!slot) break;
+        s = slot->next;
+        if (!visit(static_cast<NET_USER*>(slot->data))) break;
+    }
+    MUTX_Release(users->mutex);
+}
+
 usrlst* InitUserList(NET_DRIVER* driver, uint32_t n);
 int16_t NETUSR_FreeUserList(NET_DRIVER* driver);
 // A user for the connection with both threads started paused; NULL (the connection stays the
-// caller's) on failure.
+// caller's) on failure. A full list refuses the user before any thread starts.
 NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t waitMs);
 // Shuts the connection down, stops and joins both threads, then closes the connection and frees
 // the user. A thread that does not confirm its exit keeps its record, the connection and the user
@@ -88,6 +109,12 @@ int16_t NETUSR_IsActive(NET_USER* user);
 NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
 // The number of users in the list.
 int32_t NETUSR_Count(NET_DRIVER* driver);
+// 1 when the list has room for another user.
+int16_t NETUSR_HasRoom(NET_DRIVER* driver);
+// The users that are not logged on (neither flag 1 nor 16) into *waiting, and the one to give up
+// first when there are too many: the oldest that has not sent a packet, else the oldest (a logon
+// may be on its way from the others). NULL when there is none.
+NET_USER* NETUSR_FindOldestWaiting(NET_DRIVER* driver, int32_t* waiting);
 void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user);
 int32_t NETUSR_MatchCallbackUser(void* data, void* user);
 

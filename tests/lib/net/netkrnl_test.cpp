@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -953,6 +954,176 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
     for (auto& p : honest) ids.push_back(p->id);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+// Waits for the condition without running the stations (their threads go on), so that notices
+// and packets pile up in the read queue as they do behind a busy game thread.
+template <class F>
+bool WithoutSteps(F cond, int ms = 4000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Packets the server's readers have taken from all its connections.
+uint32_t PacketsRead(NET_DRIVER* driver) {
+    uint32_t total = 0;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        uint32_t packets = 0;
+        NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
+        total += packets;
+        return true;
+    });
+    return total;
+}
+
+int TaskCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST_F(Kernel, AFullTableRefusesAConnectionBeforeItsThreadsStart) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 4);
+    std::vector<std::unique_ptr<Peer>> users;
+    for (int i = 0; i < 4; ++i) {
+        users.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(users.back()->Logon("full")) << i;
+    }
+    const int readers = LogCount("Reader thread: running."), writers = LogCount("Writer thread: running.");
+    ASSERT_EQ(readers, 4);
+    for (int i = 0; i < 5; ++i) {
+        Peer extra(server->Port());
+        EXPECT_TRUE(extra.ClosedByServer()) << i;
+    }
+    EXPECT_EQ(LogCount("InitUser: user list full."), 5);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers);  // not one thread for the refused
+    EXPECT_EQ(LogCount("Writer thread: running."), writers);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 0);  // logged-on users stay
+    EXPECT_EQ(Users(), 4);
+    users[0]->Send(users[0]->id, users[3]->id, NET_MSGTYPE_CUSTOMDATA, Bytes("still"));
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(users[3]->s, 0) == 1; }));
+    ASSERT_TRUE(users[3]->Receive(&h, &payload));
+    EXPECT_EQ(payload, Bytes("still"));
+}
+
+TEST_F(Kernel, AConnectionToAFullTableTakesThePlaceOfTheOldestThatSentNothing) {
+    // The honest station's logon waits in the read queue behind the notices of silent connects
+    // that fill the table, as behind a busy game thread: it is the oldest connection without
+    // logon, but it has sent its request, so the oldest silent one makes way.
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 4);
+    Peer honest(server->Port());
+    ASSERT_TRUE(Until([&] { return Users() == 1; }));
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 4; }));
+    honest.SendLogon("honest");
+    ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 1; }));
+    ASSERT_EQ(MTX_QLIST_Count(server->driver->readQueue), 5);
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }));
+    ASSERT_TRUE(honest.Receive(&h, &payload));
+    EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
+    EXPECT_EQ(h.to, 1u);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 1);
+    EXPECT_TRUE(silent[0]->ClosedByServer());
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(silent[i]->Silent()) << i;  // the later ones stay
+    EXPECT_EQ(Users(), 4);
+    EXPECT_EQ(LogCount("InitUser: user list full."), 0);
+}
+
+TEST_F(Kernel, ConnectionsWithoutLogonAreBoundedAndAnHonestLogonStillGetsIn) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;  // only the bound removes them here
+    Server(t, 128);
+    const int base = TaskCount();
+    const int extra = 8;
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) {
+        silent.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == i + 1; })) << i;
+    }
+    EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), extra);
+    for (int i = 0; i < extra; ++i) ASSERT_TRUE(silent[i]->ClosedByServer()) << i;  // the oldest went
+    for (size_t i = extra; i < silent.size(); ++i) EXPECT_TRUE(plat::SockWaitReadable(silent[i]->s, 0) == 0) << i;
+    // Two threads for each connection kept, none left of those given up.
+    EXPECT_EQ(LogCount("Reader thread: running.") - LogCount("Reader thread: exiting..."), NETUSR_MAX_WAITING);
+    EXPECT_TRUE(Until([&] { return TaskCount() == base + 2 * NETUSR_MAX_WAITING; })) << TaskCount() - base;
+    Peer honest(server->Port());
+    ASSERT_TRUE(honest.Logon("honest"));
+    EXPECT_EQ(honest.id, 1u);
+    EXPECT_TRUE(silent[extra]->ClosedByServer());  // it made room for the honest one
+    EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
+}
+
+TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 128);
+    const int extra = 16;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) peers.push_back(std::make_unique<Peer>(server->Port()));
+    plat::Socket listener = server->driver->listener->socket;
+    auto held = [&] {
+        return MTX_QLIST_Count(server->driver->readQueue) == NETUSR_MAX_WAITING &&
+               AcceptQueueLength(listener) == static_cast<uint32_t>(extra);
+    };
+    ASSERT_TRUE(WithoutSteps(held)) << MTX_QLIST_Count(server->driver->readQueue) << " queued, "
+                                    << AcceptQueueLength(listener) << " in the listen queue";
+    WithoutSteps([] { return false; }, 60);
+    EXPECT_TRUE(held());  // the server thread goes on without taking more
+    // Once the game thread sets them up, the rest are taken; the bound on connections without
+    // logon then gives up the oldest.
+    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }, 30000));
+    EXPECT_EQ(AcceptQueueLength(listener), 0u);
+    EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
+}
+
+TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWithoutAThread) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 4);
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(Until([&] { return Users() == 4; }));  // the table is full of connections without logon
+    // Behind the honest station's connect come more silent ones than the game thread is let fall
+    // behind by.
+    Peer honest(server->Port());
+    honest.SendLogon("honest");
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
+    const int later = NETUSR_BEHIND + 8;
+    for (int i = 0; i < later; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1 + later; }));
+    const int readers = LogCount("Reader thread: running.");
+    // The honest station has sent its request: it is set up, though the game thread is behind.
+    ASSERT_EQ(KRNL_Step(server->driver, 1), 1);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1);
+    ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 1; }));
+    // Of the silent ones, those taken while the game thread is still behind are refused at once.
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }, 30000));
+    ASSERT_TRUE(honest.Receive(&h, &payload));
+    EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Silent connection refused."), later - NETUSR_BEHIND);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1 + NETUSR_BEHIND);
+    for (int i = 4; i < 4 + later - NETUSR_BEHIND; ++i) EXPECT_TRUE(silent[i]->ClosedByServer()) << i;
+    EXPECT_EQ(Users(), 4);
 }
 
 } // namespace
