@@ -118,11 +118,12 @@ protected:
         return c;
     }
 
-    // Steps every running flow until the condition holds; false after ten seconds.
+    // Steps every running flow until the condition holds; false after 30 seconds (a busy machine
+    // under the thread sanitizer takes a few).
     template <class F>
     bool Until(F cond)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             if (server.flow.GetRunFlags() & PROGFLOW_RUNNING) server.flow.Step();
             for (auto& c : clients)

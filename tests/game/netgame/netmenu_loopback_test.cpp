@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -247,7 +248,8 @@ TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
     EXPECT_EQ("Alle Spieler bereit", readyText);
 
     // The game information reaches the client, which takes it and starts.
-    for (int i = 0; i < 2000 && clientGlobal.GetFlowCommand() != FLOW_GOON; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (clientGlobal.GetFlowCommand() != FLOW_GOON && std::chrono::steady_clock::now() < end) {
         flow_.Step();
         plat::Sleep(1);
     }

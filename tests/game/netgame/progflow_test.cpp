@@ -42,7 +42,7 @@ public:
 template <class F>
 bool Within(F cond, PROGFLOW_NET* a = nullptr, PROGFLOW_NET* b = nullptr)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         if (a) a->Step();
         if (b) b->Step();

@@ -133,9 +133,13 @@ struct Station {
 std::vector<Station*> g_stations;
 const std::string SRV = std::to_string(NET_ID_SERVER);
 
+// The longest a test waits for something that must happen: far more than it takes on a busy
+// machine under the thread sanitizer, so only a fault runs into it.
+constexpr int kPatience = 30000;
+
 // Runs the game-thread work of every station until the condition holds (false after ms).
 template <class F>
-bool Until(F cond, int ms = 4000) {
+bool Until(F cond, int ms = kPatience) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         for (Station* s : g_stations)
@@ -199,7 +203,7 @@ struct Peer {
     }
     void SendLogon(const char* name) { Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload(name)); }
     // One packet within ms; false on a time-out or a closed connection.
-    bool Receive(NET_HEADER* h, std::vector<uint8_t>* payload, int ms = 3000) {
+    bool Receive(NET_HEADER* h, std::vector<uint8_t>* payload, int ms = kPatience) {
         uint8_t head[NET_HEADER_SIZE];
         if (!ReadAll(head, NET_HEADER_SIZE, ms)) return false;
         NET_DecodeHeader(head, h);
@@ -207,7 +211,7 @@ struct Peer {
         return h->length == 0 || ReadAll(payload->data(), h->length, ms);
     }
     // Logs on through the running stations and keeps the id the server gave.
-    bool Logon(const char* name, int ms = 4000) {
+    bool Logon(const char* name, int ms = kPatience) {
         SendLogon(name);
         NET_HEADER h{};
         std::vector<uint8_t> p;
@@ -219,7 +223,7 @@ struct Peer {
         return true;
     }
     // True once the server has closed the connection (reading whatever came first).
-    bool ClosedByServer(int ms = 4000) {
+    bool ClosedByServer(int ms = kPatience) {
         return Until(
             [&] {
                 uint8_t b[256];
@@ -346,12 +350,15 @@ TEST_F(Kernel, AliveMessagesReachTheServerFromTheClientsId) {
 
 TEST_F(Kernel, SilentConnectionIsGivenUpByTheDeadConnectionCheck) {
     Times t;
-    t.v[NETDRV_T_DEADLIMIT] = 300;
     t.v[NETDRV_T_DEADPERIOD] = 50;
     Server(t);
     Peer p(server->Port());
     ASSERT_TRUE(p.Logon("sven"));
-    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 1"); }, 5000));
+    // The last-activity time has whole seconds, so a short limit is passed at the next turn of the
+    // second: set before the logon, it could give the station up before its logon is handled on a
+    // busy machine. The limit is read on the game thread, which is this one.
+    server->driver->times[NETDRV_T_DEADLIMIT] = 300;
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 1"); }));
     std::vector<std::string> expected = {"SRV_IN 1", "SRV_LOST 1", "SRV_CLOSED 1"};
     EXPECT_EQ(server->api.events, expected);
     EXPECT_EQ(LogCount("- TIMEOUT "), 1);
@@ -503,7 +510,7 @@ TEST_F(Kernel, TwoHundredFiftySixUsersGetAllIdsAndTheNextIsTurnedAway) {
             peers.push_back(std::make_unique<Peer>(server->Port()));
             peers.back()->SendLogon("many");
         }
-        ASSERT_TRUE(Until([&] { return Users() == i + 4; }, 20000)) << i << " users " << Users() << "\n" << LastLines(8);
+        ASSERT_TRUE(Until([&] { return Users() == i + 4; })) << i << " users " << Users() << "\n" << LastLines(8);
     }
     std::vector<uint32_t> ids;
     for (auto& p : peers) {
@@ -739,7 +746,8 @@ TEST_F(Hostile, PacketOfARemovedUserIsDroppedEvenWhenItsIdIsTakenAgain) {
     peer->Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("stale"));
     // Only the server thread and the readers run meanwhile: the packet stays in the read queue.
     NET_ENVELOPE* held = nullptr;
-    for (int i = 0; i < 4000 && !held; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+    while (!held && std::chrono::steady_clock::now() < end) {
         held = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(server->driver->readQueue, nullptr));
         if (held && held->header.type != NET_MSGTYPE_CUSTOMDATA) {
             KRNL_HandleMessage(server->driver, held);
@@ -795,7 +803,8 @@ TEST_F(Hostile, APeerWithTooMuchWaitingIsDroppedAsALostConnectionAndTheOthersSta
         flood.Raw(burst);
         // Only the readers and the server thread run meanwhile.
         bool cut = false;
-        for (int i = 0; i < 10000 && !cut; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+        while (!cut && std::chrono::steady_clock::now() < end) {
             most = std::max(most, MTX_QLIST_Count(queue));
             cut = LogCount("Reader detected: too many packets waiting, STOP!") == round;
             if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -846,8 +855,11 @@ TEST_F(Hostile, MuchSentInLotsThatAreTakenBetweenIsNeverTooMuch) {
 // ---- many stations coming and going at once ----
 
 TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
+    // The logon check removes a connection that is not logged on when it comes, honest or not: a
+    // short one could take an honest station whose request waits behind the churn's on a busy
+    // machine. The churn's connections that never logged on are checked once it has ended.
     Times t;
-    t.v[NETDRV_T_LOGONCHECK] = 100;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
     Server(t, 64);
     std::atomic<bool> done{false};
     uint16_t port = server->Port();
@@ -863,9 +875,27 @@ TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
     });
     Station* a = Client("anna");
     Station* b = Client("bert");
-    ASSERT_TRUE(Until([&] { return done.load(); }, 20000));
+    ASSERT_TRUE(Until([&] { return done.load(); }));
     churn.join();
-    ASSERT_TRUE(Until([&] { return Users() == 2; }, 8000));
+    // Each connection not logged on, also one the server sets up only now, is checked at once.
+    // Users join and leave the list on the game thread only, which is this one.
+    std::vector<uint32_t> checked;
+    auto checkWaiting = [&] {
+        std::vector<NET_USER*> waiting;
+        NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+            if (!NETUSR_IsActive(u) && std::find(checked.begin(), checked.end(), u->serial) == checked.end())
+                waiting.push_back(u);
+            return true;
+        });
+        for (NET_USER* u : waiting) {
+            checked.push_back(u->serial);
+            EXPECT_EQ(KRNL_ScheduleLogonCheck(server->driver, u, 0), 0);
+        }
+    };
+    ASSERT_TRUE(Until([&] {
+        checkWaiting();
+        return Users() == 2;
+    })) << Users() << " users\n" << LastLines(12);
     b->api.PostData(b->Id(), NET_USR_ALL, "still", 5);
     EXPECT_TRUE(Until([&] { return a->api.Has("CLI_DATA " + std::to_string(b->Id()) + ">" + std::to_string(a->Id()) + " still"); }));
 }
@@ -930,10 +960,10 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
         honest.push_back(std::make_unique<Peer>(server->Port()));  // the game's 5-second connect time-out
         ASSERT_TRUE(honest.back()->connected) << i;
         // The server first sets up every silent connection that came before (two threads each).
-        ASSERT_TRUE(honest.back()->Logon("honest", 30000)) << i;
+        ASSERT_TRUE(honest.back()->Logon("honest")) << i;
     }
     // The logon check drops every silent one; the honest stay.
-    ASSERT_TRUE(Until([&] { return Users() == 6; }, 20000)) << Users();
+    ASSERT_TRUE(Until([&] { return Users() == 6; })) << Users();
     size_t closed = 0;
     EXPECT_TRUE(Until(
         [&] {
@@ -946,7 +976,7 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
             }
             return closed == silent.size();
         },
-        20000))
+        kPatience))
         << closed << " of " << silent.size() << " silent connections closed";
     for (plat::Socket s : silent)
         if (s != plat::INVALID_SOCK) plat::SockClose(s);
@@ -959,7 +989,7 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
 // Waits for the condition without running the stations (their threads go on), so that notices
 // and packets pile up in the read queue as they do behind a busy game thread.
 template <class F>
-bool WithoutSteps(F cond, int ms = 4000) {
+bool WithoutSteps(F cond, int ms = kPatience) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -1089,7 +1119,7 @@ TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
     EXPECT_TRUE(held());  // the server thread goes on without taking more
     // Once the game thread sets them up, the rest are taken; the bound on connections without
     // logon then gives up the oldest.
-    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }, 30000));
+    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }));
     EXPECT_EQ(AcceptQueueLength(listener), 0u);
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
@@ -1117,7 +1147,7 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     // Of the silent ones, those taken while the game thread is still behind are refused at once.
     NET_HEADER h{};
     std::vector<uint8_t> payload;
-    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }, 30000));
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }));
     ASSERT_TRUE(honest.Receive(&h, &payload));
     EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
     EXPECT_EQ(LogCount("KRNL_InitUser: Silent connection refused."), later - NETUSR_BEHIND);
