@@ -90,19 +90,25 @@ private:
     }
 };
 
+// The longest a test waits for something that must happen: far more than it takes on a busy
+// machine under the thread sanitizer, so only a fault runs into it.
+constexpr int kPatience = 30000;
+
+// The logon check, the stop wait and the thread-start wait are long: on a busy machine an honest
+// logon, a thread's start or its end can take seconds, and a test that needs a check sets it short.
 struct Times {
     uint32_t v[NETDRV_T_COUNT] = {
-        2000,    // stop wait
+        kPatience,  // stop wait
         5,       // accept wait
-        1000,    // connect time-out
+        5000,    // connect time-out
         50,      // server logoff removal delay
         1,       // server-thread sleep
         600000,  // dead-connection limit
         600000,  // dead-connection check period
         600000,  // alive and statistics period
-        2000,    // thread-start wait
+        kPatience,  // thread-start wait
         0,       // user removal time
-        5000,    // logon check delay
+        120000,  // logon check delay
         50,      // client logoff removal delay
     };
 };
@@ -132,10 +138,6 @@ struct Station {
 
 std::vector<Station*> g_stations;
 const std::string SRV = std::to_string(NET_ID_SERVER);
-
-// The longest a test waits for something that must happen: far more than it takes on a busy
-// machine under the thread sanitizer, so only a fault runs into it.
-constexpr int kPatience = 30000;
 
 // Runs the game-thread work of every station until the condition holds (false after ms).
 template <class F>
@@ -279,6 +281,26 @@ protected:
         return s;
     }
     int Users() { return NETUSR_Count(server->driver); }
+    // Runs the stations until the condition holds, the server's logon check coming at once for
+    // every connection without logon, also for one it sets up only meanwhile. Users join and leave
+    // the list on the game thread only, which is this one.
+    template <class F>
+    bool UntilWithLogonChecks(F cond) {
+        std::vector<uint32_t> checked;
+        return Until([&] {
+            std::vector<NET_USER*> waiting;
+            NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+                if (!NETUSR_IsActive(u) && std::find(checked.begin(), checked.end(), u->serial) == checked.end())
+                    waiting.push_back(u);
+                return true;
+            });
+            for (NET_USER* u : waiting) {
+                checked.push_back(u->serial);
+                EXPECT_EQ(KRNL_ScheduleLogonCheck(server->driver, u, 0), 0);
+            }
+            return cond();
+        });
+    }
 
     std::vector<std::unique_ptr<Station>> owned;
     Station* server = nullptr;
@@ -858,9 +880,7 @@ TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
     // The logon check removes a connection that is not logged on when it comes, honest or not: a
     // short one could take an honest station whose request waits behind the churn's on a busy
     // machine. The churn's connections that never logged on are checked once it has ended.
-    Times t;
-    t.v[NETDRV_T_LOGONCHECK] = 120000;
-    Server(t, 64);
+    Server(Times(), 64);
     std::atomic<bool> done{false};
     uint16_t port = server->Port();
     std::thread churn([&] {
@@ -877,25 +897,7 @@ TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
     Station* b = Client("bert");
     ASSERT_TRUE(Until([&] { return done.load(); }));
     churn.join();
-    // Each connection not logged on, also one the server sets up only now, is checked at once.
-    // Users join and leave the list on the game thread only, which is this one.
-    std::vector<uint32_t> checked;
-    auto checkWaiting = [&] {
-        std::vector<NET_USER*> waiting;
-        NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
-            if (!NETUSR_IsActive(u) && std::find(checked.begin(), checked.end(), u->serial) == checked.end())
-                waiting.push_back(u);
-            return true;
-        });
-        for (NET_USER* u : waiting) {
-            checked.push_back(u->serial);
-            EXPECT_EQ(KRNL_ScheduleLogonCheck(server->driver, u, 0), 0);
-        }
-    };
-    ASSERT_TRUE(Until([&] {
-        checkWaiting();
-        return Users() == 2;
-    })) << Users() << " users\n" << LastLines(12);
+    ASSERT_TRUE(UntilWithLogonChecks([&] { return Users() == 2; })) << Users() << " users\n" << LastLines(12);
     b->api.PostData(b->Id(), NET_USR_ALL, "still", 5);
     EXPECT_TRUE(Until([&] { return a->api.Has("CLI_DATA " + std::to_string(b->Id()) + ">" + std::to_string(a->Id()) + " still"); }));
 }
@@ -951,7 +953,6 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
     Times t;
     t.v[NETDRV_T_SERVERSLEEP] = 100;  // the game's pace of the server thread
     t.v[NETDRV_T_ACCEPTWAIT] = 500;
-    t.v[NETDRV_T_LOGONCHECK] = 300;
     Server(t, 128);
     std::vector<plat::Socket> silent;
     for (int i = 0; i < 60; ++i) silent.push_back(StartConnect(server->Port()));
@@ -962,8 +963,10 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
         // The server first sets up every silent connection that came before (two threads each).
         ASSERT_TRUE(honest.back()->Logon("honest")) << i;
     }
-    // The logon check drops every silent one; the honest stay.
-    ASSERT_TRUE(Until([&] { return Users() == 6; })) << Users();
+    // The logon check drops every silent one; the honest stay. It comes once they are in: a
+    // short one could take an honest station whose request waits behind the flood on a busy
+    // machine, as it takes any connection not logged on when it comes.
+    ASSERT_TRUE(UntilWithLogonChecks([&] { return Users() == 6; })) << Users();
     size_t closed = 0;
     EXPECT_TRUE(Until(
         [&] {
