@@ -165,25 +165,31 @@ TEST(ProgflowNet, EveryMessageWaitingWhenTheStepBeginsIsHandledInIt)
 }
 
 // Handlers that together outlast the step's budget leave the rest for the next steps. Each takes
-// at least a millisecond, so the budget is spent by the first look at the clock on any machine.
+// at least a millisecond, so a step that handles more than the budget's milliseconds looked at the
+// clock too late (as under a connection flood, where each new connection costs milliseconds); and
+// every step handles at least one, so all are handled in the end.
 TEST(ProgflowNet, WhatOutlastsTheBudgetWaitsForTheNextStep)
 {
     CountingApi srvApi, cliApi;
     PROGFLOW_NET server, client;
     ASSERT_EQ(StartServer(server, srvApi), 0);
     ASSERT_NE(Join(client, cliApi, server), nullptr);
-    static_assert(PROGFLOW_MESSAGES_PER_CLOCK * 1000 >= PROGFLOW_MESSAGE_BUDGET_US);
+    const int most = int(PROGFLOW_MESSAGE_BUDGET_US / 1000);
 
-    const int sent = 2 * PROGFLOW_MESSAGES_PER_CLOCK + 5;
+    const int sent = 3 * most + 5;
     for (int i = 0; i < sent; ++i) cliApi.SendData(cliApi.loggedIn, NET_ID_SERVER, "slow", 4);
     MTX_QLIST* queue = server.GetDriver()->readQueue;
     ASSERT_TRUE(Within([&] { return MTX_QLIST_Count(queue) == sent; }));
     srvApi.onData = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    const int expected[3] = {PROGFLOW_MESSAGES_PER_CLOCK, 2 * PROGFLOW_MESSAGES_PER_CLOCK, sent};
-    for (int step = 0; step < 3; ++step) {
+    int steps = 0;
+    while (srvApi.data < sent && steps < sent) {
+        const int before = srvApi.data;
         server.Step();
-        EXPECT_EQ(srvApi.data, expected[step]) << step;
+        ++steps;
+        EXPECT_GE(srvApi.data - before, 1) << steps;
+        EXPECT_LE(srvApi.data - before, most) << steps;
     }
+    EXPECT_EQ(srvApi.data, sent);
     EXPECT_EQ(MTX_QLIST_Count(queue), 0);
     client.Stop();
     server.Stop();
