@@ -171,7 +171,7 @@ void PROGFLOW_NET::HandleWaitingMessages()
     const auto budget = std::chrono::microseconds(PROGFLOW_MESSAGE_BUDGET_US);
     // A handler may have stopped the flow.
     for (int32_t done = 0; done < waiting && driver; ++done) {
-        if (done > 0 && done % PROGFLOW_MESSAGES_PER_CLOCK == 0 && std::chrono::steady_clock::now() - start >= budget)
+        if (done >= int32_t(PROGFLOW_MESSAGES_BEFORE_CLOCK) && std::chrono::steady_clock::now() - start >= budget)
             break;
         if (!MessageLoop()) break;
     }

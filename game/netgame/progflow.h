@@ -26,9 +26,12 @@ enum : uint32_t {
     PROGFLOW_TICK = 4,      // give the application its tick
     PROGFLOW_ALL = 7,
 };
-// The longest one step spends on received messages, and how many it handles between two looks at
-// the clock (so a step handles at least that many of those waiting, however slow the station).
-enum : uint32_t { PROGFLOW_MESSAGE_BUDGET_US = 4000, PROGFLOW_MESSAGES_PER_CLOCK = 16 };
+// The longest one step spends on received messages, and how many it handles before it first looks
+// at the clock (so a step handles at least that many of those waiting, however slow the station).
+// After those it looks after each one: a new connection costs its two threads' start (and, with
+// the table full, the oldest silent one's two threads' end), several milliseconds on a busy
+// machine, so a few of them already spend the budget.
+enum : uint32_t { PROGFLOW_MESSAGE_BUDGET_US = 4000, PROGFLOW_MESSAGES_BEFORE_CLOCK = 4 };
 // Run flag bits.
 enum : uint32_t { PROGFLOW_RUNNING = 1 };
 // Start modes.

@@ -164,26 +164,33 @@ TEST(ProgflowNet, EveryMessageWaitingWhenTheStepBeginsIsHandledInIt)
     server.Stop();
 }
 
-// Handlers that together outlast the step's budget leave the rest for the next steps. Each takes
-// at least a millisecond, so the budget is spent by the first look at the clock on any machine.
+// Handlers that together outlast the step's budget leave the rest for the next steps. Each spends
+// the whole budget, so a step handles the few it handles before it first looks at the clock and no
+// more: a step that handled more looked at the clock too late (as under a connection flood, where
+// each new connection costs milliseconds), one that handled fewer would fall behind on a slow
+// station.
 TEST(ProgflowNet, WhatOutlastsTheBudgetWaitsForTheNextStep)
 {
     CountingApi srvApi, cliApi;
     PROGFLOW_NET server, client;
     ASSERT_EQ(StartServer(server, srvApi), 0);
     ASSERT_NE(Join(client, cliApi, server), nullptr);
-    static_assert(PROGFLOW_MESSAGES_PER_CLOCK * 1000 >= PROGFLOW_MESSAGE_BUDGET_US);
+    const int first = int(PROGFLOW_MESSAGES_BEFORE_CLOCK);
 
-    const int sent = 2 * PROGFLOW_MESSAGES_PER_CLOCK + 5;
+    const int sent = 3 * first + 1;
     for (int i = 0; i < sent; ++i) cliApi.SendData(cliApi.loggedIn, NET_ID_SERVER, "slow", 4);
     MTX_QLIST* queue = server.GetDriver()->readQueue;
     ASSERT_TRUE(Within([&] { return MTX_QLIST_Count(queue) == sent; }));
-    srvApi.onData = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    const int expected[3] = {PROGFLOW_MESSAGES_PER_CLOCK, 2 * PROGFLOW_MESSAGES_PER_CLOCK, sent};
-    for (int step = 0; step < 3; ++step) {
+    srvApi.onData = [] { std::this_thread::sleep_for(std::chrono::microseconds(PROGFLOW_MESSAGE_BUDGET_US)); };
+    int steps = 0;
+    while (srvApi.data < sent && steps < sent) {
+        const int before = srvApi.data;
         server.Step();
-        EXPECT_EQ(srvApi.data, expected[step]) << step;
+        ++steps;
+        EXPECT_EQ(srvApi.data - before, std::min(first, sent - before)) << steps;
     }
+    EXPECT_EQ(srvApi.data, sent);
+    EXPECT_EQ(steps, 4);
     EXPECT_EQ(MTX_QLIST_Count(queue), 0);
     client.Stop();
     server.Stop();
