@@ -43,7 +43,8 @@ int main()
     // The window and its messages stay on this thread; the game runs on a thread of its own.
     const int code = WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
     // WinMain returns only when the start-up failed: an output opened ahead is closed before the
-    // process ends.
+    // process ends. The font made ahead may still be in the making, so the process ends the way
+    // the orderly end does, without exit handlers that would free what that thread is using.
     plat::CloseSoundDeviceAhead();
-    return code;
+    EndProcess(code);
 }

@@ -36,13 +36,6 @@ enum : int16_t { kFontSlots = 32 };
 // Set by the message loop when it has seen the game thread's exit report. Window thread only.
 bool g_exitSeen = false;
 
-// Ends the process without running static destructors: the game thread may still be alive, and
-// nothing may be torn down under it. Logs are written unbuffered; stdio is flushed here.
-[[noreturn]] void EndProcess(int code) {
-    std::fflush(nullptr);
-    _exit(code);
-}
-
 bool InputLocked() { return MAIN_InputLock.load(std::memory_order_acquire) != 0; }
 void LockInput() { MAIN_InputLock.fetch_or(1, std::memory_order_acq_rel); }
 void UnlockInput() { MAIN_InputLock.fetch_and(0, std::memory_order_acq_rel); }
@@ -127,6 +120,15 @@ IOEVE* MakeEvent(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
 }
 
 } // namespace
+
+// Without static destructors or exit handlers: the game thread, or a thread the start-up began
+// ahead (the default font), may still be alive, and nothing may be torn down under it; the font
+// libraries free their shared tables in exit handlers. Logs are written unbuffered; stdio is
+// flushed here.
+void EndProcess(int code) {
+    std::fflush(nullptr);
+    _exit(code);
+}
 
 // ---- The application flag word --------------------------------------------------------------
 

@@ -96,6 +96,9 @@ enum : int { MAIN_START_FAILED = 1 };
 int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* commandLine, int showCommand);
 plat::LRESULT MainWndProc(plat::HWND window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 
+// Ends the process with the code at once, as the orderly end and a failed start-up do.
+[[noreturn]] void EndProcess(int code);
+
 // 0 or -1.
 int16_t PrimaryInit();
 int16_t SecondaryInit();
