@@ -193,6 +193,11 @@ ChildEnd RunProgram(const std::string& program, const std::string& dir, std::vec
         if (chdir(dir.c_str()) != 0) _exit(90);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // A session bus that cannot be there. Without one, a video start-up with a display named
+        // launches a bus itself, by a fork while the program's other threads run: under the address
+        // sanitizer that child can hang for good on an allocator lock one of them held at the fork,
+        // and the program waits on the child.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/no-session-bus").c_str(), 1);
         umask(022);
         for (const EnvVar& e : env) {
             if (e.value) setenv(e.name, e.value, 1);
