@@ -188,6 +188,7 @@ struct EnvVar {
 
 // Starts a built program in `dir` (headless unless `env` says otherwise); ends after at most 30 s.
 ChildEnd RunProgram(const std::string& program, const std::string& dir, std::vector<EnvVar> env = {}) {
+    const std::string noBus = "unix:path=" + dir + "/no-session-bus";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(90);
@@ -197,7 +198,7 @@ ChildEnd RunProgram(const std::string& program, const std::string& dir, std::vec
         // launches a bus itself, by a fork while the program's other threads run: under the address
         // sanitizer that child can hang for good on an allocator lock one of them held at the fork,
         // and the program waits on the child.
-        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir + "/no-session-bus").c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
         umask(022);
         for (const EnvVar& e : env) {
             if (e.value) setenv(e.name, e.value, 1);
