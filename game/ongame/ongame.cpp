@@ -638,7 +638,8 @@ void ONGAME::Exit()
         for (int16_t i = 0; i < kSettleFrames; ++i) objects->ProcessFrame(unitPictures, 0, nullptr);
     }
 
-    // 2. Requester and selection.
+    // 2. The player is handed back, requester and selection.
+    EndPlay();
     if (global && global->requester) global->CloseRequester(this);
     if (select) {
         select->Select(nullptr);

@@ -299,6 +299,12 @@ private:
     void InstallHooks();
     static void ClearHooks();
 
+    // ---- turns, victory and defeat (ongame_turn.cpp)
+    // The mission is over on this station (won, lost or left): a computer's turn stops where it
+    // is and the local player is the current player again. What follows the mission (the won
+    // mission's store, the campaign map, its saves) is the player's whatever turn it ended in.
+    void EndPlay();
+
     // ---- orders from other stations (ongame_check.cpp)
     uint8_t readyPlayers = 0;   // bit n: player n has reported ready
     // 1 on a client of a network game: its fire orders are sent and take effect when the server's

@@ -146,7 +146,8 @@ void ONGAME::Tick()
     GLOBALDATA_BASE* global = GlobalData;
     if (!global || !IsInitialised()) return;
 
-    if (computer) computer->Tick();
+    // A won or lost mission stops the computer's turn where it is.
+    if (computer && result == ONGAME_PLAYING) computer->Tick();
     // A network game's flow does one step of its work per tick.
     if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->Step();
     if (command) command->RunHeld();

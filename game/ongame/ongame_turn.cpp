@@ -87,6 +87,8 @@ int16_t ONGAME::NextTurn(int16_t flag)
 {
     (void)flag;
     if (!GlobalData || !GlobalData->playerCtrl) return 0;
+    // A won or lost mission only waits for its requester to be closed: no turn starts any more.
+    if (result != ONGAME_PLAYING) return 0;
 
     if (IsNetworkGame(this)) {
         // The station reports the end of the turn; the server may start the next one at once.
@@ -202,6 +204,7 @@ void ONGAME::GameLost(SK_PLAYER* player)
     char text[kLostTextSize];
     std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(player->GetIndex()) + 1);
     result = ONGAME_RESULT_LOST;
+    EndPlay();
     if (OpenModal(CreateInfoRequesterText(InfoPicture(this), buttonLib, text))) {
         GlobalData->redraw.SetFlags(0x128);
     } else {
@@ -236,6 +239,7 @@ void ONGAME::GameWon(SK_PLAYER* player)
     if (GlobalData->itemCtrl) GlobalData->itemCtrl->NumberItems(next);
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
     result = ONGAME_RESULT_WON;
+    EndPlay();
     if (OpenModal(CreateInfoRequester(InfoPicture(this), buttonLib, kTextWon))) {
         GlobalData->redraw.SetFlags(0x128);
     } else {
@@ -244,6 +248,14 @@ void ONGAME::GameWon(SK_PLAYER* player)
     }
     PlayMessageSound(kSoundWon);
     if (aims) aims->Disable();
+}
+
+void ONGAME::EndPlay()
+{
+    computerTurn = 0;
+    // The players are gone when the battlefield objects were freed before the screen.
+    if (!GlobalData || !GlobalData->playerCtrl || !localPlayer) return;
+    GlobalData->currentPlayer = localPlayer;
 }
 
 int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)

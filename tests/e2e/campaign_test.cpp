@@ -7,6 +7,9 @@
 // the mission group with + and - and walks all missions of both demo campaigns (each mission ends
 // as won at its first pass, the first with a unit of the group damaged) to the end pictures and
 // back to the main menu, counting the player's units, the reserve and the stock in each mission.
+// A third run loses the first mission to the computer in the computer's turn, the player only
+// ending turns and closing requesters, and goes on over the campaign map (saved there) into the
+// mission again with the whole group.
 // The screens are told apart by their pictures in the demo data; every run ends with the memory
 // report clean.
 #include "computer.h"
@@ -42,6 +45,7 @@
 #include "map.h"
 #include "objctrl.h"
 #include "ongame.h"
+#include "ongameaccess.h"
 #include "ptime.h"
 #include "requestr.h"
 #include "savegame.h"
@@ -336,6 +340,72 @@ private:
     static int missions_;
 };
 int WinningAtOnce::missions_ = 0;
+
+// The player who only ends turns: each requester that takes input is closed with Esc (as its OK
+// closes it), each of the player's turns ended with the end-turn button once the units stand
+// still. The lost message is read for a minute of game time first. Each mission's forces are
+// noted at its start; the decision is noted with whether it came in the computer's turn and the
+// turn counter then, and the counter is noted again at every later pass.
+class EndingTurns : public ONGAME {
+public:
+    using ONGAME::ONGAME;
+    void Tick() override
+    {
+        GLOBALDATA_BASE* g = GlobalData;
+        const bool computerBefore = IsComputerTurn() != 0;
+        Decided(lastComputer_);   // in the flow's handling since the last pass
+        ONGAME::Tick();
+        Decided(computerBefore);
+        lastComputer_ = IsComputerTurn() != 0;
+        if (decidedAt_ != 0) {
+            const int16_t turns = g->playerCtrl->GetCurrentIndex();
+            if (turns != lastTurns_) {
+                lastTurns_ = turns;
+                Note("end.txt", decision_ + " " + std::to_string(turns));
+            }
+        }
+        if (++pass_ % 4 != 0) return;
+        if (pass_ == 4) NoteForces(false);
+        if (g->requester) {
+            if (g->requester->IgnoresInput()) return;
+            if (decidedAt_ != 0 && plat::GetTickCount() - decidedAt_ < 60000) return;
+            MainWndProc(nullptr, plat::WM_CHAR, 27, 0);
+            return;
+        }
+        if (g->GetFlowCommand() != 0 || !CanUserAct() || g->currentPlayer != g->playerCtrl->GetPlayer(0)) return;
+        if (!g->currentPlayer->GetUnitList()->AllUnitsIdle()) return;
+        for (uint32_t i = 0; i < (BUTTONS_ONGAME_PANEL.count & 0xFFFFu); ++i) {
+            const CLICKIT_RECORD& b = BUTTONS_ONGAME_PANEL.records[i];
+            if (b.id == kEndTurnButton) Click(b.x + b.width / 2, b.y + b.height / 2);
+        }
+    }
+
+private:
+    void Decided(bool inComputersTurn)
+    {
+        const int16_t result = OngameTestAccess::result(this);
+        if (decidedAt_ != 0 || result == ONGAME_PLAYING) return;
+        decidedAt_ = plat::GetTickCount() | 1u;
+        lastTurns_ = GlobalData->playerCtrl->GetCurrentIndex();
+        decision_ = std::string(result == ONGAME_RESULT_LOST ? "lost" : "won") +
+                    (inComputersTurn ? " computer " : " player ") + std::to_string(lastTurns_);
+        Note("end.txt", decision_ + " " + std::to_string(lastTurns_));
+    }
+    static void Note(const std::string& name, const std::string& text)
+    {
+        const std::string temp = g_dir + "/" + name + ".tmp";
+        if (FILE* f = std::fopen(temp.c_str(), "w")) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+            std::rename(temp.c_str(), (g_dir + "/" + name).c_str());
+        }
+    }
+    int pass_ = 0;
+    bool lastComputer_ = false;
+    uint32_t decidedAt_ = 0;
+    int16_t lastTurns_ = 0;
+    std::string decision_;
+};
 
 std::atomic<int> g_missions{0};
 
@@ -636,6 +706,65 @@ void LoadedBackProbe(Pictures p)
     });
 }
 
+// The campaign map's unit icon bar and reserve grid as the screen shows them.
+std::vector<uint16_t> Troops(const plat::ScreenShot& s)
+{
+    std::vector<uint16_t> v;
+    const int barX = BIGMAP_ICONBAR_X, barY = BIGMAP_ICONBAR_Y, gridX = BIGMAP_GRID_X, gridY = BIGMAP_GRID_Y;
+    for (int y = barY; y < barY + int(UNITLIST_BAR_STEP) && y < 480; ++y)
+        for (int x = barX; x < barX + int(UNITLIST_BAR_POSITIONS) * int(UNITLIST_BAR_STEP); ++x) v.push_back(s.At(x, y));
+    for (int y = gridY; y < gridY + int(UNITLIST_GRID_ROWS) * int(UNITLIST_GRID_DY); ++y)
+        for (int x = gridX; x < gridX + int(UNITLIST_GRID_COLUMNS) * int(UNITLIST_GRID_DX); ++x) v.push_back(s.At(x, y));
+    return v;
+}
+
+// The first mission played by a player who only ends turns until it is lost; on the campaign map
+// that comes back the group and the reserve show as on the new campaign's map ("troops"), the map
+// is saved with S and Enter in the requester, and Nordpass is started again.
+void LostProbe(Pictures p)
+{
+    Walk(p, [&](Road& road) {
+        if (!road.NewGame() || !road.Map("map")) return;
+        testsupport::WaitTicks(1000);
+        plat::ReadVisibleScreen(&road.shot);
+        const std::vector<uint16_t> troops = Troops(road.shot);
+        road.Start(testsupport::kFirstPlaceClick.x, testsupport::kFirstPlaceClick.y);
+        if (!road.Story(kInt1, "int")) return;
+        if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
+        // The mission takes its turns: an hour on the program's clock at most.
+        if (!road.Await([&](const plat::ScreenShot& s) { return IsMap(s, p); }, "map", 3600000)) return;
+        testsupport::WaitTicks(1000);
+        plat::ReadVisibleScreen(&road.shot);
+        road.seen += Troops(road.shot) == troops ? "troops " : "no-troops ";
+        Note(road.seen);
+        // S opens the save requester; Enter takes its name. An Enter that comes before the
+        // requester is open is given again.
+        plat::InjectKey(road.Window(), 'S', true, "s");
+        plat::InjectKey(road.Window(), 'S', false);
+        auto saved = [] { return ReadFile(g_dir + "/sk.SAV").size() == SAVEGAME_CAMPAIGN_FILE_SIZE; };
+        for (int tries = 0; tries < 60 && !saved(); ++tries) {
+            testsupport::WaitTicks(1000);
+            if (saved()) break;
+            plat::InjectKey(road.Window(), plat::VK_RETURN, true);
+            plat::InjectKey(road.Window(), plat::VK_RETURN, false);
+        }
+        road.seen += saved() ? "saved " : "not-saved ";
+        Note(road.seen);
+        testsupport::WaitTicks(3000);
+        road.Start(testsupport::kFirstPlaceClick.x, testsupport::kFirstPlaceClick.y);
+        if (!road.Story(kInt1, "int")) return;
+        if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
+        // The mission's forces are noted on its first passes.
+        for (int tries = 0; tries < 120; ++tries) {
+            std::istringstream lines(ReadFile(g_dir + "/forces.txt"));
+            int n = 0;
+            for (std::string line; std::getline(lines, line);) ++n;
+            if (n >= 2) break;
+            testsupport::WaitTicks(500);
+        }
+    });
+}
+
 void MakeDemo(const TempDir& dir, Pictures* p)
 {
     testsupport::MakeDemoData(dir);
@@ -766,6 +895,47 @@ TEST(Campaign, BackFromTheBriefingTheMapOfALoadedSaveKeepsTheArrangedGroup)
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     EXPECT_EQ("menu map bare int-back map place int out map bare ", ReadFile(dir.file("probe.txt")));
     EXPECT_EQ("1/1 3/9 4/13 5/30 101/1 102/5 103/30 | 0 | r 2 | s 3\n", ReadFile(dir.file("forces.txt")));
+    ExpectCleanEnd(dir, end);
+}
+
+// A mission lost in the computer's turn keeps the campaign's troops: the player only ends turns
+// and closes requesters until the computer decides the first mission in its turn; no turn starts
+// after that. The campaign map shows the group and the reserve as before the mission, its save
+// holds them (a group of 3, a reserve of 1), and the mission started again fields the whole group
+// beside its own units with the same reserve and stock.
+TEST(Campaign, AMissionLostInTheComputersTurnKeepsTheGroupAndTheReserve)
+{
+    TempDir dir;
+    Pictures p;
+    MakeDemo(dir, &p);
+    if (HasFatalFailure()) return;
+    const ChildEnd end = RunProgram(dir, p, Factory<EndingTurns>, LostProbe, 400);
+    ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
+    EXPECT_EQ("menu sin map int mission map troops saved int mission ", ReadFile(dir.file("probe.txt")))
+        << ReadFile(dir.file("end.txt"));
+    // Lost in the computer's turn, and the turn counter did not move after that.
+    const std::string decided = ReadFile(dir.file("end.txt"));
+    char result[8] = {}, turn[12] = {};
+    int at = -1, last = -2;
+    ASSERT_EQ(4, std::sscanf(decided.c_str(), "%7s %11s %d %d", result, turn, &at, &last)) << decided;
+    std::printf("[ NOTE     ] decided: %s\n", decided.c_str());
+    EXPECT_STREQ("lost", result);
+    EXPECT_STREQ("computer", turn);
+    EXPECT_EQ(at, last) << decided;
+    // The map's save: the group and the reserve.
+    const std::string save = ReadFile(dir.file("sk.SAV"));
+    ASSERT_EQ(SAVEGAME_CAMPAIGN_FILE_SIZE, save.size());
+    auto u16 = [&](size_t at) { return int(uint8_t(save[at]) | (uint8_t(save[at + 1]) << 8)); };
+    EXPECT_EQ(3, u16(SAVEGAME_HEADER_SIZE + STORE_OFS_DEPLOYED_COUNT));
+    EXPECT_EQ(1, u16(SAVEGAME_HEADER_SIZE + STORE_OFS_RESERVE_COUNT));
+    // Both times the mission fields the group (1, 2, 3) with its own units, the reserve (4) stays.
+    std::istringstream forces(ReadFile(dir.file("forces.txt")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(forces, line);) lines.push_back(line);
+    ASSERT_EQ(2u, lines.size()) << ReadFile(dir.file("forces.txt"));
+    EXPECT_EQ(0u, lines[0].find("1/1 2/5 3/9 101/1 102/5 103/30 | ")) << lines[0];
+    EXPECT_NE(std::string::npos, lines[0].find(" | r 4 | ")) << lines[0];
+    EXPECT_EQ(lines[0], lines[1]);
     ExpectCleanEnd(dir, end);
 }
 

@@ -21,10 +21,13 @@
 #include "libtest.h"
 #include "location.h"
 #include "objctrl.h"
+#include "ongameaccess.h"
 #include "ongametest.h"
+#include "ptime.h"
 #include "savegame.h"
 #include "skplayer.h"
 #include "szenario.h"
+#include "testsupport.h"
 #include "unit.h"
 #include "unitlist.h"
 #include "unitview.h"
@@ -286,6 +289,139 @@ TEST_F(CampaignGroupTest, OnlyAWonMissionWritesItsGroupAndStockIntoTheStore)
         EXPECT_EQ(stock, size_t(store[STORE_OFS_ITEM_COUNT] | (store[STORE_OFS_ITEM_COUNT + 1] << 8)));
         EXPECT_GT(stock, 0u);
         EXPECT_GT(group, 3u);   // the group and the mission's own units
+    }
+}
+
+// The group and the reserve the store holds.
+std::pair<int, int> StoreCounts()
+{
+    const uint8_t* store = reinterpret_cast<const uint8_t*>(GlobalData->store);
+    return {store[STORE_OFS_DEPLOYED_COUNT] | (store[STORE_OFS_DEPLOYED_COUNT + 1] << 8),
+            store[STORE_OFS_RESERVE_COUNT] | (store[STORE_OFS_RESERVE_COUNT + 1] << 8)};
+}
+
+UNIT* AnyUnit(uint32_t tag)
+{
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
+        for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
+            if (u->GetTag() == tag) return u;
+    }
+    return nullptr;
+}
+
+// A mission that ends in the computer's turn: lost as its aims decide it (the player's two ground
+// vehicles gone), won (the enemy's command bunker destroyed, as the player's opportunity fire
+// destroys it, while a unit of the group carries a stock item), or left by the game menu. The
+// campaign stays the player's: the map after it shows the group (the survivors after the win) and
+// the reserve, a save of it holds them and loads them back, and the next mission fields the group;
+// the item carried at the win comes back into the stock.
+TEST_F(CampaignGroupTest, AMissionEndedInTheComputersTurnLeavesTheGroupAndTheReserveToThePlayer)
+{
+    enum End { kLost, kWon, kLeft };
+    for (const End end : {kLost, kWon, kLeft}) {
+        SCOPED_TRACE(end == kLost ? "lost" : (end == kWon ? "won" : "left"));
+        ASSERT_TRUE(OpenMap(0, -1)->IsInitialised());
+        const std::map<uint32_t, int16_t> group = Units(true), reserve = Units(false);
+        ASSERT_EQ(3u, group.size());
+        ASSERT_EQ(1u, reserve.size());
+        ASSERT_NO_FATAL_FAILURE(StartPlace(0));
+        ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+        ASSERT_TRUE(game_->IsInitialised());
+        GLOBALDATA_BASE* global = GlobalData;
+        SK_PLAYER* local = game_->GetLocalPlayer();
+        auto pass = [&] {
+            plat::AdvanceTestClock(20);
+            game_->Tick();
+            return game_->HandleMenuAction();
+        };
+
+        // Before the win a unit of the group takes an item out of the stock.
+        size_t carried = 0;
+        if (end == kWon) {
+            PTRARY* items = global->itemCtrl->GetItems();
+            for (int32_t i = 0; i < items->GetCapacity() && !carried; ++i) {
+                ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i));
+                if (!item || !item->IsInStock() || item->GetOwner() != local) continue;
+                for (const auto& [tag, type] : group) {
+                    EquipItemInUnit(item, Unit(tag), 1);
+                    if (item->GetCarrier() == Unit(tag)) {
+                        carried = 1;
+                        break;
+                    }
+                }
+            }
+            ASSERT_EQ(1u, carried) << "no unit of the group could take an item";
+        }
+
+        // The computer's turn, under way.
+        global->SetFlowCommand(FLOW_ENDTURN);
+        game_->HandleMenuAction();
+        ASSERT_EQ(1, game_->IsComputerTurn());
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(0, pass());
+        ASSERT_NE(local, global->currentPlayer);
+
+        std::map<uint32_t, int16_t> next = group;
+        int16_t won = -1;
+        size_t stock = 0;
+        if (end == kLeft) {
+            global->SetFlowCommand(FLOW_LEAVE);
+            ASSERT_EQ(1, game_->HandleMenuAction());
+        } else {
+            for (const uint32_t tag : end == kWon ? std::vector<uint32_t>{1004} : std::vector<uint32_t>{101, 102}) {
+                // As a shot that destroys it: the aims hear of it, the unit goes.
+                ASSERT_NE(nullptr, AnyUnit(tag)) << tag;
+                game_->GetAims()->UnitDestroyed(tag);
+                game_->DestroyUnit(AnyUnit(tag));
+            }
+            for (int i = 0; i < 200 && OngameTestAccess::result(game_) == ONGAME_PLAYING; ++i) ASSERT_EQ(0, pass());
+            ASSERT_EQ(end == kWon ? ONGAME_RESULT_WON : ONGAME_RESULT_LOST, OngameTestAccess::result(game_));
+            if (end == kWon) {
+                next = Units(true);
+                won = 1;
+                stock = StockItems() + carried;
+            }
+            // The player closes the requester; the mission ends.
+            global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+            int left = 0;
+            for (int i = 0; i < 10 && !left; ++i) left = pass();
+            ASSERT_EQ(1, left);
+        }
+        if (end == kWon) {
+            EXPECT_EQ(next.size(), size_t(StoreCounts().first));
+            const uint8_t* store = reinterpret_cast<const uint8_t*>(global->store);
+            EXPECT_EQ(stock, size_t(store[STORE_OFS_ITEM_COUNT] | (store[STORE_OFS_ITEM_COUNT + 1] << 8)));
+        }
+        EndMission();
+
+        // The campaign map: the group and the reserve are the player's, in the map and in its save.
+        ASSERT_TRUE(OpenMap(1, won)->IsInitialised());
+        EXPECT_EQ(global->playerCtrl->GetPlayer(0), global->currentPlayer);
+        EXPECT_EQ(next, Units(true));
+        EXPECT_EQ(reserve, Units(false));
+        testsupport::TempDir dir;
+        ASSERT_EQ(0, global->SaveCampaign(dir.file("map.sav").c_str()));
+        EXPECT_EQ(std::make_pair(int(next.size()), int(reserve.size())), StoreCounts());
+        CloseMap();
+        ASSERT_EQ(0, global->LoadGame(dir.file("map.sav").c_str()));
+        ASSERT_EQ(0, global->IsIngameSave());
+        ASSERT_TRUE(OpenMap(2, -1)->IsInitialised());
+        EXPECT_EQ(next, Units(true));
+        EXPECT_EQ(reserve, Units(false));
+
+        // The next mission (the next place after the win, the same one else) fields the group.
+        ASSERT_NO_FATAL_FAILURE(StartPlace(end == kWon ? 1 : 0));
+        ASSERT_NE(nullptr, StartMission(end == kWon ? 2 : 1, ONGAME_NEW));
+        ASSERT_TRUE(game_->IsInitialised());
+        EXPECT_EQ(Joined(next, OwnUnits()), Units(true));
+        if (end == kWon) {
+            std::map<int16_t, int> expected = OwnStock();
+            size_t own = 0;
+            for (const auto& [type, n] : expected) own += size_t(n);
+            EXPECT_EQ(own + stock, StockItems());
+        }
+        EndMission();
+        global->FreeLoadedGame();
     }
 }
 

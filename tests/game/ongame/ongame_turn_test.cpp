@@ -573,6 +573,82 @@ TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelected
     EXPECT_EQ(0, differing) << "the panel still shows another unit";
 }
 
+// A unit of any player by its tag.
+UNIT* AnyUnit(uint32_t tag)
+{
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
+        for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
+            if (u->GetTag() == tag) return u;
+    }
+    return nullptr;
+}
+
+// Mission 1 lost in the computer's turn as its aims decide it (both of the player's ground
+// vehicles gone), or won in it (the enemy's command bunker destroyed, as the player's opportunity
+// fire destroys it). From then on the mission only waits for its requester: the computer's turn
+// stops where it is, the player is the current player again, and no turn starts, neither by the computer's end of turn nor by an end of turn that came in the
+// pass of the decision; not in twice the time a whole computer turn took before.
+TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAndThePlayerIsBack)
+{
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        StartMission(1, ONGAME_NEW);
+        ASSERT_TRUE(game_->IsInitialised());
+        GLOBALDATA_BASE* global = GlobalData;
+        SK_PLAYER* local = game_->GetLocalPlayer();
+        auto pass = [&] {
+            plat::AdvanceTestClock(20);
+            game_->Tick();
+            game_->HandleMenuAction();
+        };
+
+        // A whole turn of the computer, and the player's turn requester closed.
+        ASSERT_NO_FATAL_FAILURE(HandTheTurnToTheComputer());
+        int turnPasses = 0;
+        for (; turnPasses < 20000 && global->currentPlayer != local; ++turnPasses) pass();
+        ASSERT_EQ(local, global->currentPlayer);
+        for (int i = 0; i < 100 && global->IsRequesterOpen(); ++i) {
+            if (!global->requester->IgnoresInput()) global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+            pass();
+        }
+        ASSERT_FALSE(global->IsRequesterOpen());
+
+        // The next turn of the computer, under way when the mission is decided.
+        ASSERT_NO_FATAL_FAILURE(HandTheTurnToTheComputer());
+        SK_PLAYER* opponent = global->currentPlayer;
+        for (int i = 0; i < 50; ++i) pass();
+        ASSERT_EQ(opponent, global->currentPlayer);
+        ASSERT_EQ(1, game_->IsComputerTurn());
+        for (const uint32_t tag : won ? std::vector<uint32_t>{1004} : std::vector<uint32_t>{101, 102}) {
+            // As a shot that destroys it: the aims hear of it, the unit goes.
+            UNIT* unit = AnyUnit(tag);
+            ASSERT_NE(nullptr, unit) << tag;
+            game_->GetAims()->UnitDestroyed(tag);
+            game_->DestroyUnit(unit);
+        }
+        const int16_t decided = won ? ONGAME_RESULT_WON : ONGAME_RESULT_LOST;
+        for (int i = 0; i < 200 && OngameTestAccess::result(game_) == ONGAME_PLAYING; ++i) pass();
+        ASSERT_EQ(decided, OngameTestAccess::result(game_));
+        ASSERT_TRUE(global->IsRequesterOpen());
+        EXPECT_EQ(local, global->currentPlayer);
+        EXPECT_EQ(0, game_->IsComputerTurn());
+
+        const int16_t turns = global->playerCtrl->GetCurrentIndex();
+        testsupport::ClearGameLog();
+        global->SetFlowCommand(FLOW_ENDTURN);
+        for (int i = 0; i < 2 * turnPasses + 100; ++i) pass();
+        EXPECT_FALSE(testsupport::GameLogged(LOG_INFO, "MODE CHANGED"));
+        EXPECT_FALSE(testsupport::GameLogged(LOG_DEBUG, "COM: >>>>>>>>>>"));
+        EXPECT_FALSE(testsupport::GameLogged(LOG_DEBUG, "COM: waiting"));
+        EXPECT_EQ(turns, global->playerCtrl->GetCurrentIndex());
+        EXPECT_EQ(local, global->currentPlayer);
+        EXPECT_EQ(0, game_->IsComputerTurn());
+        EXPECT_EQ(decided, OngameTestAccess::result(game_));
+        EXPECT_TRUE(global->IsRequesterOpen());
+    }
+}
+
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
 {
     ASSERT_TRUE(game_->IsInitialised());
