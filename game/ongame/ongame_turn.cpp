@@ -200,6 +200,8 @@ int16_t ONGAME::CheckPlayerLost(SK_PLAYER* player)
 void ONGAME::GameLost(SK_PLAYER* player)
 {
     if (!GlobalData || !player) return;
+    // A decided mission stays decided: fire still under way behind the requester changes nothing.
+    if (result != ONGAME_PLAYING) return;
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
     char text[kLostTextSize];
     std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(player->GetIndex()) + 1);

@@ -646,6 +646,20 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         EXPECT_EQ(0, game_->IsComputerTurn());
         EXPECT_EQ(decided, OngameTestAccess::result(game_));
         EXPECT_TRUE(global->IsRequesterOpen());
+
+        // What is still under way behind the requester does not decide it again: the other
+        // side's aim met, or the player's last units destroyed.
+        for (const uint32_t tag : won ? std::vector<uint32_t>{101, 102} : std::vector<uint32_t>{1004}) {
+            UNIT* unit = AnyUnit(tag);
+            game_->GetAims()->UnitDestroyed(tag);
+            if (!unit) continue;   // the computer's turn may have destroyed it already
+            game_->DestroyUnit(unit);
+        }
+        UNIT_LIST* own = local->GetUnitList();
+        while (UNIT* unit = own ? own->FirstUnit() : nullptr) game_->DestroyUnit(unit);
+        for (int i = 0; i < 200; ++i) pass();
+        EXPECT_EQ(decided, OngameTestAccess::result(game_));
+        EXPECT_EQ(local, global->currentPlayer);
     }
 }
 
