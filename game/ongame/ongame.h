@@ -368,6 +368,9 @@ private:
 
     // ---- loop (ongame_loop.cpp): 1 when the last Draw presented a frame
     uint8_t presented = 0;
+    // 1 when the last Draw showed a requester; 1 when another has been opened in its place since
+    uint8_t requesterShown = 0;
+    uint8_t requesterSwapped = 0;
 };
 
 // ---- set-up and tear-down (ongame.cpp)

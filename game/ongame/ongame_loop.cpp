@@ -89,6 +89,7 @@ GFXOBJ16_SURFACE* ONGAME_Picture(FCFLIB_GFXOBJ* library, int32_t index)
 int16_t ONGAME::OpenModal(REQUESTER* requester)
 {
     if (!requester || !GlobalData) return 0;
+    if (requesterShown) requesterSwapped = 1;
     GlobalData->OpenRequester(this, requester, REQUESTER::Input);
     GlobalData->redraw.SetFlags(REDRAW_REQUESTER);
     return 1;
@@ -222,7 +223,12 @@ void ONGAME::Draw()
     KELBASE& redraw = global->redraw;
     GFXOBJ16_SURFACE* screen = App.gfx ? App.gfx->drawScreen : nullptr;
 
-    global->KeepRequesterRedraw();
+    // While a requester is open only the requester is drawn. One that took the place of another
+    // since the last frame may be smaller: what the first covered is drawn again under it.
+    if (requesterSwapped) redraw.SetFlags(uint32_t(kAfterRequester) | REDRAW_REQUESTER);
+    else global->KeepRequesterRedraw();
+    requesterSwapped = 0;
+    requesterShown = global->IsRequesterOpen() ? 1 : 0;
     if (redraw.TestFlags(REDRAW_SIDEPANEL)) DrawSidePanel();
     if (redraw.TestFlags(REDRAW_SELECTION) && select) select->DrawPanel();
     if (map && minimap) {
@@ -387,6 +393,7 @@ void ONGAME::OpenFileRequester(uint16_t purpose)
     REQUESTER* requester = CreateSaveGameRequester(buttonLib, title ? title : "");
     if (!requester) return;
     global->SetFileRequestPurpose(purpose);
+    if (requesterShown) requesterSwapped = 1;
     global->OpenRequester(this, requester, SAVEGAME_REQUESTER::Input);
     global->redraw.SetFlags(REDRAW_REQUESTER);
 }

@@ -12,6 +12,7 @@
 #include "computer.h"
 #include "fieldhook.h"
 #include "gfxsys.h"
+#include "inforeq.h"
 #include "gfxtest.h"
 #include "gfxobj16.h"
 #include "select.h"
@@ -661,6 +662,48 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         EXPECT_EQ(decided, OngameTestAccess::result(game_));
         EXPECT_EQ(local, global->currentPlayer);
     }
+}
+
+// A requester that takes the place of the open game menu (the turn comes back, the mission is
+// decided) is drawn over the map as a requester opened over the map alone: nothing of the larger
+// menu stays on screen around it.
+TEST_F(TurnMissionTest, ARequesterInThePlaceOfTheGameMenuLeavesNothingOfTheMenuAround)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    auto info = [&] {
+        return game_->OpenModal(CreateInfoRequester(ONGAME_Picture(game_->GetPictureLib(), 5), game_->GetButtonLib(), 0x70));
+    };
+    auto frame = [&] {
+        game_->Draw();
+        return testsupport::SurfacePixels(*screen);
+    };
+    global->redraw.SetFlags(REDRAW_ALL);
+    frame();
+
+    global->SetFlowCommand(FLOW_GAMEMENU);
+    game_->HandleMenuAction();
+    ASSERT_TRUE(global->IsRequesterOpen());
+    const std::vector<uint16_t> menu = frame();
+    ASSERT_EQ(1, info());
+    const std::vector<uint16_t> swapped = frame();
+
+    global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
+    game_->HandleMenuAction();
+    ASSERT_FALSE(global->IsRequesterOpen());
+    frame();
+    ASSERT_EQ(1, info());
+    const std::vector<uint16_t> alone = frame();
+
+    ASSERT_EQ(alone.size(), swapped.size());
+    int differing = 0, fromMenu = 0;
+    for (size_t i = 0; i < alone.size(); ++i) {
+        differing += swapped[i] != alone[i];
+        fromMenu += swapped[i] != alone[i] && swapped[i] == menu[i];
+    }
+    ASSERT_NE(menu, alone) << "the game menu showed";
+    EXPECT_EQ(0, differing) << fromMenu << " of them as the game menu showed them";
 }
 
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
