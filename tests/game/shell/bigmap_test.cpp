@@ -592,6 +592,55 @@ TEST_F(BigMapSaveTest, ThePanelShowsTheChosenUnitOrPlaceAgainAfterTheSaveRequest
     }
 }
 
+// A load that fails says so, as a save that fails does, and leaves the campaign on the map as it
+// was; a load given up with Abbruch says nothing.
+TEST_F(BigMapSaveTest, ALoadThatFailsSaysSoAndTheMapGoesOn)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+    GlobalData->ClearFlowCommand();
+    std::string damaged = testsupport::ReadFile(dir_.file("camp.SAV"));
+    damaged[SAVEGAME_HEADER_SIZE + STORE_OFS_DEPLOYED + 2] = 99;   // a unit of type 99
+    struct File {
+        const char* name;
+        std::string bytes;
+    };
+    const File files[] = {
+        {"notes.txt", "Dies ist kein Spielstand.\n"},
+        {"damaged.SAV", damaged},
+        {"half.SAV", testsupport::ReadFile(dir_.file("camp.SAV")).substr(0, 1000)},
+    };
+    for (const File& f : files) {
+        std::FILE* out = std::fopen(dir_.file(f.name).c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
+        std::fclose(out);
+    }
+    const std::string state = State();
+    for (const char* name : {"notes.txt", "damaged.SAV", "half.SAV", "missing.SAV", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(0, ThroughRequester('L', name));
+        EXPECT_FALSE(GlobalData->IsRequesterOpen());
+        EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+        EXPECT_EQ(SAVEGAME_TEXT_NOT_LOADED, GlobalData->messageTextId);
+        EXPECT_EQ(state, State());
+        GlobalData->ClearFlowCommand();
+    }
+    // Given up: nothing is said.
+    IOEVE k = CharEvent('L');
+    BIG_MAP::Input(&k);
+    EXPECT_EQ(0, map_->HandleFlowCommand());
+    IOEVE escape = CharEvent(27);
+    SAVEGAME_REQUESTER::Input(&escape);
+    GlobalData->PollRequester();
+    ASSERT_EQ(FLOW_FILEREQ_DONE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(0, map_->HandleFlowCommand());
+    EXPECT_EQ(0, GlobalData->GetFlowCommand());
+    // The game's own save still loads.
+    EXPECT_EQ(1, ThroughRequester('L', "camp.SAV"));
+    EXPECT_EQ(FLOW_LOADED_MAP, GlobalData->GetFlowCommand());
+}
+
 // A chosen path longer than the path buffer is neither cut nor used: the save fails and says so.
 TEST_F(BigMapSaveTest, APathLongerThanTheBufferIsASaveThatFailed)
 {
