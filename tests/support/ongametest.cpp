@@ -236,7 +236,8 @@ void OngameEnvTest::MakeWindowFonts()
 
 void OngameEnvTest::TearDown()
 {
-    if (App.fontSystem) {
+    // The fonts MakeWindowFonts made go before the display they were made on.
+    if (fontWindow_ && App.fontSystem) {
         if (GlobalData && GlobalData->fonts) GlobalData->fonts->Exit();
         RemoveSystem(App.fontSystem);
         App.fontSystem = nullptr;
