@@ -72,6 +72,15 @@ int16_t InOwnersStock(ITEM_BASE* item, UNIT* unit)
     return (item->IsInStock() && !item->GetCarrier() && item->GetOwner() == unit->GetOwner()) ? 1 : 0;
 }
 
+// An item order changes what the unit can still do this turn (its allowances, movement points,
+// ammunition, weapon): the action markers shown for it were worked out before the order and go,
+// as they go after an order given on the map. A click on the unit shows what it can do now.
+void HideMarkersOf(ONGAME* screen, UNIT* unit)
+{
+    SELECT_BASE* select = screen ? screen->GetSelect() : nullptr;
+    if (select && UnitOfView(select->GetSelectedObject()) == unit) select->HideActionMarkers();
+}
+
 }
 
 // ---- use --------------------------------------------------------------------------------------
@@ -106,6 +115,7 @@ void ONGAME::UseItem(ITEM_BASE* item, UNIT* unit, int16_t local)
     const ITEMINFO_ENTRY* info = item->GetInfo();
     if (info) PlayGameSound(info->useSound);
     if (item->IsUsedUpOnUse()) RemoveItem(gamefeld, item, GlobalData ? GlobalData->objCtrl : nullptr, 0);
+    HideMarkersOf(this, unit);
     SetRedraw(REDRAW_ITEMS);
 }
 
@@ -150,6 +160,7 @@ void EquipItemInUnit(ITEM_BASE* item, UNIT* unit, int16_t local)
     }
     if (const ITEMINFO_ENTRY* info = item->GetInfo()) PlayGameSound(info->loadSound);
     if (item->GetWeapon()) PlayMessage(screen, MSG_WEAPON_LOADED);
+    HideMarkersOf(screen, unit);
     SetRedraw(REDRAW_ITEMS);
 }
 
@@ -179,6 +190,7 @@ void ONGAME::UnequipItem(ITEM_BASE* item, UNIT* unit, int16_t local)
     if (select && select->GetPanelParam() == item) select->SetPanelParam(nullptr);
     if (const ITEMINFO_ENTRY* info = item->GetInfo()) PlayGameSound(info->loadSound);
     PlayMessageSound(MSG_UNLOADED);
+    HideMarkersOf(this, unit);
     SetRedraw(REDRAW_ITEMS);
 }
 

@@ -410,17 +410,21 @@ int16_t ONGAME::FileRequesterDone()
     global->CloseRequester(this);
     global->redraw.SetFlags(kAfterFileRequester);
     global->ClearFlowCommand();
+    const bool save = global->GetFileRequestPurpose() == kPurposeSave;
     if (!chosen) {
-        // OK on a path that cannot be used is a save that failed, and says so.
-        if (accepted && global->GetFileRequestPurpose() == kPurposeSave)
-            global->PostMessage(kTextNotSaved, kSaveMessageMs);
+        // OK on a path that cannot be used is a save or a load that failed, and says so.
+        if (accepted) global->PostMessage(save ? uint16_t(kTextNotSaved) : uint16_t(SAVEGAME_TEXT_NOT_LOADED), kSaveMessageMs);
         return 0;
     }
-    if (global->GetFileRequestPurpose() == kPurposeSave) {
+    if (save) {
         global->PostMessage(global->SaveGame(MAIN_TextBuffer, aims) != 0 ? kTextNotSaved : kTextSaved, kSaveMessageMs);
         return 0;
     }
-    if (global->LoadGame(MAIN_TextBuffer) != 0) return 0;
+    if (global->LoadGame(MAIN_TextBuffer) != 0) {
+        // The refused file changed nothing; the player is told, as of a save that failed.
+        global->PostMessage(SAVEGAME_TEXT_NOT_LOADED, kSaveMessageMs);
+        return 0;
+    }
     global->SetFlowCommand(global->IsIngameSave() == 1 ? FLOW_LOADED_INGAME : FLOW_LOADED_MAP);
     global->redraw.SetFlags(REDRAW_ALL);
     return 1;

@@ -156,14 +156,16 @@ void SELECT_BASE::Select(OBJ_BASE* view)
     }
     m_selected = view;
     m_panelItem = nullptr;
-    if (m_state == 1) {
-        if (game) game->RemoveActionMarkers();
-        m_state = 0;
-    }
+    HideActionMarkers();
     Redraw(REDRAW_SELECTION | REDRAW_ITEMGRID | REDRAW_VODS);
 }
 
 void SELECT_BASE::ClickOnGround()
+{
+    HideActionMarkers();
+}
+
+void SELECT_BASE::HideActionMarkers()
 {
     if (m_state == 1) {
         if (ONGAME* game = Game()) game->RemoveActionMarkers();

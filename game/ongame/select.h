@@ -38,6 +38,9 @@ public:
     // Null deselects (the marker is parked off the map).
     void Select(OBJ_BASE* view);
     void ClickOnGround();
+    // Takes the selected unit's action markers off the map (click state 0): after any order they
+    // would offer what the unit could do before it.
+    void HideActionMarkers();
     // 1 when the press hit a carried item of the selected unit, which becomes the panel item.
     int16_t ClickItemSlot(int32_t x, int32_t y);
     void DrawPanel();

@@ -666,14 +666,19 @@ int16_t BIG_MAP::FileRequesterDone()
         BL_FREEMEM(path);
     }
     uint16_t message = 0;
-    if (requester && requester->GetResult() == 1 && global->GetFileRequestPurpose() == kPurposeSave) {
+    const bool accepted = requester && requester->GetResult() == 1;
+    if (accepted && global->GetFileRequestPurpose() == kPurposeSave) {
         // A path that does not fit is a save that failed, and says so.
         message = (!chosen || global->SaveCampaign(MAIN_TextBuffer) != 0) ? kTextNotSaved : kTextSaved;
-    } else if (chosen && global->GetFileRequestPurpose() == kPurposeLoad && global->LoadGame(MAIN_TextBuffer) == 0) {
-        global->SetFlowCommand(global->IsIngameSave() == 1 ? FLOW_LOADED_INGAME : FLOW_LOADED_MAP);
-        global->CloseRequester(this);
-        global->redraw.SetFlags(kAfterLoad);
-        return 1;
+    } else if (accepted && global->GetFileRequestPurpose() == kPurposeLoad) {
+        if (chosen && global->LoadGame(MAIN_TextBuffer) == 0) {
+            global->SetFlowCommand(global->IsIngameSave() == 1 ? FLOW_LOADED_INGAME : FLOW_LOADED_MAP);
+            global->CloseRequester(this);
+            global->redraw.SetFlags(kAfterLoad);
+            return 1;
+        }
+        // The refused file changed nothing; the player is told, as of a save that failed.
+        message = SAVEGAME_TEXT_NOT_LOADED;
     }
     global->CloseRequester(this);
     global->redraw.SetAllFlags();

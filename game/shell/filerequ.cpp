@@ -32,7 +32,6 @@ uint16_t g_drives[FILEREQ_MAX_DRIVES];
 int16_t g_driveCount = 0;
 char g_remembered[FILEREQ_DIR_SIZE + 1] = "";
 
-const int16_t kTitleX = 33, kTitleY = 20;
 const char kEscape = 27, kEnter = 13;
 
 // Copies into a buffer of FILEREQ_DIR_SIZE + 1 bytes; false (buffer unchanged) when it is longer.
@@ -267,7 +266,7 @@ int16_t GFXFileRequester::Open(const char* defaultName, const char* title)
         GlobalData->fonts->SelectFont(1);
         if (m_picture && title) {
             KELTXT_TEXT text(title);
-            text.SetPosition(kTitleX, kTitleY);
+            text.SetPosition(FILEREQ_TITLE_X, FILEREQ_TITLE_Y);
             text.Draw(GlobalData->fonts->GetStrFmt(1), m_picture);
         }
     }

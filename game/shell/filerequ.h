@@ -36,6 +36,8 @@ enum : uint16_t {
     FILEREQ_Y = 80,
     FILEREQ_WIDTH = 400,
     FILEREQ_HEIGHT = 320,
+    FILEREQ_TITLE_X = 33,            // on the requester's picture, text format 1
+    FILEREQ_TITLE_Y = 20,
     FILEREQ_LIST_X = 30,             // on the requester's picture
     FILEREQ_LIST_Y = 102,
     FILEREQ_FIELD_X = 30,

@@ -34,6 +34,10 @@ public:
     static GFXFileRequester* GetFileRequester();
 };
 
+// The global text the campaign map and the in-game screen post, like the text of a save that
+// failed, when the chosen file cannot be loaded (not a saved game, damaged, gone, a path too long).
+enum : uint16_t { SAVEGAME_TEXT_NOT_LOADED = 0x1FE };
+
 // Null when the requester cannot be made. The button library is not used.
 REQUESTER* CreateSaveGameRequester(FCFLIB_GFXOBJ* buttonLib, const char* title);
 

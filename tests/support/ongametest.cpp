@@ -21,6 +21,7 @@
 #include "globtxt.h"
 #include "ioeve.h"
 #include "itemctrl.h"
+#include "keltxt.h"
 #include "kelsnd.h"
 #include "logsys.h"
 #include "mainwin.h"
@@ -37,6 +38,7 @@
 #include "unitlist.h"
 #include "unitview.h"
 #include "voke.h"
+#include "window.h"
 #include "ongameaccess.h"
 
 #include <unistd.h>
@@ -130,6 +132,10 @@ std::string CachedDemoDir()
 
 }  // namespace
 
+namespace {
+const char* const kFontWindowClass = "Fonts test";
+}  // namespace
+
 const std::string& OngameDemoDir()
 {
     static std::unique_ptr<TempDir> dir;
@@ -208,8 +214,34 @@ void OngameEnvTest::SetUp()
     ASSERT_EQ(0, global->InitOngame());
 }
 
+void OngameEnvTest::MakeWindowFonts()
+{
+    plat::WNDCLASS wc;
+    wc.lpfnWndProc = [](plat::HWND w, uint32_t m, plat::WPARAM wp, plat::LPARAM lp) {
+        return plat::DefWindowProc(w, m, wp, lp);
+    };
+    wc.lpszClassName = kFontWindowClass;
+    ASSERT_NE(0, plat::RegisterClass(wc));
+    fontWindow_ = plat::CreateWindowEx(0, kFontWindowClass, "Fonts", plat::WS_POPUP, 0, 0, 640, 480, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, fontWindow_);
+    GFXSYS_Remove(sys_);
+    sys_ = GFXSYS_Init(fontWindow_, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
+    ASSERT_NE(nullptr, sys_);
+    App.gfx = sys_;
+    App.fontSystem = InitSystem(sys_, 32);
+    ASSERT_NE(nullptr, App.fontSystem);
+    ASSERT_EQ(0, GlobalData->fonts->Init(nullptr));
+}
+
 void OngameEnvTest::TearDown()
 {
+    // The fonts MakeWindowFonts made go before the display they were made on.
+    if (fontWindow_ && App.fontSystem) {
+        if (GlobalData && GlobalData->fonts) GlobalData->fonts->Exit();
+        RemoveSystem(App.fontSystem);
+        App.fontSystem = nullptr;
+    }
     EndMission();
     GLOBALDATA_BASE* global = GlobalData;
     if (global) {
@@ -238,6 +270,11 @@ void OngameEnvTest::TearDown()
     App.flags.ResetFlags();
     if (sys_) GFXSYS_Remove(sys_);
     sys_ = nullptr;
+    if (fontWindow_) {
+        plat::DestroyWindow(fontWindow_);
+        plat::UnregisterClass(kFontWindowClass, nullptr);
+        fontWindow_ = nullptr;
+    }
     plat::UseRealClock();
 }
 

@@ -63,9 +63,14 @@ protected:
     void EndMission();
     // Full name of a demo data file given by its DOS name ("map\\mis001.bcf").
     static std::string DemoFile(const char* dosName);
+    // Texts need the window's fonts: the display on a window, the font system and the global
+    // data's fonts, as the program makes them (the headless display has no window to measure and
+    // write with). Call from SetUp before any screen is made; TearDown undoes it.
+    void MakeWindowFonts();
 
     ONGAME* game_ = nullptr;
     GfxSystem* sys_ = nullptr;
+    plat::HWND fontWindow_ = nullptr;
     FILECTRL_ENTRY table_[PRGFILE_COUNT] = {};
 };
 

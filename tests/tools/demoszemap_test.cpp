@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "location.h"
 #include "szenario.h"
 #include "testsupport.h"
+#include "gfxtest.h"
 
 namespace {
 
@@ -70,6 +72,44 @@ TEST_F(DemoSzemapTest, LibrariesHoldWhatTheCampaignMapDraws)
         ASSERT_NE(nullptr, p) << i;
         EXPECT_GT(p->width, 4) << i;
     }
+}
+
+// The reserve's label stands whole on the side panel: below the reserve's scroll buttons, above
+// the screen's frame.
+TEST_F(DemoSzemapTest, TheReserveLabelStandsWholeBetweenItsButtonsAndTheFrame)
+{
+    FCFLIB_GFXOBJ pictures;
+    ASSERT_EQ(0, pictures.Load("gfx\\szepic.bcf", 9));
+    GFXOBJ16_SURFACE* side = pictures.GetObject(0);
+    ASSERT_NE(nullptr, side);
+    // The strip under the reserve's scroll buttons (8 back, 9 on), across both.
+    int left = 640, right = 0, top = 0;
+    for (int i = 0; i < int(BUTTONS_BIG_MAP.count & 0xFFFF); ++i) {
+        const CLICKIT_RECORD& r = BUTTONS_BIG_MAP.records[i];
+        if (r.id != 8 && r.id != 9) continue;
+        left = std::min(left, int(r.x));
+        right = std::max(right, r.x + int(r.width));
+        top = std::max(top, r.y + int(r.height));
+    }
+    ASSERT_LT(left, right);
+    const uint16_t panel = testsupport::PixelAt(*side, right + 4, top + 2);
+    // The frame's first row: up from the bottom edge beside the label until the panel shows.
+    int frame = 480;
+    while (frame > top && testsupport::PixelAt(*side, right + 4, frame - 1) != panel) --frame;
+    ASSERT_LT(frame, 480);
+    const uint16_t frameColour = testsupport::PixelAt(*side, right + 4, 479);
+    int first = 480, last = -1, count = 0;
+    for (int y = top; y < 480; ++y)
+        for (int x = left; x < right; ++x) {
+            const uint16_t c = testsupport::PixelAt(*side, x, y);
+            if (c == panel || c == frameColour) continue;
+            first = std::min(first, y);
+            last = std::max(last, y);
+            ++count;
+        }
+    ASSERT_GT(count, 20) << "the label is there";
+    EXPECT_GE(last - first + 1, 6) << "whole letters";
+    EXPECT_LT(last, frame) << "the label's rows end above the frame";
 }
 
 TEST_F(DemoSzemapTest, TheSecondCampaignFollowsTheFirstAndEndsTheGame)

@@ -96,8 +96,14 @@ int16_t Background(GFXOBJ16_MEMORY* picture)
     pen.Bevel(28, 256, 326, 18, kPanelDark, kPanelLight);
     // A rail between the page buttons.
     pen.Box(374, 122, 2, 96, kPanelLight);
-    if (Label(picture, "Verzeichnis", 64, 82, 12, kPanelLight) != 0) return -1;
-    return Label(picture, "Dateiname", 60, 240, 12, kPanelLight);
+    // The game writes the title at (33, 20) in its requester format: dark text on light beige.
+    // A light plate lies under it, wide enough for any title the row has room for.
+    pen.Box(29, 16, 342, 26, kWell);
+    pen.Bevel(28, 15, 344, 28, kPanelDark, kPanelLight);
+    // The labels stand on the panel between the wells' frames (the list's ends at row 243, the
+    // field's begins at row 256), in a colour of their own.
+    if (Label(picture, "Verzeichnis", 64, 82, 12, kAmber) != 0) return -1;
+    return Label(picture, "Dateiname", 60, 244, 12, kAmber);
 }
 
 int16_t Marker(GFXOBJ16_MEMORY* picture)

@@ -92,7 +92,8 @@ int16_t DrawSidePanel(GFXOBJ16_MEMORY* p)
     Fill(p, 502, 345, 132, 88, kSteelDark);           // the reserve
     Fill(p, 20, 437, 350, 40, kSteelDark);            // the mission group
     if (Text(p, "Feldzugskarte", 565, 322, true, 12, kText) != 0) return -1;
-    return Text(p, "Reserve", 566, 470, true, 10, kText) == 0 ? 0 : -1;
+    // Under the reserve's scroll buttons (their bottom is row 466), above the frame (row 477 on).
+    return Text(p, "Reserve", 566, 467, true, 10, kText) == 0 ? 0 : -1;
 }
 
 int16_t DrawInfoPanel(GFXOBJ16_MEMORY* p, bool open)

@@ -200,6 +200,7 @@ const Fixed kFixed[] = {
     // Saved games.
     {0x1FC, "Spiel laden"},
     {0x1FD, "Spiel speichern"},
+    {0x1FE, "Laden fehlgeschlagen!"},
     {0x1FF, "Spielstand gespeichert."},
     {0x200, "Speichern fehlgeschlagen!"},
     // Campaign map refusals.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -421,6 +422,68 @@ TEST_F(ItemOrderTest, PanelButtonsActOnlyOnTheUsersOwnUnitsWhileTheUserMayAct)
     EXPECT_EQ(unit, ammo->GetCarrier());
     game_->UnequipPanelItem(ammo, unit->GetView());
     EXPECT_EQ(nullptr, ammo->GetCarrier());
+}
+
+// An item order changes what the unit can still do: the action markers shown for it go, as they
+// go after an order given on the map, and a click on the unit shows what it can do now. A refused
+// order, or an order for another unit, leaves them where they are.
+TEST_F(ItemOrderTest, AnItemOrderTakesTheUnitsActionMarkersOffTheMap)
+{
+    SELECT_BASE* select = game_->GetSelect();
+    OBJ_BASE* view = unit->GetView();
+    ASSERT_NE(nullptr, view);
+    auto liveMarkers = [] {
+        int count = 0;
+        for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+            if (!o->game_obj || o->IsKilled()) continue;
+            const int16_t kind = o->game_obj->GetKind();
+            count += (kind >= GAME_OBJ::KIND_MARKER_MOVE && kind <= GAME_OBJ::KIND_MARKER_CREW) ? 1 : 0;
+        }
+        return count;
+    };
+    // The player clicks the unit until its markers show.
+    auto showMarkers = [&] {
+        if (select->GetSelectState() != 1) ClickOnObject(view, view->GetX(), view->GetY());
+        ASSERT_EQ(1, select->GetSelectState());
+        ASSERT_GT(liveMarkers(), 0);
+    };
+    unit->GetAction()->GetStructure()->Add(300);
+    ITEM_BASE* kit = Stock(ITEM_REPAIR);
+    ITEM_BASE* ammo = Stock(ITEM_AMMO);
+    ITEM_BASE* fuel = Stock(ITEM_FUEL);
+    UNIT* other = Place(0, 8, 9);
+    ASSERT_NE(nullptr, other);
+    ITEM_BASE* otherKit = Stock(ITEM_REPAIR);
+
+    struct Case {
+        const char* what;
+        std::function<void()> order;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"Nutzen refused: the tank is full", [&] { game_->UseSelectedItem(fuel, view); }, false},
+        {"another unit loads an item", [&] { EquipItemInUnit(otherKit, other, 0); }, false},
+        {"Nutzen", [&] { game_->UseSelectedItem(kit, view); }, true},
+        {"Einladen", [&] { game_->EquipSelectedItem(ammo, view); }, true},
+        {"Ausladen", [&] { game_->UnequipPanelItem(ammo, view); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showMarkers();
+        if (HasFatalFailure()) return;
+        const int shown = liveMarkers();
+        c.order();
+        EXPECT_EQ(c.hides ? 0 : 1, select->GetSelectState());
+        EXPECT_EQ(c.hides ? 0 : shown, liveMarkers());
+        EXPECT_EQ(view, select->GetSelectedObject()) << "the unit stays selected";
+    }
+    EXPECT_LT(unit->GetAction()->GetStructure()->GetDamage(), 300);
+    EXPECT_EQ(nullptr, ammo->GetCarrier());
+    // Gone from the map with the next frame; a click shows the unit's markers again.
+    game_->Tick();
+    showMarkers();
+    other->GetAction()->UnloadAllItems(other);
 }
 
 } // namespace

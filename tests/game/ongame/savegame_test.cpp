@@ -629,6 +629,38 @@ TEST_F(SaveGameTest, APathThatCannotBeUsedIsReportedAsNotSaved)
     EXPECT_EQ(0, g->GetFlowCommand());
 }
 
+// A load that fails says so in the mission, as a save that fails does, and the mission goes on;
+// a load given up says nothing.
+TEST_F(SaveGameTest, ALoadThatFailsSaysSoAndTheMissionGoesOn)
+{
+    ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
+    GLOBALDATA_BASE* g = GlobalData;
+    {
+        std::FILE* out = std::fopen(dir_.file("notes.txt").c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        std::fputs("Dies ist kein Spielstand.\n", out);
+        std::fclose(out);
+    }
+    const std::string tooLong(505, 'a');
+    for (const std::string& name : {std::string("notes.txt"), std::string("missing.sav"), tooLong}) {
+        SCOPED_TRACE(name.size() > 20 ? "a path too long" : name);
+        EXPECT_EQ(0, ThroughRequester(FLOW_LOADGAME, name.c_str()));
+        EXPECT_FALSE(g->IsRequesterOpen());
+        EXPECT_EQ(FLOW_MESSAGE, g->GetFlowCommand());
+        EXPECT_EQ(SAVEGAME_TEXT_NOT_LOADED, g->messageTextId);
+        EXPECT_TRUE(game_->IsInitialised());
+        g->ClearFlowCommand();
+    }
+    g->SetFlowCommand(FLOW_LOADGAME);
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    IOEVE escape = CharEvent(27);
+    SAVEGAME_REQUESTER::Input(&escape);
+    g->PollRequester();
+    ASSERT_EQ(FLOW_FILEREQ_DONE, g->GetFlowCommand());
+    EXPECT_EQ(0, game_->HandleMenuAction());
+    EXPECT_EQ(0, g->GetFlowCommand());
+}
+
 // The save requester covers the map and the left edge of the side panel (the minimap's frame and
 // label, the unit panel): once it is closed the screen is what it was before it opened.
 TEST_F(SaveGameTest, WhatTheSaveRequesterCoveredIsDrawnAgainWhenItCloses)

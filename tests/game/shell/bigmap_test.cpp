@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,13 +20,16 @@
 #include "filerequ.h"
 #include "gfxtest.h"
 #include "globdata.h"
+#include "globtxt.h"
 #include "ioeve.h"
+#include "keltxt.h"
 #include "libtest.h"
 #include "location.h"
 #include "mainwin.h"
 #include "map.h"
 #include "menus.h"
 #include "objctrl.h"
+#include "display.h"
 #include "ongametest.h"
 #include "savegame.h"
 #include "savereq.h"
@@ -589,6 +593,119 @@ TEST_F(BigMapSaveTest, ThePanelShowsTheChosenUnitOrPlaceAgainAfterTheSaveRequest
         EXPECT_NE(nullptr, Units()->GetSelected());
         EXPECT_EQ(shown, panel());
         GlobalData->ClearFlowCommand();
+    }
+}
+
+// A load that fails says so, as a save that fails does, and leaves the campaign on the map as it
+// was; a load given up with Abbruch says nothing.
+TEST_F(BigMapSaveTest, ALoadThatFailsSaysSoAndTheMapGoesOn)
+{
+    ASSERT_TRUE(Open()->IsInitialised());
+    EXPECT_EQ(0, ThroughRequester('S', "camp.SAV"));
+    GlobalData->ClearFlowCommand();
+    std::string damaged = testsupport::ReadFile(dir_.file("camp.SAV"));
+    damaged[SAVEGAME_HEADER_SIZE + STORE_OFS_DEPLOYED + 2] = 99;   // a unit of type 99
+    struct File {
+        const char* name;
+        std::string bytes;
+    };
+    const File files[] = {
+        {"notes.txt", "Dies ist kein Spielstand.\n"},
+        {"damaged.SAV", damaged},
+        {"half.SAV", testsupport::ReadFile(dir_.file("camp.SAV")).substr(0, 1000)},
+    };
+    for (const File& f : files) {
+        std::FILE* out = std::fopen(dir_.file(f.name).c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
+        std::fclose(out);
+    }
+    const std::string state = State();
+    for (const char* name : {"notes.txt", "damaged.SAV", "half.SAV", "missing.SAV", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(0, ThroughRequester('L', name));
+        EXPECT_FALSE(GlobalData->IsRequesterOpen());
+        EXPECT_EQ(FLOW_MESSAGE, GlobalData->GetFlowCommand());
+        EXPECT_EQ(SAVEGAME_TEXT_NOT_LOADED, GlobalData->messageTextId);
+        EXPECT_EQ(state, State());
+        GlobalData->ClearFlowCommand();
+    }
+    // Given up: nothing is said.
+    IOEVE k = CharEvent('L');
+    BIG_MAP::Input(&k);
+    EXPECT_EQ(0, map_->HandleFlowCommand());
+    IOEVE escape = CharEvent(27);
+    SAVEGAME_REQUESTER::Input(&escape);
+    GlobalData->PollRequester();
+    ASSERT_EQ(FLOW_FILEREQ_DONE, GlobalData->GetFlowCommand());
+    EXPECT_EQ(0, map_->HandleFlowCommand());
+    EXPECT_EQ(0, GlobalData->GetFlowCommand());
+    // The game's own save still loads.
+    EXPECT_EQ(1, ThroughRequester('L', "camp.SAV"));
+    EXPECT_EQ(FLOW_LOADED_MAP, GlobalData->GetFlowCommand());
+}
+
+// The save and load requesters as the screen shows them: the title, written in the requesters'
+// near-black text format, stands out from what lies under it (a contrast of at least 4.5 to 1
+// with every pixel round its letters).
+class BigMapFontsTest : public BigMapSaveTest {
+protected:
+    void SetUp() override
+    {
+        BigMapSaveTest::SetUp();
+        if (HasFatalFailure()) return;
+        MakeWindowFonts();
+    }
+};
+
+TEST_F(BigMapFontsTest, TheFileRequestersTitleStandsOutFromWhatLiesUnderIt)
+{
+    // Relative luminance of a 565 pixel, and the contrast of two.
+    auto luminance = [](uint16_t c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(((c >> 11) & 31) / 31.0) + 0.7152 * channel(((c >> 5) & 63) / 63.0) +
+               0.0722 * channel((c & 31) / 31.0);
+    };
+    auto contrast = [&](uint16_t a, uint16_t b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    ASSERT_TRUE(Open()->IsInitialised());
+    STRFMT* format = GlobalData->fonts->GetStrFmt(1);
+    ASSERT_NE(nullptr, format);
+    const uint16_t ink = uint16_t(format->TextColour());
+    for (uint16_t key : {uint16_t('S'), uint16_t('L')}) {
+        SCOPED_TRACE(key == 'S' ? "Spiel speichern" : "Spiel laden");
+        IOEVE k = CharEvent(key);
+        BIG_MAP::Input(&k);
+        EXPECT_EQ(0, map_->HandleFlowCommand());
+        ASSERT_NE(nullptr, SAVEGAME_REQUESTER::GetFileRequester());
+        GlobalData->redraw.SetAllFlags();
+        map_->Draw();
+        plat::ScreenShot shot;
+        ASSERT_TRUE(plat::ReadVisibleScreen(&shot));
+        ASSERT_EQ(640, shot.width);
+
+        KELTXT_TEXT title(GlobalData->texts->GetObject(key == 'S' ? 509 : 508));
+        RECTANGLE extent;
+        title.GetExtent(format->GetFont(), &extent);
+        ASSERT_GT(extent.W(), 20);
+        const int x0 = FILEREQ_X + FILEREQ_TITLE_X, y0 = FILEREQ_Y + FILEREQ_TITLE_Y;
+        int letters = 0, weak = 0;
+        for (int y = y0; y < y0 + extent.H(); ++y)
+            for (int x = x0; x < x0 + extent.W(); ++x) {
+                const uint16_t c = shot.At(x, y);
+                if (c == ink) ++letters;
+                else if (contrast(ink, c) < 4.5) ++weak;
+            }
+        EXPECT_GT(letters, extent.W()) << "the title is written";
+        EXPECT_EQ(0, weak) << "pixels round the title it hardly stands out from";
+
+        IOEVE escape = CharEvent(27);
+        SAVEGAME_REQUESTER::Input(&escape);
+        GlobalData->PollRequester();
+        ASSERT_EQ(FLOW_FILEREQ_DONE, GlobalData->GetFlowCommand());
+        EXPECT_EQ(0, map_->HandleFlowCommand());
     }
 }
 

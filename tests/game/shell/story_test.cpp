@@ -238,33 +238,8 @@ protected:
     {
         StoryTest::SetUp();
         if (HasFatalFailure()) return;
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = [](plat::HWND w, uint32_t m, plat::WPARAM wp, plat::LPARAM lp) {
-            return plat::DefWindowProc(w, m, wp, lp);
-        };
-        wc.lpszClassName = "Story test";
-        ASSERT_NE(0, plat::RegisterClass(wc));
-        window_ = plat::CreateWindowEx(0, "Story test", "Story", plat::WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
-                                       nullptr, nullptr);
-        ASSERT_NE(nullptr, window_);
-        GFXSYS_Remove(sys_);
-        sys_ = GFXSYS_Init(window_, 640, 480, 16, GFXSYS_INIT_DOUBLEBUFFER);
-        ASSERT_NE(nullptr, sys_);
-        App.gfx = sys_;
-        App.fontSystem = InitSystem(sys_, 32);
-        ASSERT_NE(nullptr, App.fontSystem);
-        ASSERT_EQ(0, GlobalData->fonts->Init(nullptr));
+        MakeWindowFonts();
     }
-    void TearDown() override
-    {
-        GlobalData->fonts->Exit();
-        if (App.fontSystem) RemoveSystem(App.fontSystem);
-        App.fontSystem = nullptr;
-        StoryTest::TearDown();
-        if (window_) plat::DestroyWindow(window_);
-        plat::UnregisterClass("Story test", nullptr);
-    }
-    plat::HWND window_ = nullptr;
 };
 
 }  // namespace
