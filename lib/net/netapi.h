@@ -23,6 +23,10 @@ public:
         (void)to, (void)from, (void)payload;
     }
     virtual void SRV_Tick() {}
+    // Whether the logged-on user takes part in what the application does (a player in its game).
+    // One that does not is kept only while few such users are there: a new logon may push it out
+    // (the kernel's bounds on idle logons). Asked on the game thread; every user by default.
+    virtual bool SRV_UserInGame(uint32_t id) { return (void)id, true; }
     virtual void CLI_UserLoggedIN(uint32_t id) { (void)id; }
     virtual void CLI_LogoffAccepted(uint32_t id) { (void)id; }
     virtual void CLI_ConnectionLost(uint32_t id) { (void)id; }
