@@ -1271,10 +1271,13 @@ TEST_F(Kernel, ANewConnectionWhoseFirstPacketIsNoLogonRequestIsRefusedWithoutATh
         std::vector<uint8_t> bytes;
         bool refused;
     };
+    // A logon request's header but for its first word.
+    std::vector<uint8_t> foreign = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("x"));
+    foreign[0] ^= 0xFF;
     const Case cases[] = {
         {"keep-alive", Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0}), true},
         {"data", Peer::Packet(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("early")), true},
-        {"foreign", std::vector<uint8_t>(NET_HEADER_SIZE, 0x41), true},
+        {"foreign", foreign, true},
         {"logon request", Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("late")), false},
     };
     int refused = 0;
@@ -1300,15 +1303,15 @@ TEST_F(Kernel, ANewConnectionWhoseFirstPacketIsNoLogonRequestIsRefusedWithoutATh
 
 // ---- logged on but not taking part ----
 
-// Moves a logged-on user's last packet and its logon back by the seconds.
-void Backdate(NET_DRIVER* driver, uint32_t id, int32_t seconds) {
+// Moves a logged-on user's last packet (and unless told otherwise its logon) back by the seconds.
+void Backdate(NET_DRIVER* driver, uint32_t id, int32_t seconds, bool logon = true) {
     NET_USER* u = NETUSR_FindUserById(driver, id);
     ASSERT_NE(u, nullptr) << id;
     MUTX_Lock(u->reader->mutex, -1);
     u->reader->lastMoved.AddSeconds(-seconds);
     MUTX_Release(u->reader->mutex);
     MUTX_Lock(u->mutex, -1);
-    u->loggedOn.AddSeconds(-seconds);
+    if (logon) u->loggedOn.AddSeconds(-seconds);
     MUTX_Release(u->mutex);
 }
 
@@ -1366,6 +1369,7 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndOneIdlePastTheCheckKeepsNoLowerId) 
         int32_t backdate;   // seconds, for the user with id 3
         int logons;         // before the new one, all from one address
         uint32_t newId;     // the id the new logon gets
+        bool logon = true;  // its logon is moved back too, not only its last packet
     };
     const Case cases[] = {
         // Idle a little longer than the others: it goes once the bound is reached.
@@ -1374,6 +1378,8 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndOneIdlePastTheCheckKeepsNoLowerId) 
         {"past the check", 300, 5, 3},
         // Neither: the new logon gets the next id and nobody goes.
         {"within the check", 30, 5, 6},
+        // Its request was read long ago, but its logon went through only now.
+        {"logged on lately", 300, 5, 6, false},
     };
     for (const Case& c : cases) {
         Times t;
@@ -1385,7 +1391,7 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndOneIdlePastTheCheckKeepsNoLowerId) 
             idle.push_back(std::make_unique<Peer>(server->Port()));
             ASSERT_TRUE(idle.back()->Logon("idle")) << c.what << " " << i;
         }
-        Backdate(server->driver, 3, c.backdate);
+        Backdate(server->driver, 3, c.backdate, c.logon);
         const int before = LogCount("Idle user");
         Peer next(server->Port());
         ASSERT_TRUE(next.Logon("next")) << c.what;
