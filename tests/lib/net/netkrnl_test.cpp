@@ -1232,17 +1232,20 @@ TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNeve
 }
 
 TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
+    // As many connections without logon as are kept, in a table with room for more; then every
+    // one's logon request waits behind the next connection's notice.
     Times t;
     t.v[NETDRV_T_LOGONCHECK] = 120000;
-    Server(t, 4);
+    Server(t, 2 * NETUSR_MAX_WAITING);
     std::vector<std::unique_ptr<Peer>> p;
-    for (int i = 0; i < 4; ++i) p.push_back(std::make_unique<Peer>(server->Port()));
-    ASSERT_TRUE(Until([&] { return Users() == 4; }));
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) p.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(Until([&] { return Users() == NETUSR_MAX_WAITING; }));
     Peer extra(server->Port());
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
     for (auto& peer : p) peer->SendLogon("under way");
     ASSERT_TRUE(WithoutSteps([&] {
-        return PacketsRead(server->driver) == 4 && MTX_QLIST_Count(server->driver->readQueue) == 5;
+        return PacketsRead(server->driver) == static_cast<uint32_t>(NETUSR_MAX_WAITING) &&
+               MTX_QLIST_Count(server->driver->readQueue) == 1 + NETUSR_MAX_WAITING;
     }));
     const int readers = LogCount("Reader thread: running.");
     ASSERT_EQ(KRNL_Step(server->driver, 1), 1);
@@ -1256,7 +1259,8 @@ TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
         ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4}));
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) EXPECT_EQ(ids[i], static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
 
 TEST_F(Kernel, ANewConnectionWhoseFirstPacketIsNoLogonRequestIsRefusedWithoutAThread) {
