@@ -323,8 +323,7 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
     // not for the whole logon check, and a station stays once its logon request has been read,
     // however long the game thread takes to come to it: when every waiting connection's logon is
     // on its way, the new one is refused.
-    int32_t waiting = 0;
-    NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver, &waiting);
+    int32_t waiting = NETUSR_CountWaiting(driver);
     if (waiting > 0 && (waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver))) {
         // Setting a connection up starts two threads, giving one up ends two: a connection that
         // cannot be a station is refused before that. A station's first packet is its logon request.
@@ -344,6 +343,7 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
             NET_Close(connection);
             return -1;
         }
+        NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver);
         if (!givesWay) {
             NETLOG_CONNECTION(driver, "KRNL_InitUser: Every waiting logon under way, connection refused.");
             NET_Close(connection);

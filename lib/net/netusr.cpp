@@ -387,7 +387,18 @@ WaitClass Classify(const Waiting& w) {
 
 } // namespace
 
-NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, int32_t* waiting) {
+int32_t NETUSR_CountWaiting(NET_DRIVER* driver) {
+    int32_t n = 0;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        MUTX_Lock(u->mutex, -1);
+        if (!(u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT))) ++n;
+        MUTX_Release(u->mutex);
+        return true;
+    });
+    return n;
+}
+
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver) {
     int32_t capacity = NETUSR_Count(driver);
     Waiting* w = capacity > 0 ? KNEW Waiting[static_cast<size_t>(capacity)] : nullptr;
     int32_t n = 0;
@@ -403,7 +414,6 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, int32_t* waiting) {
             return true;
         });
     }
-    if (waiting) *waiting = n;
     if (n == 0) {
         delete[] w;
         return nullptr;

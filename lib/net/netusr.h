@@ -119,12 +119,14 @@ NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
 int32_t NETUSR_Count(NET_DRIVER* driver);
 // 1 when the list has room for another user.
 int16_t NETUSR_HasRoom(NET_DRIVER* driver);
-// The users that are not logged on (neither flag 1 nor 16) into *waiting, and the one to give up
-// first when there are too many: the oldest that has sent something other than a logon request,
-// else the oldest that has sent nothing. One whose logon request waits for the game thread is
-// never given up: NULL when there is no other. Game thread only (it looks into the read queue,
-// which only the game thread takes from).
-NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, int32_t* waiting);
+// The number of users that are not logged on (neither flag 1 nor 16).
+int32_t NETUSR_CountWaiting(NET_DRIVER* driver);
+// Of the users that are not logged on, the one to give up first when there are too many: the
+// oldest that has sent something other than a logon request, else the oldest that has sent
+// nothing. One whose logon request waits for the game thread is never given up: NULL when there
+// is no other. Game thread only (it looks into the read queue, which only the game thread takes
+// from).
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver);
 void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user);
 int32_t NETUSR_MatchCallbackUser(void* data, void* user);
 
