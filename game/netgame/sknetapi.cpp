@@ -82,6 +82,13 @@ bool SK_NETAPI::SRV_UserInGame(uint32_t id)
     return NET_IsClientSlot(id) && station->GetPlayer(int16_t(id)) != nullptr;
 }
 
+bool SK_NETAPI::SRV_IdIsPlace(uint32_t id)
+{
+    NetStation* station = Station();
+    if (!station || !station->IsServer()) return true;
+    return NET_IsClientSlot(id);
+}
+
 void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
 {
     (void)to;

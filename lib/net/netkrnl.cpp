@@ -384,13 +384,15 @@ struct IdleUser {
     bool sameAddress;  // as the new logon's
 };
 
-// Of the idle users that pass the test, the one idle longest (of equally idle ones the lowest id).
+// Of the idle users that pass the test, the one idle longest (of those idle since the same second
+// the one that connected first).
 template <class F>
 const IdleUser* IdleLongest(const IdleUser* idle, int32_t n, F test) {
     const IdleUser* best = nullptr;
     for (int32_t i = 0; i < n; ++i) {
         if (!test(idle[i])) continue;
-        if (!best || idle[i].since.IsLess(best->since) || (idle[i].since.IsEqual(best->since) && idle[i].id < best->id))
+        if (!best || idle[i].since.IsLess(best->since) ||
+            (idle[i].since.IsEqual(best->since) && idle[i].user->serial < best->user->serial))
             best = &idle[i];
     }
     return best;
@@ -401,8 +403,6 @@ const IdleUser* IdleLongest(const IdleUser* idle, int32_t n, F test) {
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
     uint8_t own[4] = {0, 0, 0, 0};
     if (user->connection) std::memcpy(own, user->connection->addr, sizeof(own));
-    DATETIME now;
-    now.SetNow();
     int32_t gaveWay = 0;
     for (;;) {
         int32_t capacity = NETUSR_Count(driver);
@@ -434,16 +434,13 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
             if (idle[i].sameAddress) ++fromAddress;
         }
         // Ids go out lowest first, and an application may give them meaning as places: one that
-        // logged on and never took part keeps no lower id from a new logon, once it has had as
-        // long to take part as a connection has to log on.
+        // logged on and does not take part keeps no place from a new logon.
         uint32_t lowestFree = ADDR_LowestFreeId(driver->users->addr);
         const IdleUser* victim = nullptr;
-        for (int32_t i = 0; i < n; ++i) {
-            DATETIME limit = idle[i].since;
-            limit.AddMSecs(static_cast<int32_t>(driver->times[NETDRV_T_LOGONCHECK]));
-            bool lower = lowestFree == 0 || idle[i].id < lowestFree;
-            if (lower && limit.IsLessEqual(now) && (!victim || idle[i].id < victim->id)) victim = &idle[i];
-        }
+        if (lowestFree == 0 || !KRNL_IdIsPlace(driver, lowestFree))
+            victim = IdleLongest(idle, n, [&](const IdleUser& i) {
+                return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id);
+            });
         if (!victim && (total >= NETUSR_MAX_IDLE || lowestFree == 0))
             victim = IdleLongest(idle, n, [](const IdleUser&) { return true; });
         if (!victim && fromAddress >= NETUSR_MAX_IDLE_PER_ADDRESS)
@@ -843,6 +840,8 @@ USER_NOTIFY(KRNL_NotifyCliLogoff, CLI_LogoffAccepted)
 USER_NOTIFY(KRNL_NotifyCliLost, CLI_ConnectionLost)
 USER_NOTIFY(KRNL_NotifyCliClosed, CLI_ConnectionClosed)
 #undef USER_NOTIFY
+
+bool KRNL_IdIsPlace(NET_DRIVER* driver, uint32_t id) { return !Api(driver) || Api(driver)->SRV_IdIsPlace(id); }
 
 bool KRNL_UserInGame(NET_DRIVER* driver, NET_USER* user) {
     uint32_t id = UserId(user);

@@ -63,10 +63,10 @@ int16_t KRNL_RemoveUser(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_ConnectionLost(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_SendUsrRemoveMessage(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t delayMs);
-// Makes room for the logon of the user (server): logged-on users that the application does not
-// count as its own and that have been idle longest give way while there are NETUSR_MAX_IDLE of
-// them, or NETUSR_MAX_IDLE_PER_ADDRESS from the user's address; and one of them idle for longer
-// than the logon check delay keeps no lower id from the new logon than the one it would get.
+// Makes room for the logon of the user (server): of the logged-on users that the application does
+// not count as its own, the one idle longest gives way while there are NETUSR_MAX_IDLE of them, or
+// NETUSR_MAX_IDLE_PER_ADDRESS from the user's address; and when the id the logon would get is no
+// place (NETAPI::SRV_IdIsPlace), the one idle longest of those that hold a lower place gives way.
 // Returns the number that gave way.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
 
@@ -94,6 +94,8 @@ void KRNL_NotifySrvClosed(NET_DRIVER* driver, NET_USER* user);
 // Whether the application counts the logged-on user as its own (NETAPI::SRV_UserInGame); a user
 // without an id is not.
 bool KRNL_UserInGame(NET_DRIVER* driver, NET_USER* user);
+// Whether the application counts the id as a place (NETAPI::SRV_IdIsPlace).
+bool KRNL_IdIsPlace(NET_DRIVER* driver, uint32_t id);
 void KRNL_NotifySrvData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length);
 void KRNL_NotifyCliLogon(NET_DRIVER* driver, NET_USER* user);
 void KRNL_NotifyCliLogoff(NET_DRIVER* driver, NET_USER* user);

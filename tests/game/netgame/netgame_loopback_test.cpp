@@ -509,7 +509,8 @@ TEST_F(Loopback, LogonsThatNeverJoinGiveWayToAStationThatDoesAndNeverAPlayer)
 {
     Node* first = LoggedIn("Gast", 1);
     ASSERT_FALSE(HasFailure());
-    // More logons than the kernel keeps of those that never join, all from this address.
+    // More logons than there are places, and than the kernel keeps of those that never join, all
+    // from this address.
     std::vector<std::unique_ptr<RawLogon>> idle;
     const uint8_t lo[4] = {127, 0, 0, 1};
     for (int i = 0; i < NETUSR_MAX_IDLE_PER_ADDRESS + 2; ++i) {
@@ -542,11 +543,14 @@ TEST_F(Loopback, LogonsThatNeverJoinGiveWayToAStationThatDoesAndNeverAPlayer)
         ASSERT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED) << i;
         r.id = h.to;
     }
-    // Those beyond the bound pushed others out; the player stayed.
-    int closed = 0;
-    for (auto& r : idle)
-        if (r->Closed()) ++closed;
-    EXPECT_EQ(closed, 2);
+    // Each took a free place, or the place of one that had taken one before it; the player's stayed.
+    int kept = 0;
+    for (auto& r : idle) {
+        if (r->Closed()) continue;
+        ++kept;
+        EXPECT_TRUE(NET_IsClientSlot(r->id)) << r->id;
+    }
+    EXPECT_EQ(kept, int(NET_PLAYERS) - 2);
     EXPECT_EQ(server.station->GetStatus(1), NETPLAYER_ACCEPTED);
     // A station that joins gets a player's place: the id of one that gave way.
     Node* second = Join("Bert");

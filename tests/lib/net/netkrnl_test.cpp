@@ -85,6 +85,11 @@ public:
     bool SRV_UserInGame(uint32_t id) override {
         return allInGame || std::find(inGame.begin(), inGame.end(), id) != inGame.end();
     }
+    // The ids that are places: every one unless a test names them.
+    std::vector<uint32_t> places;
+    bool SRV_IdIsPlace(uint32_t id) override {
+        return places.empty() || std::find(places.begin(), places.end(), id) != places.end();
+    }
     int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
     bool Has(const std::string& e) const { return Count(e) > 0; }
 
@@ -1367,46 +1372,58 @@ TEST_F(Kernel, IdleLogonsAreBoundedInAllAndPerAddressAndAPlayerIsNeverPushedOut)
     EXPECT_EQ(payload, Bytes("still"));
 }
 
-TEST_F(Kernel, TheLogonIdleLongestGivesWayAndOneIdlePastTheCheckKeepsNoLowerId) {
+TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
+    struct Back {
+        uint32_t id;
+        int32_t seconds;
+        bool logon;  // its logon is moved back too, not only its last packet
+    };
     struct Case {
         const char* what;
-        int32_t backdate;   // seconds, for the user with id 3
-        int logons;         // before the new one, all from one address
-        uint32_t newId;     // the id the new logon gets
-        bool logon = true;  // its logon is moved back too, not only its last packet
+        int logons;                    // before the new one, all from one address
+        std::vector<uint32_t> places;  // none: every id is one
+        std::vector<Back> backdate;
+        uint32_t removed;              // a user removed before the new logon (0: none)
+        uint32_t gone;                 // the user that gives way (0: none)
+        uint32_t newId;                // the id the new logon gets
     };
     const Case cases[] = {
-        // Idle a little longer than the others: it goes once the bound is reached.
-        {"idle longest", 30, NETUSR_MAX_IDLE_PER_ADDRESS, 3},
-        // Idle for longer than the logon check: it keeps no lower id from a new logon.
-        {"past the check", 300, 5, 3},
-        // Neither: the new logon gets the next id and nobody goes.
-        {"within the check", 30, 5, 6},
-        // Its request was read long ago, but its logon went through only now.
-        {"logged on lately", 300, 5, 6, false},
+        // The bound from one address is reached: the one idle longest goes.
+        {"idle longest", NETUSR_MAX_IDLE_PER_ADDRESS, {}, {{3, 30, true}}, 0, 3, 3},
+        // Its request was read long ago, but its logon went through only lately.
+        {"logged on lately", NETUSR_MAX_IDLE_PER_ADDRESS, {}, {{3, 300, false}, {5, 30, true}}, 0, 5, 5},
+        // The next id is no place: of those holding one the one idle longest makes way.
+        {"a place", 4, {1, 2, 3, 4}, {{3, 30, true}, {2, 10, true}}, 0, 3, 3},
+        // The next id is a place: nobody goes.
+        {"a place free", 4, {1, 2, 3, 4, 5}, {{3, 30, true}}, 0, 0, 5},
+        // Only a higher place is held: giving it up would not give the new logon a place.
+        {"a higher place", 6, {6}, {{6, 30, true}}, 5, 0, 5},
     };
     for (const Case& c : cases) {
         Times t;
         t.v[NETDRV_T_LOGONCHECK] = 120000;
         Server(t, 64);
         server->api.allInGame = false;
+        server->api.places = c.places;
         std::vector<std::unique_ptr<Peer>> idle;
         for (int i = 0; i < c.logons; ++i) {
             idle.push_back(std::make_unique<Peer>(server->Port()));
             ASSERT_TRUE(idle.back()->Logon("idle")) << c.what << " " << i;
         }
-        Backdate(server->driver, 3, c.backdate, c.logon);
+        for (const Back& b : c.backdate) Backdate(server->driver, b.id, b.seconds, b.logon);
+        if (c.removed) {
+            ASSERT_EQ(server->api.RemoveUser(c.removed), 0) << c.what;
+            ASSERT_TRUE(idle[c.removed - 1]->ClosedByServer()) << c.what;
+        }
         const int before = LogCount("Idle user");
         Peer next(server->Port());
         ASSERT_TRUE(next.Logon("next")) << c.what;
         EXPECT_EQ(next.id, c.newId) << c.what;
-        bool third = c.newId == 3;
-        EXPECT_EQ(LogCount("Idle user"), before + (third ? 1 : 0)) << c.what;
-        EXPECT_EQ(Open(*idle[2]), !third) << c.what;
+        EXPECT_EQ(LogCount("Idle user"), before + (c.gone ? 1 : 0)) << c.what;
         for (size_t i = 0; i < idle.size(); ++i) {
-            if (i != 2) {
-                EXPECT_TRUE(Open(*idle[i])) << c.what << " " << i;
-            }
+            uint32_t id = static_cast<uint32_t>(i + 1);
+            if (id == c.removed) continue;
+            EXPECT_EQ(Open(*idle[i]), id != c.gone) << c.what << " " << id;
         }
         for (auto& s : owned) s->Remove();
         owned.clear();
