@@ -1386,6 +1386,8 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
         uint32_t removed;              // a user removed before the new logon (0: none)
         uint32_t gone;                 // the user that gives way (0: none)
         uint32_t newId;                // the id the new logon gets
+        uint32_t player = 0;           // a user that takes part (0: none)
+        bool sameSecond = false;       // every user idle since one and the same second
     };
     const Case cases[] = {
         // The bound from one address is reached: the one idle longest goes.
@@ -1398,12 +1400,16 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
         {"a place free", 4, {1, 2, 3, 4, 5}, {{3, 30, true}}, 0, 0, 5},
         // Only a higher place is held: giving it up would not give the new logon a place.
         {"a higher place", 6, {6}, {{6, 30, true}}, 5, 0, 5},
+        // Idle since the same second: the one that connected first goes (the player is not one).
+        {"equally idle", NETUSR_MAX_IDLE_PER_ADDRESS + 1, {}, {}, 0, 2, 2, 1, true},
     };
     for (const Case& c : cases) {
         Times t;
         t.v[NETDRV_T_LOGONCHECK] = 120000;
         Server(t, 64);
         server->api.allInGame = false;
+        server->api.inGame.clear();
+        if (c.player) server->api.inGame.push_back(c.player);
         server->api.places = c.places;
         std::vector<std::unique_ptr<Peer>> idle;
         for (int i = 0; i < c.logons; ++i) {
@@ -1411,6 +1417,20 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
             ASSERT_TRUE(idle.back()->Logon("idle")) << c.what << " " << i;
         }
         for (const Back& b : c.backdate) Backdate(server->driver, b.id, b.seconds, b.logon);
+        if (c.sameSecond) {
+            DATETIME then;
+            then.SetNow();
+            then.AddSeconds(-30);
+            NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+                MUTX_Lock(u->reader->mutex, -1);
+                u->reader->lastMoved = then;
+                MUTX_Release(u->reader->mutex);
+                MUTX_Lock(u->mutex, -1);
+                u->loggedOn = then;
+                MUTX_Release(u->mutex);
+                return true;
+            });
+        }
         if (c.removed) {
             ASSERT_EQ(server->api.RemoveUser(c.removed), 0) << c.what;
             ASSERT_TRUE(idle[c.removed - 1]->ClosedByServer()) << c.what;
