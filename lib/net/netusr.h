@@ -35,7 +35,8 @@ enum : int32_t { NETUSR_BEHIND = NETUSR_MAX_WAITING / 2 };
 // The most users a server keeps that are logged on but not taking part (the application does not
 // count them as its own, NETAPI::SRV_UserInGame), in all and from one address. A station is such
 // a user only between its logon and its joining, which it asks for at once; past these bounds the
-// one idle longest gives way to a new logon. They keep what idle logons hold (two threads and their
+// one idle longest gives way to a new logon (as it does when it holds a place, NETAPI::SRV_IdIsPlace,
+// and the new logon would get none). They keep what idle logons hold (two threads and their
 // descriptors each) far below the user table.
 enum : int32_t { NETUSR_MAX_IDLE = 32, NETUSR_MAX_IDLE_PER_ADDRESS = 16 };
 
