@@ -195,6 +195,15 @@ int SockRecv(Socket s, void* data, size_t size) {
     }
 }
 
+int SockPeek(Socket s, void* data, size_t size) {
+    for (;;) {
+        ssize_t n = ::recv(s, data, size, MSG_PEEK | MSG_DONTWAIT);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (errno != EINTR) return Fail();
+    }
+}
+
 int SockWaitReadable(Socket s, uint32_t timeoutMs) { return WaitFor(s, POLLIN, timeoutMs); }
 int SockWaitWritable(Socket s, uint32_t timeoutMs) { return WaitFor(s, POLLOUT, timeoutMs); }
 

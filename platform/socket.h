@@ -73,6 +73,9 @@ int SockConnect(Socket s, const uint8_t addr[4], uint16_t port, uint32_t timeout
 // repeated.
 int SockSend(Socket s, const void* data, size_t size);
 int SockRecv(Socket s, void* data, size_t size);
+// Copies up to size bytes of what waits to be read without taking them and without waiting: the
+// count (0 when nothing waits), or -1 on an error.
+int SockPeek(Socket s, void* data, size_t size);
 // Waits until the socket is readable (or writable); 1 ready, 0 time-out, -1 error.
 int SockWaitReadable(Socket s, uint32_t timeoutMs);
 int SockWaitWritable(Socket s, uint32_t timeoutMs);

@@ -390,13 +390,22 @@ int16_t NetServer::RemovePlayer(const char* name)
     return 1;
 }
 
-void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker)
+void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, bool askerOnly)
 {
     entry.status = accepted ? NETPLAYER_ACCEPTED : NETPLAYER_LOGGEDON;
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);
-    SendMessage(accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker);
+    const int16_t type = accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED;
+    if (!askerOnly) {
+        SendMessage(type, bytes, sizeof bytes, asker);
+        return;
+    }
+    uint32_t size = 0;
+    uint8_t* message = api ? NETPLAYMSG_Pack(bytes, sizeof bytes, &size, NETMSG_GROUP, type) : nullptr;
+    if (!message) return;
+    api->SendData(NET_ID_SERVER, asker, message, size);
+    NETPLAYMSG_Free(message);
 }
 
 int16_t NetServer::SendPlayerList()

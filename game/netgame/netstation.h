@@ -165,8 +165,9 @@ public:
     int16_t Logout() override;
 
     // The answer goes to the players and to the station that asked (its kernel id), which a
-    // refusal leaves outside the table: the answer carries only that station's own entry.
-    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker);
+    // refusal leaves outside the table: the answer carries only that station's own entry. With
+    // askerOnly it goes to the station that asked and to no one else.
+    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, bool askerOnly = false);
     int16_t SendPlayerList();
 };
 

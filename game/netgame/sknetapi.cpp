@@ -74,6 +74,21 @@ void SK_NETAPI::SRV_ConnectionClosed(uint32_t id)
     if (station && station->IsServer() && NET_IsClientSlot(id)) DropPlayer(station, int16_t(id));
 }
 
+bool SK_NETAPI::SRV_UserInGame(uint32_t id)
+{
+    NetStation* station = Station();
+    // Without a server's table there is nothing to tell the players from the rest by: keep all.
+    if (!station || !station->IsServer()) return true;
+    return NET_IsClientSlot(id) && station->GetPlayer(int16_t(id)) != nullptr;
+}
+
+bool SK_NETAPI::SRV_IdIsPlace(uint32_t id)
+{
+    NetStation* station = Station();
+    if (!station || !station->IsServer()) return true;
+    return NET_IsClientSlot(id);
+}
+
 void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
 {
     (void)to;
@@ -93,7 +108,12 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     if (type == NETMSG_LOGIN) {
         Debug("SRV::NETMSG_LOGIN");
         const NET_PLAYER entry = NET_PLAYER::Decode(payload);
-        if (!LobbyOpen() || !clientSlot || entry.id != slot || !server->AddPlayer(entry)) {
+        // Once the game has started nobody joins: the refusal is the asker's business alone.
+        if (!LobbyOpen()) {
+            server->AnswerLogin(entry, false, from, true);
+            return;
+        }
+        if (!clientSlot || entry.id != slot || !server->AddPlayer(entry)) {
             server->AnswerLogin(entry, false, from);
             return;
         }

@@ -317,23 +317,40 @@ NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* fie
 
 int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
     // Connections without logon are bounded: when the table is full, or NETUSR_MAX_WAITING of them
-    // wait, the new one takes the place of the one that has waited longest and sent nothing. Under
-    // a flood of silent connects a silent one then holds its threads only until later connects push
-    // it out, not for the whole logon check, and an honest station stays once its logon request
-    // has been read, however long the game thread takes to come to it.
-    int32_t waiting = 0;
-    NET_USER* oldest = NETUSR_FindOldestWaiting(driver, &waiting);
-    if (oldest && (waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver))) {
-        // Setting a connection up starts two threads, giving one up ends two: when connects come
-        // faster than that, one that has sent nothing yet is refused at once, so the game thread
-        // catches up. A station sends its logon request right after connecting.
-        if (driver->connectionsQueued.load() >= NETUSR_BEHIND && plat::SockWaitReadable(connection->socket, 0) == 0) {
+    // wait, the new one takes the place of one that has shown it is no station (it sent something
+    // other than a logon request), else of the one that has waited longest and sent nothing. Under
+    // a flood of connects such a one then holds its threads only until later connects push it out,
+    // not for the whole logon check, and a station stays once its logon request has been read,
+    // however long the game thread takes to come to it: when every waiting connection's logon is
+    // on its way, the new one is refused.
+    int32_t waiting = NETUSR_CountWaiting(driver);
+    if (waiting > 0 && (waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver))) {
+        // Setting a connection up starts two threads, giving one up ends two: a connection that
+        // cannot be a station is refused before that. A station's first packet is its logon request.
+        uint8_t head[NET_HEADER_SIZE];
+        int got = plat::SockPeek(connection->socket, head, sizeof(head));
+        NET_HEADER h{};
+        if (got == static_cast<int>(NET_HEADER_SIZE)) NET_DecodeHeader(head, &h);
+        if (got == static_cast<int>(NET_HEADER_SIZE) && (h.magic != NET_MAGIC || h.type != NET_MSGTYPE_LOGMEON)) {
+            NETLOG_CONNECTION(driver, "KRNL_InitUser: Connection without logon request refused.");
+            NET_Close(connection);
+            return -1;
+        }
+        // When connects come faster than the game thread sets them up, one that has sent nothing
+        // yet is refused too, so the game thread catches up.
+        if (driver->connectionsQueued.load() >= NETUSR_BEHIND && got <= 0) {
             NETLOG_CONNECTION(driver, "KRNL_InitUser: Silent connection refused.");
             NET_Close(connection);
             return -1;
         }
+        NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver);
+        if (!givesWay) {
+            NETLOG_CONNECTION(driver, "KRNL_InitUser: Every waiting logon under way, connection refused.");
+            NET_Close(connection);
+            return -1;
+        }
         NETLOG_CONNECTION(driver, "KRNL_InitUser: Dropping oldest connection without logon.");
-        KRNL_RemoveUser(driver, oldest);
+        KRNL_RemoveUser(driver, givesWay);
     }
     NET_USER* user = InitUser(driver, connection, driver->times[NETDRV_T_THREADSTART]);
     if (!user) {
@@ -358,6 +375,86 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
     return 0;
 }
 
+namespace {
+
+struct IdleUser {
+    NET_USER* user;
+    uint32_t id;
+    DATETIME since;    // its last packet or its logon, whichever came later
+    bool sameAddress;  // as the new logon's
+};
+
+// Of the idle users that pass the test, the one idle longest (of those idle since the same second
+// the one that connected first).
+template <class F>
+const IdleUser* IdleLongest(const IdleUser* idle, int32_t n, F test) {
+    const IdleUser* best = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!test(idle[i])) continue;
+        if (!best || idle[i].since.IsLess(best->since) ||
+            (idle[i].since.IsEqual(best->since) && idle[i].user->serial < best->user->serial))
+            best = &idle[i];
+    }
+    return best;
+}
+
+} // namespace
+
+int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
+    uint8_t own[4] = {0, 0, 0, 0};
+    if (user->connection) std::memcpy(own, user->connection->addr, sizeof(own));
+    int32_t gaveWay = 0;
+    for (;;) {
+        int32_t capacity = NETUSR_Count(driver);
+        IdleUser* idle = capacity > 0 ? KNEW IdleUser[static_cast<size_t>(capacity)] : nullptr;
+        if (!idle) return gaveWay;
+        int32_t n = 0;
+        NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+            if (u == user || n >= capacity) return true;
+            MUTX_Lock(u->mutex, -1);
+            bool candidate = (u->flags & NETUSR_LOGGEDON) && !(u->flags & NETUSR_REMOVING) && u->adr;
+            uint32_t id = u->adr ? u->adr->id : NET_ID_NONE;
+            DATETIME loggedOn = u->loggedOn;
+            MUTX_Release(u->mutex);
+            if (!candidate) return true;
+            DATETIME last;
+            NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
+            bool same = u->connection && std::memcmp(u->connection->addr, own, sizeof(own)) == 0;
+            idle[n++] = IdleUser{u, id, last.IsLess(loggedOn) ? loggedOn : last, same};
+            return true;
+        });
+        // The application is asked outside the list's lock; users leave the list on this thread only.
+        int32_t total = 0, fromAddress = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (KRNL_UserInGame(driver, idle[i].user)) {
+                idle[i--] = idle[--n];
+                continue;
+            }
+            ++total;
+            if (idle[i].sameAddress) ++fromAddress;
+        }
+        // Ids go out lowest first, and an application may give them meaning as places: one that
+        // logged on and does not take part keeps no place from a new logon.
+        uint32_t lowestFree = ADDR_LowestFreeId(driver->users->addr);
+        const IdleUser* victim = nullptr;
+        if (lowestFree == 0 || !KRNL_IdIsPlace(driver, lowestFree))
+            victim = IdleLongest(idle, n, [&](const IdleUser& i) {
+                return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id);
+            });
+        if (!victim && (total >= NETUSR_MAX_IDLE || lowestFree == 0))
+            victim = IdleLongest(idle, n, [](const IdleUser&) { return true; });
+        if (!victim && fromAddress >= NETUSR_MAX_IDLE_PER_ADDRESS)
+            victim = IdleLongest(idle, n, [](const IdleUser& i) { return i.sameAddress; });
+        NET_USER* goes = victim ? victim->user : nullptr;
+        uint32_t goesId = victim ? victim->id : 0;
+        delete[] idle;
+        if (!goes) return gaveWay;
+        NETLOG_CONNECTION(driver, "KRNL_LogClientOn: Idle user %lu gives way.", static_cast<unsigned long>(goesId));
+        KRNL_RemoveUser(driver, goes);
+        ++gaveWay;
+    }
+}
+
 int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
     NETLOG_PROGRESS(driver, "Server game tick: Log on Client.");
     NET_USER* user = e->user;
@@ -374,6 +471,7 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
         NETLOG_WARNING(driver, "KRNL_LogClientOn: User already logged on.");
         return -1;
     }
+    KRNL_MakeRoomForLogon(driver, user);
     USRADR request;
     USRADR_Decode(e->payload + 4, &request);
     if (ADDR_AssignUser(driver->users->addr, user, request.name, request.field) != 0) {
@@ -382,6 +480,7 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
     }
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_LOGGEDON;
+    user->loggedOn.SetNow();
     uint32_t id = user->adr->id;
     char name[USRADR_NAME];
     std::memcpy(name, user->adr->name, sizeof(name));
@@ -741,6 +840,14 @@ USER_NOTIFY(KRNL_NotifyCliLogoff, CLI_LogoffAccepted)
 USER_NOTIFY(KRNL_NotifyCliLost, CLI_ConnectionLost)
 USER_NOTIFY(KRNL_NotifyCliClosed, CLI_ConnectionClosed)
 #undef USER_NOTIFY
+
+bool KRNL_IdIsPlace(NET_DRIVER* driver, uint32_t id) { return !Api(driver) || Api(driver)->SRV_IdIsPlace(id); }
+
+bool KRNL_UserInGame(NET_DRIVER* driver, NET_USER* user) {
+    uint32_t id = UserId(user);
+    if (id == NET_ID_NONE) return false;
+    return !Api(driver) || Api(driver)->SRV_UserInGame(id);
+}
 
 void KRNL_NotifySrvData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) {
     if (Api(driver)) Api(driver)->SRV_DataReceived(to, from, data, length);

@@ -63,6 +63,12 @@ int16_t KRNL_RemoveUser(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_ConnectionLost(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_SendUsrRemoveMessage(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t delayMs);
+// Makes room for the logon of the user (server): of the logged-on users that the application does
+// not count as its own, the one idle longest gives way while there are NETUSR_MAX_IDLE of them, or
+// NETUSR_MAX_IDLE_PER_ADDRESS from the user's address; and when the id the logon would get is no
+// place (NETAPI::SRV_IdIsPlace), the one idle longest of those that hold a lower place gives way.
+// Returns the number that gave way.
+int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
 
 int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
                           uint8_t* payload, uint32_t length);
@@ -85,6 +91,11 @@ void KRNL_NotifySrvLogon(NET_DRIVER* driver, NET_USER* user);
 void KRNL_NotifySrvLogoff(NET_DRIVER* driver, NET_USER* user);
 void KRNL_NotifySrvLost(NET_DRIVER* driver, NET_USER* user);
 void KRNL_NotifySrvClosed(NET_DRIVER* driver, NET_USER* user);
+// Whether the application counts the logged-on user as its own (NETAPI::SRV_UserInGame); a user
+// without an id is not.
+bool KRNL_UserInGame(NET_DRIVER* driver, NET_USER* user);
+// Whether the application counts the id as a place (NETAPI::SRV_IdIsPlace).
+bool KRNL_IdIsPlace(NET_DRIVER* driver, uint32_t id);
 void KRNL_NotifySrvData(NET_DRIVER* driver, uint32_t to, uint32_t from, const uint8_t* data, uint32_t length);
 void KRNL_NotifyCliLogon(NET_DRIVER* driver, NET_USER* user);
 void KRNL_NotifyCliLogoff(NET_DRIVER* driver, NET_USER* user);

@@ -1,5 +1,6 @@
 #include "netusr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "blmem.h"
@@ -129,6 +130,13 @@ uint32_t ADDR_GetUserId(ADDR_SYSTEM*, NET_USER* user) {
     uint32_t id = user->adr ? user->adr->id : NET_ID_NONE;
     MUTX_Release(user->mutex);
     return id;
+}
+
+uint32_t ADDR_LowestFreeId(ADDR_SYSTEM* system) {
+    if (!system || !system->ids) return 0;
+    for (uint32_t id = 1; id <= system->idCapacity; ++id)
+        if (BEID_IsFree(system->ids, id)) return id;
+    return 0;
 }
 
 // ---- user list --------------------------------------------------------------------------------
@@ -336,25 +344,91 @@ int16_t NETUSR_HasRoom(NET_DRIVER* driver) {
     return room;
 }
 
-NET_USER* NETUSR_FindOldestWaiting(NET_DRIVER* driver, int32_t* waiting) {
-    NET_USER* oldest = nullptr;
-    NET_USER* oldestSilent = nullptr;
+namespace {
+
+// What a connection without logon has shown of itself, in the order in which they give way.
+enum WaitClass : uint8_t {
+    WAIT_STRAY = 0,    // sent something other than a logon request: no station does that
+    WAIT_SILENT = 1,   // sent nothing yet: a station's request may still be on its way
+    WAIT_LOGON = 2,    // its logon request waits for the game thread
+};
+
+struct Waiting {
+    NET_USER* user;
+    uint32_t serial;
+    uint32_t packets;    // read from its connection
+    uint32_t queued;     // of them waiting in the read queue
+    uint32_t firstType;  // the type of the first that waits there
+};
+
+// Counts each waiting user's packets in the read queue and notes the first. The envelopes of
+// removed users may still wait there, so an envelope's user is compared, never followed.
+void FindQueued(MTX_QLIST* queue, Waiting* w, int32_t n) {
+    std::sort(w, w + n, [](const Waiting& a, const Waiting& b) { return a.user < b.user; });
+    MUTX_Lock(queue->mutex, -1);
+    for (QLIST_ITEM* it = queue->head; it; it = it->next) {
+        const NET_ENVELOPE* e = static_cast<const NET_ENVELOPE*>(it->data);
+        if (!e || e->origin != NET_ORIGIN_WIRE) continue;
+        Waiting* found = std::lower_bound(w, w + n, e->user, [](const Waiting& a, const NET_USER* u) { return a.user < u; });
+        if (found == w + n || found->user != e->user || found->serial != e->userSerial) continue;
+        if (found->queued++ == 0) found->firstType = e->header.type;
+    }
+    MUTX_Release(queue->mutex);
+}
+
+WaitClass Classify(const Waiting& w) {
+    // A packet read that no longer waits was handled by the game thread, and the connection is
+    // still not logged on: it was not a logon that went through. (A reader counts a packet after
+    // queuing it, so a packet that waits is never missing from the count the other way round.)
+    if (w.packets > w.queued) return WAIT_STRAY;
+    if (w.queued) return w.firstType == NET_MSGTYPE_LOGMEON ? WAIT_LOGON : WAIT_STRAY;
+    return WAIT_SILENT;
+}
+
+} // namespace
+
+int32_t NETUSR_CountWaiting(NET_DRIVER* driver) {
     int32_t n = 0;
     NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         MUTX_Lock(u->mutex, -1);
-        bool active = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) != 0;
+        if (!(u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT))) ++n;
         MUTX_Release(u->mutex);
-        if (active) return true;
-        ++n;
-        uint32_t packets = 0;
-        NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
-        // Serials rise with every user, so the lowest is the one connected first.
-        if (!oldest || u->serial < oldest->serial) oldest = u;
-        if (packets == 0 && (!oldestSilent || u->serial < oldestSilent->serial)) oldestSilent = u;
         return true;
     });
-    if (waiting) *waiting = n;
-    return oldestSilent ? oldestSilent : oldest;
+    return n;
+}
+
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver) {
+    int32_t capacity = NETUSR_Count(driver);
+    Waiting* w = capacity > 0 ? KNEW Waiting[static_cast<size_t>(capacity)] : nullptr;
+    int32_t n = 0;
+    if (w) {
+        NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+            MUTX_Lock(u->mutex, -1);
+            bool active = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) != 0;
+            MUTX_Release(u->mutex);
+            if (active || n >= capacity) return true;
+            uint32_t packets = 0;
+            NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
+            w[n++] = Waiting{u, u->serial, packets, 0, 0};
+            return true;
+        });
+    }
+    if (n == 0) {
+        delete[] w;
+        return nullptr;
+    }
+    FindQueued(driver->readQueue, w, n);
+    // Serials rise with every user, so the lowest is the one connected first.
+    const Waiting* best = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        WaitClass c = Classify(w[i]);
+        if (c == WAIT_LOGON) continue;
+        if (!best || c < Classify(*best) || (c == Classify(*best) && w[i].serial < best->serial)) best = &w[i];
+    }
+    NET_USER* user = best ? best->user : nullptr;
+    delete[] w;
+    return user;
 }
 
 int32_t NETUSR_MatchCallbackUser(void* data, void* user) {

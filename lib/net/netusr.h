@@ -11,6 +11,7 @@
 #include "lstcall.h"
 #include "mutx.h"
 #include "netsock.h"
+#include "timing.h"
 
 struct NET_DRIVER;
 struct NET_CONDATA;
@@ -31,6 +32,13 @@ enum : int32_t { NETUSR_MAX_WAITING = 64 };
 // New-connection notices still waiting for the game thread from which on it is behind a flood of
 // connects: then a connection that has sent nothing yet is refused at once instead of set up.
 enum : int32_t { NETUSR_BEHIND = NETUSR_MAX_WAITING / 2 };
+// The most users a server keeps that are logged on but not taking part (the application does not
+// count them as its own, NETAPI::SRV_UserInGame), in all and from one address. A station is such
+// a user only between its logon and its joining, which it asks for at once; past these bounds the
+// one idle longest gives way to a new logon (as it does when it holds a place, NETAPI::SRV_IdIsPlace,
+// and the new logon would get none). They keep what idle logons hold (two threads and their
+// descriptors each) far below the user table.
+enum : int32_t { NETUSR_MAX_IDLE = 32, NETUSR_MAX_IDLE_PER_ADDRESS = 16 };
 
 enum : uint32_t {
     USRADR_SIZE = 48,
@@ -69,6 +77,7 @@ struct NET_USER {
     int16_t slot;
     USRADR* adr;
     uint32_t serial;            // unique per user of a driver: tells a user from a later one at the same address
+    DATETIME loggedOn;          // server side: when the logon was accepted (whole seconds)
 };
 
 struct usrlst {
@@ -111,10 +120,14 @@ NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
 int32_t NETUSR_Count(NET_DRIVER* driver);
 // 1 when the list has room for another user.
 int16_t NETUSR_HasRoom(NET_DRIVER* driver);
-// The users that are not logged on (neither flag 1 nor 16) into *waiting, and the one to give up
-// first when there are too many: the oldest that has not sent a packet, else the oldest (a logon
-// may be on its way from the others). NULL when there is none.
-NET_USER* NETUSR_FindOldestWaiting(NET_DRIVER* driver, int32_t* waiting);
+// The number of users that are not logged on (neither flag 1 nor 16).
+int32_t NETUSR_CountWaiting(NET_DRIVER* driver);
+// Of the users that are not logged on, the one to give up first when there are too many: the
+// oldest that has sent something other than a logon request, else the oldest that has sent
+// nothing. One whose logon request waits for the game thread is never given up: NULL when there
+// is no other. Game thread only (it looks into the read queue, which only the game thread takes
+// from).
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver);
 void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user);
 int32_t NETUSR_MatchCallbackUser(void* data, void* user);
 
@@ -126,3 +139,5 @@ int16_t ADDR_RemoveEntry(ADDR_SYSTEM* system, USRADR* entry);
 int16_t ADDR_AssignUser(ADDR_SYSTEM* system, NET_USER* user, const char* name, const char* field);
 int16_t ADDR_RemoveUserEntry(ADDR_SYSTEM* system, NET_USER* user);
 uint32_t ADDR_GetUserId(ADDR_SYSTEM* system, NET_USER* user);
+// The id the next entry would get, 0 when none is free.
+uint32_t ADDR_LowestFreeId(ADDR_SYSTEM* system);

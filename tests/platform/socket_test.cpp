@@ -76,6 +76,29 @@ TEST(Socket, ConnectAcceptSendReceiveOnLoopback) {
     SockCleanup();
 }
 
+TEST(Socket, PeekShowsWhatWaitsWithoutTakingItOrWaiting) {
+    ASSERT_EQ(SockStartup(), 0);
+    Listener l;
+    Socket c = SockCreate();
+    ASSERT_EQ(SockConnect(c, kLoopback, l.port, 1000), 0);
+    ASSERT_EQ(SockWaitReadable(l.s, 1000), 1);
+    uint8_t addr[4] = {};
+    uint16_t port = 0;
+    Socket a = SockAccept(l.s, addr, &port);
+    ASSERT_NE(a, INVALID_SOCK);
+    char buf[8] = {};
+    EXPECT_EQ(SockPeek(a, buf, sizeof(buf)), 0);  // nothing yet: no wait
+    EXPECT_EQ(SockSend(c, "hello", 5), 5);
+    ASSERT_EQ(SockWaitReadable(a, 1000), 1);
+    EXPECT_EQ(SockPeek(a, buf, 3), 3);
+    EXPECT_EQ(std::memcmp(buf, "hel", 3), 0);
+    EXPECT_EQ(SockRecv(a, buf, sizeof(buf)), 5);  // all of it is still there
+    EXPECT_EQ(std::memcmp(buf, "hello", 5), 0);
+    SockClose(a);
+    SockClose(c);
+    SockCleanup();
+}
+
 TEST(Socket, ConnectToAClosedPortIsRefused) {
     uint16_t port;
     {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "crc.h"
 #include "globdata.h"
 #include "libtest.h"
 #include "logsys.h"
@@ -450,6 +451,117 @@ TEST_F(Loopback, APeerOutsideTheGameHearsNothingOfIt)
     EXPECT_EQ(std::count(types.begin(), types.end(), int16_t(NETMSG_GAMEDATA)), 3);
     EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
     peers.clear();
+}
+
+// A login that comes once the game has started is refused to the station that asked and to no
+// one else: the players hear nothing of it.
+TEST_F(Loopback, ALoginRefusedDuringTheGameIsAnsweredToTheAskerOnly)
+{
+    ListeningApi peerApi;
+    PROGFLOW_NET peer;
+    peer.OverrideLogOutputs(LOG_OUT_CALLBACK);
+    ASSERT_EQ(0, peer.Start(&peerApi, NETFLOW_CLIENT));
+    peers.push_back(&peer);
+    Node* client = LoggedIn("Gast", 1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(nullptr, SendLogonRequest(peer.GetDriver(), "", "", server.flow.GetListenPort(), 127, 0, 0, 1));
+    ASSERT_TRUE(Until([&] { return peerApi.id != 0; }));
+    data.netMenu = nullptr;  // the game has started
+
+    std::vector<uint8_t> entry(NET_PLAYER_SIZE);
+    NET_PLAYER("Mallory", int16_t(peerApi.id)).Encode(entry.data());
+    uint32_t size = 0;
+    uint8_t* login = NETPLAYMSG_Pack(entry.data(), NET_PLAYER_SIZE, &size, NETMSG_GROUP, NETMSG_LOGIN);
+    ASSERT_NE(login, nullptr);
+    peerApi.PostData(peerApi.id, NET_ID_SERVER, login, size);
+    NETPLAYMSG_Free(login);
+    ASSERT_TRUE(Until([&] { return !peerApi.heard.empty(); }));
+    ASSERT_EQ(peerApi.heard.size(), 1u);
+    EXPECT_EQ(NETPLAYMSG_Type(peerApi.heard[0].data(), uint32_t(peerApi.heard[0].size())), NETMSG_LOGIN_FAILED);
+    // The server's next word to the players comes after the refusal would have come.
+    const std::vector<uint8_t> own = Bytes(CreateNetCMD_Move(100002, 40));
+    data.station = server.station.get();
+    COMMAND command(nullptr, 1);
+    ASSERT_EQ(command.SendNetCMD(own.data(), own.size()), 0);
+    ASSERT_TRUE(Until([&] { return client->api.Got(own); }));
+    EXPECT_FALSE(Has(client->api.clientTypes, NETMSG_LOGIN_FAILED));
+    EXPECT_EQ(server.station->GetPlayer(int16_t(peerApi.id)), nullptr);
+    EXPECT_EQ(server.station->GetActivePlayers(), 2);
+    peers.clear();
+}
+
+// A station that only logs on to the server's kernel, straight over a socket, and never joins.
+struct RawLogon {
+    plat::Socket s = plat::INVALID_SOCK;
+    uint32_t id = 0;
+    ~RawLogon() { plat::SockClose(s); }
+    // Reads what the server sent; true once it has closed the connection.
+    bool Closed()
+    {
+        uint8_t b[256];
+        while (plat::SockWaitReadable(s, 0) == 1)
+            if (plat::SockRecv(s, b, sizeof b) <= 0) return true;
+        return false;
+    }
+};
+
+TEST_F(Loopback, LogonsThatNeverJoinGiveWayToAStationThatDoesAndNeverAPlayer)
+{
+    Node* first = LoggedIn("Gast", 1);
+    ASSERT_FALSE(HasFailure());
+    // More logons than there are places, and than the kernel keeps of those that never join, all
+    // from this address.
+    std::vector<std::unique_ptr<RawLogon>> idle;
+    const uint8_t lo[4] = {127, 0, 0, 1};
+    for (int i = 0; i < NETUSR_MAX_IDLE_PER_ADDRESS + 2; ++i) {
+        idle.push_back(std::make_unique<RawLogon>());
+        RawLogon& r = *idle.back();
+        r.s = plat::SockCreate();
+        ASSERT_EQ(plat::SockConnect(r.s, lo, server.flow.GetListenPort(), 5000), 0) << i;
+        std::vector<uint8_t> request(NET_LOGON_SIZE, 0);
+        const uint8_t magic[4] = {0xEF, 0xFB, 0xBA, 0xDA};
+        std::memcpy(request.data(), magic, 4);
+        USRADR e{};
+        ADDR_FillEntry(&e, "idle", "", NET_ID_NONE);
+        USRADR_Encode(e, request.data() + 4);
+        NET_HEADER h{NET_MAGIC, NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, 0, NET_LOGON_SIZE,
+                     PACK_Crc32(request.data(), request.size())};
+        std::vector<uint8_t> packet(NET_HEADER_SIZE);
+        NET_EncodeHeader(h, packet.data());
+        packet.insert(packet.end(), request.begin(), request.end());
+        ASSERT_EQ(NET_SendAll(r.s, packet.data(), uint32_t(packet.size()), 4096, nullptr), 0);
+        uint8_t answer[NET_HEADER_SIZE];
+        uint32_t got = 0;
+        ASSERT_TRUE(Until([&] {
+            if (plat::SockWaitReadable(r.s, 0) == 1) {
+                const int n = plat::SockRecv(r.s, answer + got, NET_HEADER_SIZE - got);
+                if (n > 0) got += uint32_t(n);
+            }
+            return got == NET_HEADER_SIZE;
+        })) << i;
+        NET_DecodeHeader(answer, &h);
+        ASSERT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED) << i;
+        r.id = h.to;
+    }
+    // Each took a free place, or the place of one that had taken one before it; the player's stayed.
+    int kept = 0;
+    for (auto& r : idle) {
+        if (r->Closed()) continue;
+        ++kept;
+        EXPECT_TRUE(NET_IsClientSlot(r->id)) << r->id;
+    }
+    EXPECT_EQ(kept, int(NET_PLAYERS) - 2);
+    EXPECT_EQ(server.station->GetStatus(1), NETPLAYER_ACCEPTED);
+    // A station that joins gets a player's place: the id of one that gave way.
+    Node* second = Join("Bert");
+    ASSERT_TRUE(Until([&] {
+        const int16_t own = second->station->GetLocalIndex();
+        return own != 0 && server.station->GetStatus(own) == NETPLAYER_ACCEPTED &&
+               second->station->GetStatus(own) == NETPLAYER_ACCEPTED;
+    }));
+    EXPECT_EQ(server.station->GetActivePlayers(), 3);
+    EXPECT_EQ(first->station->GetStatus(1), NETPLAYER_ACCEPTED);
+    EXPECT_EQ(server.station->GetStatus(1), NETPLAYER_ACCEPTED);
 }
 
 } // namespace

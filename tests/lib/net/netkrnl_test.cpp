@@ -79,6 +79,17 @@ public:
                                uint32_t length) override {
         Add("CLI_GROUP" + std::to_string(group), from, to, data, length);
     }
+    // The ids the application counts as its own: every one unless a test names them.
+    bool allInGame = true;
+    std::vector<uint32_t> inGame;
+    bool SRV_UserInGame(uint32_t id) override {
+        return allInGame || std::find(inGame.begin(), inGame.end(), id) != inGame.end();
+    }
+    // The ids that are places: every one unless a test names them.
+    std::vector<uint32_t> places;
+    bool SRV_IdIsPlace(uint32_t id) override {
+        return places.empty() || std::find(places.begin(), places.end(), id) != places.end();
+    }
     int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
     bool Has(const std::string& e) const { return Count(e) > 0; }
 
@@ -177,9 +188,15 @@ struct Peer {
     bool connected = false;
 
     // A full listen queue drops the handshake and the peer tries again a second later: the wait
-    // allows for that.
-    explicit Peer(uint16_t port, bool expectConnect = true) {
+    // allows for that. The peer's address is 127.0.0.host.
+    explicit Peer(uint16_t port, bool expectConnect = true, uint8_t host = 1) {
         s = plat::SockCreate();
+        if (host != 1) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(0x7F000000u | host);
+            EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+        }
         const uint8_t lo[4] = {127, 0, 0, 1};
         connected = plat::SockConnect(s, lo, port, 5000) == 0;
         if (expectConnect) {
@@ -1157,6 +1174,281 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     EXPECT_EQ(LogCount("Reader thread: running."), readers + 1 + NETUSR_BEHIND);
     for (int i = 4; i < 4 + later - NETUSR_BEHIND; ++i) EXPECT_TRUE(silent[i]->ClosedByServer()) << i;
     EXPECT_EQ(Users(), 4);
+}
+
+// ---- connections without logon: which one gives way ----
+
+// True once the server has closed the peer's connection, waiting without running the stations.
+bool ClosedWithoutSteps(Peer& p) {
+    return WithoutSteps([&] {
+        uint8_t b[64];
+        return plat::SockWaitReadable(p.s, 0) == 1 && plat::SockRecv(p.s, b, sizeof(b)) <= 0;
+    });
+}
+
+bool Open(Peer& p) { return plat::SockWaitReadable(p.s, 0) == 0; }
+
+bool Accepted(Peer& p, uint32_t* id = nullptr) {
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    if (!Until([&] { return plat::SockWaitReadable(p.s, 0) == 1; }) || !p.Receive(&h, &payload)) return false;
+    if (id) *id = h.to;
+    return h.type == NET_MSGTYPE_LOGONACCEPTED;
+}
+
+TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNever) {
+    // The table is full of connections without logon, in this order: one that sent nothing, one
+    // whose logon request waits behind the game thread, one that sent a keep-alive the server has
+    // handled and two whose keep-alives wait. Then five more connect.
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 5);
+    std::vector<std::unique_ptr<Peer>> p;
+    for (int i = 0; i < 5; ++i) p.push_back(std::make_unique<Peer>(server->Port()));
+    Peer& quiet = *p[0];
+    Peer& honest = *p[1];
+    Peer& handled = *p[2];
+    ASSERT_TRUE(Until([&] { return Users() == 5; }));
+    handled.Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
+    ASSERT_TRUE(Until([] { return LogCount("message before logon refused") == 1; }));
+    std::vector<std::unique_ptr<Peer>> later;
+    for (int i = 0; i < 5; ++i) later.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 5; }));
+    honest.SendLogon("honest");
+    p[3]->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
+    p[4]->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
+    ASSERT_TRUE(WithoutSteps([&] {
+        return PacketsRead(server->driver) == 4 && MTX_QLIST_Count(server->driver->readQueue) == 8;
+    }));
+    // Each new connection takes a place: first those that sent something other than a logon
+    // request, oldest first, then the oldest that sent nothing.
+    Peer* expected[5] = {&handled, p[3].get(), p[4].get(), &quiet, later[0].get()};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(KRNL_Step(server->driver, 1), 1) << i;
+        EXPECT_TRUE(ClosedWithoutSteps(*expected[i])) << i;
+        for (int k = i + 1; k < 5; ++k) EXPECT_TRUE(Open(*expected[k])) << i << " " << k;
+    }
+    EXPECT_TRUE(Open(honest));
+    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 5);
+    uint32_t id = 0;
+    ASSERT_TRUE(Accepted(honest, &id));
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(Users(), 5);
+}
+
+TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
+    // As many connections without logon as are kept, in a table with room for more; then every
+    // one's logon request waits behind the next connection's notice.
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 2 * NETUSR_MAX_WAITING);
+    std::vector<std::unique_ptr<Peer>> p;
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) p.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(Until([&] { return Users() == NETUSR_MAX_WAITING; }));
+    Peer extra(server->Port());
+    ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
+    for (auto& peer : p) peer->SendLogon("under way");
+    ASSERT_TRUE(WithoutSteps([&] {
+        return PacketsRead(server->driver) == static_cast<uint32_t>(NETUSR_MAX_WAITING) &&
+               MTX_QLIST_Count(server->driver->readQueue) == 1 + NETUSR_MAX_WAITING;
+    }));
+    const int readers = LogCount("Reader thread: running.");
+    ASSERT_EQ(KRNL_Step(server->driver, 1), 1);
+    EXPECT_TRUE(ClosedWithoutSteps(extra));
+    EXPECT_EQ(LogCount("KRNL_InitUser: Every waiting logon under way, connection refused."), 1);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers);
+    std::vector<uint32_t> ids;
+    for (auto& peer : p) {
+        uint32_t id = 0;
+        ASSERT_TRUE(Accepted(*peer, &id));
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) EXPECT_EQ(ids[i], static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
+}
+
+TEST_F(Kernel, ANewConnectionWhoseFirstPacketIsNoLogonRequestIsRefusedWithoutAThread) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 4);
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    ASSERT_TRUE(Until([&] { return Users() == 4; }));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool refused;
+    };
+    // A logon request's header but for its first word.
+    std::vector<uint8_t> foreign = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("x"));
+    foreign[0] ^= 0xFF;
+    const Case cases[] = {
+        {"keep-alive", Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0}), true},
+        {"data", Peer::Packet(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("early")), true},
+        {"foreign", foreign, true},
+        {"logon request", Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("late")), false},
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        Peer peer(server->Port());
+        peer.Raw(c.bytes);  // over loopback it is there before the server thread has taken the connection
+        ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; })) << c.what;
+        const int readers = LogCount("Reader thread: running.");
+        ASSERT_EQ(KRNL_Step(server->driver, 1), 1) << c.what;
+        if (c.refused) {
+            ++refused;
+            EXPECT_TRUE(ClosedWithoutSteps(peer)) << c.what;
+            EXPECT_EQ(LogCount("Reader thread: running."), readers) << c.what;
+            EXPECT_EQ(LogCount("KRNL_InitUser: Connection without logon request refused."), refused) << c.what;
+        } else {
+            EXPECT_TRUE(Accepted(peer)) << c.what;
+            EXPECT_TRUE(silent[0]->ClosedByServer()) << c.what;  // it took the oldest silent one's place
+        }
+    }
+    EXPECT_EQ(LogCount("KRNL_InitUser: Connection without logon request refused."), 3);
+    for (size_t i = 1; i < silent.size(); ++i) EXPECT_TRUE(Open(*silent[i])) << i;
+}
+
+// ---- logged on but not taking part ----
+
+// Moves a logged-on user's last packet (and unless told otherwise its logon) back by the seconds.
+void Backdate(NET_DRIVER* driver, uint32_t id, int32_t seconds, bool logon = true) {
+    NET_USER* u = NETUSR_FindUserById(driver, id);
+    ASSERT_NE(u, nullptr) << id;
+    MUTX_Lock(u->reader->mutex, -1);
+    u->reader->lastMoved.AddSeconds(-seconds);
+    MUTX_Release(u->reader->mutex);
+    MUTX_Lock(u->mutex, -1);
+    if (logon) u->loggedOn.AddSeconds(-seconds);
+    MUTX_Release(u->mutex);
+}
+
+TEST_F(Kernel, IdleLogonsAreBoundedInAllAndPerAddressAndAPlayerIsNeverPushedOut) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 256);
+    server->api.allInGame = false;
+    // The player logged on first and has been idle longest.
+    Peer player(server->Port());
+    ASSERT_TRUE(player.Logon("player"));
+    server->api.inGame.push_back(player.id);
+    Backdate(server->driver, player.id, 600);
+    auto gaveWay = [] { return LogCount("Idle user"); };
+    std::vector<std::unique_ptr<Peer>> idle;
+    auto logon = [&](uint8_t host) {
+        idle.push_back(std::make_unique<Peer>(server->Port(), true, host));
+        return idle.back()->Logon("idle");
+    };
+    // From one address: up to the bound they stay; each beyond it pushes one of them out.
+    for (int i = 0; i < NETUSR_MAX_IDLE_PER_ADDRESS; ++i) ASSERT_TRUE(logon(1)) << i;
+    EXPECT_EQ(gaveWay(), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(logon(1)) << i;
+        EXPECT_EQ(gaveWay(), i + 1);
+    }
+    EXPECT_EQ(Users(), 1 + NETUSR_MAX_IDLE_PER_ADDRESS);
+    // From other addresses: up to the bound in all.
+    const int others = NETUSR_MAX_IDLE - NETUSR_MAX_IDLE_PER_ADDRESS;
+    for (int i = 0; i < others; ++i) ASSERT_TRUE(logon(static_cast<uint8_t>(2 + i % 4))) << i;
+    EXPECT_EQ(gaveWay(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(logon(9)) << i;
+        EXPECT_EQ(gaveWay(), 4 + i);
+    }
+    EXPECT_EQ(Users(), 1 + NETUSR_MAX_IDLE);
+    EXPECT_EQ(LogCount("Reader thread: running.") - LogCount("Reader thread: exiting..."), 1 + NETUSR_MAX_IDLE);
+    int closed = 0;
+    for (auto& p : idle)
+        if (!Open(*p)) ++closed;
+    EXPECT_EQ(closed, 6);
+    // The player is still there and hears the others.
+    EXPECT_TRUE(Open(player));
+    idle.back()->Send(idle.back()->id, player.id, NET_MSGTYPE_CUSTOMDATA, Bytes("still"));
+    NET_HEADER h{};
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(player.s, 0) == 1; }));
+    ASSERT_TRUE(player.Receive(&h, &payload));
+    EXPECT_EQ(payload, Bytes("still"));
+}
+
+TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
+    struct Back {
+        uint32_t id;
+        int32_t seconds;
+        bool logon;  // its logon is moved back too, not only its last packet
+    };
+    struct Case {
+        const char* what;
+        int logons;                    // before the new one, all from one address
+        std::vector<uint32_t> places;  // none: every id is one
+        std::vector<Back> backdate;
+        uint32_t removed;              // a user removed before the new logon (0: none)
+        uint32_t gone;                 // the user that gives way (0: none)
+        uint32_t newId;                // the id the new logon gets
+        uint32_t player = 0;           // a user that takes part (0: none)
+        bool sameSecond = false;       // every user idle since one and the same second
+    };
+    const Case cases[] = {
+        // The bound from one address is reached: the one idle longest goes.
+        {"idle longest", NETUSR_MAX_IDLE_PER_ADDRESS, {}, {{3, 30, true}}, 0, 3, 3},
+        // Its request was read long ago, but its logon went through only lately.
+        {"logged on lately", NETUSR_MAX_IDLE_PER_ADDRESS, {}, {{3, 300, false}, {5, 30, true}}, 0, 5, 5},
+        // The next id is no place: of those holding one the one idle longest makes way.
+        {"a place", 4, {1, 2, 3, 4}, {{3, 30, true}, {2, 10, true}}, 0, 3, 3},
+        // The next id is a place: nobody goes.
+        {"a place free", 4, {1, 2, 3, 4, 5}, {{3, 30, true}}, 0, 0, 5},
+        // Only a higher place is held: giving it up would not give the new logon a place.
+        {"a higher place", 6, {6}, {{6, 30, true}}, 5, 0, 5},
+        // Idle since the same second: the one that connected first goes (the player is not one).
+        {"equally idle", NETUSR_MAX_IDLE_PER_ADDRESS + 1, {}, {}, 0, 2, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        Times t;
+        t.v[NETDRV_T_LOGONCHECK] = 120000;
+        Server(t, 64);
+        server->api.allInGame = false;
+        server->api.inGame.clear();
+        if (c.player) server->api.inGame.push_back(c.player);
+        server->api.places = c.places;
+        std::vector<std::unique_ptr<Peer>> idle;
+        for (int i = 0; i < c.logons; ++i) {
+            idle.push_back(std::make_unique<Peer>(server->Port()));
+            ASSERT_TRUE(idle.back()->Logon("idle")) << c.what << " " << i;
+        }
+        for (const Back& b : c.backdate) Backdate(server->driver, b.id, b.seconds, b.logon);
+        if (c.sameSecond) {
+            DATETIME then;
+            then.SetNow();
+            then.AddSeconds(-30);
+            NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+                MUTX_Lock(u->reader->mutex, -1);
+                u->reader->lastMoved = then;
+                MUTX_Release(u->reader->mutex);
+                MUTX_Lock(u->mutex, -1);
+                u->loggedOn = then;
+                MUTX_Release(u->mutex);
+                return true;
+            });
+        }
+        if (c.removed) {
+            ASSERT_EQ(server->api.RemoveUser(c.removed), 0) << c.what;
+            ASSERT_TRUE(idle[c.removed - 1]->ClosedByServer()) << c.what;
+        }
+        const int before = LogCount("Idle user");
+        Peer next(server->Port());
+        ASSERT_TRUE(next.Logon("next")) << c.what;
+        EXPECT_EQ(next.id, c.newId) << c.what;
+        EXPECT_EQ(LogCount("Idle user"), before + (c.gone ? 1 : 0)) << c.what;
+        for (size_t i = 0; i < idle.size(); ++i) {
+            uint32_t id = static_cast<uint32_t>(i + 1);
+            if (id == c.removed) continue;
+            EXPECT_EQ(Open(*idle[i]), id != c.gone) << c.what << " " << id;
+        }
+        for (auto& s : owned) s->Remove();
+        owned.clear();
+        g_stations.clear();
+    }
 }
 
 } // namespace
