@@ -26,6 +26,8 @@ namespace {
 constexpr uint32_t kMaxSurfaceSide = 8192;
 constexpr uint32_t kMaxModeSide = 4096;
 constexpr uint32_t kFlipTimeoutMs = 500;
+// Real time a held flip waits for the reader of the frames at most.
+constexpr auto kHoldLimit = std::chrono::seconds(30);
 
 std::atomic<bool> g_555{false};
 std::atomic<bool> g_noVideoMemory{false};
@@ -224,6 +226,8 @@ struct Presenter {
     bool anyVisible = false;
     bool windowShows = false; // the window has uploaded the visible picture
     uint64_t presented = 0;
+    bool held = false;        // flips wait for the reader of the frames (tests)
+    uint64_t read = 0;        // `presented` when the reader last read a frame
 };
 
 Presenter& P() {
@@ -288,9 +292,22 @@ int RefreshHz() {
     return p.refreshHz;
 }
 
+// While frames are held, a flip goes on only once the window has taken the frame handed over
+// last and the reader has read the frame shown now: the reader misses none, however late its
+// thread runs. A reader gone for good holds each flip kHoldLimit at most. The window thread,
+// which takes the frames itself, waits for the reader only.
+void AwaitReader(Presenter& p, std::unique_lock<std::mutex>& lock, bool windowThread) {
+    const auto limit = std::chrono::steady_clock::now() + kHoldLimit;
+    while (p.held &&
+           (p.read < p.presented || (!windowThread && p.ownerHasWindow && p.windowAlive && p.taken < p.handed)))
+        if (p.cv.wait_until(lock, limit) == std::cv_status::timeout) return;
+}
+
 HRESULT HandOver(SurfaceImpl* primary, bool wait) {
     Presenter& p = P();
+    const bool windowThread = detail::IsWindowThread();
     std::unique_lock<std::mutex> lock(p.m);
+    AwaitReader(p, lock, windowThread);
     DisplayImpl* d = primary->display;
     if (!d || p.owner != d) return DDERR_NOEXCLUSIVEMODE;
     size_t n = static_cast<size_t>(primary->width) * primary->height;
@@ -304,6 +321,7 @@ HRESULT HandOver(SurfaceImpl* primary, bool wait) {
         p.anyVisible = true;
         p.taken = ++p.handed;
         ++p.presented;
+        p.cv.notify_all();
         return DD_OK;
     }
     if (!p.windowAlive) return DDERR_NOEXCLUSIVEMODE;
@@ -320,7 +338,7 @@ HRESULT HandOver(SurfaceImpl* primary, bool wait) {
     p.p555 = primary->is555;
     uint64_t mine = ++p.handed;
     lock.unlock();
-    if (detail::IsWindowThread()) {
+    if (windowThread) {
         detail::WindowPresentNow(); // flipping on the window thread itself: show it right here
         return DD_OK;
     }
@@ -1308,6 +1326,30 @@ uint64_t PresentedFrameCount() {
     Presenter& p = P();
     std::lock_guard<std::mutex> lock(p.m);
     return p.presented;
+}
+
+void HoldFramesForReader(bool on) {
+    Presenter& p = P();
+    std::lock_guard<std::mutex> lock(p.m);
+    p.held = on;
+    // The frame shown now is one the reader has not read.
+    if (on) p.read = p.presented > 0 ? p.presented - 1 : 0;
+    p.cv.notify_all();
+}
+
+bool ReadNextFrame(ScreenShot* out, uint32_t ms) {
+    if (!out) return false;
+    Presenter& p = P();
+    std::unique_lock<std::mutex> lock(p.m);
+    if (!p.cv.wait_for(lock, std::chrono::milliseconds(ms), [&p] { return p.anyVisible && p.presented > p.read; }))
+        return false;
+    out->width = p.vw;
+    out->height = p.vh;
+    out->is555 = p.v555;
+    out->pixels.assign(p.visible, p.visible + static_cast<size_t>(p.vw) * p.vh);
+    p.read = p.presented;
+    p.cv.notify_all();
+    return true;
 }
 
 } // namespace plat

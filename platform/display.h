@@ -283,5 +283,13 @@ bool SaveVisibleScreen(const char* path);
 // How many frames the window thread has taken since the process started. A flip of the picture
 // the window shows already is not presented again and does not count.
 uint64_t PresentedFrameCount();
+// Holds the program to the pace of a reader of its frames: while on, a flip hands its frame over
+// only once the window has taken the one before and ReadNextFrame has read the frame shown now,
+// so that the reader sees every frame the window shows, however late its thread runs (a flip
+// waits 30 s of real time at most). Off, flips go on at their own pace again.
+void HoldFramesForReader(bool on);
+// The frame the window shows, once it is one the reader has not read (right after holding starts,
+// the one shown then); false when none came within `ms` ms of real time.
+bool ReadNextFrame(ScreenShot* out, uint32_t ms);
 
 } // namespace plat

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -481,20 +482,24 @@ constexpr int kStoryBackClick[2] = {585 + 32, 109 + 32};
 class Road {
 public:
     Road(plat::HWND window, const Pictures& p) : window_(window), p_(p) {}
-    // Waits for the screen (`limit` ms on the program's clock at most) and notes its name.
-    bool Await(const std::function<bool(const plat::ScreenShot&)>& is, const char* name, uint32_t limit = 120000)
+    // Waits for the screen (`seconds` of real time at most) and notes its name. Every frame is
+    // looked at, the program held to the frames read: a screen that shows for a while only (the
+    // end pictures) is not missed however late this thread runs. The program's clock runs on
+    // while the program waits for this thread, so it cannot bound the wait.
+    bool Await(const std::function<bool(const plat::ScreenShot&)>& is, const char* name, int seconds = 60)
     {
-        const uint32_t start = plat::GetTickCount();
-        while (plat::GetTickCount() - start < limit) {
-            usleep(500);
-            if (!plat::ReadVisibleScreen(&shot) || shot.width != 640 || shot.height != 480) continue;
+        testsupport::FrameWatch watch;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (!watch.Next(&shot) || shot.width != 640 || shot.height != 480) continue;
             if (is(shot)) {
                 seen += std::string(name) + " ";
                 Note(seen);
                 return true;
             }
         }
-        seen += std::string("no-") + name + "(" + Name(shot) + ")";
+        if (!plat::ReadVisibleScreen(&shot) || shot.width != 640 || shot.height != 480) shot = plat::ScreenShot{};
+        seen += std::string("no-") + name + "(" + (shot.width > 0 ? Name(shot) : "nothing") + ")";
         Note(seen);
         return false;
     }
@@ -503,9 +508,9 @@ public:
     {
         return plat::ReadVisibleScreen(&shot) && shot.width == 640 && shot.height == 480 && is(shot);
     }
-    bool Story(int id, const char* name, uint32_t limit = 120000)
+    bool Story(int id, const char* name, int seconds = 60)
     {
-        if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name, limit)) return false;
+        if (!Await([&](const plat::ScreenShot& s) { return IsStory(s, p_, id); }, name, seconds)) return false;
         testsupport::WaitTicks(500);
         testsupport::ClickAt(window_, testsupport::kStoryOnClick.x, testsupport::kStoryOnClick.y);
         return true;
@@ -614,8 +619,8 @@ void PlayedProbe(Pictures p)
         road.Start(kPlace[0][0], kPlace[0][1]);
         if (!road.Story(kInt1, "int")) return;
         if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
-        // The mission takes its turns: an hour on the program's clock at most.
-        if (!road.Story(kOut1, "out", 3600000)) {
+        // The mission takes its turns: five minutes at most.
+        if (!road.Story(kOut1, "out", 300)) {
             road.seen += " shots " + std::to_string(ClickingPlayer::strikes.load()) + " turns " +
                          std::to_string(ClickingPlayer::turns.load()) + " at " +
                          std::to_string(ClickingPlayer::gate.load());

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,8 +75,10 @@ uint16_t MenuFrame(const Expected& e, const Picture&, int x, int y) { return Men
 //
 // Watches every frame the window shows and notes which of the maker's picture (1), the title (2)
 // and the main menu (3) it was, each once, in the order seen. At the stage `actAt` it clicks on
-// "Beenden" or closes the window. The result goes to "probe.txt", e.g. "1 2 3 click".
-void Probe(std::string dir, Expected expected, int actAt, bool close)
+// "Beenden" or closes the window. The result goes to "probe.txt", e.g. "1 2 3 click". Until it
+// acts, the watch holds the program to the frames read: each start picture shows for a moment
+// only, and a probe that looked now and then could miss one.
+void Probe(std::string dir, Expected expected, int actAt, bool close, std::shared_ptr<testsupport::FrameWatch> watch)
 {
     plat::HWND window = nullptr;
     while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
@@ -85,47 +88,51 @@ void Probe(std::string dir, Expected expected, int actAt, bool close)
     int last = 0;
     bool clicked = false;
     for (int pass = 0;; ++pass) {
-        // A new frame, or every 10 ms in case the count moved before the frame itself did.
-        const uint64_t now = plat::PresentedFrameCount();
-        if (now != frames || pass % 50 == 0) {
+        plat::ScreenShot shot;
+        if (!clicked) {
+            if (!watch->Next(&shot)) continue;
+        } else {
+            // Then a new frame, or every 10 ms in case the count moved before the frame itself did.
+            usleep(200);
+            const uint64_t now = plat::PresentedFrameCount();
+            if (now == frames && pass % 50 != 0) continue;
             frames = now;
-            plat::ScreenShot shot;
-            if (plat::ReadVisibleScreen(&shot)) {
-                int stage = 0;
-                if (FrameIs(shot, FullPixel, expected, expected.maker)) stage = 1;
-                else if (FrameIs(shot, FullPixel, expected, expected.title)) stage = 2;
-                else if (FrameIs(shot, MenuFrame, expected, expected.menu)) stage = 3;
-                if (stage != 0 && stage != last) {
-                    seen += std::to_string(stage) + " ";
-                    last = stage;
-                }
-                if (stage == actAt && !clicked) {
-                    // Noted first: under the test clock the program is gone within milliseconds.
-                    seen += close ? "close" : "click";
-                    if (FILE* f = std::fopen((dir + "/probe.txt").c_str(), "w")) {
-                        std::fputs(seen.c_str(), f);
-                        std::fclose(f);
-                    }
-                    written = seen;
-                    if (close) {
-                        plat::InjectClose(window);
-                    } else {
-                        const plat::Point at = plat::PictureToWindow(window, 450, 305);
-                        plat::InjectMouseButton(window, 1, true, at.x, at.y);
-                        plat::InjectMouseButton(window, 1, false, at.x, at.y);
-                    }
-                    clicked = true;
-                }
-                if (seen != written) {
-                    written = seen;
-                    if (FILE* f = std::fopen((dir + "/probe.txt").c_str(), "w")) {
-                        std::fputs(seen.c_str(), f);
-                        std::fclose(f);
-                    }
-                }
+            if (!plat::ReadVisibleScreen(&shot)) continue;
+        }
+        int stage = 0;
+        if (FrameIs(shot, FullPixel, expected, expected.maker)) stage = 1;
+        else if (FrameIs(shot, FullPixel, expected, expected.title)) stage = 2;
+        else if (FrameIs(shot, MenuFrame, expected, expected.menu)) stage = 3;
+        if (stage != 0 && stage != last) {
+            seen += std::to_string(stage) + " ";
+            last = stage;
+        }
+        if (stage == actAt && !clicked) {
+            // Noted first: under the test clock the program is gone within milliseconds.
+            seen += close ? "close" : "click";
+            if (FILE* f = std::fopen((dir + "/probe.txt").c_str(), "w")) {
+                std::fputs(seen.c_str(), f);
+                std::fclose(f);
+            }
+            written = seen;
+            // The program goes on to its end by itself.
+            watch->LetGo();
+            if (close) {
+                plat::InjectClose(window);
+            } else {
+                const plat::Point at = plat::PictureToWindow(window, 450, 305);
+                plat::InjectMouseButton(window, 1, true, at.x, at.y);
+                plat::InjectMouseButton(window, 1, false, at.x, at.y);
+            }
+            clicked = true;
+        }
+        if (seen != written) {
+            written = seen;
+            if (FILE* f = std::fopen((dir + "/probe.txt").c_str(), "w")) {
+                std::fputs(seen.c_str(), f);
+                std::fclose(f);
             }
         }
-        usleep(200);
     }
 }
 
@@ -162,7 +169,9 @@ void RunAndCheck(const ProgramRun& run)
     const ChildEnd end = testsupport::RunInChild(
         dir.path(),
         [&] {
-            std::thread(Probe, dir.path(), e, run.actAt, run.close).detach();
+            // Held from the program's first frame on.
+            auto watch = std::make_shared<testsupport::FrameWatch>();
+            std::thread(Probe, dir.path(), e, run.actAt, run.close, watch).detach();
             return WinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL);
         },
         90);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,39 @@ void Note(const std::string& dir, const std::string& text)
     }
 }
 
+// Set by the program's thread as it starts making the mission's screen: from then on the road's
+// clicks would land in the mission.
+std::atomic<bool> g_making{false};
+
+SCREEN_BASE* MakeMission(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
+{
+    g_making = true;
+    return ONGAME_Create(background, mission, how, ready);
+}
+
+// The map moves on by a step each pass of the game's loop while the pointer stays at the edge:
+// every frame is watched from the still one on, so that the first steps are seen however late
+// this thread runs (a look now and then could find the map moved further than any shift checked
+// for, or at its end). Notes "ticks " and then "scrolled" when the map has moved right.
+void ScrollAtTheEdge(plat::HWND window, const Expected& e, std::string* seen)
+{
+    testsupport::FrameWatch watch;
+    plat::ScreenShot still, shot;
+    if (!watch.Next(&still) || still.width != 640 || still.height != 480 || !IsInGame(still, e)) {
+        *seen += "lost ";
+        return;
+    }
+    *seen += "ticks ";
+    const plat::Point at = plat::PictureToWindow(window, 639, 200);
+    plat::InjectMouseMove(window, at.x, at.y);
+    // The whole map passes in a few hundred steps; a frame comes with each.
+    for (int frames = 0; frames < 2000 && watch.Next(&shot); ++frames)
+        if (shot.width == 640 && shot.height == 480 && ShiftRight(still, shot) >= 8) {
+            *seen += "scrolled";
+            return;
+        }
+}
+
 // In the program's process: waits for the main menu and clicks the road into the first mission, waits for the
 // mission and lets it run, puts the pointer at the right edge until the map has moved, closes the
 // window. What it saw goes to probe.txt.
@@ -97,9 +131,8 @@ void Probe(std::string dir, Expected e)
 {
     plat::HWND window = nullptr;
     while (!(window = __atomic_load_n(&App.window, __ATOMIC_ACQUIRE))) std::this_thread::yield();
-    enum { kMenu, kMission, kTicks, kEdge, kDone } stage = kMenu;
+    enum { kMenu, kMission, kTicks, kDone } stage = kMenu;
     std::string seen, noted;
-    plat::ScreenShot still;
     uint32_t missionAt = 0;
     uint64_t frames = 0;
     for (int pass = 0; stage != kDone; ++pass) {
@@ -117,11 +150,8 @@ void Probe(std::string dir, Expected e)
                 seen += "menu ";
                 Note(dir, noted = seen);
                 // The road into the first place's mission: the introduction, the campaign map,
-                // the briefing.
-                testsupport::WalkIntoMission(window, [&] {
-                    plat::ScreenShot now;
-                    return plat::ReadVisibleScreen(&now) && now.width == 640 && now.height == 480 && IsInGame(now, e);
-                });
+                // the briefing; no click once the program makes the mission.
+                testsupport::WalkIntoMission(window, [] { return g_making.load(); });
                 stage = kMission;
             }
             break;
@@ -133,28 +163,12 @@ void Probe(std::string dir, Expected e)
             }
             break;
         case kTicks:
-            // A few seconds of the mission with the pointer inside the map: nothing scrolls.
+            // A few seconds of the mission with the pointer inside the map, then at its edge.
             if (plat::GetTickCount() - missionAt >= 3000) {
-                if (!IsInGame(shot, e)) {
-                    seen += "lost ";
-                    stage = kDone;
-                    break;
-                }
-                seen += "ticks ";
-                still = shot;
-                const plat::Point at = plat::PictureToWindow(window, 639, 200);
-                plat::InjectMouseMove(window, at.x, at.y);
-                stage = kEdge;
-            }
-            break;
-        case kEdge: {
-            const int d = ShiftRight(still, shot);
-            if (d >= 8) {
-                seen += "scrolled";
+                ScrollAtTheEdge(window, e, &seen);
                 stage = kDone;
             }
             break;
-        }
         case kDone: break;
         }
         if (seen != noted) Note(dir, noted = seen);
@@ -195,7 +209,7 @@ TEST(Mission, TheRoadFromNewGameStartsTheFirstDemoMissionWhichRunsScrollsAndEnds
     Expected e;
     MakeDemo(dir, &e);
     if (HasFatalFailure()) return;
-    const ChildEnd end = RunProgram(dir, e, ONGAME_Create);
+    const ChildEnd end = RunProgram(dir, e, MakeMission);
     ASSERT_FALSE(end.timedOut) << "the program did not end; probe: " << ReadFile(dir.file("probe.txt"));
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(0, end.code);

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -743,6 +745,83 @@ TEST_F(DisplayTest, FlipOnTheWindowThreadShowsTheFrameAtOnce) {
     Close();
     DestroyWindow(w);
     UnregisterClass("Same thread", nullptr);
+}
+
+// A reader of the frames that reads slowly: `count` frames, a pause of real time before each.
+std::vector<uint16_t> ReadSlowly(int count) {
+    std::vector<uint16_t> seen;
+    ScreenShot shot;
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (!ReadNextFrame(&shot, 30000)) break;
+        seen.push_back(shot.At(5, 5));
+    }
+    return seen;
+}
+
+// While frames are held, a program that flips as fast as it can is shown frame by frame to a
+// reader that reads slowly: it sees every frame, in order, from the one shown when holding
+// began. With the window's thread taking the frames, and with no window.
+TEST_F(DisplayTest, HeldFramesAreEachReadBeforeTheNextIsShown) {
+    for (bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow ? "window" : "no window");
+        Close();
+        std::unique_ptr<WindowThread> window;
+        if (withWindow) window = std::make_unique<WindowThread>();
+        Open(window ? window->hwnd() : nullptr);
+        UseTestClock(1000);
+        Fill(back, 0x0100);
+        ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+        HoldFramesForReader(true);
+        std::thread program([this] {
+            for (uint16_t i = 1; i <= 12; ++i) {
+                Fill(back, static_cast<uint16_t>(0x0100 + i));
+                EXPECT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+            }
+        });
+        const std::vector<uint16_t> seen = ReadSlowly(13);
+        HoldFramesForReader(false);
+        program.join();
+        std::vector<uint16_t> all;
+        for (uint16_t i = 0; i <= 12; ++i) all.push_back(static_cast<uint16_t>(0x0100 + i));
+        EXPECT_EQ(all, seen);
+        // Holding again: the frame shown now is the first to read, though read before.
+        HoldFramesForReader(true);
+        ScreenShot shot;
+        EXPECT_TRUE(ReadNextFrame(&shot, 30000));
+        HoldFramesForReader(false);
+        EXPECT_EQ(0x010C, shot.width > 0 ? shot.At(5, 5) : 0);
+        Close();
+    }
+}
+
+// A frame the window has not taken yet (its flip gave up waiting) is not replaced by the next
+// one while frames are held: the reader sees both.
+TEST_F(DisplayTest, AHeldFlipWaitsForTheWindowToTakeTheFrameBefore) {
+    Close();
+    WindowThread window;
+    Open(window.hwnd());
+    UseTestClock(1000);
+    Fill(back, 0x0200);
+    ASSERT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    HoldFramesForReader(true);
+    ScreenShot shot;
+    ASSERT_TRUE(ReadNextFrame(&shot, 30000));
+    EXPECT_EQ(0x0200, shot.At(5, 5));
+    window.SetPumping(false);
+    Fill(back, 0x0201);
+    ASSERT_EQ(DDERR_WASSTILLDRAWING, primary->Flip(nullptr, DDFLIP_WAIT));
+    std::thread program([this] {
+        Fill(back, 0x0202);
+        EXPECT_EQ(DD_OK, primary->Flip(nullptr, DDFLIP_WAIT));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window.SetPumping(true);
+    const std::vector<uint16_t> seen = ReadSlowly(2);
+    HoldFramesForReader(false);
+    program.join();
+    EXPECT_EQ((std::vector<uint16_t>{0x0201, 0x0202}), seen);
+    Close();
 }
 
 TEST_F(DisplayTest, SurfacesOutliveTheDisplayAndPrimaryRulesHold) {

@@ -130,6 +130,21 @@ void ClickAt(plat::HWND window, int x, int y)
     plat::InjectMouseButton(window, 1, false, at.x, at.y);
 }
 
+FrameWatch::FrameWatch() { plat::HoldFramesForReader(true); }
+
+FrameWatch::~FrameWatch() { LetGo(); }
+
+bool FrameWatch::Next(plat::ScreenShot* shot)
+{
+    return holding_ && plat::ReadNextFrame(shot, 30000);
+}
+
+void FrameWatch::LetGo()
+{
+    if (holding_) plat::HoldFramesForReader(false);
+    holding_ = false;
+}
+
 uint16_t FreePort()
 {
     if (plat::SockStartup() != 0) return 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "display.h"
 #include "testsupport.h"
 #include "window.h"
 
@@ -60,6 +61,26 @@ void ExpectGameFreed(const std::string& log);
 void WaitTicks(uint32_t ms);
 // A player's click at a point of the game's 640 x 480 picture: move, press, release.
 void ClickAt(plat::HWND window, int x, int y);
+
+// Every frame the program shows, in order, for a probe in the program's process that must not
+// miss a moment however late its thread runs: while a watch holds, the program's flips wait until
+// the probe has read the frame shown (so the program goes no further than the probe has seen).
+// The probe reads on while it holds, and lets go before it waits for the program to go on by
+// itself (a click road timed on the program's clock, the end of the program).
+class FrameWatch {
+public:
+    FrameWatch();
+    ~FrameWatch();
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+    // The next frame shown (right after holding starts, the one shown then); false when none came
+    // within 30 s, or when the watch has let go.
+    bool Next(plat::ScreenShot* shot);
+    void LetGo();
+
+private:
+    bool holding_ = true;
+};
 
 // A TCP port no one listens on now (the system's choice for port 0), for a program a test runs to
 // listen on; 0 when none could be had.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "action.h"
 #include "aims.h"
 #include "democampaign.h"
 #include "eventtest.h"
@@ -153,6 +154,13 @@ protected:
         GlobalData->mission = 1;   // as the program flow sets it
         ASSERT_NE(nullptr, StartMission(1, ONGAME_NEW));
         ASSERT_TRUE(game_->IsInitialised());
+        PlayOn(turns);
+    }
+
+    // The mission in progress played on: player 0 ends each of its turns until the turn counter
+    // reaches `turns` and player 0 is on again.
+    void PlayOn(int16_t turns)
+    {
         GLOBALDATA_BASE* g = GlobalData;
         for (int pass = 0; pass < 200000; ++pass) {
             if (g->playerCtrl->GetCurrentIndex() >= turns && !OngameTestAccess::computerTurn(game_) &&
@@ -205,11 +213,28 @@ TEST_F(SaveGameTest, MissionRoundTripThroughTheSavePathAndANewStart)
 {
     Play(2);
     if (HasFatalFailure()) return;
+    GLOBALDATA_BASE* g = GlobalData;
+    // A unit of the player loads an item of its stock through the item panel: the save holds an
+    // item carried, which has no cell of its own on the map.
+    SK_PLAYER* me = g->playerCtrl->GetPlayer(0);
+    ITEM_BASE* load = nullptr;
+    UNIT* carrier = nullptr;
+    PTRARY* items = g->itemCtrl->GetItems();
+    for (int32_t i = 0; i < items->GetCapacity() && !carrier; ++i) {
+        ITEM_BASE* item = static_cast<ITEM_BASE*>(items->GetAt(i));
+        if (!item || !item->IsInStock() || item->GetOwner() != me) continue;
+        UNIT_LIST* list = me->GetUnitList();
+        for (UNIT* u = list->FirstUnit(); u && !carrier; u = list->NextUnit(u))
+            if (u->GetView() && u->GetCell() >= 0 && u->GetAction()->CanLoadItem(item) > 0) load = item, carrier = u;
+    }
+    ASSERT_NE(nullptr, carrier) << "a unit of the player can load an item of its stock";
+    game_->EquipSelectedItem(load, carrier->GetView());
+    ASSERT_EQ(carrier, load->GetCarrier());
+    const uint32_t loadTag = load->GetTag(), carrierTag = carrier->GetTag();
     const Snapshot before = Take(game_);
     ASSERT_GT(before.unitCount, 0u);
     ASSERT_GE(before.turns, 2);
 
-    GLOBALDATA_BASE* g = GlobalData;
     EXPECT_EQ(0, ThroughRequester(FLOW_SAVEGAME, "round.sav"));
     EXPECT_EQ(FLOW_MESSAGE, g->GetFlowCommand());
     EXPECT_EQ(0x1FF, g->messageTextId);
@@ -238,6 +263,23 @@ TEST_F(SaveGameTest, MissionRoundTripThroughTheSavePathAndANewStart)
     EXPECT_EQ(before.turns, after.turns);
     EXPECT_EQ(before.aims, after.aims);
     EXPECT_EQ(before.diplomacy, after.diplomacy);
+
+    // The loaded mission plays on, the item still in its unit.
+    auto carried = [&] {
+        ITEM_BASE* item = g->FindItem(loadTag);
+        UNIT* unit = g->FindUnit(carrierTag);
+        ASSERT_TRUE(item && unit);
+        EXPECT_EQ(unit, item->GetCarrier());
+        EXPECT_EQ(0, item->IsInStock());
+        bool inSlot = false;
+        for (int16_t slot = 0; slot < ACTION_ITEM_SLOTS; ++slot)
+            inSlot |= unit->GetAction()->GetItem(slot) == static_cast<CARRIED_ITEM*>(item);
+        EXPECT_TRUE(inSlot) << "the unit has the item in a slot";
+    };
+    carried();
+    PlayOn(int16_t(before.turns + 1));
+    if (HasFatalFailure()) return;
+    carried();
 
     // Loading through the in-game screen's load path leaves the screen for the loaded mission.
     EXPECT_EQ(1, ThroughRequester(FLOW_LOADGAME, "round.sav"));
@@ -502,10 +544,22 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndLeaveNoGameLoaded)
         {"campaign-map save of campaign 7", with(c, 68, 7), "campaign not found."},
         {"a place of mission 999", with(with(m, body + STORE_OFS_LOCATION_COUNT, 1), body + STORE_OFS_LOCATIONS + 12, 999),
          "a place's mission not found."},
-        {"an item on the map at cell 40", with(m, onMap + ITEM_OFS_CELLX, 40), "item."},
-        {"an item on the map at cell -1", with(m, onMap + ITEM_OFS_CELLY, uint16_t(-1)), "item."},
-        {"a ground unit at cell -1", with(m, unit0 + 0x10, uint16_t(-1)), "unit."},
+        // Each bound of the field alone, the other cell of the record left as the game wrote it.
+        {"an item on the map in column 40", with(m, onMap + ITEM_OFS_CELLX, 40), "item."},
+        {"an item on the map in column -1", with(m, onMap + ITEM_OFS_CELLX, uint16_t(-1)), "item."},
+        {"an item on the map in row 40", with(m, onMap + ITEM_OFS_CELLY, 40), "item."},
+        {"an item on the map in row -1", with(m, onMap + ITEM_OFS_CELLY, uint16_t(-1)), "item."},
+        {"a ground unit in column -1", with(m, unit0 + 0x10, uint16_t(-1)), "unit."},
+        {"a ground unit in row -1", with(m, unit0 + 0x12, uint16_t(-1)), "unit."},
+        // Half of the off-map cell (-42, -42).
         {"a ground unit at cell -42, 3", with(with(m, unit0 + 0x10, uint16_t(-42)), unit0 + 0x12, 3), "unit."},
+        {"a ground unit at cell 3, -42", with(with(m, unit0 + 0x10, 3), unit0 + 0x12, uint16_t(-42)), "unit."},
+        // The mission's header as its file has it but for one value, before the aims or after them.
+        {"the mission's header with another sight bonus", with(m, header, uint16_t(U16At(m, header) + 1)),
+         "mission header of another mission."},
+        {"the mission's header with another first type value",
+         with(m, header + MISSION_OFS_TYPEVALUES, uint16_t(U16At(m, header + MISSION_OFS_TYPEVALUES) + 1)),
+         "mission header of another mission."},
         {"two units with one tag", copied(unit0 + 0x0C, unit1 + 0x0C, 4), "tag used twice."},
         {"two items with one tag", copied(item0 + ITEM_OFS_TAG, item1 + ITEM_OFS_TAG, 4), "tag used twice."},
     };
