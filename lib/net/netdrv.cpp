@@ -159,12 +159,10 @@ void CutConnection(NET_DRIVER* driver, NET_CONDATA* writer, const char* line) {
     if (writer->cut.exchange(true)) return;
     NETLOG_WARNING(driver, "%s", line);
     DrainWriter(writer);
-    NET_CONDATA* reader = writer->user ? writer->user->reader : nullptr;
-    if (reader) reader->cut.store(true);
-    // The peer sees the connection closed; a reader blocked in its receive returns, a reader held
-    // back or paused is woken.
+    // The reader reads no further (a reader held back sees it when the game thread takes its
+    // packets); the peer sees the connection closed, and a reader blocked in its receive returns.
+    if (writer->user && writer->user->reader) writer->user->reader->cut.store(true);
     NET_Shutdown(writer->connection);
-    if (reader) plat::WakeSignal(reader->wake);
 }
 
 // The writer of a connection not yet given up that holds the largest share of what waits to be
@@ -473,17 +471,12 @@ uint32_t NETDRV_WriterThread(void* context) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        if (cd->cut.load()) {
-            // Given up: what it still takes goes unsent.
-            FreeWritten(cd, e);
-            continue;
-        }
         uint32_t used = NET_FramePacket(e, frame, room);
         if (used == 0) {
             // Larger than a piece (or unsendable): on its own, as it always went.
             uint32_t size = e->payloadSize;
             if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
-            else if (!cd->cut.load()) NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
             FreeWritten(cd, e);
             continue;
         }
@@ -503,7 +496,7 @@ uint32_t NETDRV_WriterThread(void* context) {
         bool sent = NET_SendAll(cd->connection->socket, frame, used, driver->chunk, driver->netLog) == 0;
         for (uint32_t i = 0; i < count; ++i) {
             if (sent) NETDRV_CountTraffic(cd, batch[i]->payloadSize);
-            else if (!cd->cut.load()) NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
             FreeWritten(cd, batch[i]);
         }
     }

@@ -93,9 +93,10 @@ enum : uint32_t { NETDRV_WRITE_ALL_PACKETS = 8192, NETDRV_WRITE_ALL_BYTES = 4u *
 // The envelopes the pools of all connections of a driver keep together for the next packets.
 enum : uint32_t { NETDRV_POOL_KEEP_ALL = 1024 };
 // Together the bounds keep what the network holds for its peers at about 12,000 blocks at most
-// (read: 2,048, one more for each connection with an empty share, one in each reader's hand;
-// write: 8,192; kept: 1,024) and 8 MiB of queued payload, well within the program's memory table
-// of 32,767 blocks, while one peer holds at most 2,048 + 256 of them.
+// (read: 2,048, one more for each connection with an empty share and one in each reader's hand;
+// write: 8,192 and what a given-up writer still has in hand; kept: 1,024), well within the
+// program's memory table of 32,767 blocks, and its payload at 8 MiB and one packet per connection;
+// one peer holds at most 2,048 + 257 of those blocks.
 // The longest a reader held back by a full share sleeps when no check is due: the game thread
 // wakes it when it takes the reader's packets, and the time-out only bounds a wake that could be
 // missed.
@@ -148,8 +149,8 @@ struct NET_CONDATA {
     // Writer only: what waits to be written (queued, or taken and not yet freed by the writer).
     std::atomic<uint32_t> writePackets;
     std::atomic<uint32_t> writeBytes;
-    // The connection has been given up for what waits on it (NETDRV_QueueForWriter): both threads
-    // drop what they hold and the reader reports a problem.
+    // The connection has been given up for what waits on it (NETDRV_QueueForWriter): nothing more
+    // is queued for its writer, and its reader reads no further and reports a problem.
     std::atomic<bool> cut;
 };
 

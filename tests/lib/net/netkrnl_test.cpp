@@ -226,14 +226,14 @@ struct Peer {
     void Send(uint32_t from, uint32_t to, uint32_t type, const std::vector<uint8_t>& payload) {
         Raw(Packet(from, to, type, payload));
     }
-    // Packets from `from` to the server, one behind the other: payloads of `size` bytes (at least
-    // 4) that begin with their number, counting from 0.
-    static std::vector<uint8_t> Burst(uint32_t from, uint32_t count, uint32_t size) {
+    // Packets from `from` to `to`, one behind the other: payloads of `size` bytes (at least 4)
+    // that begin with their number, counting from 0.
+    static std::vector<uint8_t> Burst(uint32_t from, uint32_t count, uint32_t size, uint32_t to = NET_ID_SERVER) {
         std::vector<uint8_t> out;
         for (uint32_t i = 0; i < count; ++i) {
             std::vector<uint8_t> payload(size, 'f');
             for (int k = 0; k < 4; ++k) payload[k] = static_cast<uint8_t>(i >> (8 * k));
-            std::vector<uint8_t> one = Packet(from, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, payload);
+            std::vector<uint8_t> one = Packet(from, to, NET_MSGTYPE_CUSTOMDATA, payload);
             out.insert(out.end(), one.begin(), one.end());
         }
         return out;
@@ -860,13 +860,17 @@ TEST_F(Hostile, APeerThatSendsFasterThanTheGameTakesIsHeldBackAndLosesNothing) {
         NET_CONDATA* reader = user->reader;
         flood.Raw(Peer::Burst(flood.id, c.packets, c.size));
         int32_t most = 0;
+        uint32_t mostOwn = 0;
         ASSERT_TRUE(Meanwhile([&] {
             most = std::max(most, MTX_QLIST_Count(queue));
+            mostOwn = std::max(mostOwn, reader->waitingPackets.load());
             return reader->held.load();
         })) << c.what;
         EXPECT_EQ(reader->waitingPackets.load(), c.share) << c.what;
         EXPECT_LE(reader->waitingBytes.load(), uint32_t(NETDRV_READ_LIMIT_BYTES)) << c.what;
-        EXPECT_LE(most, static_cast<int32_t>(c.share)) << c.what;
+        EXPECT_EQ(mostOwn, c.share) << c.what;
+        // The notices of the stations that came and went before come on top.
+        EXPECT_LE(most, static_cast<int32_t>(c.share) + 4) << c.what;
 
         const std::string data = "SRV_DATA " + std::to_string(flood.id) + ">" + SRV + " ";
         ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == c.packets; })) << c.what;
@@ -880,6 +884,35 @@ TEST_F(Hostile, APeerThatSendsFasterThanTheGameTakesIsHeldBackAndLosesNothing) {
         EXPECT_EQ(LogCount("kept full"), 0) << c.what;
         server->api.events.clear();
     }
+}
+
+// A client holds its server back in the same way, and never gives it up for it.
+TEST_F(Kernel, AClientHoldsAFastServerBackAndLosesNothing) {
+    const plat::Socket listener = plat::SockCreate();
+    ASSERT_EQ(plat::SockBind(listener, 0), 0);
+    ASSERT_EQ(plat::SockListen(listener, 4), 0);
+    Station* c = Add(NETDRV_CLIENT, Times(), 8);
+    c->user = SendLogonRequest(c->driver, "carl", "", plat::SockLocalPort(listener), 127, 0, 0, 1);
+    ASSERT_NE(c->user, nullptr);
+    Peer far(plat::SockAccept(listener, nullptr, nullptr));
+    plat::SockClose(listener);
+    ASSERT_TRUE(far.connected);
+    NET_HEADER h{};
+    std::vector<uint8_t> request;
+    ASSERT_TRUE(far.Receive(&h, &request));
+    far.Send(NET_ID_SERVER, 3, NET_MSGTYPE_LOGONACCEPTED, LogonPayload("carl", "-", 3));
+    ASSERT_TRUE(Until([&] { return c->Id() == 3; }));
+
+    const uint32_t packets = 1000;
+    far.Raw(Peer::Burst(NET_ID_SERVER, packets, 4, 3));
+    NET_CONDATA* reader = c->user->reader;
+    ASSERT_TRUE(Meanwhile([&] { return reader->held.load(); }));
+    EXPECT_EQ(reader->waitingPackets.load(), uint32_t(NETDRV_READ_LIMIT_PACKETS));
+    const std::string data = "CLI_DATA " + SRV + ">3 ";
+    ASSERT_TRUE(Until([&] { return c->api.Numbers(data).size() == packets; }));
+    EXPECT_EQ(c->api.Numbers(data), FromZero(packets));
+    EXPECT_FALSE(c->api.Has("CLI_CLOSED 3"));
+    EXPECT_TRUE(far.Silent());
 }
 
 // A peer that keeps its share full sends without pause faster than the game takes, which no
@@ -1036,6 +1069,45 @@ TEST_F(Hostile, APeerThatReadsNothingIsGivenUpOnceTooMuchWaitsForItAndTheOthersP
     ASSERT_TRUE(Until([&] { return Users() == 2; }));  // the watchers are gone
     EXPECT_EQ(server->driver->writePackets.load(), 0u);
     EXPECT_EQ(server->driver->writeBytes.load(), 0u);
+}
+
+// A peer that reads nothing and floods as well: once it is given up, its reader, held back as it
+// is, stops at once, and what the peer sent beyond what already waited is never handled.
+TEST_F(Hostile, APeerGivenUpForWhatWaitsForItIsReadNoFurther) {
+    Peer stuck(server->Port());
+    ASSERT_TRUE(stuck.Logon("stu"));
+    NET_USER* user = NETUSR_FindUserById(server->driver, stuck.id);
+    ASSERT_NE(user, nullptr);
+    NETDRV_Signal(user->writer, NETDRV_SIG_PAUSE);
+    stuck.Raw(Peer::Burst(stuck.id, 1000, 4));
+    ASSERT_TRUE(Meanwhile([&] { return user->reader->held.load(); }));
+    const char* line = "Writer detected: too many packets waiting, STOP!";
+    const uint8_t msg[8] = {};
+    for (uint32_t i = 0; i <= uint32_t(NETDRV_WRITE_LIMIT_PACKETS) + uint32_t(NETDRV_WRITE_BATCH) && LogCount(line) == 0; ++i)
+        ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, stuck.id, NET_MSGTYPE_CUSTOMDATA, msg, 8), 0);
+    ASSERT_EQ(LogCount(line), 1);
+    const std::string closed = "SRV_CLOSED " + std::to_string(stuck.id);
+    ASSERT_TRUE(Until([&] { return server->api.Has(closed); }));
+    const std::string data = "SRV_DATA " + std::to_string(stuck.id) + ">" + SRV + " ";
+    EXPECT_EQ(server->api.Numbers(data), FromZero(NETDRV_READ_LIMIT_PACKETS));
+}
+
+// After a burst on many connections, the pools of their envelopes keep no more between them than
+// the driver's cap, though each would keep more alone.
+TEST_F(Kernel, AfterABurstOnManyConnectionsThePoolsKeepNoMoreThanTheCap) {
+    Server(Times(), 32);
+    const uint32_t connections = uint32_t(NETDRV_POOL_KEEP_ALL) / uint32_t(NETDRV_POOL_KEEP) + 4;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (uint32_t i = 0; i < connections; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("bur"));
+        peers.back()->Raw(Peer::Burst(peers.back()->id, NETDRV_POOL_KEEP * 2, 4));
+    }
+    for (auto& p : peers) {
+        const std::string data = "SRV_DATA " + std::to_string(p->id) + ">" + SRV + " ";
+        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == NETDRV_POOL_KEEP * 2; }));
+    }
+    EXPECT_EQ(server->driver->kept.kept.load(), uint32_t(NETDRV_POOL_KEEP_ALL));
 }
 
 // When what waits to be written to all connections together passes the server's bound, the
