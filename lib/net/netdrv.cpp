@@ -118,10 +118,12 @@ enum class Offer { QUEUED, OWN_FULL, ALL_FULL, REFUSED };
 // connections, have room for it; an empty share always has room for one. Only the reader adds to
 // its connection's counts and only the game thread takes away, so what the reader reads can only
 // have become less by the time it adds. Readers may pass the bound for all together at the same
-// moment: it is passed by a packet each at most.
-Offer QueueReceived(NET_DRIVER* driver, NET_CONDATA* cd, NET_ENVELOPE* e) {
+// moment: it is passed by a packet each at most. *seen is the number of the connection's packets
+// that waited when it looked.
+Offer QueueReceived(NET_DRIVER* driver, NET_CONDATA* cd, NET_ENVELOPE* e, uint32_t* seen) {
     uint32_t size = e->payloadSize;
     uint32_t packets = cd->waitingPackets.load();
+    *seen = packets;
     uint32_t bytes = cd->waitingBytes.load();
     if (packets > 0) {
         if (packets + 1 > NETDRV_READ_LIMIT_PACKETS || bytes + size > NETDRV_READ_LIMIT_BYTES) return Offer::OWN_FULL;
@@ -390,9 +392,9 @@ uint32_t NETDRV_ReaderThread(void* context) {
             }
         }
         if (pending && !problem) {
-            uint32_t waiting = cd->waitingPackets.load();
+            uint32_t waiting = 0;
+            Offer offer = QueueReceived(driver, cd, pending, &waiting);
             if (waiting == 0) fullTiming = false;
-            Offer offer = QueueReceived(driver, cd, pending);
             if (offer == Offer::QUEUED) {
                 // The game thread may take and free the envelope the moment it is queued.
                 pending = nullptr;
@@ -423,9 +425,9 @@ uint32_t NETDRV_ReaderThread(void* context) {
                     }
                 }
                 if (!problem) {
-                    waiting = cd->waitingPackets.load();
+                    // A share that is held back is not empty (an empty one takes any packet).
                     uint32_t wakeAt = offer == Offer::OWN_FULL ? waiting / 2 : waiting - 1;
-                    if (waiting > 0 && HoldReader(cd, wakeAt)) plat::WakeWait(cd->wake, wait);
+                    if (HoldReader(cd, wakeAt)) plat::WakeWait(cd->wake, wait);
                     continue;
                 }
             }
