@@ -68,7 +68,7 @@ enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
 // the data waits in the sender's buffers; the game thread wakes the reader once it has taken half.
 // The bound costs a sender that is faster than the game thread time, never its connection or its
 // data. An empty share takes any one packet, so the byte bound holds one of the largest size. An
-// honest station has a few dozen packets waiting at most (a turn's start in a full game).
+// honest station has a few dozen packets waiting at most (dozens of orders given at once).
 enum : uint32_t { NETDRV_READ_LIMIT_PACKETS = 256, NETDRV_READ_LIMIT_BYTES = 64u * 1024u };
 // What the read queue holds for all connections together. Past it a connection with packets
 // waiting waits in the same way until the game thread has taken one of them; one with none still
@@ -92,11 +92,13 @@ enum : uint32_t { NETDRV_WRITE_LIMIT_PACKETS = 2048, NETDRV_WRITE_LIMIT_BYTES = 
 enum : uint32_t { NETDRV_WRITE_ALL_PACKETS = 8192, NETDRV_WRITE_ALL_BYTES = 4u * 1024u * 1024u };
 // The envelopes the pools of all connections of a driver keep together for the next packets.
 enum : uint32_t { NETDRV_POOL_KEEP_ALL = 1024 };
+//
 // Together the bounds keep what the network holds for its peers at about 12,000 blocks at most
 // (read: 2,048, one more for each connection with an empty share and one in each reader's hand;
 // write: 8,192 and what a given-up writer still has in hand; kept: 1,024), well within the
-// program's memory table of 32,767 blocks, and its payload at 8 MiB and one packet per connection;
-// one peer holds at most 2,048 + 257 of those blocks.
+// program's memory table of 32,767 blocks, and its payload at 8 MiB and two packets per
+// connection; one peer holds at most 2,048 + 257 of those blocks.
+
 // The longest a reader held back by a full share sleeps when no check is due: the game thread
 // wakes it when it takes the reader's packets, and the time-out only bounds a wake that could be
 // missed.
