@@ -865,7 +865,7 @@ TEST_F(Hostile, APeerThatSendsFasterThanTheGameTakesIsHeldBackAndLosesNothing) {
             most = std::max(most, MTX_QLIST_Count(queue));
             mostOwn = std::max(mostOwn, reader->waitingPackets.load());
             return reader->held.load();
-        })) << c.what;
+        })) << c.what << "\n" << LastLines(20);
         EXPECT_EQ(reader->waitingPackets.load(), c.share) << c.what;
         EXPECT_LE(reader->waitingBytes.load(), uint32_t(NETDRV_READ_LIMIT_BYTES)) << c.what;
         EXPECT_EQ(mostOwn, c.share) << c.what;
@@ -873,13 +873,14 @@ TEST_F(Hostile, APeerThatSendsFasterThanTheGameTakesIsHeldBackAndLosesNothing) {
         EXPECT_LE(most, static_cast<int32_t>(c.share) + 4) << c.what;
 
         const std::string data = "SRV_DATA " + std::to_string(flood.id) + ">" + SRV + " ";
-        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == c.packets; })) << c.what;
+        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == c.packets; }))
+            << c.what << " " << server->api.Numbers(data).size() << "\n" << LastLines(20);
         EXPECT_EQ(server->api.Numbers(data), FromZero(c.packets)) << c.what;
         EXPECT_EQ(reader->waitingPackets.load(), 0u) << c.what;
         EXPECT_EQ(reader->waitingBytes.load(), 0u) << c.what;
         EXPECT_EQ(server->driver->readPackets.load(), 0u) << c.what;
         EXPECT_EQ(server->driver->readBytes.load(), 0u) << c.what;
-        EXPECT_TRUE(flood.Silent()) << c.what;  // still connected
+        EXPECT_TRUE(flood.Silent()) << c.what << "\n" << LastLines(20);  // still connected
         EXPECT_EQ(NETUSR_IsSameUser(server->driver, user, serial), 1) << c.what;
         EXPECT_EQ(LogCount("kept full"), 0) << c.what;
         server->api.events.clear();
