@@ -37,20 +37,28 @@ struct BaseOnce {
     }
 };
 
+// Both sides note when they lose the other, so a benchmark whose peer is gone ends with an error
+// instead of waiting for ever for what will not come.
 class EchoServer : public NETAPI {
 public:
     std::atomic<uint64_t> received{0};
+    std::atomic<bool> lost{false};
     bool echo = true;
     void SRV_DataReceived(uint32_t, uint32_t from, const uint8_t* data, uint32_t length) override {
         received.fetch_add(1, std::memory_order_relaxed);
         if (echo) SendData(NET_ID_SERVER, from, data, length);
     }
+    void SRV_ConntectionLost(uint32_t) override { lost = true; }
+    void SRV_ConnectionClosed(uint32_t) override { lost = true; }
 };
 
 class CountingClient : public NETAPI {
 public:
     uint64_t received = 0;
+    bool lost = false;
     void CLI_DataReceived(uint32_t, uint32_t, const uint8_t*, uint32_t) override { ++received; }
+    void CLI_ConnectionLost(uint32_t) override { lost = true; }
+    void CLI_ConnectionClosed(uint32_t) override { lost = true; }
 };
 
 // A server pumped by its own game thread, and one client logged on to it.
@@ -76,6 +84,8 @@ struct Pair {
         user = SendLogonRequest(client, "bench", "", server->listenPort.load(), 127, 0, 0, 1);
         while ((id = ADDR_GetUserId(nullptr, user)) == NET_ID_NONE) KRNL_Step(client, 64);
     }
+    // The server's callbacks run on its pump thread, the client's on the benchmark's.
+    bool Lost() const { return serverApi.lost.load() || clientApi.lost; }
     ~Pair() {
         stop = true;
         pump.join();
@@ -90,8 +100,12 @@ void BM_KernelRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         uint64_t want = p.clientApi.received + 1;
         p.clientApi.PostData(p.id, NET_ID_SERVER, msg, kSize);
-        while (p.clientApi.received < want)
+        while (p.clientApi.received < want && !p.Lost())
             if (KRNL_Step(p.client, 64) == 0) THREAD_Yield();
+        if (p.Lost()) {
+            state.SkipWithError("the server lost the client");
+            break;
+        }
     }
 }
 BENCHMARK(BM_KernelRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -104,7 +118,11 @@ void BM_KernelThroughput(benchmark::State& state) {
     for (auto _ : state) {
         uint64_t want = p.serverApi.received.load() + batch;
         for (int i = 0; i < batch; ++i) p.clientApi.PostData(p.id, NET_ID_SERVER, msg, kSize);
-        while (p.serverApi.received.load() < want) THREAD_Yield();
+        while (p.serverApi.received.load() < want && !p.Lost()) THREAD_Yield();
+        if (p.Lost()) {
+            state.SkipWithError("the server lost the client");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * batch);
 }

@@ -11,16 +11,28 @@
 
 namespace {
 
-// Drains a queue of envelopes, freeing each with its payload, then destroys the queue.
-void DestroyEnvelopeQueue(MTX_QLIST* queue) {
-    if (!queue) return;
-    while (void* e = MTX_QLIST_Get(queue, nullptr)) NET_FreePacket(static_cast<NET_ENVELOPE*>(e));
-    MTX_QLIST_Destroy(queue, 0);
+// Frees an envelope that was queued for the writer: it no longer waits to be written.
+void FreeWritten(NET_CONDATA* writer, NET_ENVELOPE* e) {
+    uint32_t size = e->payloadSize;
+    NET_FreePacket(e);
+    writer->writePackets.fetch_sub(1);
+    writer->writeBytes.fetch_sub(size);
+    if (NET_DRIVER* driver = writer->context.driver) {
+        driver->writePackets.fetch_sub(1);
+        driver->writeBytes.fetch_sub(size);
+    }
+}
+
+// Frees what waits in a writer's queue.
+void DrainWriter(NET_CONDATA* writer) {
+    if (!writer->queue) return;
+    while (void* e = MTX_QLIST_Get(writer->queue, nullptr)) FreeWritten(writer, static_cast<NET_ENVELOPE*>(e));
 }
 
 void FreeCondata(NET_CONDATA* cd) {
     if (!cd) return;
-    DestroyEnvelopeQueue(cd->queue);
+    DrainWriter(cd);
+    if (cd->queue) MTX_QLIST_Destroy(cd->queue, 0);
     // Envelopes of the pool still in the read queue free it when they are freed.
     NET_ClosePool(cd->pool);
     if (cd->wake) plat::WakeClose(cd->wake);
@@ -28,12 +40,12 @@ void FreeCondata(NET_CONDATA* cd) {
     delete cd;
 }
 
-NET_CONDATA* NewCondata(NET_CONNECTION* connection, uint16_t kind, NET_USER* user) {
+NET_CONDATA* NewCondata(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t kind, NET_USER* user) {
     NET_CONDATA* cd = KNEW NET_CONDATA{};
     if (!cd) return nullptr;
     cd->mutex = MUTX_Create(0);
     cd->wake = plat::WakeCreate();
-    cd->pool = NET_CreatePool(NETDRV_POOL_KEEP);
+    cd->pool = NET_CreatePool(NETDRV_POOL_KEEP, &driver->kept);
     if (!cd->mutex || !cd->wake || !cd->pool) {
         FreeCondata(cd);
         return nullptr;
@@ -68,7 +80,7 @@ int16_t StopThread(NET_DRIVER* driver, NET_CONDATA* cd) {
 NET_CONDATA* StartThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags, NET_USER* user,
                          uint16_t kind) {
     bool reader = kind == NETDRV_READER;
-    NET_CONDATA* cd = NewCondata(connection, kind, user);
+    NET_CONDATA* cd = NewCondata(driver, connection, kind, user);
     if (cd && !reader) {
         cd->queue = MTX_QLIST_Create();
         if (!cd->queue) {
@@ -99,33 +111,101 @@ void SetLogOutputs(LOGSYS* log, uint32_t outputs, bool timeStamps) {
     MUTX_Release(log->mutex);
 }
 
-// Puts a received packet into the read queue, counted against its connection's bound; false
-// (nothing counted, the envelope still the caller's) when on a server the connection would have
-// more waiting than it may, or when the queue refuses it.
-bool QueueReceived(NET_DRIVER* driver, NET_CONDATA* cd, NET_ENVELOPE* e) {
-    // Counted before it is queued: the game thread takes it off the count when it takes it.
+// What became of a received packet the reader offered to the read queue.
+enum class Offer { QUEUED, OWN_FULL, ALL_FULL, REFUSED };
+
+// Puts a received packet into the read queue when its connection's share, and the queue for all
+// connections, have room for it; an empty share always has room for one. Only the reader adds to
+// its connection's counts and only the game thread takes away, so what the reader reads can only
+// have become less by the time it adds. Readers may pass the bound for all together at the same
+// moment: it is passed by a packet each at most. *seen is the number of the connection's packets
+// that waited when it looked.
+Offer QueueReceived(NET_DRIVER* driver, NET_CONDATA* cd, NET_ENVELOPE* e, uint32_t* seen) {
     uint32_t size = e->payloadSize;
-    uint32_t packets = cd->waitingPackets.fetch_add(1) + 1;
-    uint32_t bytes = cd->waitingBytes.fetch_add(size) + size;
-    bool over = driver->mode == NETDRV_SERVER &&
-                (packets > NETDRV_READ_LIMIT_PACKETS || bytes > NETDRV_READ_LIMIT_BYTES);
-    if (!over && NET_QueueEnvelope(driver->readQueue, e, size) == 0) return true;
+    uint32_t packets = cd->waitingPackets.load();
+    *seen = packets;
+    uint32_t bytes = cd->waitingBytes.load();
+    if (packets > 0) {
+        if (packets + 1 > NETDRV_READ_LIMIT_PACKETS || bytes + size > NETDRV_READ_LIMIT_BYTES) return Offer::OWN_FULL;
+        if (driver->readPackets.load() + 1 > NETDRV_READ_ALL_PACKETS ||
+            driver->readBytes.load() + size > NETDRV_READ_ALL_BYTES)
+            return Offer::ALL_FULL;
+    }
+    // Counted before it is queued: the game thread takes it off the counts when it takes it.
+    cd->waitingPackets.fetch_add(1);
+    cd->waitingBytes.fetch_add(size);
+    driver->readPackets.fetch_add(1);
+    driver->readBytes.fetch_add(size);
+    if (NET_QueueEnvelope(driver->readQueue, e, size) == 0) return Offer::QUEUED;
     cd->waitingPackets.fetch_sub(1);
     cd->waitingBytes.fetch_sub(size);
+    driver->readPackets.fetch_sub(1);
+    driver->readBytes.fetch_sub(size);
+    return Offer::REFUSED;
+}
+
+// Marks the reader as waiting for the game thread to take its packets down to wakeAt; false (not
+// marked) when that has happened meanwhile, so the reader offers its packet again at once.
+bool HoldReader(NET_CONDATA* cd, uint32_t wakeAt) {
+    cd->wakeAt.store(wakeAt);
+    cd->held.store(true);
+    // A take between the offer and the flag did not see the flag: look again.
+    if (cd->waitingPackets.load() > wakeAt) return true;
+    cd->held.store(false);
     return false;
+}
+
+// Gives a connection up for what waits on it: see NETDRV_QueueForWriter. Game thread only, which
+// is also the only one to close a connection, so the socket is still open.
+void CutConnection(NET_DRIVER* driver, NET_CONDATA* writer, const char* line) {
+    if (writer->cut.exchange(true)) return;
+    NETLOG_WARNING(driver, "%s", line);
+    DrainWriter(writer);
+    // The reader reads no further (a reader held back sees it when the game thread takes its
+    // packets); the peer sees the connection closed, and a reader blocked in its receive returns.
+    if (writer->user && writer->user->reader) writer->user->reader->cut.store(true);
+    NET_Shutdown(writer->connection);
+}
+
+// The writer of a connection not yet given up that holds the largest share of what waits to be
+// written to all connections (packets or bytes, whichever share is larger); NULL when none holds
+// anything.
+NET_CONDATA* LargestWriter(NET_DRIVER* driver) {
+    NET_CONDATA* largest = nullptr;
+    uint64_t most = 0;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        NET_CONDATA* w = u->writer;
+        if (!w || w->cut.load()) return true;
+        uint64_t byPackets = static_cast<uint64_t>(w->writePackets.load()) * NETDRV_WRITE_ALL_BYTES;
+        uint64_t byBytes = static_cast<uint64_t>(w->writeBytes.load()) * NETDRV_WRITE_ALL_PACKETS;
+        uint64_t share = byPackets > byBytes ? byPackets : byBytes;
+        if (share > most) {
+            most = share;
+            largest = w;
+        }
+        return true;
+    });
+    return largest;
 }
 
 } // namespace
 
 NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
     NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
+    if (e && e->origin == NET_ORIGIN_WIRE) {
+        driver->readPackets.fetch_sub(1);
+        driver->readBytes.fetch_sub(e->payloadSize);
+    }
     // Users are removed on the game thread only, so a user still in the list keeps its reader's
     // record while this runs; the record of a removed one is gone with its count.
     if (e && e->origin == NET_ORIGIN_WIRE && NETUSR_IsSameUser(driver, e->user, e->userSerial) && e->user->reader) {
         NET_CONDATA* cd = e->user->reader;
-        cd->waitingPackets.fetch_sub(1);
+        uint32_t left = cd->waitingPackets.fetch_sub(1) - 1;
         cd->waitingBytes.fetch_sub(e->payloadSize);
         if (e->header.type == NET_MSGTYPE_STAYINGALIVE) cd->aliveWaiting.store(false);
+        // The reader sets the flag before it looks at the count for the last time: of the two,
+        // one sees the other's change.
+        if (cd->held.load() && left <= cd->wakeAt.load() && cd->held.exchange(false)) plat::WakeSignal(cd->wake);
     }
     if (e && e->origin == NET_ORIGIN_LOCAL && e->header.type == NET_MSGTYPE_NEWCONNECTION)
         driver->connectionsQueued.fetch_sub(1);
@@ -139,16 +219,46 @@ void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
 }
 
 int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size) {
-    if (!writer) return -1;
+    if (!writer || !envelope) return -1;
+    NET_DRIVER* driver = writer->context.driver;
+    uint32_t bytes = envelope->payloadSize;
+    if (driver->mode == NETDRV_SERVER && !writer->cut.load()) {
+        if (writer->writePackets.load() + 1 > NETDRV_WRITE_LIMIT_PACKETS ||
+            writer->writeBytes.load() + bytes > NETDRV_WRITE_LIMIT_BYTES)
+            CutConnection(driver, writer, "Writer detected: too many packets waiting, STOP!");
+        else if (driver->writePackets.load() + 1 > NETDRV_WRITE_ALL_PACKETS ||
+                 driver->writeBytes.load() + bytes > NETDRV_WRITE_ALL_BYTES) {
+            if (NET_CONDATA* largest = LargestWriter(driver))
+                CutConnection(driver, largest, "Writer detected: most packets waiting of all connections, STOP!");
+        }
+    }
+    if (writer->cut.load()) {
+        NET_FreePacket(envelope);
+        return 0;
+    }
+    // Counted before it is queued: the writer takes it off the counts when it has freed it.
+    writer->writePackets.fetch_add(1);
+    writer->writeBytes.fetch_add(bytes);
+    driver->writePackets.fetch_add(1);
+    driver->writeBytes.fetch_add(bytes);
     // The writer sleeps only once it found its queue empty, so only the envelope that makes the
     // queue non-empty needs to wake it. The check and the put are one hold of the queue's lock
     // (it is re-entrant), so of several senders exactly the first wakes it.
     MTX_QLIST* q = writer->queue;
-    if (MUTX_Lock(q->mutex, -1) != 1) return -1;
-    bool wasEmpty = q->count == 0;
-    int16_t rc = NET_QueueEnvelope(q, envelope, size);
-    MUTX_Release(q->mutex);
-    if (rc != 0) return -1;
+    int16_t rc = -1;
+    bool wasEmpty = false;
+    if (MUTX_Lock(q->mutex, -1) == 1) {
+        wasEmpty = q->count == 0;
+        rc = NET_QueueEnvelope(q, envelope, size);
+        MUTX_Release(q->mutex);
+    }
+    if (rc != 0) {
+        writer->writePackets.fetch_sub(1);
+        writer->writeBytes.fetch_sub(bytes);
+        driver->writePackets.fetch_sub(1);
+        driver->writeBytes.fetch_sub(bytes);
+        return -1;
+    }
     if (wasEmpty) plat::WakeSignal(writer->wake);
     return 0;
 }
@@ -200,6 +310,17 @@ uint32_t NETDRV_ReaderThread(void* context) {
     // What a receive brought beyond the current packet waits here for the next pass.
     NET_RECVBUFFER readAhead;
     readAhead.start = readAhead.end = 0;
+    // A received packet the read queue has no room for yet: nothing more is read from the socket
+    // until it is queued, so the sender's TCP holds the rest back.
+    NET_ENVELOPE* pending = nullptr;
+    // Since when (tick) the connection's share has been found full and not been seen empty since.
+    bool fullTiming = false;
+    uint32_t fullSince = 0;
+    auto dropPending = [&] {
+        if (pending && pending->header.type == NET_MSGTYPE_STAYINGALIVE) cd->aliveWaiting.store(false);
+        NET_FreePacket(pending);
+        pending = nullptr;
+    };
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
     NETLOG_PROGRESS(driver, "Reader thread: running.");
     for (;;) {
@@ -212,76 +333,113 @@ uint32_t NETDRV_ReaderThread(void* context) {
             plat::WakeWait(cd->wake, NETDRV_IDLE_WAIT);
             continue;
         }
-        NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog, cd->pool);
         bool problem = false;
-        if (!e) {
-            NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
+        if (cd->cut.load()) {
+            // Given up for what waited to be written to it (logged there).
             problem = true;
-        } else {
-            switch (e->status) {
-            case NET_STATUS_OK: {
-                e->user = cd->user;
-                e->connection = cd->connection;
-                e->origin = NET_ORIGIN_WIRE;
-                e->userSerial = cd->user ? cd->user->serial : 0;
-                uint32_t size = e->payloadSize;
-                // A keep-alive tells only that the peer is there, which counting it records: while
-                // one of this connection's waits for the game thread, a further one goes no further.
-                bool alive = e->header.type == NET_MSGTYPE_STAYINGALIVE;
-                if (alive && cd->aliveWaiting.exchange(true)) {
-                    NETDRV_CountTraffic(cd, size);
+        } else if (!pending) {
+            NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog, cd->pool);
+            if (!e) {
+                NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
+                problem = true;
+            } else {
+                switch (e->status) {
+                case NET_STATUS_OK: {
+                    e->user = cd->user;
+                    e->connection = cd->connection;
+                    e->origin = NET_ORIGIN_WIRE;
+                    e->userSerial = cd->user ? cd->user->serial : 0;
+                    NETDRV_CountTraffic(cd, e->payloadSize);
+                    // A keep-alive tells only that the peer is there, which counting it records:
+                    // while one of this connection's waits for the game thread, a further one goes
+                    // no further.
+                    if (e->header.type == NET_MSGTYPE_STAYINGALIVE && cd->aliveWaiting.exchange(true)) break;
+                    pending = e;
+                    e = nullptr;
                     break;
                 }
-                if (!QueueReceived(driver, cd, e)) {
-                    if (alive) cd->aliveWaiting.store(false);
-                    NETLOG_WARNING(driver, "Reader detected: too many packets waiting, STOP!");
+                case NET_STATUS_HEADERINCOMPLETE:
+                    NETLOG_WARNING(driver, "Reader detected: stray data. no effect.");
+                    break;
+                case NET_STATUS_FOREIGN:
+                    NETLOG_WARNING(driver, "Reader detected: foreign packet. no effect.");
+                    break;
+                case NET_STATUS_PAYLOADINCOMPLETE:
+                    NETLOG_WARNING(driver, "Reader detected: packet not complete, no effect");
+                    break;
+                case NET_STATUS_SOCKETERROR:
+                    NETLOG_WARNING(driver, "Reader detected: socket error, STOP!");
+                    problem = true;
+                    break;
+                case NET_STATUS_CLOSED:
+                    NETLOG_WARNING(driver, "Reader detected: connection lost, STOP!");
+                    problem = true;
+                    break;
+                case NET_STATUS_NOMEMORY:
+                    NETLOG_WARNING(driver, "Reader detected: no memory for packet, STOP!");
+                    problem = true;
+                    break;
+                case NET_STATUS_TOOLARGE:
+                    NETLOG_WARNING(driver, "Reader detected: packet too large, STOP!");
+                    problem = true;
+                    break;
+                default:
+                    NETLOG_WARNING(driver, "Reader detected: unknown error, STOP!");
                     problem = true;
                     break;
                 }
-                // The game thread may take and free the envelope the moment it is queued.
-                e = nullptr;
-                BESIG_Signal(cd->thread.sig, NETDRV_SIG_QUEUED, BESIG_SIDE2);
-                NETDRV_CountTraffic(cd, size);
-                break;
+                NET_FreePacket(e);
             }
-            case NET_STATUS_HEADERINCOMPLETE:
-                NETLOG_WARNING(driver, "Reader detected: stray data. no effect.");
-                break;
-            case NET_STATUS_FOREIGN:
-                NETLOG_WARNING(driver, "Reader detected: foreign packet. no effect.");
-                break;
-            case NET_STATUS_PAYLOADINCOMPLETE:
-                NETLOG_WARNING(driver, "Reader detected: packet not complete, no effect");
-                break;
-            case NET_STATUS_SOCKETERROR:
-                NETLOG_WARNING(driver, "Reader detected: socket error, STOP!");
-                problem = true;
-                break;
-            case NET_STATUS_CLOSED:
-                NETLOG_WARNING(driver, "Reader detected: connection lost, STOP!");
-                problem = true;
-                break;
-            case NET_STATUS_NOMEMORY:
-                NETLOG_WARNING(driver, "Reader detected: no memory for packet, STOP!");
-                problem = true;
-                break;
-            case NET_STATUS_TOOLARGE:
-                NETLOG_WARNING(driver, "Reader detected: packet too large, STOP!");
-                problem = true;
-                break;
-            default:
+        }
+        if (pending && !problem) {
+            uint32_t waiting = 0;
+            Offer offer = QueueReceived(driver, cd, pending, &waiting);
+            if (waiting == 0) fullTiming = false;
+            if (offer == Offer::QUEUED) {
+                // The game thread may take and free the envelope the moment it is queued.
+                pending = nullptr;
+                BESIG_Signal(cd->thread.sig, NETDRV_SIG_QUEUED, BESIG_SIDE2);
+                continue;
+            }
+            if (offer == Offer::REFUSED) {
                 NETLOG_WARNING(driver, "Reader detected: unknown error, STOP!");
                 problem = true;
-                break;
+            } else {
+                // Held back: until the game thread has taken half of the connection's share, or,
+                // when the queue for all is full, one of its packets. A server gives a peer up
+                // that keeps its share full.
+                uint32_t wait = NETDRV_HELD_WAIT;
+                uint32_t limit = driver->readFullLimit.load();
+                if (offer == Offer::OWN_FULL && limit) {
+                    uint32_t now = TIMING_GetTicks();
+                    if (!fullTiming) {
+                        fullTiming = true;
+                        fullSince = now;
+                    }
+                    uint32_t spent = now - fullSince;
+                    if (spent >= limit) {
+                        NETLOG_WARNING(driver, "Reader detected: queue kept full, STOP!");
+                        problem = true;
+                    } else if (limit - spent < wait) {
+                        wait = limit - spent;
+                    }
+                }
+                if (!problem) {
+                    // A share that is held back is not empty (an empty one takes any packet).
+                    uint32_t wakeAt = offer == Offer::OWN_FULL ? waiting / 2 : waiting - 1;
+                    if (HoldReader(cd, wakeAt)) plat::WakeWait(cd->wake, wait);
+                    continue;
+                }
             }
-            NET_FreePacket(e);
         }
         if (problem) {
+            dropPending();
             NETLOG_PROGRESS(driver, "Reader thread: detected problems with client connection.");
             BESIG_Signal(cd->thread.sig, NETDRV_SIG_PROBLEM, BESIG_SIDE2);
             active = false;
         }
     }
+    dropPending();
     NETLOG_PROGRESS(driver, "Reader thread: exiting...");
     THREAD_Exit(&cd->thread, 0);
 }
@@ -321,7 +479,7 @@ uint32_t NETDRV_WriterThread(void* context) {
             uint32_t size = e->payloadSize;
             if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
             else NETLOG_WARNING(driver, "Writer thread: error sending data !");
-            NET_FreePacket(e);
+            FreeWritten(cd, e);
             continue;
         }
         uint32_t count = 0;
@@ -341,10 +499,10 @@ uint32_t NETDRV_WriterThread(void* context) {
         for (uint32_t i = 0; i < count; ++i) {
             if (sent) NETDRV_CountTraffic(cd, batch[i]->payloadSize);
             else NETLOG_WARNING(driver, "Writer thread: error sending data !");
-            NET_FreePacket(batch[i]);
+            FreeWritten(cd, batch[i]);
         }
     }
-    NET_FreePacket(held);
+    if (held) FreeWritten(cd, held);
     NETLOG_PROGRESS(driver, "Writer thread: exiting...");
     THREAD_Exit(&cd->thread, 0);
 }
@@ -474,6 +632,9 @@ NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint
     d->mode = mode;
     d->chunk = chunk;
     d->api = api;
+    d->kept.limit = NETDRV_POOL_KEEP_ALL;
+    // A client has one connection, to its server: it holds the server back, never gives it up.
+    d->readFullLimit.store(mode == NETDRV_SERVER ? static_cast<uint32_t>(NETDRV_READ_FULL_LIMIT) : 0u);
     if (api) api->SetDriver(d);
     d->netLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, netLogName);
     if (!d->netLog) {

@@ -63,11 +63,46 @@ enum : uint32_t { NETDRV_WRITE_BATCH = 64 };
 // The longest a writer or a paused reader sleeps on its wake event. Every signal and every queued
 // envelope wakes it at once; the time-out only bounds a wake that could be missed.
 enum : uint32_t { NETDRV_IDLE_WAIT = 1000 };
-// The most packets, and payload bytes, one connection may have waiting in a server's read queue.
-// A peer that sends faster than the game thread takes its packets is past them within a burst,
-// and its reader then reports its connection as lost; an honest station sends a few records a
-// turn. The byte bound holds one packet of the largest size.
+// What one connection may have waiting in the read queue: packets and payload bytes. While its
+// share is full the connection's reader stops reading its socket, so TCP holds the sender back and
+// the data waits in the sender's buffers; the game thread wakes the reader once it has taken half.
+// The bound costs a sender that is faster than the game thread time, never its connection or its
+// data. An empty share takes any one packet, so the byte bound holds one of the largest size. An
+// honest station has a few dozen packets waiting at most (dozens of orders given at once).
 enum : uint32_t { NETDRV_READ_LIMIT_PACKETS = 256, NETDRV_READ_LIMIT_BYTES = 64u * 1024u };
+// What the read queue holds for all connections together. Past it a connection with packets
+// waiting waits in the same way until the game thread has taken one of them; one with none still
+// gets its next packet in, so a player's order is never held up behind a flood for longer than
+// the game thread takes to come to it.
+enum : uint32_t { NETDRV_READ_ALL_PACKETS = 2048, NETDRV_READ_ALL_BYTES = 4u * 1024u * 1024u };
+// A server gives a connection up as lost when its reader found its share full and has not seen
+// it empty since, for this long (milliseconds): such a peer sends without pause faster than the
+// game thread takes, which no station of a turn-based game does. (NET_DRIVER::readFullLimit holds
+// the value in use.)
+enum : uint32_t { NETDRV_READ_FULL_LIMIT = 30000 };
+// What may wait to be written to one connection of a server (queued for its writer or in its
+// hand): packets and payload bytes. A peer that reads nothing fills it within seconds once its
+// socket buffers are full; past it the server gives the peer up as a lost connection, and the
+// packet that did not fit goes with it: the sender is not told, so a message to many players
+// reaches the others. An honest station has at most a few hundred small packets waiting (every
+// station giving dozens of orders at once).
+enum : uint32_t { NETDRV_WRITE_LIMIT_PACKETS = 2048, NETDRV_WRITE_LIMIT_BYTES = 256u * 1024u };
+// What waits to be written to all connections of a server together. Past it the connection that
+// holds the largest share of it is given up, whichever the packet was for.
+enum : uint32_t { NETDRV_WRITE_ALL_PACKETS = 8192, NETDRV_WRITE_ALL_BYTES = 4u * 1024u * 1024u };
+// The envelopes the pools of all connections of a driver keep together for the next packets.
+enum : uint32_t { NETDRV_POOL_KEEP_ALL = 1024 };
+//
+// Together the bounds keep what the network holds for its peers at about 12,000 blocks at most
+// (read: 2,048, one more for each connection with an empty share and one in each reader's hand;
+// write: 8,192 and what a given-up writer still has in hand; kept: 1,024), well within the
+// program's memory table of 32,767 blocks, and its payload at 8 MiB and two packets per
+// connection; one peer holds at most 2,048 + 257 of those blocks.
+
+// The longest a reader held back by a full share sleeps when no check is due: the game thread
+// wakes it when it takes the reader's packets, and the time-out only bounds a wake that could be
+// missed.
+enum : uint32_t { NETDRV_HELD_WAIT = 60000 };
 
 // Log classes of the driver's net log: level and category.
 #define NETLOG_ERROR(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_ERROR, 1, __VA_ARGS__)
@@ -109,6 +144,16 @@ struct NET_CONDATA {
     std::atomic<uint32_t> waitingPackets;
     std::atomic<uint32_t> waitingBytes;
     std::atomic<bool> aliveWaiting;  // a keep-alive of this connection waits
+    // Reader only: it waits for room in the read queue; the game thread clears the flag and wakes
+    // it once no more than wakeAt of its packets wait.
+    std::atomic<bool> held;
+    std::atomic<uint32_t> wakeAt;
+    // Writer only: what waits to be written (queued, or taken and not yet freed by the writer).
+    std::atomic<uint32_t> writePackets;
+    std::atomic<uint32_t> writeBytes;
+    // The connection has been given up for what waits on it (NETDRV_QueueForWriter): nothing more
+    // is queued for its writer, and its reader reads no further and reports a problem.
+    std::atomic<bool> cut;
 };
 
 struct NET_DRIVER {
@@ -133,6 +178,14 @@ struct NET_DRIVER {
     std::atomic<uint16_t> listenPort;  // the port the server listens on (port 0 asks for any)
     std::atomic<int32_t> connectionsQueued;  // new-connection notices not yet taken (NETDRV_TakeReceived)
     uint16_t serverThreadStarted;
+    // What the connections hold together: received packets in the read queue, and packets waiting
+    // to be written; the envelopes their pools keep.
+    std::atomic<uint32_t> readPackets;
+    std::atomic<uint32_t> readBytes;
+    std::atomic<uint32_t> writePackets;
+    std::atomic<uint32_t> writeBytes;
+    NET_POOLCAP kept;
+    std::atomic<uint32_t> readFullLimit;  // NETDRV_READ_FULL_LIMIT; 0: never
 };
 
 NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t unusedSize,
@@ -151,7 +204,11 @@ int16_t NETDRV_StopReaderThread(NET_DRIVER* driver, NET_CONDATA* record);
 int16_t NETDRV_StopWriterThread(NET_DRIVER* driver, NET_CONDATA* record);
 // Raises signal bits for the thread and wakes it.
 void NETDRV_Signal(NET_CONDATA* record, uint32_t bits);
-// Queues an envelope for a writer, waking it when its queue was empty; 0 or -1.
+// Queues an envelope for a writer, waking it when its queue was empty; 0 or -1. On a server, an
+// envelope past the connection's bound (or past the bound of all connections, when the connection
+// holds the largest share) gives the connection up instead: it is freed, what waits for the writer
+// is freed, the socket is shut down and the reader reports the connection as lost; 0, for the
+// envelope is gone with its connection. Every later envelope for that writer is freed at once.
 int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint32_t size);
 void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes);
 // Takes the next envelope of the read queue (NULL when none) for the game thread: from then on it

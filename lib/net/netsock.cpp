@@ -148,6 +148,7 @@ struct NET_ENVPOOL {
     uint32_t keep;
     uint32_t out;           // envelopes taken and not yet given back
     bool closed;            // the owner is gone: what comes back is freed
+    NET_POOLCAP* cap;       // shared with other pools, or NULL
 };
 
 namespace {
@@ -163,8 +164,18 @@ NET_ENVELOPE* PoolTake(NET_ENVPOOL* pool) {
     if (e) {
         pool->spare = static_cast<NET_ENVELOPE*>(e->item.data);
         --pool->spareCount;
+        if (pool->cap) pool->cap->kept.fetch_sub(1);
     }
     return e;
+}
+
+// One more kept envelope within the shared cap; false when the pools sharing it keep enough.
+bool TakeKeepRoom(NET_POOLCAP* cap) {
+    if (!cap) return true;
+    uint32_t n = cap->kept.load();
+    while (n < cap->limit)
+        if (cap->kept.compare_exchange_weak(n, n + 1)) return true;
+    return false;
 }
 
 // An envelope of the pool comes back (NULL: one taken out could not be made after all); it is
@@ -176,7 +187,7 @@ void PoolGive(NET_ENVPOOL* pool, NET_ENVELOPE* e) {
     {
         std::lock_guard<std::mutex> hold(pool->lock);
         --pool->out;
-        if (e && !pool->closed && pool->spareCount < pool->keep) {
+        if (e && !pool->closed && pool->spareCount < pool->keep && TakeKeepRoom(pool->cap)) {
             e->item.data = pool->spare;
             pool->spare = e;
             ++pool->spareCount;
@@ -283,9 +294,11 @@ int16_t NET_QueueEnvelope(MTX_QLIST* queue, NET_ENVELOPE* envelope, uint32_t siz
     return MTX_QLIST_PutItem(queue, &envelope->item, envelope, size);
 }
 
-NET_ENVPOOL* NET_CreatePool(uint32_t keep) {
+NET_ENVPOOL* NET_CreatePool(uint32_t keep, NET_POOLCAP* cap) {
     NET_ENVPOOL* pool = KNEW NET_ENVPOOL{};
-    if (pool) pool->keep = keep;
+    if (!pool) return nullptr;
+    pool->keep = keep;
+    pool->cap = cap;
     return pool;
 }
 
@@ -298,6 +311,7 @@ void NET_ClosePool(NET_ENVPOOL* pool) {
         pool->closed = true;
         spare = pool->spare;
         pool->spare = nullptr;
+        if (pool->cap) pool->cap->kept.fetch_sub(pool->spareCount);
         pool->spareCount = 0;
         last = pool->out == 0;
     }

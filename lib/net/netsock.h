@@ -7,6 +7,7 @@
 // Envelopes pass between threads at the rate packets do. So that a packet costs no allocation, an
 // envelope carries its own queue item, and a connection's traffic takes its envelopes from a pool
 // (NET_ENVPOOL) that keeps the ones given back for the next packets.
+#include <atomic>
 #include <cstdint>
 
 #include "logsys.h"
@@ -136,7 +137,16 @@ int16_t NET_QueueEnvelope(MTX_QLIST* queue, NET_ENVELOPE* envelope, uint32_t siz
 // leak report still lists an envelope that was never freed. Larger payloads get blocks of their
 // own.
 enum : uint32_t { NET_POOL_ROOM = 448 };
-NET_ENVPOOL* NET_CreatePool(uint32_t keep);
+// What several pools keep together (the pools of one driver's connections): a pool keeps an
+// envelope given back only while the pools sharing the cap keep fewer than `limit` in all, so many
+// connections after a burst do not hold a large share of the memory table between them.
+struct NET_POOLCAP {
+    std::atomic<uint32_t> kept;
+    uint32_t limit;
+};
+// The cap, when given, must outlive the pool's owner (NET_ClosePool); a closed pool no longer
+// looks at it.
+NET_ENVPOOL* NET_CreatePool(uint32_t keep, NET_POOLCAP* cap = nullptr);
 // The owner's end of the pool: the kept envelopes are freed at once; those still out are freed as
 // they come back, and the last of them frees the pool.
 void NET_ClosePool(NET_ENVPOOL* pool);

@@ -92,6 +92,17 @@ public:
     }
     int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
     bool Has(const std::string& e) const { return Count(e) > 0; }
+    // The events that begin with the prefix, and the numbers the first four bytes after it carry
+    // (little-endian), in the order they came.
+    std::vector<uint32_t> Numbers(const std::string& prefix) const {
+        std::vector<uint32_t> out;
+        for (const std::string& e : events) {
+            if (e.compare(0, prefix.size(), prefix) != 0 || e.size() < prefix.size() + 4) continue;
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(e.data() + prefix.size());
+            out.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        }
+        return out;
+    }
 
 private:
     void Add(const std::string& what, uint32_t id) { events.push_back(what + " " + std::to_string(id)); }
@@ -168,6 +179,18 @@ void Settle(int ms = 60) {
     Until([] { return false; }, ms);
 }
 
+// Waits until the condition holds while only the drivers' threads run: no station's game thread
+// takes anything meanwhile (false after ms).
+template <class F>
+bool Meanwhile(F cond, int ms = kPatience) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (cond()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // ---- the raw peer ----
 
 std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
@@ -219,6 +242,18 @@ struct Peer {
     }
     void Send(uint32_t from, uint32_t to, uint32_t type, const std::vector<uint8_t>& payload) {
         Raw(Packet(from, to, type, payload));
+    }
+    // Packets from `from` to `to`, one behind the other: payloads of `size` bytes (at least 4)
+    // that begin with their number, counting from 0.
+    static std::vector<uint8_t> Burst(uint32_t from, uint32_t count, uint32_t size, uint32_t to = NET_ID_SERVER) {
+        std::vector<uint8_t> out;
+        for (uint32_t i = 0; i < count; ++i) {
+            std::vector<uint8_t> payload(size, 'f');
+            for (int k = 0; k < 4; ++k) payload[k] = static_cast<uint8_t>(i >> (8 * k));
+            std::vector<uint8_t> one = Packet(from, to, NET_MSGTYPE_CUSTOMDATA, payload);
+            out.insert(out.end(), one.begin(), one.end());
+        }
+        return out;
     }
     void SendLogon(const char* name) { Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload(name)); }
     // One packet within ms; false on a time-out or a closed connection.
@@ -810,85 +845,373 @@ TEST_F(Hostile, PacketOfARemovedUserIsDroppedEvenWhenItsIdIsTakenAgain) {
 
 // ---- a flood of packets ----
 
-// A peer that sends faster than the server's game thread takes its packets is given up as a lost
-// connection once it has as many packets, or as many bytes, waiting as a connection may; nobody
-// else notices. The stations are not stepped while the flood comes in, so it all waits.
-TEST_F(Hostile, APeerWithTooMuchWaitingIsDroppedAsALostConnectionAndTheOthersStay) {
+std::vector<uint32_t> FromZero(uint32_t n) {
+    std::vector<uint32_t> v(n);
+    for (uint32_t i = 0; i < n; ++i) v[i] = i;
+    return v;
+}
+
+// A peer that sends faster than the server's game thread takes its packets is held back once its
+// share of the read queue is full: its reader reads no further until the game thread has taken
+// some, and the rest waits in the TCP buffers. It loses neither its connection nor a packet, and
+// its packets come in order. The stations are not stepped while the burst comes in.
+TEST_F(Hostile, APeerThatSendsFasterThanTheGameTakesIsHeldBackAndLosesNothing) {
     struct Case {
         const char* what;
         uint32_t packets;
         uint32_t size;
-        uint32_t mostHandled;  // what may have been queued before the bound
+        uint32_t share;  // what of them fits the connection's share
     };
     const Case cases[] = {
-        {"many small packets", 1000, 1, NETDRV_READ_LIMIT_PACKETS},
+        {"many small packets", 1000, 4, NETDRV_READ_LIMIT_PACKETS},
         // Larger than a pooled envelope: each has a block of its own, freed once.
         {"fewer large packets", 80, 1000, NETDRV_READ_LIMIT_BYTES / 1000},
     };
     MTX_QLIST* queue = server->driver->readQueue;
-    int32_t most = 0;
+    for (const Case& c : cases) {
+        Peer flood(server->Port());
+        ASSERT_TRUE(flood.Logon("flo")) << c.what;
+        NET_USER* user = NETUSR_FindUserById(server->driver, flood.id);
+        ASSERT_NE(user, nullptr);
+        const uint32_t serial = user->serial;
+        NET_CONDATA* reader = user->reader;
+        flood.Raw(Peer::Burst(flood.id, c.packets, c.size));
+        int32_t most = 0;
+        uint32_t mostOwn = 0;
+        ASSERT_TRUE(Meanwhile([&] {
+            most = std::max(most, MTX_QLIST_Count(queue));
+            mostOwn = std::max(mostOwn, reader->waitingPackets.load());
+            return reader->held.load();
+        })) << c.what << "\n" << LastLines(20);
+        EXPECT_EQ(reader->waitingPackets.load(), c.share) << c.what;
+        EXPECT_LE(reader->waitingBytes.load(), uint32_t(NETDRV_READ_LIMIT_BYTES)) << c.what;
+        EXPECT_EQ(mostOwn, c.share) << c.what;
+        // The notices of the stations that came and went before come on top.
+        EXPECT_LE(most, static_cast<int32_t>(c.share) + 4) << c.what;
+
+        const std::string data = "SRV_DATA " + std::to_string(flood.id) + ">" + SRV + " ";
+        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == c.packets; }))
+            << c.what << " " << server->api.Numbers(data).size() << "\n" << LastLines(20);
+        EXPECT_EQ(server->api.Numbers(data), FromZero(c.packets)) << c.what;
+        EXPECT_EQ(reader->waitingPackets.load(), 0u) << c.what;
+        EXPECT_EQ(reader->waitingBytes.load(), 0u) << c.what;
+        EXPECT_EQ(server->driver->readPackets.load(), 0u) << c.what;
+        EXPECT_EQ(server->driver->readBytes.load(), 0u) << c.what;
+        EXPECT_TRUE(flood.Silent()) << c.what << "\n" << LastLines(20);  // still connected
+        EXPECT_EQ(NETUSR_IsSameUser(server->driver, user, serial), 1) << c.what;
+        EXPECT_EQ(LogCount("kept full"), 0) << c.what;
+        server->api.events.clear();
+    }
+}
+
+// A client holds its server back in the same way, and never gives it up for it.
+TEST_F(Kernel, AClientHoldsAFastServerBackAndLosesNothing) {
+    const plat::Socket listener = plat::SockCreate();
+    ASSERT_EQ(plat::SockBind(listener, 0), 0);
+    ASSERT_EQ(plat::SockListen(listener, 4), 0);
+    Station* c = Add(NETDRV_CLIENT, Times(), 8);
+    c->user = SendLogonRequest(c->driver, "carl", "", plat::SockLocalPort(listener), 127, 0, 0, 1);
+    ASSERT_NE(c->user, nullptr);
+    Peer far(plat::SockAccept(listener, nullptr, nullptr));
+    plat::SockClose(listener);
+    ASSERT_TRUE(far.connected);
+    NET_HEADER h{};
+    std::vector<uint8_t> request;
+    ASSERT_TRUE(far.Receive(&h, &request));
+    far.Send(NET_ID_SERVER, 3, NET_MSGTYPE_LOGONACCEPTED, LogonPayload("carl", "-", 3));
+    ASSERT_TRUE(Until([&] { return c->Id() == 3; }));
+
+    const uint32_t packets = 1000;
+    far.Raw(Peer::Burst(NET_ID_SERVER, packets, 4, 3));
+    NET_CONDATA* reader = c->user->reader;
+    ASSERT_TRUE(Meanwhile([&] { return reader->held.load(); }));
+    EXPECT_EQ(reader->waitingPackets.load(), uint32_t(NETDRV_READ_LIMIT_PACKETS));
+    const std::string data = "CLI_DATA " + SRV + ">3 ";
+    ASSERT_TRUE(Until([&] { return c->api.Numbers(data).size() == packets; }));
+    EXPECT_EQ(c->api.Numbers(data), FromZero(packets));
+    EXPECT_FALSE(c->api.Has("CLI_CLOSED 3"));
+    EXPECT_TRUE(far.Silent());
+}
+
+// A peer that keeps its share full sends without pause faster than the game takes, which no
+// station of this game does: once its reader has found the share full and not seen it empty for
+// the server's limit, the server gives it up as a lost connection, and nobody else notices. Here
+// the game thread takes nothing meanwhile, so the share stays full for as long as it may.
+TEST_F(Hostile, APeerThatKeepsItsShareFullIsGivenUpAndTheOthersStay) {
+    server->driver->readFullLimit.store(1);
+    Peer flood(server->Port());
+    ASSERT_TRUE(flood.Logon("flo"));
+    flood.Raw(Peer::Burst(flood.id, 1000, 4));
+    ASSERT_TRUE(Meanwhile([] { return LogCount("Reader detected: queue kept full, STOP!") == 1; }));
+    const std::string closed = "SRV_CLOSED " + std::to_string(flood.id);
+    ASSERT_TRUE(Until([&] { return server->api.Has(closed); }));
+    EXPECT_TRUE(flood.ClosedByServer());
+    EXPECT_EQ(LogCount("Server Thread: lost connection from reader reported."), 1);
+    const std::string data = "SRV_DATA " + std::to_string(flood.id) + ">" + SRV + " ";
+    EXPECT_EQ(server->api.Numbers(data), FromZero(NETDRV_READ_LIMIT_PACKETS));  // what was queued
+    EXPECT_EQ(Users(), 2);  // the observer and the peer that never logged on
+    observer->api.PostData(observer->Id(), NET_ID_SERVER, "still here", 10);
+    EXPECT_TRUE(Until([&] { return server->api.Has("SRV_DATA 1>" + SRV + " still here"); }));
+    EXPECT_EQ(LogCount("Reader detected: queue kept full, STOP!"), 1);
+}
+
+// What the game thread has taken no longer counts: a station that sends far more in all than a
+// share holds, in packets and in bytes, and a keep-alive with each lot, but never more at once, is
+// never held back and stays.
+TEST_F(Hostile, MuchSentInLotsThatAreTakenBetweenIsNeverTooMuch) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    NET_CONDATA* reader = NETUSR_FindUserById(server->driver, peer->id)->reader;
+    struct Case {
+        const char* what;
+        int lot;
+        std::vector<uint8_t> payload;
+    };
+    // Four lots: three times a share's packets in all, and three times its bytes.
+    const Case cases[] = {
+        {"small packets", static_cast<int>(NETDRV_READ_LIMIT_PACKETS) * 3 / 4, Bytes("lot")},
+        {"large packets", static_cast<int>(NETDRV_READ_LIMIT_BYTES / 1000) * 3 / 4, std::vector<uint8_t>(1000, 'L')},
+    };
+    const int lots = 4;
+    int alive = 0;
+    for (const Case& c : cases) {
+        const std::string data = "SRV_DATA " + std::to_string(peer->id) + ">" + SRV + " " +
+                                 std::string(c.payload.begin(), c.payload.end());
+        for (int i = 1; i <= lots; ++i) {
+            std::vector<uint8_t> burst = Peer::Packet(peer->id, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
+            for (int k = 0; k < c.lot; ++k) {
+                std::vector<uint8_t> one = Peer::Packet(peer->id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, c.payload);
+                burst.insert(burst.end(), one.begin(), one.end());
+            }
+            peer->Raw(burst);
+            ASSERT_TRUE(Until([&] { return server->api.Count(data) == i * c.lot; })) << c.what << " " << i;
+            EXPECT_EQ(LogCount("MAIN: MessageLoop got STAYINGALIVE msg."), ++alive) << c.what;
+            EXPECT_EQ(reader->waitingPackets.load(), 0u) << c.what << " " << i;
+            EXPECT_EQ(reader->waitingBytes.load(), 0u) << c.what << " " << i;
+        }
+    }
+    EXPECT_EQ(LogCount("STOP!"), 0);
+    EXPECT_EQ(Users(), 2);
+    EXPECT_FALSE(server->api.Has("SRV_CLOSED " + std::to_string(peer->id)));
+}
+
+// A packet that waits in the read queue while its user is removed is taken without reaching for
+// the user's records, which went with it; it counts no longer, and the next user's packets pass.
+TEST_F(Hostile, APacketWhoseUserWasRemovedIsTakenWithoutItsRecords) {
+    ASSERT_TRUE(peer->Logon("pia"));
+    ASSERT_EQ(peer->id, 2u);
+    NET_CONDATA* reader = NETUSR_FindUserById(server->driver, 2)->reader;
+    peer->Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("stale"));
+    ASSERT_TRUE(Meanwhile([&] { return reader->waitingPackets.load() == 1; }));
+    ASSERT_EQ(server->api.RemoveUser(2), 0);  // frees the user and its reader's record
+    NET_ENVELOPE* stale = nullptr;
+    while (NET_ENVELOPE* e = NETDRV_TakeReceived(server->driver)) {
+        if (e->header.type == NET_MSGTYPE_CUSTOMDATA) {
+            stale = e;
+            break;
+        }
+        KRNL_HandleMessage(server->driver, e);
+        NET_FreePacket(e);
+    }
+    ASSERT_NE(stale, nullptr);
+    EXPECT_EQ(KRNL_HandleMessage(server->driver, stale), -1);
+    NET_FreePacket(stale);
+    EXPECT_EQ(server->driver->readPackets.load(), 0u);
+    Peer again(server->Port());
+    ASSERT_TRUE(again.Logon("paul"));
+    ASSERT_EQ(again.id, 2u);
+    again.Send(2, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("fresh"));
+    ASSERT_TRUE(Until([&] { return observer->api.Has("CLI_DATA 2>1 fresh"); }));
+    EXPECT_FALSE(observer->api.Has("CLI_DATA 2>1 stale"));
+}
+
+// ---- a peer that reads nothing ----
+
+// The server's writer for a peer is paused, as if its socket buffers were full. Once more waits to
+// be written to it than a connection may hold, in packets or in bytes, the server gives it up as
+// a lost connection: the packet that did not fit goes with it, the sender is not told, and a
+// message to all still reaches every other station.
+TEST_F(Hostile, APeerThatReadsNothingIsGivenUpOnceTooMuchWaitsForItAndTheOthersPlayOn) {
+    struct Case {
+        const char* what;
+        uint32_t size;
+        uint32_t fit;  // of that size
+    };
+    const Case cases[] = {
+        {"many small packets", 8, NETDRV_WRITE_LIMIT_PACKETS},
+        {"fewer large packets", 16384, NETDRV_WRITE_LIMIT_BYTES / 16384},
+    };
+    const char* line = "Writer detected: too many packets waiting, STOP!";
     int round = 0;
     for (const Case& c : cases) {
         ++round;
-        Peer flood(server->Port());
-        ASSERT_TRUE(flood.Logon("flo")) << c.what;
-        server->api.events.clear();
-        std::vector<uint8_t> burst;
-        for (uint32_t i = 0; i < c.packets; ++i) {
-            std::vector<uint8_t> one = Peer::Packet(flood.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA,
-                                                    std::vector<uint8_t>(c.size, 'f'));
-            burst.insert(burst.end(), one.begin(), one.end());
+        Peer stuck(server->Port());
+        ASSERT_TRUE(stuck.Logon("stu")) << c.what;
+        Peer watcher(server->Port());  // a station that reads, after the stuck one in the list
+        ASSERT_TRUE(watcher.Logon("walt")) << c.what;
+        NET_USER* user = NETUSR_FindUserById(server->driver, stuck.id);
+        ASSERT_NE(user, nullptr);
+        NET_CONDATA* writer = user->writer;
+        NETDRV_Signal(writer, NETDRV_SIG_PAUSE);
+        std::vector<uint8_t> payload(c.size, 's');
+        for (uint32_t i = 0; i < c.fit; ++i)
+            ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, stuck.id, NET_MSGTYPE_CUSTOMDATA, payload.data(),
+                                       c.size), 0) << c.what;
+        EXPECT_EQ(LogCount(line), round - 1) << c.what;
+        // Past the bound (the writer may have sent what it took before the pause came).
+        uint32_t toAll = 0;
+        while (LogCount(line) < round && toAll <= NETDRV_WRITE_BATCH + 1) {
+            EXPECT_LE(writer->writePackets.load(), uint32_t(NETDRV_WRITE_LIMIT_PACKETS)) << c.what;
+            EXPECT_LE(writer->writeBytes.load(), uint32_t(NETDRV_WRITE_LIMIT_BYTES)) << c.what;
+            ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA,
+                                       payload.data(), c.size), 0) << c.what;
+            ++toAll;
         }
-        flood.Raw(burst);
-        // Only the readers and the server thread run meanwhile.
-        bool cut = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
-        while (!cut && std::chrono::steady_clock::now() < end) {
-            most = std::max(most, MTX_QLIST_Count(queue));
-            cut = LogCount("Reader detected: too many packets waiting, STOP!") == round;
-            if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(LogCount(line), round) << c.what;
+        EXPECT_EQ(writer->writePackets.load(), 0u) << c.what;  // what waited went at once
+        for (uint32_t i = 0; i < toAll; ++i) {
+            NET_HEADER h{};
+            std::vector<uint8_t> got;
+            ASSERT_TRUE(watcher.Receive(&h, &got)) << c.what;
+            EXPECT_EQ(got, payload) << c.what;
         }
-        ASSERT_TRUE(cut) << c.what;
-        const std::string closed = "SRV_CLOSED " + std::to_string(flood.id);
+        const std::string toObserver = "CLI_DATA " + SRV + ">1 " + std::string(payload.begin(), payload.end());
+        ASSERT_TRUE(Until([&] { return observer->api.Count(toObserver) == static_cast<int>(toAll); })) << c.what;
+        const std::string closed = "SRV_CLOSED " + std::to_string(stuck.id);
+        ASSERT_TRUE(Until([&] { return server->api.Has(closed); })) << c.what;
+        EXPECT_TRUE(stuck.ClosedByServer()) << c.what;
+        watcher.Send(watcher.id, 1, NET_MSGTYPE_CUSTOMDATA, Bytes("on"));
         ASSERT_TRUE(Until([&] {
-            most = std::max(most, MTX_QLIST_Count(queue));
-            return server->api.Has(closed);
+            return observer->api.Has("CLI_DATA " + std::to_string(watcher.id) + ">1 on");
         })) << c.what;
-        EXPECT_TRUE(flood.ClosedByServer()) << c.what;
-        EXPECT_EQ(LogCount("Reader detected: too many packets waiting, STOP!"), round) << c.what;
-        EXPECT_EQ(LogCount("Server Thread: lost connection from reader reported."), round) << c.what;
-        const std::string data = "SRV_DATA " + std::to_string(flood.id) + ">" + SRV + " " + std::string(c.size, 'f');
-        EXPECT_GE(server->api.Count(data), 1) << c.what;
-        EXPECT_LE(server->api.Count(data), static_cast<int>(c.mostHandled)) << c.what;
-
-        EXPECT_EQ(Users(), 2) << c.what;  // the observer and the peer that never logged on
-        observer->api.PostData(observer->Id(), NET_ID_SERVER, "still here", 10);
-        EXPECT_TRUE(Until([&] { return server->api.Has("SRV_DATA 1>" + SRV + " still here"); })) << c.what;
     }
-    // The observer's and the fixture peer's notices come on top of one connection's bound.
-    EXPECT_LE(most, static_cast<int32_t>(NETDRV_READ_LIMIT_PACKETS) + 4);
+    ASSERT_TRUE(Until([&] { return Users() == 2; }));  // the watchers are gone
+    EXPECT_EQ(server->driver->writePackets.load(), 0u);
+    EXPECT_EQ(server->driver->writeBytes.load(), 0u);
 }
 
-// What the game thread has taken no longer counts: a station that sends many packets in all, and
-// a keep-alive with each lot, but never more at once than a connection may have waiting, stays.
-TEST_F(Hostile, MuchSentInLotsThatAreTakenBetweenIsNeverTooMuch) {
-    ASSERT_TRUE(peer->Logon("pia"));
-    const int lots = 4;
-    const int lot = static_cast<int>(NETDRV_READ_LIMIT_PACKETS) * 3 / 4;
-    const std::string data = "SRV_DATA " + std::to_string(peer->id) + ">" + SRV + " lot";
-    for (int i = 1; i <= lots; ++i) {
-        std::vector<uint8_t> burst = Peer::Packet(peer->id, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
-        for (int k = 0; k < lot; ++k) {
-            std::vector<uint8_t> one = Peer::Packet(peer->id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("lot"));
-            burst.insert(burst.end(), one.begin(), one.end());
-        }
-        peer->Raw(burst);
-        ASSERT_TRUE(Until([&] { return server->api.Count(data) == i * lot; })) << i;
-        EXPECT_EQ(LogCount("MAIN: MessageLoop got STAYINGALIVE msg."), i);
+// A peer that reads nothing and floods as well: once it is given up, its reader, held back as it
+// is, stops at once, and what the peer sent beyond what already waited is never handled.
+TEST_F(Hostile, APeerGivenUpForWhatWaitsForItIsReadNoFurther) {
+    Peer stuck(server->Port());
+    ASSERT_TRUE(stuck.Logon("stu"));
+    NET_USER* user = NETUSR_FindUserById(server->driver, stuck.id);
+    ASSERT_NE(user, nullptr);
+    NETDRV_Signal(user->writer, NETDRV_SIG_PAUSE);
+    stuck.Raw(Peer::Burst(stuck.id, 1000, 4));
+    ASSERT_TRUE(Meanwhile([&] { return user->reader->held.load(); }));
+    const char* line = "Writer detected: too many packets waiting, STOP!";
+    const uint8_t msg[8] = {};
+    for (uint32_t i = 0; i <= uint32_t(NETDRV_WRITE_LIMIT_PACKETS) + uint32_t(NETDRV_WRITE_BATCH) && LogCount(line) == 0; ++i)
+        ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, stuck.id, NET_MSGTYPE_CUSTOMDATA, msg, 8), 0);
+    ASSERT_EQ(LogCount(line), 1);
+    const std::string closed = "SRV_CLOSED " + std::to_string(stuck.id);
+    ASSERT_TRUE(Until([&] { return server->api.Has(closed); }));
+    const std::string data = "SRV_DATA " + std::to_string(stuck.id) + ">" + SRV + " ";
+    EXPECT_EQ(server->api.Numbers(data), FromZero(NETDRV_READ_LIMIT_PACKETS));
+}
+
+// After a burst on many connections, the pools of their envelopes keep no more between them than
+// the driver's cap, though each would keep more alone.
+TEST_F(Kernel, AfterABurstOnManyConnectionsThePoolsKeepNoMoreThanTheCap) {
+    Server(Times(), 32);
+    const uint32_t connections = uint32_t(NETDRV_POOL_KEEP_ALL) / uint32_t(NETDRV_POOL_KEEP) + 4;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (uint32_t i = 0; i < connections; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("bur"));
+        peers.back()->Raw(Peer::Burst(peers.back()->id, NETDRV_POOL_KEEP * 2, 4));
     }
-    EXPECT_EQ(LogCount("too many packets waiting"), 0);
-    EXPECT_EQ(Users(), 2);
-    EXPECT_FALSE(server->api.Has("SRV_CLOSED " + std::to_string(peer->id)));
+    for (auto& p : peers) {
+        const std::string data = "SRV_DATA " + std::to_string(p->id) + ">" + SRV + " ";
+        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == NETDRV_POOL_KEEP * 2; }));
+    }
+    EXPECT_EQ(server->driver->kept.kept.load(), uint32_t(NETDRV_POOL_KEEP_ALL));
+}
+
+// When what waits to be written to all connections together passes the server's bound, the
+// connection that holds the largest share is given up, not the one the packet is for: a station
+// with little waiting keeps getting its messages. The writers are paused as above.
+TEST_F(Kernel, WhenAllConnectionsTogetherHoldTooMuchTheLargestHolderIsGivenUp) {
+    Server(Times(), 16);
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<NET_CONDATA*> writers;
+    for (int i = 0; i < 5; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("stu"));
+        NET_CONDATA* w = NETUSR_FindUserById(server->driver, peers.back()->id)->writer;
+        NETDRV_Signal(w, NETDRV_SIG_PAUSE);
+        writers.push_back(w);
+    }
+    // The first holds the most; the writers may each have sent a batch before their pause came.
+    const uint32_t fill[4] = {NETDRV_WRITE_LIMIT_PACKETS - 8, NETDRV_WRITE_LIMIT_PACKETS - 150,
+                              NETDRV_WRITE_LIMIT_PACKETS - 150, NETDRV_WRITE_LIMIT_PACKETS - 150};
+    ASSERT_GT(NETDRV_WRITE_LIMIT_PACKETS - 8 - NETDRV_WRITE_BATCH, NETDRV_WRITE_LIMIT_PACKETS - 150);
+    const uint8_t msg[8] = {};
+    for (int i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < fill[i]; ++k)
+            ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, peers[i]->id, NET_MSGTYPE_CUSTOMDATA, msg, 8), 0);
+    const char* line = "Writer detected: most packets waiting of all connections, STOP!";
+    EXPECT_EQ(LogCount(line), 0);
+    uint32_t little = 0;
+    while (LogCount(line) == 0 && little < NETDRV_WRITE_ALL_PACKETS) {
+        ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, peers[4]->id, NET_MSGTYPE_CUSTOMDATA, msg, 8), 0);
+        ++little;
+    }
+    ASSERT_EQ(LogCount(line), 1);
+    EXPECT_LT(little, NETDRV_WRITE_LIMIT_PACKETS - 150);
+    EXPECT_LE(server->driver->writePackets.load(), uint32_t(NETDRV_WRITE_ALL_PACKETS));
+    EXPECT_TRUE(writers[0]->cut.load());
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(writers[i]->cut.load()) << i;
+    // The small holder keeps getting its messages.
+    ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, peers[4]->id, NET_MSGTYPE_CUSTOMDATA, msg, 8), 0);
+    EXPECT_EQ(writers[4]->writePackets.load(), little + 1);
+    const std::string closed = "SRV_CLOSED " + std::to_string(peers[0]->id);
+    ASSERT_TRUE(Until([&] { return server->api.Has(closed); }));
+    EXPECT_TRUE(peers[0]->ClosedByServer());
+    EXPECT_EQ(Users(), 4);
+    EXPECT_EQ(LogCount("Writer detected: too many packets waiting, STOP!"), 0);
+}
+
+// When the read queue holds as much as it may for all connections together, a connection with
+// packets waiting is held back until the game thread has taken one of them, while one with none
+// still gets its next packet in; once the game thread takes, everything arrives.
+TEST_F(Kernel, WhenTheReadQueueIsFullForAllAConnectionWithPacketsWaitingIsHeldBack) {
+    Server(Times(), 16);
+    const uint32_t floods = uint32_t(NETDRV_READ_ALL_PACKETS) / uint32_t(NETDRV_READ_LIMIT_PACKETS) + 1;
+    const uint32_t each = NETDRV_READ_LIMIT_PACKETS + 44;
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<NET_CONDATA*> readers;
+    for (uint32_t i = 0; i <= floods; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("flo"));
+        readers.push_back(NETUSR_FindUserById(server->driver, peers.back()->id)->reader);
+    }
+    for (uint32_t i = 0; i < floods; ++i) peers[i]->Raw(Peer::Burst(peers[i]->id, each, 4));
+    MTX_QLIST* queue = server->driver->readQueue;
+    int32_t most = 0;
+    ASSERT_TRUE(Meanwhile([&] {
+        most = std::max(most, MTX_QLIST_Count(queue));
+        for (uint32_t i = 0; i < floods; ++i)
+            if (!readers[i]->held.load()) return false;
+        return true;
+    }));
+    most = std::max(most, MTX_QLIST_Count(queue));
+    // Readers that look at the same moment may each pass the bound by their packet.
+    EXPECT_LE(most, static_cast<int32_t>(NETDRV_READ_ALL_PACKETS + floods));
+    EXPECT_GE(most, static_cast<int32_t>(NETDRV_READ_ALL_PACKETS));
+    Peer& late = *peers[floods];
+    late.Send(late.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("late"));
+    ASSERT_TRUE(Meanwhile([&] { return readers[floods]->waitingPackets.load() == 1; }));
+
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA " + std::to_string(late.id) + ">" + SRV + " late"); }));
+    for (uint32_t i = 0; i < floods; ++i) {
+        const std::string data = "SRV_DATA " + std::to_string(peers[i]->id) + ">" + SRV + " ";
+        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == each; })) << i;
+        EXPECT_EQ(server->api.Numbers(data), FromZero(each)) << i;
+    }
+    EXPECT_EQ(server->driver->readPackets.load(), 0u);
+    EXPECT_EQ(LogCount("STOP!"), 0);
+    EXPECT_EQ(Users(), static_cast<int>(floods) + 1);
 }
 
 // ---- many stations coming and going at once ----

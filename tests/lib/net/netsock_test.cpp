@@ -307,6 +307,41 @@ TEST(EnvelopePool, KeepsWhatComesBackUpToItsKeepAndTheLastEnvelopeOutEndsIt) {
     EXPECT_EQ(testsupport::TrackedBlocks(), base);
 }
 
+// Pools that share a cap keep no more between them than the cap, whatever each would keep alone;
+// what one takes out of its kept ones makes room for the others again.
+TEST(EnvelopePool, PoolsSharingACapKeepNoMoreThanItTogether) {
+    const uint32_t base = testsupport::TrackedBlocks();
+    NET_POOLCAP cap;
+    cap.kept.store(0);
+    cap.limit = 3;
+    NET_ENVPOOL* first = NET_CreatePool(4, &cap);
+    NET_ENVPOOL* second = NET_CreatePool(4, &cap);
+    ASSERT_TRUE(first && second);
+    NET_ENVELOPE* out[8];
+    for (int i = 0; i < 8; ++i) out[i] = Pooled(i < 4 ? first : second, static_cast<uint8_t>(i));
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 2 + 8);
+    for (NET_ENVELOPE* e : out) NET_FreePacket(e);
+    EXPECT_EQ(cap.kept.load(), 3u);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 2 + 3);  // the first pool keeps 3, the second none
+
+    // The second takes one (a new block), the first two of its kept ones: given back, they fill the
+    // cap's room again in the order they come, and the one past it is freed.
+    NET_ENVELOPE* a = Pooled(second, 9);
+    NET_ENVELOPE* b = Pooled(first, 9);
+    NET_ENVELOPE* c = Pooled(first, 9);
+    EXPECT_EQ(cap.kept.load(), 1u);
+    NET_FreePacket(a);
+    NET_FreePacket(b);
+    NET_FreePacket(c);
+    EXPECT_EQ(cap.kept.load(), 3u);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base + 2 + 3);
+
+    NET_ClosePool(first);
+    NET_ClosePool(second);
+    EXPECT_EQ(cap.kept.load(), 0u);
+    EXPECT_EQ(testsupport::TrackedBlocks(), base);
+}
+
 TEST(EnvelopePool, EnvelopesTakenOnOneThreadComeBackOnAnother) {
     const uint32_t base = testsupport::TrackedBlocks();
     NET_ENVPOOL* pool = NET_CreatePool(16);
