@@ -353,7 +353,10 @@ uint32_t NETDRV_ReaderThread(void* context) {
                     // A keep-alive tells only that the peer is there, which counting it records:
                     // while one of this connection's waits for the game thread, a further one goes
                     // no further.
-                    if (e->header.type == NET_MSGTYPE_STAYINGALIVE && cd->aliveWaiting.exchange(true)) break;
+                    if (e->header.type == NET_MSGTYPE_STAYINGALIVE && cd->aliveWaiting.exchange(true)) {
+                        cd->handedOn.fetch_add(1);
+                        break;
+                    }
                     pending = e;
                     e = nullptr;
                     break;
@@ -398,6 +401,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
             if (offer == Offer::QUEUED) {
                 // The game thread may take and free the envelope the moment it is queued.
                 pending = nullptr;
+                cd->handedOn.fetch_add(1);
                 BESIG_Signal(cd->thread.sig, NETDRV_SIG_QUEUED, BESIG_SIDE2);
                 continue;
             }

@@ -144,6 +144,10 @@ struct NET_CONDATA {
     std::atomic<uint32_t> waitingPackets;
     std::atomic<uint32_t> waitingBytes;
     std::atomic<bool> aliveWaiting;  // a keep-alive of this connection waits
+    // Reader only: packets handed on to the game thread, counted once queued (or dropped as a
+    // keep-alive while one waits). A packet that arrived and is not yet queued is not among them,
+    // so a packet handed on and no longer waiting has been taken by the game thread.
+    std::atomic<uint32_t> handedOn;
     // Reader only: it waits for room in the read queue; the game thread clears the flag and wakes
     // it once no more than wakeAt of its packets wait.
     std::atomic<bool> held;

@@ -356,7 +356,7 @@ enum WaitClass : uint8_t {
 struct Waiting {
     NET_USER* user;
     uint32_t serial;
-    uint32_t packets;    // read from its connection
+    uint32_t packets;    // handed on to the game thread by its reader
     uint32_t queued;     // of them waiting in the read queue
     uint32_t firstType;  // the type of the first that waits there
 };
@@ -377,9 +377,9 @@ void FindQueued(MTX_QLIST* queue, Waiting* w, int32_t n) {
 }
 
 WaitClass Classify(const Waiting& w) {
-    // A packet read that no longer waits was handled by the game thread, and the connection is
-    // still not logged on: it was not a logon that went through. (A reader counts a packet after
-    // queuing it, so a packet that waits is never missing from the count the other way round.)
+    // A packet handed on that no longer waits was handled by the game thread, and the connection
+    // is still not logged on: it was not a logon that went through. (A reader counts a packet
+    // once it is queued, so one that arrived and is not yet queued is never taken for handled.)
     if (w.packets > w.queued) return WAIT_STRAY;
     if (w.queued) return w.firstType == NET_MSGTYPE_LOGMEON ? WAIT_LOGON : WAIT_STRAY;
     return WAIT_SILENT;
@@ -408,9 +408,7 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver) {
             bool active = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) != 0;
             MUTX_Release(u->mutex);
             if (active || n >= capacity) return true;
-            uint32_t packets = 0;
-            NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
-            w[n++] = Waiting{u, u->serial, packets, 0, 0};
+            w[n++] = Waiting{u, u->serial, u->reader ? u->reader->handedOn.load() : 0, 0, 0};
             return true;
         });
     }
