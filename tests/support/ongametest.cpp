@@ -136,6 +136,18 @@ namespace {
 const char* const kFontWindowClass = "Fonts test";
 }  // namespace
 
+UNIT* AnyUnit(uint32_t tag)
+{
+    PLAYER_CTRL* players = GlobalData ? GlobalData->playerCtrl : nullptr;
+    for (int16_t p = 0; players && p < SKPLAYER_SLOTS; ++p) {
+        SK_PLAYER* player = players->GetPlayer(p);
+        UNIT_LIST* list = player ? player->GetUnitList() : nullptr;
+        for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
+            if (u->GetTag() == tag) return u;
+    }
+    return nullptr;
+}
+
 const std::string& OngameDemoDir()
 {
     static std::unique_ptr<TempDir> dir;

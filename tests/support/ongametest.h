@@ -31,6 +31,7 @@
 #include "netlink.h"
 
 class ONGAME;
+class UNIT;
 class GFXOBJ16_SURFACE;
 class SELECT_BASE;
 struct GfxSystem;
@@ -50,6 +51,9 @@ bool GameLogged(uint32_t level, const char* text);
 
 // The demo data directory of this test program (built on first use; empty when building failed).
 const std::string& OngameDemoDir();
+
+// The unit with that tag of any player of the global data; null when none has it.
+UNIT* AnyUnit(uint32_t tag);
 
 class OngameEnvTest : public testing::Test {
 protected:

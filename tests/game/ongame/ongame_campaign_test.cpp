@@ -300,15 +300,6 @@ std::pair<int, int> StoreCounts()
             store[STORE_OFS_RESERVE_COUNT] | (store[STORE_OFS_RESERVE_COUNT + 1] << 8)};
 }
 
-UNIT* AnyUnit(uint32_t tag)
-{
-    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
-        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
-        for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
-            if (u->GetTag() == tag) return u;
-    }
-    return nullptr;
-}
 
 // A mission that ends in the computer's turn: lost as its aims decide it (the player's two ground
 // vehicles gone), won (the enemy's command bunker destroyed, as the player's opportunity fire
@@ -370,9 +361,9 @@ TEST_F(CampaignGroupTest, AMissionEndedInTheComputersTurnLeavesTheGroupAndTheRes
         } else {
             for (const uint32_t tag : end == kWon ? std::vector<uint32_t>{1004} : std::vector<uint32_t>{101, 102}) {
                 // As a shot that destroys it: the aims hear of it, the unit goes.
-                ASSERT_NE(nullptr, AnyUnit(tag)) << tag;
+                ASSERT_NE(nullptr, testsupport::AnyUnit(tag)) << tag;
                 game_->GetAims()->UnitDestroyed(tag);
-                game_->DestroyUnit(AnyUnit(tag));
+                game_->DestroyUnit(testsupport::AnyUnit(tag));
             }
             for (int i = 0; i < 200 && OngameTestAccess::result(game_) == ONGAME_PLAYING; ++i) ASSERT_EQ(0, pass());
             ASSERT_EQ(end == kWon ? ONGAME_RESULT_WON : ONGAME_RESULT_LOST, OngameTestAccess::result(game_));

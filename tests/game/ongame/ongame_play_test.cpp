@@ -172,16 +172,7 @@ protected:
         return unit && unit->GetAction() && !unit->GetAction()->IsDestroyed() && unit->GetView() &&
                (unit->GetCell() >= 0 || unit->GetView()->IsAir());
     }
-    static UNIT* FindUnit(uint32_t tag)
-    {
-        for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
-            SK_PLAYER* player = Player(p);
-            UNIT_LIST* list = player ? player->GetUnitList() : nullptr;
-            for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
-                if (u->GetTag() == tag) return u;
-        }
-        return nullptr;
-    }
+    static UNIT* FindUnit(uint32_t tag) { return testsupport::AnyUnit(tag); }
     static std::vector<uint32_t> GroundUnits(SK_PLAYER* player)
     {
         std::vector<uint32_t> units;

@@ -574,16 +574,6 @@ TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelected
     EXPECT_EQ(0, differing) << "the panel still shows another unit";
 }
 
-// A unit of any player by its tag.
-UNIT* AnyUnit(uint32_t tag)
-{
-    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
-        UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
-        for (UNIT* u = list ? list->FirstUnit() : nullptr; u; u = list->NextUnit(u))
-            if (u->GetTag() == tag) return u;
-    }
-    return nullptr;
-}
 
 // Mission 1 lost in the computer's turn as its aims decide it (both of the player's ground
 // vehicles gone), or won in it (the enemy's command bunker destroyed, as the player's opportunity
@@ -623,7 +613,7 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         ASSERT_EQ(1, game_->IsComputerTurn());
         for (const uint32_t tag : won ? std::vector<uint32_t>{1004} : std::vector<uint32_t>{101, 102}) {
             // As a shot that destroys it: the aims hear of it, the unit goes.
-            UNIT* unit = AnyUnit(tag);
+            UNIT* unit = testsupport::AnyUnit(tag);
             ASSERT_NE(nullptr, unit) << tag;
             game_->GetAims()->UnitDestroyed(tag);
             game_->DestroyUnit(unit);
@@ -651,7 +641,7 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         // What is still under way behind the requester does not decide it again: the other
         // side's aim met, or the player's last units destroyed.
         for (const uint32_t tag : won ? std::vector<uint32_t>{101, 102} : std::vector<uint32_t>{1004}) {
-            UNIT* unit = AnyUnit(tag);
+            UNIT* unit = testsupport::AnyUnit(tag);
             game_->GetAims()->UnitDestroyed(tag);
             if (!unit) continue;   // the computer's turn may have destroyed it already
             game_->DestroyUnit(unit);
