@@ -297,6 +297,7 @@ int RefreshHz() {
 // thread runs. A reader gone for good holds each flip kHoldLimit at most. The window thread,
 // which takes the frames itself, waits for the reader only.
 void AwaitReader(Presenter& p, std::unique_lock<std::mutex>& lock, bool windowThread) {
+    if (!p.held) return;
     const auto limit = std::chrono::steady_clock::now() + kHoldLimit;
     while (p.held &&
            (p.read < p.presented || (!windowThread && p.ownerHasWindow && p.windowAlive && p.taken < p.handed)))

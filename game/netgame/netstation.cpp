@@ -278,14 +278,17 @@ void NetStation::SetAllStatus(int16_t status)
         if (Used(p)) p.status = status;
 }
 
-int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo)
+int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo,
+                                bool onlyAlsoTo)
 {
     if (!api) return -1;
     uint32_t size = 0;
     uint8_t* message = NETPLAYMSG_Pack(payload, length, &size, NETMSG_GROUP, type);
     if (!message) return -1;
     int16_t result = 0;
-    if (isServer) {
+    if (isServer && onlyAlsoTo) {
+        result = api->SendData(NET_ID_SERVER, alsoTo, message, size) < 0 ? -1 : 0;
+    } else if (isServer) {
         result = SendToPlayers(message, size, alsoTo);
     } else {
         api->PostData(uint32_t(localSlot), NET_ID_SERVER, message, size);
@@ -396,16 +399,7 @@ void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, boo
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);
-    const int16_t type = accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED;
-    if (!askerOnly) {
-        SendMessage(type, bytes, sizeof bytes, asker);
-        return;
-    }
-    uint32_t size = 0;
-    uint8_t* message = api ? NETPLAYMSG_Pack(bytes, sizeof bytes, &size, NETMSG_GROUP, type) : nullptr;
-    if (!message) return;
-    api->SendData(NET_ID_SERVER, asker, message, size);
-    NETPLAYMSG_Free(message);
+    SendMessage(accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker, askerOnly);
 }
 
 int16_t NetServer::SendPlayerList()

@@ -118,8 +118,10 @@ public:
     PROGFLOW_NET* GetFlow() const { return flow; }
     // Sends a packed game message: the server to the players in its table, a client to the
     // server. 0 or -1. A server's message also goes to the kernel id alsoTo when that is not a
-    // player's (the station that asked for a login; 0, the server's own slot, for none).
-    int16_t SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo = 0);
+    // player's (the station that asked for a login; 0, the server's own slot, for none); with
+    // onlyAlsoTo it goes to alsoTo and to no one else.
+    int16_t SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo = 0,
+                        bool onlyAlsoTo = false);
     // The server's way of speaking to the game: a message, as it stands, to the station of every
     // used slot but this station's own (and to alsoTo as above). A station that logged on to the
     // kernel but is not in the table hears nothing of the game. 0, or -1 when it could not go to

@@ -11,16 +11,32 @@
 
 namespace {
 
+// Counts a packet of `bytes` in (add) or out of what waits to be written to the writer and to all
+// connections of its driver. The counters are unsigned: adding the two's complement takes away.
+void CountToWrite(NET_CONDATA* writer, uint32_t bytes, bool add) {
+    const uint32_t packets = add ? 1u : ~0u, size = add ? bytes : 0u - bytes;
+    writer->writePackets.fetch_add(packets);
+    writer->writeBytes.fetch_add(size);
+    if (NET_DRIVER* driver = writer->context.driver) {
+        driver->writePackets.fetch_add(packets);
+        driver->writeBytes.fetch_add(size);
+    }
+}
+
+// The same for what waits in the read queue: the reader's connection's share and all of it.
+void CountToRead(NET_DRIVER* driver, NET_CONDATA* reader, uint32_t bytes, bool add) {
+    const uint32_t packets = add ? 1u : ~0u, size = add ? bytes : 0u - bytes;
+    reader->waitingPackets.fetch_add(packets);
+    reader->waitingBytes.fetch_add(size);
+    driver->readPackets.fetch_add(packets);
+    driver->readBytes.fetch_add(size);
+}
+
 // Frees an envelope that was queued for the writer: it no longer waits to be written.
 void FreeWritten(NET_CONDATA* writer, NET_ENVELOPE* e) {
     uint32_t size = e->payloadSize;
     NET_FreePacket(e);
-    writer->writePackets.fetch_sub(1);
-    writer->writeBytes.fetch_sub(size);
-    if (NET_DRIVER* driver = writer->context.driver) {
-        driver->writePackets.fetch_sub(1);
-        driver->writeBytes.fetch_sub(size);
-    }
+    CountToWrite(writer, size, false);
 }
 
 // Frees what waits in a writer's queue.
@@ -132,15 +148,9 @@ Offer QueueReceived(NET_DRIVER* driver, NET_CONDATA* cd, NET_ENVELOPE* e, uint32
             return Offer::ALL_FULL;
     }
     // Counted before it is queued: the game thread takes it off the counts when it takes it.
-    cd->waitingPackets.fetch_add(1);
-    cd->waitingBytes.fetch_add(size);
-    driver->readPackets.fetch_add(1);
-    driver->readBytes.fetch_add(size);
+    CountToRead(driver, cd, size, true);
     if (NET_QueueEnvelope(driver->readQueue, e, size) == 0) return Offer::QUEUED;
-    cd->waitingPackets.fetch_sub(1);
-    cd->waitingBytes.fetch_sub(size);
-    driver->readPackets.fetch_sub(1);
-    driver->readBytes.fetch_sub(size);
+    CountToRead(driver, cd, size, false);
     return Offer::REFUSED;
 }
 
@@ -237,10 +247,7 @@ int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint3
         return 0;
     }
     // Counted before it is queued: the writer takes it off the counts when it has freed it.
-    writer->writePackets.fetch_add(1);
-    writer->writeBytes.fetch_add(bytes);
-    driver->writePackets.fetch_add(1);
-    driver->writeBytes.fetch_add(bytes);
+    CountToWrite(writer, bytes, true);
     // The writer sleeps only once it found its queue empty, so only the envelope that makes the
     // queue non-empty needs to wake it. The check and the put are one hold of the queue's lock
     // (it is re-entrant), so of several senders exactly the first wakes it.
@@ -253,10 +260,7 @@ int16_t NETDRV_QueueForWriter(NET_CONDATA* writer, NET_ENVELOPE* envelope, uint3
         MUTX_Release(q->mutex);
     }
     if (rc != 0) {
-        writer->writePackets.fetch_sub(1);
-        writer->writeBytes.fetch_sub(bytes);
-        driver->writePackets.fetch_sub(1);
-        driver->writeBytes.fetch_sub(bytes);
+        CountToWrite(writer, bytes, false);
         return -1;
     }
     if (wasEmpty) plat::WakeSignal(writer->wake);

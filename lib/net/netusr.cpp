@@ -385,14 +385,20 @@ WaitClass Classify(const Waiting& w) {
     return WAIT_SILENT;
 }
 
+// Not logged on (neither flag 1 nor 16).
+bool IsWaiting(NET_USER* u) {
+    MUTX_Lock(u->mutex, -1);
+    bool waiting = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) == 0;
+    MUTX_Release(u->mutex);
+    return waiting;
+}
+
 } // namespace
 
 int32_t NETUSR_CountWaiting(NET_DRIVER* driver) {
     int32_t n = 0;
     NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-        MUTX_Lock(u->mutex, -1);
-        if (!(u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT))) ++n;
-        MUTX_Release(u->mutex);
+        if (IsWaiting(u)) ++n;
         return true;
     });
     return n;
@@ -404,10 +410,7 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver) {
     int32_t n = 0;
     if (w) {
         NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-            MUTX_Lock(u->mutex, -1);
-            bool active = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) != 0;
-            MUTX_Release(u->mutex);
-            if (active || n >= capacity) return true;
+            if (n >= capacity || !IsWaiting(u)) return true;
             w[n++] = Waiting{u, u->serial, u->reader ? u->reader->handedOn.load() : 0, 0, 0};
             return true;
         });
