@@ -9,17 +9,14 @@
 
 #include "filerequ.h"
 #include "gfxobj16.h"
+#include "gfxsys.h"
 #include "libtest.h"
 
 namespace {
 
 auto* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-uint16_t At(const GFXOBJ16_MEMORY& p, int x, int y)
-{
-    const uint8_t* rows = reinterpret_cast<const uint8_t*>(p.GetPixels());
-    return reinterpret_cast<const uint16_t*>(rows + y * p.GetPitch())[x];
-}
+uint16_t At(GFXOBJ16_MEMORY& p, int x, int y) { return *GFXSYS_PixelAddress16(p.GetPixels(), x, y, p.GetPitch()); }
 
 struct Box {
     int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;   // inclusive

@@ -578,8 +578,9 @@ TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelected
 // Mission 1 lost in the computer's turn as its aims decide it (both of the player's ground
 // vehicles gone), or won in it (the enemy's command bunker destroyed, as the player's opportunity
 // fire destroys it). From then on the mission only waits for its requester: the computer's turn
-// stops where it is, the player is the current player again, and no turn starts, neither by the computer's end of turn nor by an end of turn that came in the
-// pass of the decision; not in twice the time a whole computer turn took before.
+// stops where it is, the player is the current player again, and no turn starts, neither by the
+// computer's end of turn nor by an end of turn that came in the pass of the decision; not in twice
+// the time a whole computer turn took before.
 TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAndThePlayerIsBack)
 {
     for (const bool won : {false, true}) {
