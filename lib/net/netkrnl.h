@@ -80,6 +80,8 @@ int16_t KRNL_SendGroupData(NET_DRIVER* driver, uint32_t from, uint32_t groupId, 
 
 KRNL_CALLBACK_PARAM* KRNL_AllocCallbackParam(NET_DRIVER* driver, NET_USER* user);
 int32_t KRNL_LogonCheck(void* param);
+// Removes a connection without logon that has sent part of a logon request and no more.
+int32_t KRNL_PartialLogonCheck(void* param);
 int32_t SendAliveMessage(void* param);
 int32_t KRNL_PTR_CheckDeadConnections(void* param);
 int32_t KRNL_PTR_LogStatistics(void* param);

@@ -1426,8 +1426,9 @@ TEST_F(Kernel, ConnectionsWithoutLogonAreBoundedAndAnHonestLogonStillGetsIn) {
     const int base = TaskCount();
     const int extra = 8;
     std::vector<std::unique_ptr<Peer>> silent;
+    // From eight addresses, each within its own bound.
     for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) {
-        silent.push_back(std::make_unique<Peer>(server->Port()));
+        silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
         ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == i + 1; })) << i;
     }
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
@@ -1450,7 +1451,8 @@ TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
     Server(t, 128);
     const int extra = 16;
     std::vector<std::unique_ptr<Peer>> peers;
-    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) peers.push_back(std::make_unique<Peer>(server->Port()));
+    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i)  // from eight addresses, each within its own bound
+        peers.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
     plat::Socket listener = server->driver->listener->socket;
     auto held = [&] {
         return MTX_QLIST_Count(server->driver->readQueue) == NETUSR_MAX_WAITING &&
@@ -1566,7 +1568,8 @@ TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
     t.v[NETDRV_T_LOGONCHECK] = 120000;
     Server(t, 2 * NETUSR_MAX_WAITING);
     std::vector<std::unique_ptr<Peer>> p;
-    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) p.push_back(std::make_unique<Peer>(server->Port()));
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i)  // from eight addresses, each within its own bound
+        p.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
     ASSERT_TRUE(Until([&] { return Users() == NETUSR_MAX_WAITING; }));
     Peer extra(server->Port());
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
