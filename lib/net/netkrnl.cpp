@@ -349,7 +349,7 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
             NET_Close(connection);
             return -1;
         }
-        NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver, connection->addr, cls, !full);
+        NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver, connection->addr, cls);
         if (!givesWay) {
             NETLOG_CONNECTION(driver, "KRNL_InitUser: Every waiting logon under way, connection refused.");
             NET_Close(connection);

@@ -450,8 +450,7 @@ uint8_t NETUSR_WaitingClass(NET_DRIVER* driver, NET_USER* user) {
     return Classify(w);
 }
 
-NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[4], uint8_t incomingClass,
-                                      bool ownAddressOnly) {
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[4], uint8_t incomingClass) {
     int32_t capacity = NETUSR_Count(driver) + 1;
     Waiting* w = KNEW Waiting[static_cast<size_t>(capacity)];
     if (!w) return nullptr;
@@ -478,7 +477,7 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[
     const Waiting* best = nullptr;
     int32_t bestHeld = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (w[i].cls == NETUSR_WAIT_LOGON || (ownAddressOnly && w[i].address != own)) continue;
+        if (w[i].cls == NETUSR_WAIT_LOGON) continue;
         int32_t h = held(w[i].address);
         if (!best || h > bestHeld || (h == bestHeld && (w[i].cls < best->cls ||
                                                         (w[i].cls == best->cls && w[i].serial < best->serial)))) {
