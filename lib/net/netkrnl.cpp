@@ -325,9 +325,9 @@ NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* fie
 int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
     // Connections without logon are bounded, in all and from one address: past a bound one gives
     // way to the new one, chosen by address and by what it has shown of itself
-    // (NETUSR_FindWaitingToGiveWay): an address that floods pushes out its own connections, not
-    // another's, and a station stays once its whole logon request has arrived, however long the
-    // game thread takes to come to it. When nobody can give way, the new one is refused.
+    // (NETUSR_FindWaitingToGiveWay): an address that floods is refused or pushes out its own
+    // connections, not another's, and a station stays once its whole logon request has arrived,
+    // however long the game thread takes to come to it.
     int32_t fromAddress = 0;
     int32_t waiting = NETUSR_CountWaiting(driver, connection->addr, &fromAddress);
     bool full = waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver);
@@ -351,7 +351,7 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
         }
         NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver, connection->addr, cls);
         if (!givesWay) {
-            NETLOG_CONNECTION(driver, "KRNL_InitUser: Every waiting logon under way, connection refused.");
+            NETLOG_CONNECTION(driver, "KRNL_InitUser: No connection without logon gives way, connection refused.");
             NET_Close(connection);
             return -1;
         }

@@ -463,17 +463,19 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[
     });
     FindQueued(driver->readQueue, w, n);
     for (int32_t i = 0; i < n; ++i) w[i].cls = Classify(w[i]);
-    // The incoming connection competes too: the newest of all.
+    // The incoming connection competes too, and of its class it goes first: it holds no threads
+    // yet, so refusing it costs nothing, where setting it up and giving another up costs four
+    // threads' start and end on the game thread, which a flood of connects must not keep busy.
     const uint32_t own = AddressWord(address);
-    w[n++] = Waiting{nullptr, ~0u, own, 0, 0, 0, false, incomingClass};
+    w[n++] = Waiting{nullptr, 0, own, 0, 0, 0, false, incomingClass};
     auto held = [&](uint32_t addr) {
         int32_t c = 0;
         for (int32_t i = 0; i < n; ++i)
             if (w[i].address == addr) ++c;
         return c;
     };
-    // The address that holds the most first, then the worst class, then the oldest (serials rise
-    // with every user, so the lowest is the one connected first).
+    // The address that holds the most first, then the worst class, then the incoming one, then the
+    // oldest (serials rise with every user from 1, so the lowest is the one connected first).
     const Waiting* best = nullptr;
     int32_t bestHeld = 0;
     for (int32_t i = 0; i < n; ++i) {

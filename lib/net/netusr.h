@@ -152,8 +152,9 @@ uint8_t NETUSR_ClassifyFirstBytes(const uint8_t* bytes, int n);
 uint8_t NETUSR_WaitingClass(NET_DRIVER* driver, NET_USER* user);
 // Which connection gives way to an incoming one of the given class from the given address when
 // connections without logon are too many: of the users that are not logged on and the incoming
-// one, the address that holds the most gives way; of its entries the worst class first, the
-// oldest of a class first. A logon under way never gives way. (An address at its own bound
+// one, the address that holds the most gives way; of its entries the worst class first, of a
+// class the incoming one (it holds no threads yet), then the oldest. A logon under way never
+// gives way. (An address at its own bound
 // therefore gives way itself: it holds more than any other.) NULL when the incoming one is the
 // one to go or nobody can. Game thread only (it looks into the read queue, which only the game
 // thread takes from).

@@ -114,8 +114,10 @@ TEST_F(Admission, TheAddressThatHoldsTheMostGivesWayItsWorstConnection) {
          {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}}, {3, S::NOTHING}, 1},
         {"one address against many: the one's keep-alive stays, the many's partial request goes",
          {{1, S::ALIVE}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::HEADER}}, {3, S::NOTHING}, 3},
-        {"the incoming one's own address holds the most",
-         {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {3, S::NOTHING}}, {2, S::NOTHING}, 1},
+        {"the incoming one's own address holds the most: of its class the incoming one goes first",
+         {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {3, S::NOTHING}}, {2, S::NOTHING}, -1},
+        {"the incoming one's own address holds the most: a worse one of it goes",
+         {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::PART}, {3, S::NOTHING}}, {2, S::NOTHING}, 2},
         {"of one address: what is no logon request first",
          {{2, S::NOTHING}, {2, S::PART}, {2, S::ALIVE}, {2, S::HEADER}}, {3, S::WHOLE}, 2},
         {"of one address: part of a request before nothing, the oldest part first",
@@ -133,9 +135,10 @@ TEST_F(Admission, TheAddressThatHoldsTheMostGivesWayItsWorstConnection) {
     };
     std::vector<AdmissionCase> all(std::begin(cases), std::end(cases));
     // One address at its own bound gives way to itself while the table has room.
-    AdmissionCase bound{"one address at its bound, the table with room", {{1, S::NOTHING}}, {2, S::NOTHING}, 1,
-                        2 * NETUSR_MAX_WAITING_PER_ADDRESS};
-    for (int i = 0; i < NETUSR_MAX_WAITING_PER_ADDRESS; ++i) bound.existing.push_back({2, S::NOTHING});
+    AdmissionCase bound{"one address at its bound, the table with room", {{1, S::ALIVE}, {2, S::NOTHING}},
+                        {2, S::NOTHING}, 2, 2 * NETUSR_MAX_WAITING_PER_ADDRESS};
+    bound.existing.push_back({2, S::HEADER});
+    while (bound.existing.size() < size_t(NETUSR_MAX_WAITING_PER_ADDRESS) + 1) bound.existing.push_back({2, S::NOTHING});
     all.push_back(bound);
 
     Times t;

@@ -1400,8 +1400,9 @@ TEST_F(Kernel, AConnectionToAFullTableTakesThePlaceOfTheOldestThatSentNothing) {
     Server(t, 4);
     Peer honest(server->Port());
     ASSERT_TRUE(Until([&] { return Users() == 1; }));
+    // Three from one address, the last from another: the address that holds the most makes way.
     std::vector<std::unique_ptr<Peer>> silent;
-    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(i < 3 ? 2 : 3)));
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 4; }));
     honest.SendLogon("honest");
     ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 1; }));
@@ -1429,19 +1430,21 @@ TEST_F(Kernel, ConnectionsWithoutLogonAreBoundedAndAnHonestLogonStillGetsIn) {
     // From eight addresses, each within its own bound.
     for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) {
         silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
-        ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == i + 1; })) << i;
+        ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") + LogCount("connection refused.") == i + 1; }))
+            << i;
     }
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
-    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), extra);
-    for (int i = 0; i < extra; ++i) ASSERT_TRUE(silent[i]->ClosedByServer()) << i;  // the oldest went
-    for (size_t i = extra; i < silent.size(); ++i) EXPECT_TRUE(plat::SockWaitReadable(silent[i]->s, 0) == 0) << i;
+    // Each address holds as many as the others: the newest, holding nothing yet, are refused.
+    EXPECT_EQ(LogCount("KRNL_InitUser: No connection without logon gives way, connection refused."), extra);
+    for (int i = 0; i < extra; ++i) ASSERT_TRUE(silent[NETUSR_MAX_WAITING + i]->ClosedByServer()) << i;
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) EXPECT_TRUE(plat::SockWaitReadable(silent[i]->s, 0) == 0) << i;
     // Two threads for each connection kept, none left of those given up.
     EXPECT_EQ(LogCount("Reader thread: running.") - LogCount("Reader thread: exiting..."), NETUSR_MAX_WAITING);
     EXPECT_TRUE(Until([&] { return TaskCount() == base + 2 * NETUSR_MAX_WAITING; })) << TaskCount() - base;
     Peer honest(server->Port());
     ASSERT_TRUE(honest.Logon("honest"));
     EXPECT_EQ(honest.id, 1u);
-    EXPECT_TRUE(silent[extra]->ClosedByServer());  // it made room for the honest one
+    EXPECT_TRUE(silent[0]->ClosedByServer());  // the oldest made room for the honest one
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
 
@@ -1464,7 +1467,9 @@ TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
     EXPECT_TRUE(held());  // the server thread goes on without taking more
     // Once the game thread sets them up, the rest are taken; the bound on connections without
     // logon then gives up the oldest.
-    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }));
+    ASSERT_TRUE(Until([&] {
+        return LogCount("InitUser: New user ready.") + LogCount("connection refused.") == NETUSR_MAX_WAITING + extra;
+    }));
     EXPECT_EQ(AcceptQueueLength(listener), 0u);
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
@@ -1496,7 +1501,9 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     ASSERT_TRUE(honest.Receive(&h, &payload));
     EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
     EXPECT_EQ(LogCount("KRNL_InitUser: Silent connection refused."), later - NETUSR_BEHIND);
-    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1 + NETUSR_BEHIND);
+    // The rest are refused too: of their class the incoming one goes first.
+    EXPECT_EQ(LogCount("KRNL_InitUser: No connection without logon gives way, connection refused."), NETUSR_BEHIND);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1);
     for (int i = 4; i < 4 + later - NETUSR_BEHIND; ++i) EXPECT_TRUE(silent[i]->ClosedByServer()) << i;
     EXPECT_EQ(Users(), 4);
 }
@@ -1536,8 +1543,8 @@ TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNeve
     ASSERT_TRUE(Until([&] { return Users() == 5; }));
     handled.Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
     ASSERT_TRUE(Until([] { return LogCount("message before logon refused") == 1; }));
-    std::vector<std::unique_ptr<Peer>> later;
-    for (int i = 0; i < 5; ++i) later.push_back(std::make_unique<Peer>(server->Port()));
+    std::vector<std::unique_ptr<Peer>> later;  // each from an address of its own
+    for (int i = 0; i < 5; ++i) later.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i)));
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 5; }));
     honest.SendLogon("honest");
     p[3]->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
@@ -1546,15 +1553,16 @@ TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNeve
         return PacketsRead(server->driver) == 4 && MTX_QLIST_Count(server->driver->readQueue) == 8;
     }));
     // Each new connection takes a place: first those that sent something other than a logon
-    // request, oldest first, then the oldest that sent nothing.
-    Peer* expected[5] = {&handled, p[3].get(), p[4].get(), &quiet, later[0].get()};
+    // request, oldest first, then the oldest that sent nothing; once every address holds one, the
+    // new one itself is refused.
+    Peer* expected[5] = {&handled, p[3].get(), p[4].get(), &quiet, later[4].get()};
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(KRNL_Step(server->driver, 1), 1) << i;
         EXPECT_TRUE(ClosedWithoutSteps(*expected[i])) << i;
         for (int k = i + 1; k < 5; ++k) EXPECT_TRUE(Open(*expected[k])) << i << " " << k;
     }
     EXPECT_TRUE(Open(honest));
-    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 5);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 4);
     uint32_t id = 0;
     ASSERT_TRUE(Accepted(honest, &id));
     EXPECT_EQ(id, 1u);
@@ -1581,7 +1589,7 @@ TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
     const int readers = LogCount("Reader thread: running.");
     ASSERT_EQ(KRNL_Step(server->driver, 1), 1);
     EXPECT_TRUE(ClosedWithoutSteps(extra));
-    EXPECT_EQ(LogCount("KRNL_InitUser: Every waiting logon under way, connection refused."), 1);
+    EXPECT_EQ(LogCount("KRNL_InitUser: No connection without logon gives way, connection refused."), 1);
     EXPECT_EQ(LogCount("Reader thread: running."), readers);
     std::vector<uint32_t> ids;
     for (auto& peer : p) {
