@@ -154,14 +154,10 @@ int16_t CheckWirePacket(NET_DRIVER* driver, NET_ENVELOPE* e) {
 
 int16_t DistributeCustomData(NET_DRIVER* driver, NET_ENVELOPE* e) {
     if (e->header.to == NET_ID_SERVER) {
+        // The application handles a message of the user: its join window is over. (Only the game
+        // thread reads and writes the mark, and the user was checked to be the same above.)
+        e->user->heard = true;
         KRNL_NotifySrvData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
-        // The application has handled a message of the user: its join window is over. (The
-        // application may have removed the user meanwhile.)
-        if (NETUSR_IsSameUser(driver, e->user, e->userSerial)) {
-            MUTX_Lock(e->user->mutex, -1);
-            e->user->heard = true;
-            MUTX_Release(e->user->mutex);
-        }
         return 0;
     }
     // A peer reads a header that announces no payload as a closed connection: an empty packet is

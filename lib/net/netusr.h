@@ -96,8 +96,9 @@ struct NET_USER {
     USRADR* adr;
     uint32_t serial;            // unique per user of a driver: tells a user from a later one at the same address
     DATETIME loggedOn;          // server side: when the logon was accepted (whole seconds)
-    uint32_t loggedOnTick;      // server side: the same on the tick counter
+    uint32_t loggedOnTick;      // server side: the same on the tick counter (game thread only)
     bool heard;                 // server side: the application has handled a message of it since
+                                // (game thread only)
 };
 
 struct usrlst {
