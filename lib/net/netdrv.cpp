@@ -348,10 +348,13 @@ uint32_t NETDRV_ReaderThread(void* context) {
                 NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
                 problem = true;
             } else {
-                if (cd->first.load() == NETDRV_FIRST_NONE && e->status != NET_STATUS_CLOSED &&
-                    e->status != NET_STATUS_SOCKETERROR)
+                if (readAhead.received && e->status != NET_STATUS_CLOSED && e->status != NET_STATUS_SOCKETERROR) {
                     cd->first.store(e->status == NET_STATUS_OK && e->header.type == NET_MSGTYPE_LOGMEON
                                         ? NETDRV_FIRST_LOGON : NETDRV_FIRST_OTHER);
+                    // Only what comes before the first whole packet tells anything: the bytes
+                    // after it are no longer counted.
+                    readAhead.received = nullptr;
+                }
                 switch (e->status) {
                 case NET_STATUS_OK: {
                     e->user = cd->user;

@@ -146,8 +146,8 @@ struct NET_CONDATA {
     std::atomic<uint32_t> waitingPackets;
     std::atomic<uint32_t> waitingBytes;
     std::atomic<bool> aliveWaiting;  // a keep-alive of this connection waits
-    // Reader only: bytes taken from the socket so far, and what the first whole packet was
-    // (NETDRV_FIRST_*): together they tell a peer that sent part of a packet from one that sent
+    // Reader only: bytes taken from the socket until the first whole packet, and what that packet
+    // was (NETDRV_FIRST_*): together they tell a peer that sent part of a packet from one that sent
     // nothing or a whole one, also while the reader waits for the rest.
     std::atomic<uint32_t> received;
     std::atomic<uint8_t> first;

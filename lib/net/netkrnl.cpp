@@ -156,7 +156,7 @@ int16_t DistributeCustomData(NET_DRIVER* driver, NET_ENVELOPE* e) {
     if (e->header.to == NET_ID_SERVER) {
         // The application handles a message of the user: its join window is over. (Only the game
         // thread reads and writes the mark, and the user was checked to be the same above.)
-        e->user->heard = true;
+        if (!e->user->heard) e->user->heard = true;
         KRNL_NotifySrvData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
         return 0;
     }
