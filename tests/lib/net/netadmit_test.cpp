@@ -174,11 +174,13 @@ TEST_F(Kernel, PartOfALogonRequestHasAShortDeadline) {
     Times t;
     t.v[NETDRV_T_LOGONCHECK] = 120000;
     Server(t);
+    // The parts are sent before the server sets the connections up, so they are there when its
+    // deadline comes, however long that takes.
     Peer header(server->Port()), part(server->Port()), quiet(server->Port());
-    ASSERT_TRUE(Until([&] { return Users() == 3; }));
     std::vector<uint8_t> logon = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("st"));
     header.Raw(std::vector<uint8_t>(logon.begin(), logon.begin() + NET_HEADER_SIZE));
     part.Raw(std::vector<uint8_t>(logon.begin(), logon.begin() + 5));
+    ASSERT_TRUE(Until([&] { return Users() == 3; }));
     ASSERT_TRUE(header.ClosedByServer());
     ASSERT_TRUE(part.ClosedByServer());
     EXPECT_EQ(LogCount("Part of a logon request only"), 2);
@@ -196,6 +198,7 @@ bool Kept(Station* server, const Peer& p) { return NETUSR_FindUserById(server->d
 // logon that would get no place.
 TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
     Server(Times(), 16);
+    server->driver->joinWindow.store(kPatience);  // a window passes only when the test says so
     server->api.allInGame = false;
     server->api.places = {1};
     Peer honest(server->Port(), true, 1);
@@ -234,6 +237,7 @@ TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
 // from taking one of the many an address holds; an address's own logon pushes out its own.
 TEST_F(Kernel, AnAddressThatHoldsManyJoiningStationsGivesOneWay) {
     Server(Times(), 16);
+    server->driver->joinWindow.store(kPatience);
     server->api.allInGame = false;
     server->api.places = {1, 2};
     Peer a(server->Port(), true, 2), b(server->Port(), true, 2);
@@ -393,9 +397,9 @@ TEST_F(Kernel, TheTimeAShareIsKeptFullStartsAgainOnceItWasSeenEmpty) {
     ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == each; }));
     // Longer than the limit since the first fill: a count from then would give the station up at
     // once on its next.
-    const uint32_t limit = 500;
+    const uint32_t limit = 1500;  // also the longest this test may take to see the reader held
     const auto emptied = std::chrono::steady_clock::now();
-    Until([&] { return std::chrono::steady_clock::now() - emptied > std::chrono::milliseconds(2 * limit); });
+    Until([&] { return std::chrono::steady_clock::now() - emptied > std::chrono::milliseconds(limit + 500); });
     server->driver->readFullLimit.store(limit);
     p.Raw(Peer::Burst(p.id, each, 4));
     ASSERT_TRUE(Meanwhile([&] { return reader->held.load() || LogCount("queue kept full") > 0; }));
