@@ -314,6 +314,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
     // What a receive brought beyond the current packet waits here for the next pass.
     NET_RECVBUFFER readAhead;
     readAhead.start = readAhead.end = 0;
+    readAhead.received = &cd->received;
     // A received packet the read queue has no room for yet: nothing more is read from the socket
     // until it is queued, so the sender's TCP holds the rest back.
     NET_ENVELOPE* pending = nullptr;
@@ -347,6 +348,13 @@ uint32_t NETDRV_ReaderThread(void* context) {
                 NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
                 problem = true;
             } else {
+                if (readAhead.received && e->status != NET_STATUS_CLOSED && e->status != NET_STATUS_SOCKETERROR) {
+                    cd->first.store(e->status == NET_STATUS_OK && e->header.type == NET_MSGTYPE_LOGMEON
+                                        ? NETDRV_FIRST_LOGON : NETDRV_FIRST_OTHER);
+                    // Only what comes before the first whole packet tells anything: the bytes
+                    // after it are no longer counted.
+                    readAhead.received = nullptr;
+                }
                 switch (e->status) {
                 case NET_STATUS_OK: {
                     e->user = cd->user;
@@ -643,6 +651,7 @@ NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint
     d->kept.limit = NETDRV_POOL_KEEP_ALL;
     // A client has one connection, to its server: it holds the server back, never gives it up.
     d->readFullLimit.store(mode == NETDRV_SERVER ? static_cast<uint32_t>(NETDRV_READ_FULL_LIMIT) : 0u);
+    d->joinWindow.store(NETUSR_JOIN_WINDOW);
     if (api) api->SetDriver(d);
     d->netLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, netLogName);
     if (!d->netLog) {

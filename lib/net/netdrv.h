@@ -52,6 +52,8 @@ enum : uint32_t {
 };
 
 enum : uint16_t { NETDRV_READER = 1212, NETDRV_WRITER = 3535 };
+// What a reader's first whole packet was.
+enum : uint8_t { NETDRV_FIRST_NONE = 0, NETDRV_FIRST_LOGON = 1, NETDRV_FIRST_OTHER = 2 };
 enum : uint16_t { NETDRV_START_PAUSED = 1 };
 // Envelopes a reader's or writer's pool keeps for the next packets (each a block of the pool's
 // size, and a tracked block): enough for a steady exchange and short bursts without an
@@ -144,6 +146,11 @@ struct NET_CONDATA {
     std::atomic<uint32_t> waitingPackets;
     std::atomic<uint32_t> waitingBytes;
     std::atomic<bool> aliveWaiting;  // a keep-alive of this connection waits
+    // Reader only: bytes taken from the socket until the first whole packet, and what that packet
+    // was (NETDRV_FIRST_*): together they tell a peer that sent part of a packet from one that sent
+    // nothing or a whole one, also while the reader waits for the rest.
+    std::atomic<uint32_t> received;
+    std::atomic<uint8_t> first;
     // Reader only: packets handed on to the game thread, counted once queued (or dropped as a
     // keep-alive while one waits). A packet that arrived and is not yet queued is not among them,
     // so a packet handed on and no longer waiting has been taken by the game thread.
@@ -190,6 +197,7 @@ struct NET_DRIVER {
     std::atomic<uint32_t> writeBytes;
     NET_POOLCAP kept;
     std::atomic<uint32_t> readFullLimit;  // NETDRV_READ_FULL_LIMIT; 0: never
+    std::atomic<uint32_t> joinWindow;     // NETUSR_JOIN_WINDOW
 };
 
 NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t unusedSize,

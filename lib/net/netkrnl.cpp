@@ -154,6 +154,9 @@ int16_t CheckWirePacket(NET_DRIVER* driver, NET_ENVELOPE* e) {
 
 int16_t DistributeCustomData(NET_DRIVER* driver, NET_ENVELOPE* e) {
     if (e->header.to == NET_ID_SERVER) {
+        // The application handles a message of the user: its join window is over. (Only the game
+        // thread reads and writes the mark, and the user was checked to be the same above.)
+        if (!e->user->heard) e->user->heard = true;
         KRNL_NotifySrvData(driver, e->header.to, e->header.from, e->payload, e->payloadSize);
         return 0;
     }
@@ -316,36 +319,35 @@ NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* fie
 }
 
 int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
-    // Connections without logon are bounded: when the table is full, or NETUSR_MAX_WAITING of them
-    // wait, the new one takes the place of one that has shown it is no station (it sent something
-    // other than a logon request), else of the one that has waited longest and sent nothing. Under
-    // a flood of connects such a one then holds its threads only until later connects push it out,
-    // not for the whole logon check, and a station stays once its logon request has been read,
-    // however long the game thread takes to come to it: when every waiting connection's logon is
-    // on its way, the new one is refused.
-    int32_t waiting = NETUSR_CountWaiting(driver);
-    if (waiting > 0 && (waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver))) {
+    // Connections without logon are bounded, in all and from one address: past a bound one gives
+    // way to the new one, chosen by address and by what it has shown of itself
+    // (NETUSR_FindWaitingToGiveWay): an address that floods is refused or pushes out its own
+    // connections, not another's, and a station stays once its whole logon request has arrived,
+    // however long the game thread takes to come to it.
+    int32_t fromAddress = 0;
+    int32_t waiting = NETUSR_CountWaiting(driver, connection->addr, &fromAddress);
+    bool full = waiting >= NETUSR_MAX_WAITING || !NETUSR_HasRoom(driver);
+    if (waiting > 0 && (full || fromAddress >= NETUSR_MAX_WAITING_PER_ADDRESS)) {
         // Setting a connection up starts two threads, giving one up ends two: a connection that
         // cannot be a station is refused before that. A station's first packet is its logon request.
-        uint8_t head[NET_HEADER_SIZE];
+        uint8_t head[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)];
         int got = plat::SockPeek(connection->socket, head, sizeof(head));
-        NET_HEADER h{};
-        if (got == static_cast<int>(NET_HEADER_SIZE)) NET_DecodeHeader(head, &h);
-        if (got == static_cast<int>(NET_HEADER_SIZE) && (h.magic != NET_MAGIC || h.type != NET_MSGTYPE_LOGMEON)) {
+        uint8_t cls = NETUSR_ClassifyFirstBytes(head, got);
+        if (cls == NETUSR_WAIT_STRAY) {
             NETLOG_CONNECTION(driver, "KRNL_InitUser: Connection without logon request refused.");
             NET_Close(connection);
             return -1;
         }
         // When connects come faster than the game thread sets them up, one that has sent nothing
         // yet is refused too, so the game thread catches up.
-        if (driver->connectionsQueued.load() >= NETUSR_BEHIND && got <= 0) {
+        if (driver->connectionsQueued.load() >= NETUSR_BEHIND && cls == NETUSR_WAIT_SILENT) {
             NETLOG_CONNECTION(driver, "KRNL_InitUser: Silent connection refused.");
             NET_Close(connection);
             return -1;
         }
-        NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver);
+        NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver, connection->addr, cls);
         if (!givesWay) {
-            NETLOG_CONNECTION(driver, "KRNL_InitUser: Every waiting logon under way, connection refused.");
+            NETLOG_CONNECTION(driver, "KRNL_InitUser: No connection without logon gives way, connection refused.");
             NET_Close(connection);
             return -1;
         }
@@ -370,6 +372,11 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
         NETUSR_RemoveUser(driver, user, 0);
         return -1;
     }
+    // Part of a logon request has a shorter deadline; the logon check still comes for the rest.
+    uint32_t partialWait = driver->times[NETDRV_T_LOGONCHECK] < NETUSR_PARTIAL_WAIT ? driver->times[NETDRV_T_LOGONCHECK]
+                                                                                      : NETUSR_PARTIAL_WAIT;
+    KRNL_CALLBACK_PARAM* q = KRNL_AllocCallbackParam(driver, user);
+    if (!q || CALL_Register(driver->callbacks, KRNL_PartialLogonCheck, q, partialWait, 34, 1, 1) == 0) delete q;
     NETDRV_Signal(user->reader, NETDRV_SIG_RESUME);
     NETDRV_Signal(user->writer, NETDRV_SIG_RESUME);
     return 0;
@@ -381,18 +388,27 @@ struct IdleUser {
     NET_USER* user;
     uint32_t id;
     DATETIME since;    // its last packet or its logon, whichever came later
-    bool sameAddress;  // as the new logon's
+    uint32_t address;  // a.b.c.d as one word
+    bool joining;      // in its join window
+    int32_t held;      // idle users from its address
 };
 
-// Of the idle users that pass the test, the one idle longest (of those idle since the same second
-// the one that connected first).
+uint32_t AddressWord(const NET_CONNECTION* c) {
+    return c ? (uint32_t(c->addr[0]) << 24) | (uint32_t(c->addr[1]) << 16) | (uint32_t(c->addr[2]) << 8) | c->addr[3]
+             : 0;
+}
+
+// Of the idle users that pass the test, one of the address that holds the most, and of those the
+// one idle longest (of those idle since the same second the one that connected first).
 template <class F>
-const IdleUser* IdleLongest(const IdleUser* idle, int32_t n, F test) {
+const IdleUser* GivesWay(const IdleUser* idle, int32_t n, F test) {
     const IdleUser* best = nullptr;
     for (int32_t i = 0; i < n; ++i) {
         if (!test(idle[i])) continue;
-        if (!best || idle[i].since.IsLess(best->since) ||
-            (idle[i].since.IsEqual(best->since) && idle[i].user->serial < best->user->serial))
+        if (!best || idle[i].held > best->held ||
+            (idle[i].held == best->held &&
+             (idle[i].since.IsLess(best->since) ||
+              (idle[i].since.IsEqual(best->since) && idle[i].user->serial < best->user->serial))))
             best = &idle[i];
     }
     return best;
@@ -401,54 +417,69 @@ const IdleUser* IdleLongest(const IdleUser* idle, int32_t n, F test) {
 } // namespace
 
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
-    uint8_t own[4] = {0, 0, 0, 0};
-    if (user->connection) std::memcpy(own, user->connection->addr, sizeof(own));
+    const uint32_t own = AddressWord(user->connection);
     int32_t gaveWay = 0;
     for (;;) {
         int32_t capacity = NETUSR_Count(driver);
         IdleUser* idle = capacity > 0 ? KNEW IdleUser[static_cast<size_t>(capacity)] : nullptr;
         if (!idle) return gaveWay;
         int32_t n = 0;
+        // A user whose removal is queued and that holds an id the logon needs: the lowest such.
+        NET_USER* going = nullptr;
+        uint32_t goingId = 0;
+        const uint32_t now = TIMING_GetTicks(), window = driver->joinWindow.load();
         NETUSR_ForEach(driver->users, [&](NET_USER* u) {
             if (u == user || n >= capacity) return true;
             MUTX_Lock(u->mutex, -1);
-            bool candidate = (u->flags & NETUSR_LOGGEDON) && !(u->flags & NETUSR_REMOVING) && u->adr;
+            bool loggedOn = (u->flags & NETUSR_LOGGEDON) && u->adr;
+            bool removing = (u->flags & NETUSR_REMOVING) != 0;
             uint32_t id = u->adr ? u->adr->id : NET_ID_NONE;
-            DATETIME loggedOn = u->loggedOn;
+            DATETIME loggedOnAt = u->loggedOn;
+            bool joining = !u->heard && now - u->loggedOnTick < window;
             MUTX_Release(u->mutex);
-            if (!candidate) return true;
+            if (removing && id != NET_ID_NONE) {
+                if (!going || id < goingId) going = u, goingId = id;
+                return true;
+            }
+            if (!loggedOn) return true;
             DATETIME last;
             NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
-            bool same = u->connection && std::memcmp(u->connection->addr, own, sizeof(own)) == 0;
-            idle[n++] = IdleUser{u, id, last.IsLess(loggedOn) ? loggedOn : last, same};
+            idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining, 0};
             return true;
         });
         // The application is asked outside the list's lock; users leave the list on this thread only.
-        int32_t total = 0, fromAddress = 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (KRNL_UserInGame(driver, idle[i].user)) idle[i--] = idle[--n];
+        int32_t fromAddress = 0;
         for (int32_t i = 0; i < n; ++i) {
-            if (KRNL_UserInGame(driver, idle[i].user)) {
-                idle[i--] = idle[--n];
-                continue;
-            }
-            ++total;
-            if (idle[i].sameAddress) ++fromAddress;
+            for (int32_t k = 0; k < n; ++k)
+                if (idle[k].address == idle[i].address) ++idle[i].held;
+            if (idle[i].address == own) ++fromAddress;
         }
+        // Others' logons push out a user in its join window only when its address holds at least
+        // two more idle users than the new logon's: never one address's only station for another's.
+        auto mayGo = [&](const IdleUser& i) { return !i.joining || i.address == own || i.held >= fromAddress + 2; };
         // Ids go out lowest first, and an application may give them meaning as places: one that
-        // logged on and does not take part keeps no place from a new logon.
+        // logged on and does not take part, or is being removed, keeps no place from a new logon.
         uint32_t lowestFree = ADDR_LowestFreeId(driver->users->addr);
-        const IdleUser* victim = nullptr;
-        if (lowestFree == 0 || !KRNL_IdIsPlace(driver, lowestFree))
-            victim = IdleLongest(idle, n, [&](const IdleUser& i) {
-                return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id);
-            });
-        if (!victim && (total >= NETUSR_MAX_IDLE || lowestFree == 0))
-            victim = IdleLongest(idle, n, [](const IdleUser&) { return true; });
-        if (!victim && fromAddress >= NETUSR_MAX_IDLE_PER_ADDRESS)
-            victim = IdleLongest(idle, n, [](const IdleUser& i) { return i.sameAddress; });
-        NET_USER* goes = victim ? victim->user : nullptr;
-        uint32_t goesId = victim ? victim->id : 0;
+        bool needPlace = lowestFree == 0 || !KRNL_IdIsPlace(driver, lowestFree);
+        NET_USER* goes = nullptr;
+        uint32_t goesId = 0;
+        if (going && (lowestFree == 0 || (needPlace && KRNL_IdIsPlace(driver, goingId)))) {
+            goes = going, goesId = goingId;
+        } else {
+            const IdleUser* victim = nullptr;
+            if (fromAddress >= NETUSR_MAX_IDLE_PER_ADDRESS)
+                victim = GivesWay(idle, n, [&](const IdleUser& i) { return i.address == own; });
+            if (!victim && needPlace)
+                victim = GivesWay(idle, n, [&](const IdleUser& i) {
+                    return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id) && mayGo(i);
+                });
+            if (!victim && (n >= NETUSR_MAX_IDLE || lowestFree == 0)) victim = GivesWay(idle, n, mayGo);
+            if (victim) goes = victim->user, goesId = victim->id;
+        }
         delete[] idle;
-        if (!goes) return gaveWay;
+        if (!goes) return lowestFree == 0 && gaveWay == 0 ? -1 : gaveWay;
         NETLOG_CONNECTION(driver, "KRNL_LogClientOn: Idle user %lu gives way.", static_cast<unsigned long>(goesId));
         KRNL_RemoveUser(driver, goes);
         ++gaveWay;
@@ -465,35 +496,48 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
     if (e->payloadSize < NET_LOGON_SIZE) return -1;
     MUTX_Lock(user->mutex, -1);
     bool already = user->adr != nullptr;
+    bool removing = (user->flags & NETUSR_REMOVING) != 0;
     MUTX_Release(user->mutex);
     if (already) {
         // One connection, one id: a second logon would take a second entry.
         NETLOG_WARNING(driver, "KRNL_LogClientOn: User already logged on.");
         return -1;
     }
-    KRNL_MakeRoomForLogon(driver, user);
+    // Everything that can make the logon fail comes before anybody gives way for it.
+    if (removing || !user->writer || user->writer->cut.load()) {
+        NETLOG_WARNING(driver, "KRNL_LogClientOn: Connection going, logon refused.");
+        return -1;
+    }
+    uint8_t* answer = static_cast<uint8_t*>(BL_GETMEM(NET_LOGON_SIZE));
+    NET_ENVELOPE* envelope = answer ? NET_CreatePacket(answer, NET_LOGON_SIZE) : nullptr;
+    if (!envelope) {
+        if (answer) BL_FREEMEM(answer);
+        NETLOG_ERROR(driver, "Server game tick: LogClientOn: Cannot alloc message.");
+        return -1;
+    }
+    if (KRNL_MakeRoomForLogon(driver, user) < 0) {
+        NET_FreePacket(envelope);
+        NETLOG_ERROR(driver, "Server game tick: LogClientOn: ID System refused Logon.");
+        return -1;
+    }
     USRADR request;
     USRADR_Decode(e->payload + 4, &request);
     if (ADDR_AssignUser(driver->users->addr, user, request.name, request.field) != 0) {
+        NET_FreePacket(envelope);
         NETLOG_ERROR(driver, "Server game tick: LogClientOn: ID System refused Logon.");
         return -1;
     }
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_LOGGEDON;
     user->loggedOn.SetNow();
-    uint32_t id = user->adr->id;
-    char name[USRADR_NAME];
-    std::memcpy(name, user->adr->name, sizeof(name));
+    user->loggedOnTick = TIMING_GetTicks();
+    user->heard = false;
+    USRADR answerEntry{};
+    ADDR_FillEntry(&answerEntry, user->adr->name, "-", user->adr->id);
     MUTX_Release(user->mutex);
-    uint8_t* answer = MakeLogonPayload(id, name, "-");
-    if (!answer) {
-        MUTX_Lock(user->mutex, -1);
-        user->flags &= ~NETUSR_LOGGEDON;
-        MUTX_Release(user->mutex);
-        NETLOG_ERROR(driver, "Server game tick: LogClientOn: Cannot alloc message.");
-        return -1;
-    }
-    if (SendSingleMessage(driver, NET_ID_SERVER, id, user, NET_MSGTYPE_LOGONACCEPTED, answer, NET_LOGON_SIZE) != 0) {
+    PutU32(answer, NET_MAGIC);
+    USRADR_Encode(answerEntry, answer + 4);
+    if (QueueEnvelope(envelope, NET_ID_SERVER, answerEntry.id, user, NET_MSGTYPE_LOGONACCEPTED) != 0) {
         MUTX_Lock(user->mutex, -1);
         user->flags &= ~NETUSR_LOGGEDON;
         MUTX_Release(user->mutex);
@@ -632,6 +676,17 @@ int32_t KRNL_LogonCheck(void* param) {
         KRNL_SendUsrRemoveMessage(driver, p->user);
     } else {
         NETLOG_PROGRESS(driver, "Logon check: connection is ok.");
+    }
+    return 0;
+}
+
+int32_t KRNL_PartialLogonCheck(void* param) {
+    KRNL_CALLBACK_PARAM* p = static_cast<KRNL_CALLBACK_PARAM*>(param);
+    NET_DRIVER* driver = p->driver;
+    if (!NETUSR_IsSameUser(driver, p->user, p->serial)) return 0;
+    if (NETUSR_WaitingClass(driver, p->user) == NETUSR_WAIT_PARTIAL) {
+        NETLOG_PROGRESS(driver, "Logon check: Part of a logon request only, remove connection !");
+        KRNL_SendUsrRemoveMessage(driver, p->user);
     }
     return 0;
 }

@@ -63,11 +63,15 @@ int16_t KRNL_RemoveUser(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_ConnectionLost(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_SendUsrRemoveMessage(NET_DRIVER* driver, NET_USER* user);
 int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t delayMs);
-// Makes room for the logon of the user (server): of the logged-on users that the application does
-// not count as its own, the one idle longest gives way while there are NETUSR_MAX_IDLE of them, or
-// NETUSR_MAX_IDLE_PER_ADDRESS from the user's address; and when the id the logon would get is no
-// place (NETAPI::SRV_IdIsPlace), the one idle longest of those that hold a lower place gives way.
-// Returns the number that gave way.
+// Makes room for the logon of the user (server). Of the logged-on users that the application does
+// not count as its own: while NETUSR_MAX_IDLE_PER_ADDRESS of them are from the user's address, its
+// own one idle longest gives way; when the id the logon would get is no place
+// (NETAPI::SRV_IdIsPlace), a user being removed that holds a place goes at once, else one that
+// holds a lower place gives way; while there are NETUSR_MAX_IDLE of them, or no id is free, one of
+// them gives way. Whoever gives way is of the address that holds the most such users, and the one
+// idle longest of it; a user in its join window (NETUSR_JOIN_WINDOW) gives way to a logon from
+// another address only when its own holds at least two more. Returns the number that gave way,
+// or -1 (nobody gave way) when no id can be had.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
 
 int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
@@ -80,6 +84,8 @@ int16_t KRNL_SendGroupData(NET_DRIVER* driver, uint32_t from, uint32_t groupId, 
 
 KRNL_CALLBACK_PARAM* KRNL_AllocCallbackParam(NET_DRIVER* driver, NET_USER* user);
 int32_t KRNL_LogonCheck(void* param);
+// Removes a connection without logon that has sent part of a logon request and no more.
+int32_t KRNL_PartialLogonCheck(void* param);
 int32_t SendAliveMessage(void* param);
 int32_t KRNL_PTR_CheckDeadConnections(void* param);
 int32_t KRNL_PTR_LogStatistics(void* param);

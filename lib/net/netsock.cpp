@@ -237,6 +237,7 @@ int32_t Take(plat::Socket s, NET_RECVBUFFER* buf, uint8_t* out, uint32_t size, u
         if (want >= NET_RECVBUFFER_SIZE) {
             // A large payload goes straight into its block.
             int32_t r = NET_ReceiveAll(s, out + got, want, chunk, log);
+            if (r > 0 && buf->received) buf->received->fetch_add(static_cast<uint32_t>(r));
             return r <= 0 ? r : static_cast<int32_t>(size);
         }
         uint32_t room = chunk < NET_RECVBUFFER_SIZE ? chunk : NET_RECVBUFFER_SIZE;
@@ -246,6 +247,7 @@ int32_t Take(plat::Socket s, NET_RECVBUFFER* buf, uint8_t* out, uint32_t size, u
             return -1;
         }
         if (n == 0) return 0;
+        if (buf->received) buf->received->fetch_add(static_cast<uint32_t>(n));
         buf->end = static_cast<uint32_t>(n);
     }
     return static_cast<int32_t>(got);

@@ -92,6 +92,10 @@ struct NET_RECVBUFFER {
     uint32_t start;
     uint32_t end;
     uint8_t data[NET_RECVBUFFER_SIZE];
+    // When set, every byte taken from the socket is added here as it arrives, before the packet it
+    // belongs to is whole: others can tell a peer that sent part of a packet from one that sent
+    // nothing.
+    std::atomic<uint32_t>* received = nullptr;
 };
 
 struct NET_SERVICE {

@@ -346,20 +346,20 @@ int16_t NETUSR_HasRoom(NET_DRIVER* driver) {
 
 namespace {
 
-// What a connection without logon has shown of itself, in the order in which they give way.
-enum WaitClass : uint8_t {
-    WAIT_STRAY = 0,    // sent something other than a logon request: no station does that
-    WAIT_SILENT = 1,   // sent nothing yet: a station's request may still be on its way
-    WAIT_LOGON = 2,    // its logon request waits for the game thread
-};
-
 struct Waiting {
-    NET_USER* user;
+    NET_USER* user;      // NULL for the incoming connection
     uint32_t serial;
+    uint32_t address;    // a.b.c.d as one word
     uint32_t packets;    // handed on to the game thread by its reader
     uint32_t queued;     // of them waiting in the read queue
     uint32_t firstType;  // the type of the first that waits there
+    bool removing;       // a remove notice is queued for it: it goes anyway
+    uint8_t cls;         // NETUSR_WAIT_*
 };
+
+uint32_t AddressWord(const uint8_t* a) {
+    return a ? (uint32_t(a[0]) << 24) | (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | a[3] : 0;
+}
 
 // Counts each waiting user's packets in the read queue and notes the first. The envelopes of
 // removed users may still wait there, so an envelope's user is compared, never followed.
@@ -376,56 +376,116 @@ void FindQueued(MTX_QLIST* queue, Waiting* w, int32_t n) {
     MUTX_Release(queue->mutex);
 }
 
-WaitClass Classify(const Waiting& w) {
-    // A packet handed on that no longer waits was handled by the game thread, and the connection
-    // is still not logged on: it was not a logon that went through. (A reader counts a packet
-    // once it is queued, so one that arrived and is not yet queued is never taken for handled.)
-    if (w.packets > w.queued) return WAIT_STRAY;
-    if (w.queued) return w.firstType == NET_MSGTYPE_LOGMEON ? WAIT_LOGON : WAIT_STRAY;
-    return WAIT_SILENT;
-}
-
-// Not logged on (neither flag 1 nor 16).
-bool IsWaiting(NET_USER* u) {
+// Not logged on (neither flag 1 nor 16); *removing: a remove notice is queued for it.
+bool IsWaiting(NET_USER* u, bool* removing = nullptr) {
     MUTX_Lock(u->mutex, -1);
     bool waiting = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) == 0;
+    if (removing) *removing = (u->flags & NETUSR_REMOVING) != 0;
     MUTX_Release(u->mutex);
     return waiting;
 }
 
+Waiting Entry(NET_USER* u, bool removing) {
+    NET_CONDATA* r = u->reader;
+    return Waiting{u, u->serial, u->connection ? AddressWord(u->connection->addr) : 0, r ? r->handedOn.load() : 0,
+                   0, 0, removing, NETUSR_WAIT_SILENT};
+}
+
+uint8_t Classify(const Waiting& w) {
+    if (w.removing) return NETUSR_WAIT_STRAY;
+    // A packet handed on that no longer waits was handled by the game thread, and the connection
+    // is still not logged on: it was not a logon that went through. (A reader counts a packet
+    // once it is queued, so one that arrived and is not yet queued is never taken for handled.)
+    if (w.packets > w.queued) return NETUSR_WAIT_STRAY;
+    if (w.queued) return w.firstType == NET_MSGTYPE_LOGMEON ? NETUSR_WAIT_LOGON : NETUSR_WAIT_STRAY;
+    NET_CONDATA* r = w.user->reader;
+    if (r) {
+        // Read whole and on its way to the read queue.
+        uint8_t first = r->first.load();
+        if (first == NETDRV_FIRST_LOGON) return NETUSR_WAIT_LOGON;
+        if (first == NETDRV_FIRST_OTHER) return NETUSR_WAIT_STRAY;
+        // Part of a packet in the reader's hands, waiting for the rest.
+        if (r->received.load() > 0) return NETUSR_WAIT_PARTIAL;
+    }
+    // Nothing read yet: what waits in the socket.
+    uint8_t head[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)];
+    int got = w.user->connection ? plat::SockPeek(w.user->connection->socket, head, sizeof(head)) : 0;
+    return NETUSR_ClassifyFirstBytes(head, got);
+}
+
 } // namespace
 
-int32_t NETUSR_CountWaiting(NET_DRIVER* driver) {
-    int32_t n = 0;
+int32_t NETUSR_CountWaiting(NET_DRIVER* driver, const uint8_t address[4], int32_t* fromAddress) {
+    int32_t n = 0, from = 0;
+    const uint32_t own = AddressWord(address);
     NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-        if (IsWaiting(u)) ++n;
+        if (!IsWaiting(u)) return true;
+        ++n;
+        if (address && u->connection && AddressWord(u->connection->addr) == own) ++from;
         return true;
     });
+    if (fromAddress) *fromAddress = from;
     return n;
 }
 
-NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver) {
-    int32_t capacity = NETUSR_Count(driver);
-    Waiting* w = capacity > 0 ? KNEW Waiting[static_cast<size_t>(capacity)] : nullptr;
+uint8_t NETUSR_ClassifyFirstBytes(const uint8_t* bytes, int n) {
+    if (n <= 0) return NETUSR_WAIT_SILENT;
+    // A station's first packet is its logon request: the magic word, its "no id yet" as sender,
+    // the request's type and its length. Whatever else shows is no station.
+    uint8_t want[NET_HEADER_SIZE];
+    NET_HEADER h{NET_MAGIC, NET_ID_NONE, 0, NET_MSGTYPE_LOGMEON, 0, NET_LOGON_SIZE, 0};
+    NET_EncodeHeader(h, want);
+    const int known[] = {0, 4, 12, 20};  // magic, from, type, length: four bytes each
+    for (int at : known)
+        for (int k = at; k < at + 4 && k < n; ++k)
+            if (bytes[k] != want[k]) return NETUSR_WAIT_STRAY;
+    return n >= static_cast<int>(uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)) ? NETUSR_WAIT_LOGON : NETUSR_WAIT_PARTIAL;
+}
+
+uint8_t NETUSR_WaitingClass(NET_DRIVER* driver, NET_USER* user) {
+    bool removing = false;
+    if (!NETUSR_IsUserInList(driver, user) || !IsWaiting(user, &removing)) return NETUSR_WAIT_LOGON;
+    Waiting w = Entry(user, removing);
+    FindQueued(driver->readQueue, &w, 1);
+    return Classify(w);
+}
+
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[4], uint8_t incomingClass) {
+    int32_t capacity = NETUSR_Count(driver) + 1;
+    Waiting* w = KNEW Waiting[static_cast<size_t>(capacity)];
+    if (!w) return nullptr;
     int32_t n = 0;
-    if (w) {
-        NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-            if (n >= capacity || !IsWaiting(u)) return true;
-            w[n++] = Waiting{u, u->serial, u->reader ? u->reader->handedOn.load() : 0, 0, 0};
-            return true;
-        });
-    }
-    if (n == 0) {
-        delete[] w;
-        return nullptr;
-    }
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        bool removing = false;
+        if (n >= capacity - 1 || !IsWaiting(u, &removing)) return true;
+        w[n++] = Entry(u, removing);
+        return true;
+    });
     FindQueued(driver->readQueue, w, n);
-    // Serials rise with every user, so the lowest is the one connected first.
+    for (int32_t i = 0; i < n; ++i) w[i].cls = Classify(w[i]);
+    // The incoming connection competes too, and of its class it goes first: it holds no threads
+    // yet, so refusing it costs nothing, where setting it up and giving another up costs four
+    // threads' start and end on the game thread, which a flood of connects must not keep busy.
+    const uint32_t own = AddressWord(address);
+    w[n++] = Waiting{nullptr, 0, own, 0, 0, 0, false, incomingClass};
+    auto held = [&](uint32_t addr) {
+        int32_t c = 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (w[i].address == addr) ++c;
+        return c;
+    };
+    // The address that holds the most first, then the worst class, then the incoming one, then the
+    // oldest (serials rise with every user from 1, so the lowest is the one connected first).
     const Waiting* best = nullptr;
+    int32_t bestHeld = 0;
     for (int32_t i = 0; i < n; ++i) {
-        WaitClass c = Classify(w[i]);
-        if (c == WAIT_LOGON) continue;
-        if (!best || c < Classify(*best) || (c == Classify(*best) && w[i].serial < best->serial)) best = &w[i];
+        if (w[i].cls == NETUSR_WAIT_LOGON) continue;
+        int32_t h = held(w[i].address);
+        if (!best || h > bestHeld || (h == bestHeld && (w[i].cls < best->cls ||
+                                                        (w[i].cls == best->cls && w[i].serial < best->serial)))) {
+            best = &w[i];
+            bestHeld = h;
+        }
     }
     NET_USER* user = best ? best->user : nullptr;
     delete[] w;

@@ -25,10 +25,23 @@ enum : uint32_t {
     NETUSR_REMOVING = 64,       // a remove notice is queued
 };
 
-// The most connections without logon a server keeps (fewer when its table is smaller). A station
-// logs on within moments of connecting; a flood of silent connects must neither fill the table
-// nor hold two threads and their descriptors per connection for the whole logon check.
-enum : int32_t { NETUSR_MAX_WAITING = 64 };
+// The most connections without logon a server keeps (fewer when its table is smaller), in all and
+// from one address. A station logs on within moments of connecting, with one connection at a time;
+// a flood of connects must neither fill the table nor hold two threads and their descriptors per
+// connection for the whole logon check. Past a bound a connection gives way (see
+// NETUSR_FindWaitingToGiveWay): one address cannot push out another's.
+enum : int32_t { NETUSR_MAX_WAITING = 64, NETUSR_MAX_WAITING_PER_ADDRESS = 16 };
+// A station sends its whole logon request at once (80 bytes, one segment). A connection that has
+// sent part of one and no more is given up after this long (milliseconds; the logon check's delay
+// when that is shorter); one that has sent nothing waits for the logon check.
+enum : uint32_t { NETUSR_PARTIAL_WAIT = 2000 };
+// What a connection without logon has shown of itself, in the order in which they give way.
+enum : uint8_t {
+    NETUSR_WAIT_STRAY = 0,    // sent something other than a logon request (or is being removed)
+    NETUSR_WAIT_PARTIAL = 1,  // sent part of a logon request and no more yet
+    NETUSR_WAIT_SILENT = 2,   // sent nothing yet
+    NETUSR_WAIT_LOGON = 3,    // its whole logon request has arrived: a logon under way
+};
 // New-connection notices still waiting for the game thread from which on it is behind a flood of
 // connects: then a connection that has sent nothing yet is refused at once instead of set up.
 enum : int32_t { NETUSR_BEHIND = NETUSR_MAX_WAITING / 2 };
@@ -39,6 +52,11 @@ enum : int32_t { NETUSR_BEHIND = NETUSR_MAX_WAITING / 2 };
 // and the new logon would get none). They keep what idle logons hold (two threads and their
 // descriptors each) far below the user table.
 enum : int32_t { NETUSR_MAX_IDLE = 32, NETUSR_MAX_IDLE_PER_ADDRESS = 16 };
+// A station that has logged on asks to join at once. Until the application has handled its first
+// message, and for this long at most (milliseconds; NET_DRIVER::joinWindow holds the value in
+// use), others' logons do not push it out: it is pushed out only by a logon from its own address,
+// or from an address that holds at least two fewer such users than its own.
+enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
 
 enum : uint32_t {
     USRADR_SIZE = 48,
@@ -78,6 +96,9 @@ struct NET_USER {
     USRADR* adr;
     uint32_t serial;            // unique per user of a driver: tells a user from a later one at the same address
     DATETIME loggedOn;          // server side: when the logon was accepted (whole seconds)
+    uint32_t loggedOnTick;      // server side: the same on the tick counter (game thread only)
+    bool heard;                 // server side: the application has handled a message of it since
+                                // (game thread only)
 };
 
 struct usrlst {
@@ -120,14 +141,25 @@ NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
 int32_t NETUSR_Count(NET_DRIVER* driver);
 // 1 when the list has room for another user.
 int16_t NETUSR_HasRoom(NET_DRIVER* driver);
-// The number of users that are not logged on (neither flag 1 nor 16).
-int32_t NETUSR_CountWaiting(NET_DRIVER* driver);
-// Of the users that are not logged on, the one to give up first when there are too many: the
-// oldest that has sent something other than a logon request, else the oldest that has sent
-// nothing. One whose logon request waits for the game thread is never given up: NULL when there
-// is no other. Game thread only (it looks into the read queue, which only the game thread takes
-// from).
-NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver);
+// The number of users that are not logged on (neither flag 1 nor 16); *fromAddress (when given)
+// gets the number of them from the address.
+int32_t NETUSR_CountWaiting(NET_DRIVER* driver, const uint8_t address[4] = nullptr, int32_t* fromAddress = nullptr);
+// The class (NETUSR_WAIT_*) of what a connection's first bytes show: bytes as far as they have
+// arrived, n of them (0 or less: none).
+uint8_t NETUSR_ClassifyFirstBytes(const uint8_t* bytes, int n);
+// The class of a user that is not logged on: from its reader (what it took from the socket, handed
+// on, and what of that still waits in the read queue) and from a look at its socket. Game thread
+// only, as below.
+uint8_t NETUSR_WaitingClass(NET_DRIVER* driver, NET_USER* user);
+// Which connection gives way to an incoming one of the given class from the given address when
+// connections without logon are too many: of the users that are not logged on and the incoming
+// one, the address that holds the most gives way; of its entries the worst class first, of a
+// class the incoming one (it holds no threads yet), then the oldest. A logon under way never
+// gives way. (An address at its own bound
+// therefore gives way itself: it holds more than any other.) NULL when the incoming one is the
+// one to go or nobody can. Game thread only (it looks into the read queue, which only the game
+// thread takes from).
+NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[4], uint8_t incomingClass);
 void NETUSR_RemoveUserCallbacks(call_ctrl* callbacks, NET_USER* user);
 int32_t NETUSR_MatchCallbackUser(void* data, void* user);
 

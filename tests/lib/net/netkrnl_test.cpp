@@ -25,338 +25,14 @@
 #include "libtest.h"
 #include "netapi.h"
 #include "netgroup.h"
+#include "nettest.h"
 #include "pfile.h"
 
 static auto* const env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
+using namespace nettest;
+
 namespace {
-
-// ---- log capture (the drivers' threads write too) ----
-
-std::mutex g_logLock;
-std::vector<std::string> g_log;
-
-void Collect(const char* text) {
-    std::lock_guard<std::mutex> lock(g_logLock);
-    g_log.emplace_back(text);
-}
-
-int LogCount(const char* part) {
-    std::lock_guard<std::mutex> lock(g_logLock);
-    int n = 0;
-    for (const std::string& line : g_log)
-        if (line.find(part) != std::string::npos) ++n;
-    return n;
-}
-
-std::string LastLines(size_t n) {
-    std::lock_guard<std::mutex> lock(g_logLock);
-    std::string out;
-    for (size_t i = g_log.size() > n ? g_log.size() - n : 0; i < g_log.size(); ++i) out += g_log[i] + "\n";
-    return out;
-}
-
-// ---- the application side ----
-
-class RecApi : public NETAPI {
-public:
-    std::vector<std::string> events;
-    void SRV_UserLoggedIN(uint32_t id) override { Add("SRV_IN", id); }
-    void SRV_UserLoggedOut(uint32_t id) override { Add("SRV_OUT", id); }
-    void SRV_ConntectionLost(uint32_t id) override { Add("SRV_LOST", id); }
-    void SRV_ConnectionClosed(uint32_t id) override { Add("SRV_CLOSED", id); }
-    void SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override {
-        Add("SRV_DATA", from, to, data, length);
-    }
-    void CLI_UserLoggedIN(uint32_t id) override { Add("CLI_IN", id); }
-    void CLI_LogoffAccepted(uint32_t id) override { Add("CLI_LOGOFF", id); }
-    void CLI_ConnectionLost(uint32_t id) override { Add("CLI_LOST", id); }
-    void CLI_ConnectionClosed(uint32_t id) override { Add("CLI_CLOSED", id); }
-    void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override {
-        Add("CLI_DATA", from, to, data, length);
-    }
-    void CLI_GroupDataReceived(uint32_t to, uint32_t from, uint32_t group, const uint8_t* data,
-                               uint32_t length) override {
-        Add("CLI_GROUP" + std::to_string(group), from, to, data, length);
-    }
-    // The ids the application counts as its own: every one unless a test names them.
-    bool allInGame = true;
-    std::vector<uint32_t> inGame;
-    bool SRV_UserInGame(uint32_t id) override {
-        return allInGame || std::find(inGame.begin(), inGame.end(), id) != inGame.end();
-    }
-    // The ids that are places: every one unless a test names them.
-    std::vector<uint32_t> places;
-    bool SRV_IdIsPlace(uint32_t id) override {
-        return places.empty() || std::find(places.begin(), places.end(), id) != places.end();
-    }
-    int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
-    bool Has(const std::string& e) const { return Count(e) > 0; }
-    // The events that begin with the prefix, and the numbers the first four bytes after it carry
-    // (little-endian), in the order they came.
-    std::vector<uint32_t> Numbers(const std::string& prefix) const {
-        std::vector<uint32_t> out;
-        for (const std::string& e : events) {
-            if (e.compare(0, prefix.size(), prefix) != 0 || e.size() < prefix.size() + 4) continue;
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(e.data() + prefix.size());
-            out.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-        }
-        return out;
-    }
-
-private:
-    void Add(const std::string& what, uint32_t id) { events.push_back(what + " " + std::to_string(id)); }
-    void Add(const std::string& what, uint32_t from, uint32_t to, const uint8_t* data, uint32_t length) {
-        events.push_back(what + " " + std::to_string(from) + ">" + std::to_string(to) + " " +
-                         std::string(reinterpret_cast<const char*>(data), length));
-    }
-};
-
-// The longest a test waits for something that must happen: far more than it takes on a busy
-// machine under the thread sanitizer, so only a fault runs into it.
-constexpr int kPatience = 30000;
-
-// The logon check, the stop wait and the thread-start wait are long: on a busy machine an honest
-// logon, a thread's start or its end can take seconds, and a test that needs a check sets it short.
-struct Times {
-    uint32_t v[NETDRV_T_COUNT] = {
-        kPatience,  // stop wait
-        5,       // accept wait
-        5000,    // connect time-out
-        50,      // server logoff removal delay
-        1,       // server-thread sleep
-        600000,  // dead-connection limit
-        600000,  // dead-connection check period
-        600000,  // alive and statistics period
-        kPatience,  // thread-start wait
-        0,       // user removal time
-        120000,  // logon check delay
-        50,      // client logoff removal delay
-    };
-};
-
-struct Station {
-    RecApi api;
-    NET_DRIVER* driver = nullptr;
-    NET_USER* user = nullptr;  // a client's connection
-
-    Station(uint16_t mode, const Times& t, uint32_t users = 8) {
-        driver = NETDRV_Start(&api, t.v, 0, 4096, 4096, users, LOG_OUT_CALLBACK, "NETLOG.TXT", "USERLOG.TXT", 100,
-                              mode);
-        EXPECT_NE(driver, nullptr);
-        if (!driver) return;
-        LOG_SetCallback(driver->netLog, Collect);
-        LOG_SetCallback(driver->userLog, Collect);
-        driver->callbackType = 1;
-    }
-    ~Station() { Remove(); }
-    void Remove() {
-        if (driver) NETDRV_Remove(driver, 0);
-        driver = nullptr;
-    }
-    uint16_t Port() const { return driver->listenPort.load(); }
-    uint32_t Id() const { return user ? ADDR_GetUserId(nullptr, user) : NET_ID_NONE; }
-};
-
-std::vector<Station*> g_stations;
-const std::string SRV = std::to_string(NET_ID_SERVER);
-
-// Runs the game-thread work of every station until the condition holds (false after ms).
-template <class F>
-bool Until(F cond, int ms = kPatience) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        for (Station* s : g_stations)
-            if (s->driver) KRNL_Step(s->driver, 64);
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// Lets the stations work for a while (for checks that something does NOT happen).
-void Settle(int ms = 60) {
-    Until([] { return false; }, ms);
-}
-
-// Waits until the condition holds while only the drivers' threads run: no station's game thread
-// takes anything meanwhile (false after ms).
-template <class F>
-bool Meanwhile(F cond, int ms = kPatience) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// ---- the raw peer ----
-
-std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
-
-std::vector<uint8_t> LogonPayload(const char* name, const char* field = "", uint32_t id = NET_ID_NONE) {
-    std::vector<uint8_t> p(NET_LOGON_SIZE, 0);
-    uint8_t head[4] = {0xEF, 0xFB, 0xBA, 0xDA};
-    std::memcpy(p.data(), head, 4);
-    USRADR e{};
-    ADDR_FillEntry(&e, name, field, id);
-    USRADR_Encode(e, p.data() + 4);
-    return p;
-}
-
-struct Peer {
-    plat::Socket s = plat::INVALID_SOCK;
-    uint32_t id = NET_ID_NONE;
-    bool connected = false;
-
-    // A full listen queue drops the handshake and the peer tries again a second later: the wait
-    // allows for that. The peer's address is 127.0.0.host.
-    explicit Peer(uint16_t port, bool expectConnect = true, uint8_t host = 1) {
-        s = plat::SockCreate();
-        if (host != 1) {
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            local.sin_addr.s_addr = htonl(0x7F000000u | host);
-            EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
-        }
-        const uint8_t lo[4] = {127, 0, 0, 1};
-        connected = plat::SockConnect(s, lo, port, 5000) == 0;
-        if (expectConnect) {
-            EXPECT_TRUE(connected);
-        }
-    }
-    // The far end of a connection a listener accepted (a raw server for a client to talk to).
-    explicit Peer(plat::Socket accepted) : s(accepted), connected(accepted != plat::INVALID_SOCK) {}
-    ~Peer() { plat::SockClose(s); }
-    void Raw(const std::vector<uint8_t>& bytes) {
-        NET_SendAll(s, bytes.data(), static_cast<uint32_t>(bytes.size()), 4096, nullptr);
-    }
-    static std::vector<uint8_t> Packet(uint32_t from, uint32_t to, uint32_t type, const std::vector<uint8_t>& payload) {
-        NET_HEADER h{NET_MAGIC, from, to, type, 0, static_cast<uint32_t>(payload.size()),
-                     PACK_Crc32(payload.data(), payload.size())};
-        std::vector<uint8_t> out(NET_HEADER_SIZE);
-        NET_EncodeHeader(h, out.data());
-        out.insert(out.end(), payload.begin(), payload.end());
-        return out;
-    }
-    void Send(uint32_t from, uint32_t to, uint32_t type, const std::vector<uint8_t>& payload) {
-        Raw(Packet(from, to, type, payload));
-    }
-    // Packets from `from` to `to`, one behind the other: payloads of `size` bytes (at least 4)
-    // that begin with their number, counting from 0.
-    static std::vector<uint8_t> Burst(uint32_t from, uint32_t count, uint32_t size, uint32_t to = NET_ID_SERVER) {
-        std::vector<uint8_t> out;
-        for (uint32_t i = 0; i < count; ++i) {
-            std::vector<uint8_t> payload(size, 'f');
-            for (int k = 0; k < 4; ++k) payload[k] = static_cast<uint8_t>(i >> (8 * k));
-            std::vector<uint8_t> one = Packet(from, to, NET_MSGTYPE_CUSTOMDATA, payload);
-            out.insert(out.end(), one.begin(), one.end());
-        }
-        return out;
-    }
-    void SendLogon(const char* name) { Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload(name)); }
-    // One packet within ms; false on a time-out or a closed connection.
-    bool Receive(NET_HEADER* h, std::vector<uint8_t>* payload, int ms = kPatience) {
-        uint8_t head[NET_HEADER_SIZE];
-        if (!ReadAll(head, NET_HEADER_SIZE, ms)) return false;
-        NET_DecodeHeader(head, h);
-        payload->resize(h->length);
-        return h->length == 0 || ReadAll(payload->data(), h->length, ms);
-    }
-    // Logs on through the running stations and keeps the id the server gave.
-    bool Logon(const char* name, int ms = kPatience) {
-        SendLogon(name);
-        NET_HEADER h{};
-        std::vector<uint8_t> p;
-        if (!Until([&] { return plat::SockWaitReadable(s, 0) == 1; }, ms) || !Receive(&h, &p)) return false;
-        if (h.type != NET_MSGTYPE_LOGONACCEPTED || p.size() < NET_LOGON_SIZE) return false;
-        USRADR e;
-        USRADR_Decode(p.data() + 4, &e);
-        id = e.id;
-        return true;
-    }
-    // True once the server has closed the connection (reading whatever came first).
-    bool ClosedByServer(int ms = kPatience) {
-        return Until(
-            [&] {
-                uint8_t b[256];
-                if (plat::SockWaitReadable(s, 0) != 1) return false;
-                return plat::SockRecv(s, b, sizeof(b)) <= 0;
-            },
-            ms);
-    }
-    bool Silent(int ms = 60) {
-        Settle(ms);
-        return plat::SockWaitReadable(s, 0) == 0;
-    }
-
-private:
-    bool ReadAll(uint8_t* p, uint32_t n, int ms) {
-        uint32_t got = 0;
-        while (got < n) {
-            if (plat::SockWaitReadable(s, static_cast<uint32_t>(ms)) != 1) return false;
-            int r = plat::SockRecv(s, p + got, n - got);
-            if (r <= 0) return false;
-            got += static_cast<uint32_t>(r);
-        }
-        return true;
-    }
-};
-
-class Kernel : public testing::Test {
-protected:
-    void SetUp() override {
-        std::lock_guard<std::mutex> lock(g_logLock);
-        g_log.clear();
-    }
-    void TearDown() override {
-        for (auto& s : owned) s->Remove();
-        owned.clear();
-        g_stations.clear();
-        // Every removal shut its socket down first, so every reader and writer ended in time.
-        EXPECT_EQ(LogCount("thread did not exit"), 0);
-    }
-    Station* Server(const Times& t = Times(), uint32_t users = 8) { return Add(NETDRV_SERVER, t, users); }
-    Station* Client(const char* name, const Times& t = Times()) {
-        Station* c = Add(NETDRV_CLIENT, t, 8);
-        c->user = SendLogonRequest(c->driver, name, "", server->Port(), 127, 0, 0, 1);
-        EXPECT_NE(c->user, nullptr);
-        EXPECT_TRUE(Until([&] { return c->Id() != NET_ID_NONE; })) << name;
-        return c;
-    }
-    Station* Add(uint16_t mode, const Times& t, uint32_t users) {
-        owned.push_back(std::make_unique<Station>(mode, t, users));
-        Station* s = owned.back().get();
-        g_stations.push_back(s);
-        if (mode == NETDRV_SERVER) server = s;
-        return s;
-    }
-    int Users() { return NETUSR_Count(server->driver); }
-    // Runs the stations until the condition holds, the server's logon check coming at once for
-    // every connection without logon, also for one it sets up only meanwhile. Users join and leave
-    // the list on the game thread only, which is this one.
-    template <class F>
-    bool UntilWithLogonChecks(F cond) {
-        std::vector<uint32_t> checked;
-        return Until([&] {
-            std::vector<NET_USER*> waiting;
-            NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
-                if (!NETUSR_IsActive(u) && std::find(checked.begin(), checked.end(), u->serial) == checked.end())
-                    waiting.push_back(u);
-                return true;
-            });
-            for (NET_USER* u : waiting) {
-                checked.push_back(u->serial);
-                EXPECT_EQ(KRNL_ScheduleLogonCheck(server->driver, u, 0), 0);
-            }
-            return cond();
-        });
-    }
-
-    std::vector<std::unique_ptr<Station>> owned;
-    Station* server = nullptr;
-};
 
 // ---- logon, logoff, removal ----
 
@@ -845,12 +521,6 @@ TEST_F(Hostile, PacketOfARemovedUserIsDroppedEvenWhenItsIdIsTakenAgain) {
 
 // ---- a flood of packets ----
 
-std::vector<uint32_t> FromZero(uint32_t n) {
-    std::vector<uint32_t> v(n);
-    for (uint32_t i = 0; i < n; ++i) v[i] = i;
-    return v;
-}
-
 // A peer that sends faster than the server's game thread takes its packets is held back once its
 // share of the read queue is full: its reader reads no further until the game thread has taken
 // some, and the rest waits in the TCP buffers. It loses neither its connection nor a packet, and
@@ -1329,30 +999,6 @@ TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
-// Waits for the condition without running the stations (their threads go on), so that notices
-// and packets pile up in the read queue as they do behind a busy game thread.
-template <class F>
-bool WithoutSteps(F cond, int ms = kPatience) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Packets the server's readers have taken from all its connections.
-uint32_t PacketsRead(NET_DRIVER* driver) {
-    uint32_t total = 0;
-    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-        uint32_t packets = 0;
-        NETDRV_GetTraffic(u->reader, nullptr, nullptr, nullptr, &packets);
-        total += packets;
-        return true;
-    });
-    return total;
-}
-
 int TaskCount() {
     int n = 0;
     if (DIR* d = opendir("/proc/self/task")) {
@@ -1400,8 +1046,9 @@ TEST_F(Kernel, AConnectionToAFullTableTakesThePlaceOfTheOldestThatSentNothing) {
     Server(t, 4);
     Peer honest(server->Port());
     ASSERT_TRUE(Until([&] { return Users() == 1; }));
+    // Three from one address, the last from another: the address that holds the most makes way.
     std::vector<std::unique_ptr<Peer>> silent;
-    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(i < 3 ? 2 : 3)));
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 4; }));
     honest.SendLogon("honest");
     ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 1; }));
@@ -1426,21 +1073,24 @@ TEST_F(Kernel, ConnectionsWithoutLogonAreBoundedAndAnHonestLogonStillGetsIn) {
     const int base = TaskCount();
     const int extra = 8;
     std::vector<std::unique_ptr<Peer>> silent;
+    // From eight addresses, each within its own bound.
     for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) {
-        silent.push_back(std::make_unique<Peer>(server->Port()));
-        ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == i + 1; })) << i;
+        silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
+        ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") + LogCount("connection refused.") == i + 1; }))
+            << i;
     }
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
-    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), extra);
-    for (int i = 0; i < extra; ++i) ASSERT_TRUE(silent[i]->ClosedByServer()) << i;  // the oldest went
-    for (size_t i = extra; i < silent.size(); ++i) EXPECT_TRUE(plat::SockWaitReadable(silent[i]->s, 0) == 0) << i;
+    // Each address holds as many as the others: the newest, holding nothing yet, are refused.
+    EXPECT_EQ(LogCount("KRNL_InitUser: No connection without logon gives way, connection refused."), extra);
+    for (int i = 0; i < extra; ++i) ASSERT_TRUE(silent[NETUSR_MAX_WAITING + i]->ClosedByServer()) << i;
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) EXPECT_TRUE(plat::SockWaitReadable(silent[i]->s, 0) == 0) << i;
     // Two threads for each connection kept, none left of those given up.
     EXPECT_EQ(LogCount("Reader thread: running.") - LogCount("Reader thread: exiting..."), NETUSR_MAX_WAITING);
     EXPECT_TRUE(Until([&] { return TaskCount() == base + 2 * NETUSR_MAX_WAITING; })) << TaskCount() - base;
     Peer honest(server->Port());
     ASSERT_TRUE(honest.Logon("honest"));
     EXPECT_EQ(honest.id, 1u);
-    EXPECT_TRUE(silent[extra]->ClosedByServer());  // it made room for the honest one
+    EXPECT_TRUE(silent[0]->ClosedByServer());  // the oldest made room for the honest one
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
 
@@ -1450,7 +1100,8 @@ TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
     Server(t, 128);
     const int extra = 16;
     std::vector<std::unique_ptr<Peer>> peers;
-    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i) peers.push_back(std::make_unique<Peer>(server->Port()));
+    for (int i = 0; i < NETUSR_MAX_WAITING + extra; ++i)  // from eight addresses, each within its own bound
+        peers.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
     plat::Socket listener = server->driver->listener->socket;
     auto held = [&] {
         return MTX_QLIST_Count(server->driver->readQueue) == NETUSR_MAX_WAITING &&
@@ -1462,7 +1113,9 @@ TEST_F(Kernel, ConnectionsWaitInTheListenQueueWhileTheGameThreadIsBehind) {
     EXPECT_TRUE(held());  // the server thread goes on without taking more
     // Once the game thread sets them up, the rest are taken; the bound on connections without
     // logon then gives up the oldest.
-    ASSERT_TRUE(Until([&] { return LogCount("InitUser: New user ready.") == NETUSR_MAX_WAITING + extra; }));
+    ASSERT_TRUE(Until([&] {
+        return LogCount("InitUser: New user ready.") + LogCount("connection refused.") == NETUSR_MAX_WAITING + extra;
+    }));
     EXPECT_EQ(AcceptQueueLength(listener), 0u);
     EXPECT_EQ(Users(), NETUSR_MAX_WAITING);
 }
@@ -1494,30 +1147,14 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     ASSERT_TRUE(honest.Receive(&h, &payload));
     EXPECT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED);
     EXPECT_EQ(LogCount("KRNL_InitUser: Silent connection refused."), later - NETUSR_BEHIND);
-    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1 + NETUSR_BEHIND);
+    // The rest are refused too: of their class the incoming one goes first.
+    EXPECT_EQ(LogCount("KRNL_InitUser: No connection without logon gives way, connection refused."), NETUSR_BEHIND);
+    EXPECT_EQ(LogCount("Reader thread: running."), readers + 1);
     for (int i = 4; i < 4 + later - NETUSR_BEHIND; ++i) EXPECT_TRUE(silent[i]->ClosedByServer()) << i;
     EXPECT_EQ(Users(), 4);
 }
 
 // ---- connections without logon: which one gives way ----
-
-// True once the server has closed the peer's connection, waiting without running the stations.
-bool ClosedWithoutSteps(Peer& p) {
-    return WithoutSteps([&] {
-        uint8_t b[64];
-        return plat::SockWaitReadable(p.s, 0) == 1 && plat::SockRecv(p.s, b, sizeof(b)) <= 0;
-    });
-}
-
-bool Open(Peer& p) { return plat::SockWaitReadable(p.s, 0) == 0; }
-
-bool Accepted(Peer& p, uint32_t* id = nullptr) {
-    NET_HEADER h{};
-    std::vector<uint8_t> payload;
-    if (!Until([&] { return plat::SockWaitReadable(p.s, 0) == 1; }) || !p.Receive(&h, &payload)) return false;
-    if (id) *id = h.to;
-    return h.type == NET_MSGTYPE_LOGONACCEPTED;
-}
 
 TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNever) {
     // The table is full of connections without logon, in this order: one that sent nothing, one
@@ -1534,8 +1171,8 @@ TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNeve
     ASSERT_TRUE(Until([&] { return Users() == 5; }));
     handled.Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
     ASSERT_TRUE(Until([] { return LogCount("message before logon refused") == 1; }));
-    std::vector<std::unique_ptr<Peer>> later;
-    for (int i = 0; i < 5; ++i) later.push_back(std::make_unique<Peer>(server->Port()));
+    std::vector<std::unique_ptr<Peer>> later;  // each from an address of its own
+    for (int i = 0; i < 5; ++i) later.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i)));
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 5; }));
     honest.SendLogon("honest");
     p[3]->Send(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
@@ -1544,15 +1181,16 @@ TEST_F(Kernel, ConnectionsThatSentSomethingElseGiveWayFirstAndALogonUnderWayNeve
         return PacketsRead(server->driver) == 4 && MTX_QLIST_Count(server->driver->readQueue) == 8;
     }));
     // Each new connection takes a place: first those that sent something other than a logon
-    // request, oldest first, then the oldest that sent nothing.
-    Peer* expected[5] = {&handled, p[3].get(), p[4].get(), &quiet, later[0].get()};
+    // request, oldest first, then the oldest that sent nothing; once every address holds one, the
+    // new one itself is refused.
+    Peer* expected[5] = {&handled, p[3].get(), p[4].get(), &quiet, later[4].get()};
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(KRNL_Step(server->driver, 1), 1) << i;
         EXPECT_TRUE(ClosedWithoutSteps(*expected[i])) << i;
         for (int k = i + 1; k < 5; ++k) EXPECT_TRUE(Open(*expected[k])) << i << " " << k;
     }
     EXPECT_TRUE(Open(honest));
-    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 5);
+    EXPECT_EQ(LogCount("KRNL_InitUser: Dropping oldest connection without logon."), 4);
     uint32_t id = 0;
     ASSERT_TRUE(Accepted(honest, &id));
     EXPECT_EQ(id, 1u);
@@ -1566,7 +1204,8 @@ TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
     t.v[NETDRV_T_LOGONCHECK] = 120000;
     Server(t, 2 * NETUSR_MAX_WAITING);
     std::vector<std::unique_ptr<Peer>> p;
-    for (int i = 0; i < NETUSR_MAX_WAITING; ++i) p.push_back(std::make_unique<Peer>(server->Port()));
+    for (int i = 0; i < NETUSR_MAX_WAITING; ++i)  // from eight addresses, each within its own bound
+        p.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
     ASSERT_TRUE(Until([&] { return Users() == NETUSR_MAX_WAITING; }));
     Peer extra(server->Port());
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
@@ -1578,7 +1217,7 @@ TEST_F(Kernel, WhenEveryWaitingLogonIsUnderWayTheNewConnectionIsRefused) {
     const int readers = LogCount("Reader thread: running.");
     ASSERT_EQ(KRNL_Step(server->driver, 1), 1);
     EXPECT_TRUE(ClosedWithoutSteps(extra));
-    EXPECT_EQ(LogCount("KRNL_InitUser: Every waiting logon under way, connection refused."), 1);
+    EXPECT_EQ(LogCount("KRNL_InitUser: No connection without logon gives way, connection refused."), 1);
     EXPECT_EQ(LogCount("Reader thread: running."), readers);
     std::vector<uint32_t> ids;
     for (auto& peer : p) {

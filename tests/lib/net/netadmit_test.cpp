@@ -1,0 +1,465 @@
+// Who the server admits while peers flood it: connections without logon and logged-on users that
+// do not take part are shared by address, a logon under way and a station in its join window stay,
+// and a logon gets a place whenever one can be had. Then the bounds of the read and write queues
+// that no other test reaches.
+#include <gtest/gtest.h>
+
+#include "libtest.h"
+#include "nettest.h"
+
+static auto* const env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+using namespace nettest;
+
+namespace {
+
+// ---- connections without logon: which one gives way ----
+
+// What a connection has sent before the server looks at it.
+enum class Sent { WHOLE, HEADER, PART, ALIVE, NOTHING };
+
+std::vector<uint8_t> BytesOf(Sent s) {
+    std::vector<uint8_t> logon = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("st"));
+    switch (s) {
+    case Sent::WHOLE: return logon;
+    case Sent::HEADER: return std::vector<uint8_t>(logon.begin(), logon.begin() + NET_HEADER_SIZE);
+    case Sent::PART: return std::vector<uint8_t>(logon.begin(), logon.begin() + 10);
+    case Sent::ALIVE: return Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_STAYINGALIVE, {0, 0});
+    case Sent::NOTHING: break;
+    }
+    return {};
+}
+
+struct Conn {
+    uint8_t host;  // 127.0.0.host
+    Sent sent;
+};
+
+struct AdmissionCase {
+    const char* name;
+    std::vector<Conn> existing;  // in the order they connected
+    Conn incoming;
+    int givesWay;                // the existing one that gives way; -1: the incoming one is refused
+    uint32_t users = 0;          // the server's table (0: as many as exist, so it is full)
+};
+
+// The server's game thread sets up each connection as it does for a new-connection notice
+// (KRNL_InitUser), but nothing else runs on it: a logon request its reader has queued stays
+// queued. The connections come through a listener of the test's own, so it is the test that
+// decides when the kernel sees each one.
+class Admission : public Kernel {
+protected:
+    void SetUp() override {
+        Kernel::SetUp();
+        listener = NET_Listen(0, nullptr);
+        ASSERT_NE(listener, nullptr);
+    }
+    void TearDown() override {
+        peers.clear();
+        NET_Close(listener);
+        Kernel::TearDown();
+    }
+    // Connects from the host; the accepted connection, whose peer has sent the bytes and whose
+    // bytes the server can see, when `before` is set, before the kernel sets it up.
+    NET_CONNECTION* Connect(uint8_t host, const std::vector<uint8_t>& before = {}) {
+        peers.push_back(std::make_unique<Peer>(listener->port, true, host));
+        NET_CONNECTION* c = NET_Accept(listener, kPatience, nullptr);
+        EXPECT_NE(c, nullptr);
+        if (c && !before.empty()) {
+            peers.back()->Raw(before);
+            uint8_t look[128];
+            EXPECT_TRUE(WithoutSteps([&] {
+                return plat::SockPeek(c->socket, look, sizeof(look)) == static_cast<int>(before.size());
+            }));
+        }
+        return c;
+    }
+    NET_USER* UserOf(NET_CONNECTION* c) {
+        NET_USER* found = nullptr;
+        NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+            if (u->connection == c) found = u;
+            return !found;
+        });
+        return found;
+    }
+    // Sets an existing connection up, then lets its peer send, and waits until the server's
+    // reader has taken what it sent as far as it can.
+    NET_USER* Existing(const Conn& c) {
+        NET_CONNECTION* conn = Connect(c.host);
+        EXPECT_EQ(KRNL_InitUser(server->driver, conn), 0);
+        NET_USER* u = UserOf(conn);
+        EXPECT_NE(u, nullptr);
+        if (!u) return nullptr;
+        std::vector<uint8_t> bytes = BytesOf(c.sent);
+        peers.back()->Raw(bytes);
+        NET_CONDATA* r = u->reader;
+        EXPECT_TRUE(WithoutSteps([&] {
+            switch (c.sent) {
+            case Sent::WHOLE:
+            case Sent::ALIVE: return r->handedOn.load() == 1;  // queued for the game thread
+            default: return r->received.load() == bytes.size();
+            }
+        }));
+        return u;
+    }
+
+    NET_CONNECTION* listener = nullptr;
+    std::vector<std::unique_ptr<Peer>> peers;
+};
+
+TEST_F(Admission, TheAddressThatHoldsTheMostGivesWayItsWorstConnection) {
+    using S = Sent;
+    const AdmissionCase cases[] = {
+        {"one address against many: the many give way, not the oldest",
+         {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}}, {3, S::NOTHING}, 1},
+        {"one address against many: the one's keep-alive stays, the many's partial request goes",
+         {{1, S::ALIVE}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::HEADER}}, {3, S::NOTHING}, 3},
+        {"the incoming one's own address holds the most: of its class the incoming one goes first",
+         {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {3, S::NOTHING}}, {2, S::NOTHING}, -1},
+        {"the incoming one's own address holds the most: a worse one of it goes",
+         {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::PART}, {3, S::NOTHING}}, {2, S::NOTHING}, 2},
+        {"of one address: what is no logon request first",
+         {{2, S::NOTHING}, {2, S::PART}, {2, S::ALIVE}, {2, S::HEADER}}, {3, S::WHOLE}, 2},
+        {"of one address: part of a request before nothing, the oldest part first",
+         {{2, S::NOTHING}, {2, S::HEADER}, {2, S::PART}, {2, S::WHOLE}}, {3, S::NOTHING}, 1},
+        {"a whole request queued never gives way: a header is refused",
+         {{2, S::WHOLE}, {2, S::WHOLE}, {2, S::WHOLE}, {2, S::WHOLE}}, {3, S::HEADER}, -1},
+        {"a whole request unread in its socket is a logon under way: a silent one gives way to it",
+         {{2, S::WHOLE}, {2, S::WHOLE}, {2, S::WHOLE}, {3, S::NOTHING}}, {4, S::WHOLE}, 3},
+        {"between single connections part of a request goes before nothing, the incoming one too",
+         {{2, S::WHOLE}, {2, S::WHOLE}, {2, S::WHOLE}, {3, S::NOTHING}}, {4, S::HEADER}, -1},
+        {"part of a header is part of a request",
+         {{2, S::WHOLE}, {2, S::WHOLE}, {2, S::WHOLE}, {3, S::NOTHING}}, {4, S::PART}, -1},
+        {"an incoming keep-alive is refused, whoever holds the most",
+         {{2, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}}, {3, S::ALIVE}, -1},
+    };
+    std::vector<AdmissionCase> all(std::begin(cases), std::end(cases));
+    // One address at its own bound gives way to itself while the table has room.
+    AdmissionCase bound{"one address at its bound, the table with room", {{1, S::ALIVE}, {2, S::NOTHING}},
+                        {2, S::NOTHING}, 2, 2 * NETUSR_MAX_WAITING_PER_ADDRESS};
+    bound.existing.push_back({2, S::HEADER});
+    while (bound.existing.size() < size_t(NETUSR_MAX_WAITING_PER_ADDRESS) + 1) bound.existing.push_back({2, S::NOTHING});
+    all.push_back(bound);
+
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;  // only the bounds remove connections here
+    for (const AdmissionCase& c : all) {
+        SCOPED_TRACE(c.name);
+        owned.clear();
+        g_stations.clear();
+        peers.clear();
+        Server(t, c.users ? c.users : static_cast<uint32_t>(c.existing.size()));
+        std::vector<NET_USER*> users;
+        std::vector<uint32_t> serials;
+        for (const Conn& e : c.existing) {
+            users.push_back(Existing(e));
+            ASSERT_NE(users.back(), nullptr);
+            serials.push_back(users.back()->serial);
+        }
+        NET_CONNECTION* in = Connect(c.incoming.host, BytesOf(c.incoming.sent));
+        const int before = Users();
+        int16_t rc = KRNL_InitUser(server->driver, in);
+        EXPECT_EQ(rc, c.givesWay < 0 ? -1 : 0);
+        EXPECT_EQ(Users(), before);
+        for (size_t i = 0; i < users.size(); ++i)
+            EXPECT_EQ(NETUSR_IsSameUser(server->driver, users[i], serials[i]) != 0, static_cast<int>(i) != c.givesWay)
+                << i;
+    }
+}
+
+// A connection that has sent part of a logon request and no more is given up well before the
+// logon check, whether its reader holds the part or it waits in the socket; one that has sent
+// nothing waits for the logon check.
+TEST_F(Kernel, PartOfALogonRequestHasAShortDeadline) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t);
+    // The parts are sent before the server sets the connections up, so they are there when its
+    // deadline comes, however long that takes.
+    Peer header(server->Port()), part(server->Port()), quiet(server->Port());
+    std::vector<uint8_t> logon = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("st"));
+    header.Raw(std::vector<uint8_t>(logon.begin(), logon.begin() + NET_HEADER_SIZE));
+    part.Raw(std::vector<uint8_t>(logon.begin(), logon.begin() + 5));
+    ASSERT_TRUE(Until([&] { return Users() == 3; }));
+    ASSERT_TRUE(header.ClosedByServer());
+    ASSERT_TRUE(part.ClosedByServer());
+    EXPECT_EQ(LogCount("Part of a logon request only"), 2);
+    EXPECT_TRUE(quiet.Silent());
+    EXPECT_EQ(Users(), 1);
+}
+
+// ---- logged on, not yet taking part ----
+
+// Whether the peer's connection is still in the server's list under the id.
+bool Kept(Station* server, const Peer& p) { return NETUSR_FindUserById(server->driver, p.id) != nullptr; }
+
+// A station that has logged on is not pushed out by another address's logon until the application
+// has handled its first message, or its window has passed; after that it makes way for a new
+// logon that would get no place.
+TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
+    Server(Times(), 16);
+    server->driver->joinWindow.store(kPatience);  // a window passes only when the test says so
+    server->api.allInGame = false;
+    server->api.places = {1};
+    Peer honest(server->Port(), true, 1);
+    ASSERT_TRUE(honest.Logon("honest"));
+    ASSERT_EQ(honest.id, 1u);
+    Peer first(server->Port(), true, 2);
+    ASSERT_TRUE(first.Logon("first"));
+    EXPECT_EQ(first.id, 2u);  // no place: the station joining keeps it
+    EXPECT_TRUE(Kept(server, honest));
+    EXPECT_EQ(LogCount("gives way"), 0);
+    // Its first message is handled: its window is over.
+    honest.Send(1, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA 1>" + SRV + " join"); }));
+    Peer second(server->Port(), true, 2);
+    ASSERT_TRUE(second.Logon("second"));
+    EXPECT_EQ(second.id, 1u);
+    EXPECT_TRUE(honest.ClosedByServer());
+    EXPECT_EQ(LogCount("Idle user 1 gives way"), 1);
+
+    // A window also ends by time, message or not.
+    server->driver->joinWindow.store(50);
+    server->api.places = {1000};  // the late one's logon needs no place
+    Peer late(server->Port(), true, 3);
+    ASSERT_TRUE(late.Logon("late"));
+    EXPECT_EQ(late.id, 3u);
+    const auto loggedOn = std::chrono::steady_clock::now();
+    Until([&] { return std::chrono::steady_clock::now() - loggedOn > std::chrono::milliseconds(100); });
+    server->api.places = {3};
+    Peer third(server->Port(), true, 2);
+    ASSERT_TRUE(third.Logon("third"));
+    EXPECT_EQ(third.id, 3u);
+    EXPECT_TRUE(late.ClosedByServer());
+}
+
+// The join window keeps another address's logon from pushing out an address's only station, not
+// from taking one of the many an address holds; an address's own logon pushes out its own.
+TEST_F(Kernel, AnAddressThatHoldsManyJoiningStationsGivesOneWay) {
+    Server(Times(), 16);
+    server->driver->joinWindow.store(kPatience);
+    server->api.allInGame = false;
+    server->api.places = {1, 2};
+    Peer a(server->Port(), true, 2), b(server->Port(), true, 2);
+    ASSERT_TRUE(a.Logon("a"));
+    ASSERT_TRUE(b.Logon("b"));
+    ASSERT_EQ(b.id, 2u);
+    Peer honest(server->Port(), true, 1);
+    ASSERT_TRUE(honest.Logon("honest"));
+    EXPECT_EQ(honest.id, 1u);
+    EXPECT_TRUE(a.ClosedByServer());
+    EXPECT_TRUE(Kept(server, b));
+    Peer c(server->Port(), true, 2);
+    ASSERT_TRUE(c.Logon("c"));
+    EXPECT_EQ(c.id, 2u);
+    EXPECT_TRUE(b.ClosedByServer());
+    EXPECT_TRUE(Kept(server, honest));
+}
+
+// The places are held by users whose removal is queued behind a new logon: the logon gets a
+// place, the one of the user removed first.
+TEST_F(Kernel, ALogonGetsAPlaceWhileThePlacesUsersAreBeingRemoved) {
+    Server(Times(), 16);
+    server->api.places = {1, 2};
+    Peer one(server->Port()), two(server->Port());
+    ASSERT_TRUE(one.Logon("one"));
+    ASSERT_TRUE(two.Logon("two"));
+    Peer next(server->Port(), true, 3);
+    ASSERT_TRUE(Until([&] { return Users() == 3; }));
+    next.SendLogon("next");
+    ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 3; }));
+    for (uint32_t id : {2u, 1u}) ASSERT_EQ(KRNL_SendUsrRemoveMessage(server->driver, NETUSR_FindUserById(server->driver, id)), 0);
+    uint32_t id = 0;
+    ASSERT_TRUE(Accepted(next, &id));
+    EXPECT_EQ(id, 1u);
+    const auto& ev = server->api.events;
+    // The earlier holder of id 1 is closed before the new one gets it.
+    auto closed = std::find(ev.begin(), ev.end(), "SRV_CLOSED 1");
+    EXPECT_NE(std::find(closed, ev.end(), "SRV_IN 1"), ev.end());
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 2"); }));
+    EXPECT_EQ(Users(), 1);
+}
+
+// A logon that fails makes nobody give way: here its connection is being removed already.
+TEST_F(Kernel, NobodyGivesWayForALogonThatFails) {
+    Server(Times(), 16);
+    server->api.allInGame = false;
+    server->api.places = {1};
+    server->driver->joinWindow.store(0);
+    Peer idle(server->Port(), true, 2);
+    ASSERT_TRUE(idle.Logon("idle"));
+    Peer late(server->Port(), true, 3);
+    ASSERT_TRUE(Until([&] { return Users() == 2; }));
+    late.SendLogon("late");
+    ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 2; }));
+    NET_USER* going = nullptr;
+    NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+        if (!NETUSR_IsActive(u)) going = u;
+        return true;
+    });
+    ASSERT_NE(going, nullptr);
+    ASSERT_EQ(KRNL_SendUsrRemoveMessage(server->driver, going), 0);
+    ASSERT_TRUE(late.ClosedByServer());
+    EXPECT_EQ(LogCount("gives way"), 0);
+    EXPECT_TRUE(Kept(server, idle));
+    EXPECT_TRUE(idle.Silent());
+}
+
+// ---- ids ----
+
+TEST(AddressSystem, TheHighestIdIsFoundFreeWhenItIsTheOnlyOne) {
+    ADDR_SYSTEM* s = ADDRInitSystem(4, 4);
+    ASSERT_NE(s, nullptr);
+    USRADR* e[4];
+    for (USRADR*& x : e) ASSERT_NE(x = ADDR_InsertEntry(s, "n", ""), nullptr);
+    EXPECT_EQ(ADDR_LowestFreeId(s), 0u);
+    ASSERT_EQ(ADDR_RemoveEntry(s, e[3]), 0);
+    EXPECT_EQ(ADDR_LowestFreeId(s), 4u);
+    ASSERT_EQ(ADDR_RemoveEntry(s, e[1]), 0);
+    EXPECT_EQ(ADDR_LowestFreeId(s), 2u);
+    ADDR_FreeSystem(s);
+}
+
+// ---- the bounds of the queues ----
+
+// Large packets fill the read queue's bytes for all connections long before its packets: past the
+// byte bound a connection with packets waiting is held back too, and nothing is lost.
+TEST_F(Kernel, LargePacketsAreHeldBackAtTheReadQueuesByteBoundForAll) {
+    const uint32_t size = NETDRV_READ_LIMIT_BYTES / 3 - 1024, each = 3;
+    const uint32_t floods = NETDRV_READ_ALL_BYTES / (each * size) + 4;
+    ASSERT_LT(floods * each, uint32_t(NETDRV_READ_ALL_PACKETS));
+    Server(Times(), floods + 2);
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<NET_CONDATA*> readers;
+    for (uint32_t i = 0; i < floods; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("big"));
+        readers.push_back(NETUSR_FindUserById(server->driver, peers.back()->id)->reader);
+    }
+    // One connection after the other, so that no two readers look at the bound at the same moment.
+    // Each connection's first packet goes in whatever waits (an empty share takes any one): those
+    // that come once the bound is reached pass it by one packet each.
+    const uint32_t past = 5 * size;
+    uint32_t held = 0;
+    for (uint32_t i = 0; i < floods; ++i) {
+        peers[i]->Raw(Peer::Burst(peers[i]->id, each, size));
+        ASSERT_TRUE(Meanwhile([&] { return readers[i]->waitingPackets.load() == each || readers[i]->held.load(); })) << i;
+        if (readers[i]->held.load()) ++held;
+        EXPECT_LE(server->driver->readBytes.load(), uint32_t(NETDRV_READ_ALL_BYTES) + past) << i;
+    }
+    EXPECT_GT(held, 0u);
+    for (uint32_t i = 0; i < floods; ++i) {
+        const std::string data = "SRV_DATA " + std::to_string(peers[i]->id) + ">" + SRV + " ";
+        ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == each; })) << i;
+        EXPECT_EQ(server->api.Numbers(data), FromZero(each)) << i;
+    }
+    EXPECT_EQ(LogCount("STOP!"), 0);
+}
+
+// While the read queue is full for all, a connection with one packet waiting and the next in hand
+// waits for the game thread to take that one, and then at once gets its next in.
+TEST_F(Kernel, AConnectionHeldBackByTheQueueForAllGetsItsNextPacketInOnceItsOneIsTaken) {
+    Server(Times(), 16);
+    const uint32_t floods = uint32_t(NETDRV_READ_ALL_PACKETS) / uint32_t(NETDRV_READ_LIMIT_PACKETS) + 1;
+    const uint32_t each = NETDRV_READ_LIMIT_PACKETS;
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<NET_CONDATA*> readers;
+    for (uint32_t i = 0; i <= floods; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("flo"));
+        readers.push_back(NETUSR_FindUserById(server->driver, peers.back()->id)->reader);
+    }
+    for (uint32_t i = 0; i < floods; ++i) peers[i]->Raw(Peer::Burst(peers[i]->id, each, 4));
+    ASSERT_TRUE(Meanwhile([&] { return server->driver->readPackets.load() >= uint32_t(NETDRV_READ_ALL_PACKETS); }));
+    Peer& late = *peers[floods];
+    late.Send(late.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("one"));
+    ASSERT_TRUE(Meanwhile([&] { return readers[floods]->waitingPackets.load() == 1; }));
+    late.Send(late.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("two"));
+    ASSERT_TRUE(Meanwhile([&] { return readers[floods]->held.load(); }));
+    // The reader sleeps far longer than this test waits unless its packet's take wakes it.
+    const std::string two = "SRV_DATA " + std::to_string(late.id) + ">" + SRV + " two";
+    ASSERT_TRUE(Until([&] { return server->api.Has(two); }, kPatience / 2));
+    EXPECT_EQ(LogCount("STOP!"), 0);
+}
+
+// A station that once filled its share and then let the game thread empty it starts afresh: the
+// time its share was kept full is counted from its next fill, not from the first.
+TEST_F(Kernel, TheTimeAShareIsKeptFullStartsAgainOnceItWasSeenEmpty) {
+    Server();
+    Peer p(server->Port());
+    ASSERT_TRUE(p.Logon("fill"));
+    NET_CONDATA* reader = NETUSR_FindUserById(server->driver, p.id)->reader;
+    const uint32_t each = NETDRV_READ_LIMIT_PACKETS + 20;
+    const std::string data = "SRV_DATA " + std::to_string(p.id) + ">" + SRV + " ";
+    server->driver->readFullLimit.store(kPatience);
+    p.Raw(Peer::Burst(p.id, each, 4));
+    ASSERT_TRUE(Meanwhile([&] { return reader->held.load(); }));
+    ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == each; }));
+    // Longer than the limit since the first fill: a count from then would give the station up at
+    // once on its next.
+    const uint32_t limit = 1500;  // also the longest this test may take to see the reader held
+    const auto emptied = std::chrono::steady_clock::now();
+    Until([&] { return std::chrono::steady_clock::now() - emptied > std::chrono::milliseconds(limit + 500); });
+    server->driver->readFullLimit.store(limit);
+    p.Raw(Peer::Burst(p.id, each, 4));
+    ASSERT_TRUE(Meanwhile([&] { return reader->held.load() || LogCount("queue kept full") > 0; }));
+    server->driver->readFullLimit.store(kPatience);
+    ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == 2 * each || LogCount("STOP!") > 0; }));
+    EXPECT_EQ(LogCount("Reader detected: queue kept full, STOP!"), 0);
+    EXPECT_TRUE(Kept(server, p));
+}
+
+// A client holds what it sends to its server back however much waits, and never gives its server
+// up for it nor for a share kept full: those bounds are the server's, against its many peers.
+TEST_F(Kernel, AClientNeverGivesItsServerUpForWhatWaits) {
+    Server();
+    Station* c = Client("carl");
+    EXPECT_EQ(c->driver->readFullLimit.load(), 0u);
+    EXPECT_EQ(server->driver->readFullLimit.load(), uint32_t(NETDRV_READ_FULL_LIMIT));
+    NETDRV_Signal(c->user->writer, NETDRV_SIG_PAUSE);  // as if the server read nothing
+    const uint32_t count = NETDRV_WRITE_LIMIT_PACKETS + 100;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t msg[4] = {uint8_t(i), uint8_t(i >> 8), 0, 0};
+        ASSERT_EQ(KRNL_SendMessage(c->driver, c->Id(), NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, msg, 4), 0);
+    }
+    EXPECT_FALSE(c->user->writer->cut.load());
+    NETDRV_Signal(c->user->writer, NETDRV_SIG_RESUME);
+    const std::string data = "SRV_DATA " + std::to_string(c->Id()) + ">" + SRV + " ";
+    ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == count; }));
+    EXPECT_EQ(server->api.Numbers(data), FromZero(count));
+    EXPECT_EQ(LogCount("STOP!"), 0);
+}
+
+// When what waits to be written to all connections passes its bound, the connection with the
+// largest share goes, its share counted in packets as well as in bytes: many small packets weigh
+// more than fewer large ones with more bytes.
+TEST_F(Kernel, TheLargestWriterIsRankedByPacketsAsWellAsBytes) {
+    Server(Times(), 16);
+    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<NET_CONDATA*> writers;
+    for (int i = 0; i < 5; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port()));
+        ASSERT_TRUE(peers.back()->Logon("stu"));
+        NET_CONDATA* w = NETUSR_FindUserById(server->driver, peers.back()->id)->writer;
+        NETDRV_Signal(w, NETDRV_SIG_PAUSE);
+        writers.push_back(w);
+    }
+    // 0: the most packets, few bytes; 1: the most bytes in fewer packets; 2 to 4: fewer packets.
+    const std::vector<uint8_t> small(8, 's'), large(600, 'l');
+    auto fill = [&](int i, uint32_t n, const std::vector<uint8_t>& msg) {
+        for (uint32_t k = 0; k < n; ++k)
+            ASSERT_EQ(KRNL_SendMessage(server->driver, NET_ID_SERVER, peers[i]->id, NET_MSGTYPE_CUSTOMDATA, msg.data(),
+                                       uint32_t(msg.size())), 0);
+    };
+    fill(0, NETDRV_WRITE_LIMIT_PACKETS - 8, small);
+    fill(1, 400, large);
+    for (int i = 2; i < 4; ++i) fill(i, NETDRV_WRITE_LIMIT_PACKETS - 148, small);
+    ASSERT_GT(writers[1]->writeBytes.load(), writers[0]->writeBytes.load());
+    const char* line = "Writer detected: most packets waiting of all connections, STOP!";
+    for (uint32_t n = 0; LogCount(line) == 0 && n < NETDRV_WRITE_LIMIT_PACKETS - 50; ++n) fill(4, 1, small);
+    ASSERT_EQ(LogCount(line), 1);
+    EXPECT_TRUE(writers[0]->cut.load());
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(writers[i]->cut.load()) << i;
+}
+
+} // namespace
