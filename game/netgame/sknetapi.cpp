@@ -196,7 +196,8 @@ void SK_NETAPI::CLI_UserLoggedIN(uint32_t id)
     if (!NET_IsClientSlot(id)) {
         // The server had no place for this station: it cannot play, says so and leaves the
         // network screen it is on.
-        LOG_Write(GameLog, LOG_WARNING, "CLI_UserLoggedIN: id %lu is no place, game left.", static_cast<unsigned long>(id));
+        LOG_Write(GameLog, LOG_WARNING, "CLI_UserLoggedIN: id %lu is no place, game left.",
+                  static_cast<unsigned long>(id));
         static_cast<NetClient*>(station)->SetGivenNoPlace();
         SetFlow(FLOW_LEAVE);
         return;
