@@ -664,6 +664,18 @@ TEST_F(ServerRecordTest, AClientMayOrderOnlyItsOwnUnits)
     EXPECT_EQ(send(CreateNetCMD_NextTurn()), -1);
     EXPECT_EQ(send(CreateNetCMD_Opfire(other->GetTag(), 1)), 0);
     EXPECT_EQ(api.senders, (std::vector<int16_t>{otherPlayer, otherPlayer, otherPlayer}));
+
+    // An order that would change nothing is refused, so the server passes it on to no one: the
+    // unit watches already; a unit that does not watch cannot stop watching.
+    ASSERT_EQ(game_->IsOpfire(other), 1);
+    EXPECT_EQ(send(CreateNetCMD_Opfire(other->GetTag(), 1)), -1);
+    EXPECT_EQ(game_->IsOpfire(other), 1);
+    UNIT* idle = nullptr;
+    UNIT_LIST* units = GlobalData->playerCtrl->GetPlayer(otherPlayer)->GetUnitList();
+    for (UNIT* u = units->FirstUnit(); u && !idle; u = units->NextUnit(u))
+        if (u != other && u->GetView() && !game_->IsOpfire(u)) idle = u;
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(send(CreateNetCMD_Opfire(idle->GetTag(), 0)), -1);
 }
 
 // A client that cannot hold a record the server sent would play on out of step: it leaves the
