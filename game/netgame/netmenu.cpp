@@ -879,6 +879,7 @@ void NET_MENU::Run()
     GLOBALDATA_BASE* global = GlobalData;
     GFXOBJ16_SURFACE* target = App.gfx ? App.gfx->drawScreen : nullptr;
     int16_t state = 0;
+    const char* notice = nullptr;   // what the join screen says when it comes up
     for (;;) {
         if (SCREEN_LeaveRequested()) break;
         if (state == 0) {
@@ -889,8 +890,12 @@ void NET_MENU::Run()
         uint16_t result;
         if (state == FLOW_NETSCREEN1)
             result = NetScreen(KNEW ScreenServerMap(target, m_library, Picture(NETPIC_SERVERMAP)));
-        else
-            result = NetScreen(KNEW ScreenClientConfig(target, m_library, Picture(NETPIC_CLIENTCONFIG)));
+        else {
+            ScreenClientConfig* join = KNEW ScreenClientConfig(target, m_library, Picture(NETPIC_CLIENTCONFIG));
+            if (join && notice) join->ShowMessage(notice);
+            notice = nullptr;
+            result = NetScreen(join);
+        }
         if (result == FLOW_GOON) result = NetScreen(KNEW ScreenTroops(target, m_library, Picture(NETPIC_TROOPS)));
         if (result == FLOW_GOON) {
             const bool server = global->station && global->station->IsServer();
@@ -899,6 +904,15 @@ void NET_MENU::Run()
         if (result == FLOW_GOON) {
             global->SetFlowCommand(FLOW_GOON);
             return;
+        }
+        // A client the server had no place for is not in the game: it is back on the join
+        // screen, which says so, with a new station (the old one's connection goes with it).
+        const NetClient* client = dynamic_cast<NetClient*>(global->station);
+        if (client && client->GivenNoPlace() && !SCREEN_LeaveRequested()) {
+            ScreenChooseMode::MakeStation(false);
+            notice = REQUESTER_GlobalText(NETMENU_TEXT_NO_PLACE);
+            state = FLOW_NETSCREEN2;
+            continue;
         }
         // Back out of a game being set up: the server tells its clients the game is off, a
         // client logs out.

@@ -278,18 +278,17 @@ void NetStation::SetAllStatus(int16_t status)
         if (Used(p)) p.status = status;
 }
 
-int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo,
-                                bool onlyAlsoTo)
+int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t onlyTo)
 {
     if (!api) return -1;
     uint32_t size = 0;
     uint8_t* message = NETPLAYMSG_Pack(payload, length, &size, NETMSG_GROUP, type);
     if (!message) return -1;
     int16_t result = 0;
-    if (isServer && onlyAlsoTo) {
-        result = api->SendData(NET_ID_SERVER, alsoTo, message, size) < 0 ? -1 : 0;
+    if (isServer && onlyTo != 0) {
+        result = api->SendData(NET_ID_SERVER, onlyTo, message, size) < 0 ? -1 : 0;
     } else if (isServer) {
-        result = SendToPlayers(message, size, alsoTo);
+        result = SendToPlayers(message, size);
     } else {
         api->PostData(uint32_t(localSlot), NET_ID_SERVER, message, size);
     }
@@ -297,7 +296,7 @@ int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t leng
     return result;
 }
 
-int16_t NetStation::SendToPlayers(const void* message, uint32_t size, uint32_t alsoTo)
+int16_t NetStation::SendToPlayers(const void* message, uint32_t size)
 {
     if (!api) return -1;
     int16_t result = 0;
@@ -307,8 +306,6 @@ int16_t NetStation::SendToPlayers(const void* message, uint32_t size, uint32_t a
         if (slot == localSlot || !Used(players[slot])) continue;
         if (api->SendData(NET_ID_SERVER, uint32_t(slot), message, size) < 0) result = -1;
     }
-    const bool reached = alsoTo < NET_PLAYERS && (int16_t(alsoTo) == localSlot || Used(players[alsoTo]));
-    if (!reached && api->SendData(NET_ID_SERVER, alsoTo, message, size) < 0) result = -1;
     return result;
 }
 
@@ -393,13 +390,31 @@ int16_t NetServer::RemovePlayer(const char* name)
     return 1;
 }
 
-void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, bool askerOnly)
+void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker)
 {
     entry.status = accepted ? NETPLAYER_ACCEPTED : NETPLAYER_LOGGEDON;
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);
-    SendMessage(accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker, askerOnly);
+    // A refusal changes nothing for the players: it is the asker's alone, so what a station that
+    // never joins can make the server send stays with that station.
+    if (accepted) SendMessage(NETMSG_LOGIN_OK, bytes, sizeof bytes);
+    else SendMessage(NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker);
+}
+
+void NetServer::NewLogon(uint32_t id)
+{
+    if (id < NET_PLAYERS) joined[id] = false;
+}
+
+bool NetServer::JoinedOnThisLogon(int16_t slot) const
+{
+    return slot >= 0 && slot < int16_t(NET_PLAYERS) && joined[slot];
+}
+
+void NetServer::MarkJoined(int16_t slot)
+{
+    if (slot >= 0 && slot < int16_t(NET_PLAYERS)) joined[slot] = true;
 }
 
 int16_t NetServer::SendPlayerList()

@@ -116,17 +116,13 @@ public:
     NETAPI* GetApi() const { return api; }
     // The network flow the constructor started (null when it could not start).
     PROGFLOW_NET* GetFlow() const { return flow; }
-    // Sends a packed game message: the server to the players in its table, a client to the
-    // server. 0 or -1. A server's message also goes to the kernel id alsoTo when that is not a
-    // player's (the station that asked for a login; 0, the server's own slot, for none); with
-    // onlyAlsoTo it goes to alsoTo and to no one else.
-    int16_t SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t alsoTo = 0,
-                        bool onlyAlsoTo = false);
+    // Sends a packed game message: the server to the players in its table, or with onlyTo (not
+    // 0, the server's own slot) to that kernel id alone; a client to the server. 0 or -1.
+    int16_t SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t onlyTo = 0);
     // The server's way of speaking to the game: a message, as it stands, to the station of every
-    // used slot but this station's own (and to alsoTo as above). A station that logged on to the
-    // kernel but is not in the table hears nothing of the game. 0, or -1 when it could not go to
-    // one of them.
-    int16_t SendToPlayers(const void* message, uint32_t size, uint32_t alsoTo = 0);
+    // used slot but this station's own. A station that logged on to the kernel but is not in the
+    // table hears nothing of the game. 0, or -1 when it could not go to one of them.
+    int16_t SendToPlayers(const void* message, uint32_t size);
     // The player table as the server sends it, and as a client takes it over.
     void EncodePlayers(uint8_t* out) const;            // NET_PLAYERLIST_SIZE bytes
     void TakePlayerList(const uint8_t* list);
@@ -166,11 +162,19 @@ public:
     int16_t RemovePlayerAt(int16_t slot) override;
     int16_t Logout() override;
 
-    // The answer goes to the players and to the station that asked (its kernel id), which a
-    // refusal leaves outside the table: the answer carries only that station's own entry. With
-    // askerOnly it goes to the station that asked and to no one else.
-    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, bool askerOnly = false);
+    // An acceptance goes to the players (the station that asked is one of them now); a refusal
+    // to the station that asked (its kernel id) and to no one else.
+    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker);
+    // A player joins once per kernel logon: a station that left the game (logout, lost game) joins
+    // again only through a new logon, so one connection cannot make the server announce joins and
+    // leaves to the others without end. The kernel's logon of the id starts afresh.
+    void NewLogon(uint32_t id);
+    bool JoinedOnThisLogon(int16_t slot) const;
+    void MarkJoined(int16_t slot);
     int16_t SendPlayerList();
+
+private:
+    bool joined[NET_PLAYERS] = {};
 };
 
 class NetClient : public NetStation {
@@ -188,8 +192,12 @@ public:
     uint16_t GetPort() const { return port; }
     void SetPort(uint16_t p) { port = p; }
     NET_USER* GetConnection() const { return connection; }
+    // The server's logon gave this station an id that is no place: it cannot play in this game.
+    bool GivenNoPlace() const { return givenNoPlace; }
+    void SetGivenNoPlace() { givenNoPlace = true; }
 
 private:
+    bool givenNoPlace = false;
     uint8_t address[4] = {0, 0, 0, 0};
     uint16_t port = NETCLIENT_PORT;
 };

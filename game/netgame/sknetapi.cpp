@@ -74,6 +74,12 @@ void SK_NETAPI::SRV_ConnectionClosed(uint32_t id)
     if (station && station->IsServer() && NET_IsClientSlot(id)) DropPlayer(station, int16_t(id));
 }
 
+void SK_NETAPI::SRV_UserLoggedIN(uint32_t id)
+{
+    NetStation* station = Station();
+    if (station && station->IsServer()) static_cast<NetServer*>(station)->NewLogon(id);
+}
+
 bool SK_NETAPI::SRV_UserInGame(uint32_t id)
 {
     NetStation* station = Station();
@@ -108,15 +114,14 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     if (type == NETMSG_LOGIN) {
         Debug("SRV::NETMSG_LOGIN");
         const NET_PLAYER entry = NET_PLAYER::Decode(payload);
-        // Once the game has started nobody joins: the refusal is the asker's business alone.
-        if (!LobbyOpen()) {
-            server->AnswerLogin(entry, false, from, true);
-            return;
-        }
-        if (!clientSlot || entry.id != slot || !server->AddPlayer(entry)) {
+        // Once the game has started nobody joins, and a station joins once per logon. A refusal
+        // is answered to the asker alone: it changes nothing for the players.
+        if (!LobbyOpen() || !clientSlot || entry.id != slot || server->JoinedOnThisLogon(slot) ||
+            !server->AddPlayer(entry)) {
             server->AnswerLogin(entry, false, from);
             return;
         }
+        server->MarkJoined(slot);
         server->SetStatus(slot, NETPLAYER_ACCEPTED);
         server->AnswerLogin(*server->GetSlot(slot), true, from);
         server->SendPlayerList();
@@ -153,6 +158,9 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     }
     case NETMSG_GAMESTART:
         Debug("SRV::NETMSG_GAMESTART");
+        // Only a station that was not ready becomes ready: a repeat changes nothing, so the go
+        // goes out once, when the last station's start arrives.
+        if (server->GetStatus(slot) >= NETPLAYER_READY) break;
         server->SetStatus(slot, NETPLAYER_READY);
         if (server->AllStationStatus(NETPLAYER_READY)) {
             LOG_Write(nullptr, LOG_DEBUG, "SRV::NETMSG_GAMESTART : Send GO! Message");
@@ -184,7 +192,16 @@ void SK_NETAPI::CLI_UserLoggedIN(uint32_t id)
 {
     Debug("CLI_UserLoggedIN");
     NetStation* station = Station();
-    if (!station || station->IsServer() || !NET_IsClientSlot(id)) return;
+    if (!station || station->IsServer()) return;
+    if (!NET_IsClientSlot(id)) {
+        // The server had no place for this station: it cannot play, says so and leaves the
+        // network screen it is on.
+        LOG_Write(GameLog, LOG_WARNING, "CLI_UserLoggedIN: id %lu is no place, game left.",
+                  static_cast<unsigned long>(id));
+        static_cast<NetClient*>(station)->SetGivenNoPlace();
+        SetFlow(FLOW_LEAVE);
+        return;
+    }
     const int16_t slot = int16_t(id);
     station->SetLocalIndex(slot);
     NET_PLAYER* own = station->GetSlot(slot);

@@ -15,11 +15,15 @@ public:
     void SRV_ConntectionLost(uint32_t id) override;
     void SRV_ConnectionClosed(uint32_t id) override;
     void SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override;
+    // A new logon of the id: the station behind it may join the game once.
+    void SRV_UserLoggedIN(uint32_t id) override;
     // A kernel user takes part when its id is the slot of a player in the server's table; one
     // that only logged on may be pushed out by the kernel to make room for a new logon.
     bool SRV_UserInGame(uint32_t id) override;
     // The places are the client slots.
     bool SRV_IdIsPlace(uint32_t id) override;
+    // An id that is no place (no client slot) leaves the network screen with flow command 5; the
+    // client station keeps that it was given no place (NetClient::GivenNoPlace).
     void CLI_UserLoggedIN(uint32_t id) override;
     void CLI_ConnectionLost(uint32_t id) override;
     void CLI_ConnectionClosed(uint32_t id) override;

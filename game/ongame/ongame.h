@@ -251,6 +251,11 @@ public:
     int16_t SetOpfire(UNIT* unit, int16_t mode, int16_t local);
     int16_t ClearOpfire(UNIT* unit, int16_t local);
     int16_t IsOpfire(UNIT* unit);
+    // 1 when the unit may take up (has points for it, a weapon and a cell, and is not on watch
+    // already) or give up opportunity fire (is on watch and has points): what the two orders
+    // check before they change anything.
+    int16_t CanSetOpfire(UNIT* unit);
+    int16_t CanClearOpfire(UNIT* unit);
     void QueueOpportunityFire(UNIT* target, UNIT* firer);
     void DropOpportunityFireTarget(UNIT* target);
     void FireOpportunityQueue();

@@ -111,6 +111,10 @@ int16_t ONGAME::AcceptsClientRecord(int16_t sender, uint16_t kind, const NetCMD_
         refusal = "unit in opportunity fire";
     else if (markerList == MARKER_LIST_ATTACK && !HitWithinWeapon(action->GetWeapon(), order->hit))
         refusal = "hit beyond the weapon";
+    // An opportunity-fire order that would change nothing (the unit already watches, or cannot)
+    // is refused, so the server passes no such order on to the other stations.
+    else if (kind == NETCMD_OPFIRE && !(order->flag ? CanSetOpfire(unit) : CanClearOpfire(unit)))
+        refusal = "opportunity fire unchanged";
     if (!refusal && markerList >= 0) {
         MAPPOS_LIST* cells = FindMarkerCells(unit, markerList);
         if (!ListHas(cells, cell)) refusal = "target not among the markers";

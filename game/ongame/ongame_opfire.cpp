@@ -51,15 +51,29 @@ int16_t ONGAME::IsOpfire(UNIT* unit)
     return action ? action->GetOpfire()->IsActive() : 0;
 }
 
+int16_t ONGAME::CanSetOpfire(UNIT* unit)
+{
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    // A unit off the field has no cell to watch from.
+    return (action && action->GetActionPoints(ACTION_KIND_OTHER) != 0 && action->GetActionPoints(ACTION_KIND_FIRE) != 0 &&
+            !IsOpfire(unit) && action->GetWeapon() && unit->GetCell() >= 0)
+               ? 1
+               : 0;
+}
+
+int16_t ONGAME::CanClearOpfire(UNIT* unit)
+{
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    return (action && action->GetActionPoints(ACTION_KIND_OTHER) != 0 && IsOpfire(unit)) ? 1 : 0;
+}
+
 int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
 {
     ACTION* action = unit ? unit->GetAction() : nullptr;
     SK_PLAYER* current = GlobalData ? GlobalData->currentPlayer : nullptr;
     // The user sets it only for the current player's units; a record carries the setting of the
-    // unit's owner (the decoder has checked who may send it), whoever's turn it is here. A unit
-    // off the field has no cell to watch from.
-    if (!action || action->GetActionPoints(ACTION_KIND_OTHER) == 0 || action->GetActionPoints(ACTION_KIND_FIRE) == 0 ||
-        IsOpfire(unit) || !action->GetWeapon() || (local && unit->GetOwner() != current) || unit->GetCell() < 0) {
+    // unit's owner (the decoder has checked who may send it), whoever's turn it is here.
+    if (!CanSetOpfire(unit) || (local && unit->GetOwner() != current)) {
         Refuse();
         return 0;
     }
@@ -84,7 +98,7 @@ int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
 int16_t ONGAME::ClearOpfire(UNIT* unit, int16_t local)
 {
     ACTION* action = unit ? unit->GetAction() : nullptr;
-    if (!action || action->GetActionPoints(ACTION_KIND_OTHER) == 0 || !IsOpfire(unit)) {
+    if (!CanClearOpfire(unit)) {
         Refuse();
         return 0;
     }

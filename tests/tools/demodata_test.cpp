@@ -175,6 +175,7 @@ TEST_F(DemoData, TextLibraryLoadsWithATextForEveryNumberTheGameReads)
         {0x1FE, "Laden fehlgeschlagen!"},
         {0x200, "Speichern fehlgeschlagen!"},
         {515, "Bitte Einsatzort w\xE4hlen."},
+        {516, "Kein Platz im Spiel frei"},
     };
     for (const Known& k : known)
         EXPECT_STREQ(texts.GetObject(k.number), k.text) << k.number;
@@ -184,7 +185,7 @@ TEST_F(DemoData, TextLibraryLoadsWithATextForEveryNumberTheGameReads)
     for (int32_t n = DEMO_TEXT_UNITNAME; n <= DEMO_TEXT_PLAYERTURN + 6; ++n)
         meant.insert(n);
     for (int32_t n : {483, 484, 485, 486, 487, 488, 489, 490, 491, 492, 494, 495, 496, 497, 0x1F7, 0x1F8, 0x1FA,
-                      0x1FC, 0x1FD, 0x1FE, 0x1FF, 0x200, 513, 514, 515})
+                      0x1FC, 0x1FD, 0x1FE, 0x1FF, 0x200, 513, 514, 515, 516})
         meant.insert(n);
     // The first description line of every item type that has one (description numbers of item
     // types 1 to 33).

@@ -148,8 +148,37 @@ protected:
         return c;
     }
 
+    // A game message from a station's own api, as a hostile peer would send it: to the server.
+    static void Post(NETAPI& api, uint32_t from, int16_t type, const void* payload, uint32_t length)
+    {
+        uint32_t size = 0;
+        uint8_t* m = NETPLAYMSG_Pack(payload, length, &size, NETMSG_GROUP, type);
+        ASSERT_NE(m, nullptr);
+        api.PostData(from, NET_ID_SERVER, m, size);
+        NETPLAYMSG_Free(m);
+    }
+    // The server's next word to the players, an order of its own that no one else sends; once the
+    // client has it, whatever the server sent the client before has come too. The client's count
+    // of game messages with the marker.
+    size_t Marker(Node* client)
+    {
+        const std::vector<uint8_t> order = Bytes(CreateNetCMD_Move(900000 + markers, markers));
+        ++markers;
+        server.station->SendMessage(NETMSG_GAMEDATA, order.data(), uint32_t(order.size()));
+        EXPECT_TRUE(Until([&] { return client->api.Got(order); }));
+        return client->api.clientTypes.size();
+    }
+    // The types of the game messages the client heard after an earlier marker and before a new one.
+    std::vector<int16_t> HeardSince(Node* client, size_t mark)
+    {
+        const size_t end = Marker(client) - 1;
+        const std::vector<int16_t>& types = client->api.clientTypes;
+        return std::vector<int16_t>(types.begin() + long(mark), types.begin() + long(end));
+    }
+
     GLOBALDATA_BASE data;
     int lobbyToken = 0;
+    uint32_t markers = 1;
     Node server;
     std::vector<std::unique_ptr<Node>> clients;
     std::vector<PROGFLOW_NET*> peers;   // other flows the test steps (not the game's stations)
@@ -279,13 +308,11 @@ TEST_F(Loopback, ASecondPlayerWithATakenNameIsRefused)
 {
     Node* first = LoggedIn("Gast", 1);
     ASSERT_FALSE(HasFailure());
+    const size_t mark = Marker(first);
     Node* second = Join("Gast");
-    // The refusal goes to all; the first client sees it and keeps its table.
-    ASSERT_TRUE(Until([&] {
-        for (int16_t t : first->api.clientTypes)
-            if (t == NETMSG_LOGIN_FAILED) return true;
-        return false;
-    }));
+    // The refusal goes to the second client alone; the first hears nothing of it.
+    ASSERT_TRUE(Until([&] { return Has(second->api.clientTypes, NETMSG_LOGIN_FAILED); }));
+    EXPECT_EQ(HeardSince(first, mark), std::vector<int16_t>{});
     EXPECT_EQ(second->station->GetLocalIndex(), 2);
     EXPECT_EQ(second->station->GetStatus(2), NETPLAYER_LOGGEDON);
     EXPECT_EQ(server.station->GetPlayer(2), nullptr);
@@ -441,7 +468,7 @@ TEST_F(Loopback, APeerOutsideTheGameHearsNothingOfIt)
     ASSERT_NE(login, nullptr);
     peerApi.PostData(peerApi.id, NET_ID_SERVER, login, size);
     NETPLAYMSG_Free(login);
-    ASSERT_TRUE(Until([&] { return !peerApi.heard.empty() && Has(client->api.clientTypes, NETMSG_LOGIN_FAILED); }));
+    ASSERT_TRUE(Until([&] { return !peerApi.heard.empty() && Has(client->api.clientTypes, NETMSG_GAMESTOP); }));
 
     ASSERT_EQ(peerApi.heard.size(), 1u);
     EXPECT_EQ(NETPLAYMSG_Type(peerApi.heard[0].data(), uint32_t(peerApi.heard[0].size())), NETMSG_LOGIN_FAILED);
@@ -453,9 +480,9 @@ TEST_F(Loopback, APeerOutsideTheGameHearsNothingOfIt)
     peers.clear();
 }
 
-// A login that comes once the game has started is refused to the station that asked and to no
-// one else: the players hear nothing of it.
-TEST_F(Loopback, ALoginRefusedDuringTheGameIsAnsweredToTheAskerOnly)
+// A login the server refuses, in the lobby (a name already taken) and once the game has started,
+// is answered to the station that asked and to no one else: the players hear nothing of it.
+TEST_F(Loopback, ARefusedLoginIsAnsweredToTheAskerOnly)
 {
     ListeningApi peerApi;
     PROGFLOW_NET peer;
@@ -466,28 +493,88 @@ TEST_F(Loopback, ALoginRefusedDuringTheGameIsAnsweredToTheAskerOnly)
     ASSERT_FALSE(HasFailure());
     ASSERT_NE(nullptr, SendLogonRequest(peer.GetDriver(), "", "", server.flow.GetListenPort(), 127, 0, 0, 1));
     ASSERT_TRUE(Until([&] { return peerApi.id != 0; }));
-    data.netMenu = nullptr;  // the game has started
 
-    std::vector<uint8_t> entry(NET_PLAYER_SIZE);
-    NET_PLAYER("Mallory", int16_t(peerApi.id)).Encode(entry.data());
-    uint32_t size = 0;
-    uint8_t* login = NETPLAYMSG_Pack(entry.data(), NET_PLAYER_SIZE, &size, NETMSG_GROUP, NETMSG_LOGIN);
-    ASSERT_NE(login, nullptr);
-    peerApi.PostData(peerApi.id, NET_ID_SERVER, login, size);
-    NETPLAYMSG_Free(login);
-    ASSERT_TRUE(Until([&] { return !peerApi.heard.empty(); }));
-    ASSERT_EQ(peerApi.heard.size(), 1u);
-    EXPECT_EQ(NETPLAYMSG_Type(peerApi.heard[0].data(), uint32_t(peerApi.heard[0].size())), NETMSG_LOGIN_FAILED);
-    // The server's next word to the players comes after the refusal would have come.
-    const std::vector<uint8_t> own = Bytes(CreateNetCMD_Move(100002, 40));
-    data.station = server.station.get();
-    COMMAND command(nullptr, 1);
-    ASSERT_EQ(command.SendNetCMD(own.data(), own.size()), 0);
-    ASSERT_TRUE(Until([&] { return client->api.Got(own); }));
-    EXPECT_FALSE(Has(client->api.clientTypes, NETMSG_LOGIN_FAILED));
-    EXPECT_EQ(server.station->GetPlayer(int16_t(peerApi.id)), nullptr);
-    EXPECT_EQ(server.station->GetActivePlayers(), 2);
+    const struct {
+        bool lobbyOpen;
+        const char* name;
+    } cases[] = {{true, "Gast"}, {false, "Mallory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lobbyOpen ? "lobby open" : "game started");
+        data.netMenu = c.lobbyOpen ? reinterpret_cast<NET_MENU*>(&lobbyToken) : nullptr;
+        peerApi.heard.clear();
+        const size_t mark = Marker(client);
+        std::vector<uint8_t> entry(NET_PLAYER_SIZE);
+        NET_PLAYER(c.name, int16_t(peerApi.id)).Encode(entry.data());
+        Post(peerApi, peerApi.id, NETMSG_LOGIN, entry.data(), NET_PLAYER_SIZE);
+        ASSERT_TRUE(Until([&] { return !peerApi.heard.empty(); }));
+        ASSERT_EQ(peerApi.heard.size(), 1u);
+        EXPECT_EQ(NETPLAYMSG_Type(peerApi.heard[0].data(), uint32_t(peerApi.heard[0].size())), NETMSG_LOGIN_FAILED);
+        EXPECT_EQ(HeardSince(client, mark), std::vector<int16_t>{});
+        EXPECT_EQ(server.station->GetPlayer(int16_t(peerApi.id)), nullptr);
+        EXPECT_EQ(server.station->GetActivePlayers(), 2);
+    }
     peers.clear();
+}
+
+// What a joined player sends again, or sends when it changes nothing, reaches no other station:
+// a second login, its troops once more, a logout of another's slot, a start of the mission once
+// it is ready, a login again after it left. Only what changes the game for the others (its leave)
+// reaches them.
+TEST_F(Loopback, RepeatsFromAJoinedPlayerReachNoOtherStation)
+{
+    Node* honest = LoggedIn("Gast", 1);
+    Node* other = LoggedIn("Mallory", 2);
+    ASSERT_FALSE(HasFailure());
+    NetStation* srv = server.station.get();
+    uint8_t own[NET_PLAYER_SIZE];
+    other->station->GetLocalPlayer()->Encode(own);
+    size_t refusals = 0;
+    // The other's last message is a login, refused to it alone: once that has come back, the
+    // server has handled everything the other sent before it.
+    auto handled = [&] {
+        Post(other->api, 2, NETMSG_LOGIN, own, NET_PLAYER_SIZE);
+        ++refusals;
+        return Until([&] {
+            return size_t(std::count(other->api.clientTypes.begin(), other->api.clientTypes.end(),
+                                     int16_t(NETMSG_LOGIN_FAILED))) == refusals;
+        });
+    };
+
+    // In the lobby.
+    size_t mark = Marker(honest);
+    uint8_t info[NET_GAMEINFO_SIZE];
+    other->station->GetGameInfo()->Encode(info);
+    uint8_t slot0[2] = {0, 0};
+    for (int i = 0; i < 3; ++i) {
+        Post(other->api, 2, NETMSG_LOGIN, own, NET_PLAYER_SIZE);
+        ++refusals;
+        Post(other->api, 2, NETMSG_GAMEINIT, info, NET_GAMEINFO_SIZE);
+        Post(other->api, 2, NETMSG_LOGOUT, slot0, sizeof slot0);
+    }
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(HeardSince(honest, mark), std::vector<int16_t>{});
+    EXPECT_EQ(srv->GetStatus(2), NETPLAYER_TROOPS);
+
+    // The mission starts once: the go goes out when the last station is ready, and a start the
+    // other sends again changes nothing.
+    NETGAME_ReportMissionReady(honest->station.get());
+    NETGAME_ReportMissionReady(other->station.get());
+    NETGAME_ReportMissionReady(srv);
+    ASSERT_TRUE(Until([&] { return NETGAME_MissionStartState(honest->station.get()) == 1; }));
+    mark = Marker(honest);
+    for (int i = 0; i < 3; ++i) other->station->SendGameStart();
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(HeardSince(honest, mark), std::vector<int16_t>{});
+    EXPECT_EQ(std::count(honest->api.clientTypes.begin(), honest->api.clientTypes.end(), int16_t(NETMSG_GAMESTART)), 1);
+
+    // It leaves: the others hear of that once. Its logins after that are refused to it alone.
+    mark = Marker(honest);
+    other->station->Logout();
+    ASSERT_TRUE(Until([&] { return srv->GetPlayer(2) == nullptr; }));
+    ASSERT_TRUE(handled());
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(srv->GetPlayer(2), nullptr);
+    EXPECT_EQ(HeardSince(honest, mark), (std::vector<int16_t>{NETMSG_PLAYERLIST}));
 }
 
 // A station that only logs on to the server's kernel, straight over a socket, and never joins.

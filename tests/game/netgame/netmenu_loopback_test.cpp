@@ -19,6 +19,7 @@
 #include "progflow.h"
 #include "ptime.h"
 #include "sknetapi.h"
+#include "socket.h"
 
 namespace {
 
@@ -273,6 +274,47 @@ TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
     });
     clientGlobal.netFlow = nullptr;
     clientGlobal.netApi = nullptr;
+}
+
+// A joining player the server had no place for (its logon's id is no player's slot) is back on
+// the join screen, which says so, with a new station that has a place to find.
+TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceIsBackOnTheJoinScreenWhichSaysSo)
+{
+    // A listener that takes the connection and never answers: the logon's id comes from the test.
+    plat::Socket listener = plat::SockCreate();
+    ASSERT_EQ(0, plat::SockBind(listener, 0));
+    ASSERT_EQ(0, plat::SockListen(listener, 4));
+    const uint16_t port = plat::SockLocalPort(listener);
+    int joins = 0;
+    std::string message;
+    bool newStation = false;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+        if (kind == "join" && pass == 0 && ++joins == 1) {
+            static_cast<NetClient*>(GlobalData->station)->SetPort(port);
+            Type("Bo");
+            Key(9);
+            Type("127.0.0.1");
+            Key(13);
+        } else if (kind == "join" && pass == 0) {
+            message = screen->GetMessage();
+            Shot("join-no-place");
+            const NetClient* client = dynamic_cast<NetClient*>(GlobalData->station);
+            newStation = client && !client->GivenNoPlace() && client->GetLocalIndex() == 0 &&
+                         (flow_.GetRunFlags() & PROGFLOW_RUNNING);
+            Key(27);
+        }
+        // On the troop screen the server's logon brings an id beyond the six places.
+        if (kind == "troops" && pass == 1) api_.CLI_UserLoggedIN(23);
+    });
+    menu.Run();
+    plat::SockClose(listener);
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "join", "mode"}), menu.trace);
+    EXPECT_EQ("Kein Platz im Spiel frei", message);
+    EXPECT_TRUE(newStation);
+    EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
 }
 
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)

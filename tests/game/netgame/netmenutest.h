@@ -91,6 +91,12 @@ public:
             last = GetScreenNumber();
             pass = 0;
             trace.push_back(Kind(screen));
+            // A menu that goes round its screens without end is left as the closing window would.
+            if (trace.size() > 20) {
+                App.flags.SetFlags(APP_FLAG_LEAVE);
+                stalled = true;
+                return;
+            }
         } else {
             ++pass;
         }
@@ -136,6 +142,7 @@ protected:
     }
     void TearDown() override
     {
+        App.flags.ClearFlags(APP_FLAG_LEAVE);
         delete GlobalData->station;
         GlobalData->station = nullptr;
         ScreenLobby::s_shownAllReady = 0;

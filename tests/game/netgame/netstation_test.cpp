@@ -250,6 +250,16 @@ TEST_F(StationTest, ServerLogins)
     data.netMenu = reinterpret_cast<NET_MENU*>(&lobbyToken);
     Login(3, "Bert");
     EXPECT_EQ(s->GetStatus(3), NETPLAYER_ACCEPTED);
+
+    // A player joins once per logon: once it has left, it joins again only after a new logon of
+    // its id.
+    Send(3, Msg(NETMSG_LOGOUT, {3, 0}));
+    EXPECT_EQ(s->GetPlayer(3), nullptr);
+    Login(3, "Bert");
+    EXPECT_EQ(s->GetPlayer(3), nullptr);
+    api.SRV_UserLoggedIN(3);
+    Login(3, "Bert");
+    EXPECT_EQ(s->GetStatus(3), NETPLAYER_ACCEPTED);
 }
 
 // Messages from a slot that is not in the table change nothing: no phantom players, no orders.
@@ -501,6 +511,31 @@ TEST_F(ClientTest, LogonAndPlayerList)
     EXPECT_EQ(client->GetActivePlayers(), 0);
 }
 
+// A logon id that is no client slot is no place in the game: the client logs in with nothing,
+// keeps that it was given no place and leaves the screen it is on (the network menu says so).
+TEST_F(ClientTest, AnIdThatIsNoPlaceLeavesTheScreen)
+{
+    for (uint32_t id : {0u, 7u, 23u, 256u}) {
+        SCOPED_TRACE(id);
+        NetClient c(&api);
+        api.station = &c;
+        c.AddPlayer(NET_PLAYER("Gast", 0));
+        data.SetFlowCommand(FLOW_NONE);
+        GameLogLines warnings(LOG_WARNING);
+        api.CLI_UserLoggedIN(id);
+        EXPECT_TRUE(c.GivenNoPlace());
+        EXPECT_EQ(c.GetLocalIndex(), 0);
+        EXPECT_EQ(data.GetFlowCommand(), FLOW_LEAVE);
+        EXPECT_EQ(warnings.Count("is no place, game left"), 1);
+    }
+    api.station = client.get();
+    data.SetFlowCommand(FLOW_NONE);
+    api.CLI_UserLoggedIN(6);
+    EXPECT_FALSE(client->GivenNoPlace());
+    EXPECT_EQ(client->GetLocalIndex(), 6);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+}
+
 TEST_F(ClientTest, GameInformationAndFlowCommands)
 {
     api.CLI_UserLoggedIN(1);
@@ -629,6 +664,18 @@ TEST_F(ServerRecordTest, AClientMayOrderOnlyItsOwnUnits)
     EXPECT_EQ(send(CreateNetCMD_NextTurn()), -1);
     EXPECT_EQ(send(CreateNetCMD_Opfire(other->GetTag(), 1)), 0);
     EXPECT_EQ(api.senders, (std::vector<int16_t>{otherPlayer, otherPlayer, otherPlayer}));
+
+    // An order that would change nothing is refused, so the server passes it on to no one: the
+    // unit watches already; a unit that does not watch cannot stop watching.
+    ASSERT_EQ(game_->IsOpfire(other), 1);
+    EXPECT_EQ(send(CreateNetCMD_Opfire(other->GetTag(), 1)), -1);
+    EXPECT_EQ(game_->IsOpfire(other), 1);
+    UNIT* idle = nullptr;
+    UNIT_LIST* units = GlobalData->playerCtrl->GetPlayer(otherPlayer)->GetUnitList();
+    for (UNIT* u = units->FirstUnit(); u && !idle; u = units->NextUnit(u))
+        if (u != other && u->GetView() && !game_->IsOpfire(u)) idle = u;
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(send(CreateNetCMD_Opfire(idle->GetTag(), 0)), -1);
 }
 
 // A client that cannot hold a record the server sent would play on out of step: it leaves the
