@@ -147,6 +147,9 @@ struct World {
         diplomacy = new DIPLOMACY(8);
         data.diplomacy = diplomacy;
         data.netGame = 1;
+        // The records the last input left waiting for rest are not this input's.
+        delete command;
+        command = new COMMAND(game, 1);
         OngameTestAccess::netClient(game) = 0;
         OngameTestAccess::readyPlayers(game) = 0;
         OngameTestAccess::opfireCount(game) = 0;
@@ -174,6 +177,8 @@ struct World {
         for (int i = 0; i < n; ++i) {
             ctrl.UpdateAll();
             if (OngameTestAccess::opfirePending(game)) game->FireOpportunityQueue();
+            // Records wait while a unit is on its way; at rest they run as the tick runs them.
+            command->RunHeld();
         }
     }
 };

@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "globdata.h"
+#include "lebytes.h"
 #include "logsys.h"
 #include "netlink.h"
 #include "netstation.h"
@@ -60,6 +61,15 @@ public:
         return info ? info->map : int16_t(0);
     }
     int16_t GetTroops(NET_TROOPS* troops) override { return NETGAME_Troops(CurrentInfo(), troops); }
+    void OrderRefused(int16_t player, const uint8_t* record, size_t size) override
+    {
+        NetStation* station = CurrentStation();
+        if (!station || !station->IsServer() || !record || size < NETCMD_SIZE_BARE) return;
+        if (player == station->GetLocalIndex() || player < 0 || !station->GetPlayer(player)) return;
+        // The record itself: bytes beyond the longest record are no record's.
+        if (size > NETCMD_MAX_SIZE) size = NetCMD_Size(le::U16(record));
+        station->SendMessage(NETMSG_GAMEDATA_REFUSED, record, static_cast<uint32_t>(size), uint32_t(player), true);
+    }
     // The place is the player's index, which is its slot. With the slots in play ranked from the
     // lowest, the player of rank r starts on the row of the rank of the order's entry r: rows 0 to
     // n - 1, each once, also when the slots in play have a gap. (With slots 0 to n - 1 in play
@@ -129,9 +139,10 @@ int16_t NETGAME_SendRecord(const uint8_t* record, size_t size)
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
 {
     if (!station || !station->IsServer() || !station->AllStationStatus(NETPLAYER_TURNDONE)) return 0;
-    // A step still under way would be charged to the new turn: the turn starts when it has ended
-    // (the link's step asks again every tick).
-    if (game && game->UnitOnItsWay()) return 0;
+    // A step still under way would be charged to the new turn, and the orders held until all is
+    // at rest belong to this one: the turn starts when they have run (the link's step asks again
+    // every tick).
+    if (game && (game->UnitOnItsWay() || game->OrdersHeld() > 0)) return 0;
     LOG_Write(GameLog, LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message");
     NetCMD record;
     record.size = NETCMD_SIZE_BARE;

@@ -61,6 +61,9 @@ uint32_t NETPLAYMSG_NeededSize(int16_t type, bool fromServer, const uint8_t* pay
     }
     if (fromServer) {
         switch (type) {
+        case NETMSG_GAMEDATA_REFUSED:
+            if (payload == nullptr || payloadLength < NETCMD_SIZE_BARE) return 0;
+            return NetCMD_Size(le::U16(payload));
         case NETMSG_LOGIN_OK:
         case NETMSG_LOGIN_FAILED:
             return NET_PLAYER_SIZE;

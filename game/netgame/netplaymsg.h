@@ -29,6 +29,9 @@ enum : int16_t {
     NETMSG_PLAYERLIST = 4,
     NETMSG_GAMESTOP = 0x100,
 };
+// From the server to one client alone: the client's command record (as it came) that the server
+// refused or could not carry out. A station that does not know the type ignores it.
+enum : int16_t { NETMSG_GAMEDATA_REFUSED = 0x400 };
 // Types both sides send.
 enum : int16_t {
     NETMSG_GAMEINIT = 0x20,

@@ -171,16 +171,19 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         Debug("SRV::NETMSG_GAMELOST");
         DropPlayer(server, slot);
         break;
-    case NETMSG_GAMEDATA:
+    case NETMSG_GAMEDATA: {
         Debug("SRV::NETMSG_GAMEDATA");
         // Carried out here first, as the client's own click would be; only what ran here goes on
-        // to the stations, so all of them carry out the same orders.
-        if (RunRecord(payload, size, slot) == 0) {
+        // to the stations, so all of them carry out the same orders. A record that waits here
+        // until all is at rest goes on once it ran (the command executor sends it then).
+        const int16_t result = RunRecord(payload, size, slot);
+        if (result == 0) {
             server->SendToPlayers(data, length);
-        } else {
+        } else if (result != NETCMD_HELD) {
             LOG_Write(GameLog, LOG_WARNING, "SRV::NETMSG_GAMEDATA: record of player %d refused.", int(slot));
         }
         break;
+    }
     default:
         break;
     }
@@ -287,6 +290,12 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
             LOG_Write(GameLog, LOG_ERROR, "CLI::NETMSG_GAMEDATA: too many records held, game left.");
             LeaveGame(station);
         }
+        break;
+    case NETMSG_GAMEDATA_REFUSED:
+        // One of this player's orders that the server did not carry out: the player is told.
+        Debug("CLI::NETMSG_GAMEDATA_REFUSED");
+        NetCMD_LogNotCarriedOut("CLI::NETMSG_GAMEDATA_REFUSED", station->GetLocalIndex(), payload, size);
+        if (ONGAME* game = RunningGame()) game->Refuse();
         break;
     default:
         break;

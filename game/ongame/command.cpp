@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "action.h"
 #include "blmem.h"
 #include "globdata.h"
 #include "item.h"
@@ -365,7 +366,19 @@ int16_t COMMAND::SendRecord(NetCMD* record)
 {
     if (record == nullptr)
         return -1;
-    const int16_t result = SendNetCMD(record->bytes, record->size);
+    // The server's own order given while its battlefield is in motion waits for rest like any
+    // client's: carried out now, it would meet another field than the clients' copies will.
+    SK_PLAYER* local = m_ongame ? m_ongame->GetLocalPlayer() : nullptr;
+    int16_t result = 0;
+    if (m_network && local != nullptr && !m_ongame->WaitsForServer() && !IsOpportunityShot(record->bytes, record->size) &&
+        (!m_held.empty() || MustWait(record->bytes, record->size, -1))) {
+        const int16_t player = static_cast<int16_t>(local->GetIndex());
+        result = Hold(record->bytes, record->size, player, true);
+        if (result != NETCMD_HELD)
+            NotCarriedOut(player, record->bytes, record->size);
+    } else {
+        result = SendNetCMD(record->bytes, record->size);
+    }
     delete record;
     return result;
 }
@@ -497,56 +510,122 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
     return 0;
 }
 
-bool COMMAND::MustWait(const uint8_t* record, size_t size) const
+bool COMMAND::IsOpportunityShot(const uint8_t* record, size_t size) const
 {
-    return record != nullptr && size >= NETCMD_SIZE_BARE && le::U16(record + AT_KIND) == NETCMD_STARTTURN &&
-           m_ongame != nullptr && m_ongame->UnitOnItsWay();
+    if (record == nullptr || size < NETCMD_SIZE_FIRE || le::U16(record + AT_KIND) != NETCMD_FIRE)
+        return false;
+    UNIT* attacker = GlobalData ? GlobalData->FindUnit(le::U32(record + AT_FIRST)) : nullptr;
+    ACTION* action = attacker ? attacker->GetAction() : nullptr;
+    return action != nullptr && action->GetOpfire()->IsActive();
+}
+
+bool COMMAND::MustWait(const uint8_t* record, size_t size, int16_t sender) const
+{
+    if (m_ongame == nullptr || record == nullptr || size < NETCMD_SIZE_BARE || !m_ongame->UnitOnItsWay())
+        return false;
+    // A single station carries out what it is given at once; only a start of a turn would wait
+    // there (a step still under way would be charged to the new turn).
+    if (!m_network)
+        return le::U16(record + AT_KIND) == NETCMD_STARTTURN;
+    return sender >= 0 || !IsOpportunityShot(record, size);
+}
+
+int16_t COMMAND::Hold(const uint8_t* record, size_t size, int16_t sender, bool sendOn)
+{
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return -1;
+    // Bytes beyond the longest record are no record's; the record itself is kept as it came.
+    if (size > NETCMD_MAX_SIZE)
+        size = NetCMD_Size(le::U16(record + AT_KIND));
+    if (size < NETCMD_SIZE_BARE)
+        return -1;
+    if (m_held.size() >= NETCMD_MAX_HELD)
+        return NETCMD_HELD_FULL;
+    HeldRecord held;
+    held.record.size = static_cast<uint16_t>(size);
+    std::copy(record, record + size, held.record.bytes);
+    held.sender = sender;
+    held.sendOn = sendOn;
+    m_held.push_back(held);
+    return NETCMD_HELD;
 }
 
 int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender)
 {
-    // Only the trusted stream (the server's) starts turns, so only it is ever held.
-    if (sender < 0 && (!m_held.empty() || MustWait(record, size))) {
-        if (record == nullptr || size < NETCMD_SIZE_BARE || size > NETCMD_MAX_SIZE)
-            return -1;
-        if (m_held.size() >= NETCMD_MAX_HELD)
-            return NETCMD_HELD_FULL;
-        HeldRecord held;
-        held.record.size = static_cast<uint16_t>(size);
-        std::copy(record, record + size, held.record.bytes);
-        held.sender = sender;
-        m_held.push_back(held);
-        return 0;
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return -1;
+    // A player that has handed in its turn gives no more orders in it, however long its earlier
+    // ones wait here.
+    if (sender >= 0 && (m_ongame == nullptr || !m_ongame->ClientMayAct(sender, le::U16(record + AT_KIND)))) {
+        NotCarriedOut(sender, record, size);
+        return -1;
     }
-    return Run(record, size, sender);
+    if (!m_held.empty() || MustWait(record, size, sender)) {
+        const int16_t held = Hold(record, size, sender, sender >= 0);
+        if (held != NETCMD_HELD && sender >= 0)
+            NotCarriedOut(sender, record, size);
+        return held;
+    }
+    return Run(record, size, sender, false);
 }
 
 void COMMAND::RunHeld()
 {
     while (!m_held.empty()) {
         const HeldRecord& front = m_held.front();
-        if (MustWait(front.record.bytes, front.record.size))
+        if (MustWait(front.record.bytes, front.record.size, front.sender))
             return;
         const HeldRecord held = front;
         m_held.pop_front();
-        Run(held.record.bytes, held.record.size, held.sender);
+        Run(held.record.bytes, held.record.size, held.sender, held.sendOn);
     }
 }
 
-int16_t COMMAND::Run(const uint8_t* record, size_t size, int16_t sender)
+int16_t COMMAND::Run(const uint8_t* record, size_t size, int16_t sender, bool sendOn)
 {
     uint16_t kind = 0;
     NetCMD_Converted* converted = nullptr;
-    if (DecodeNetCMD(record, size, sender, &kind, &converted) != 0)
+    if (DecodeNetCMD(record, size, sender, &kind, &converted) != 0) {
+        // The server's word for a unit that is gone here is dropped as it is everywhere.
+        if (sender >= 0)
+            NotCarriedOut(sender, record, size);
         return -1;
+    }
     // A client's order must be one its user could have given here.
     if (sender >= 0 && (m_ongame == nullptr || !m_ongame->AcceptsClientRecord(sender, kind, converted))) {
         delete converted;
+        NotCarriedOut(sender, record, size);
         return -1;
     }
+    m_failed = false;
     const int16_t result = Execute(kind, converted, 0);
     delete converted;
-    return result;
+    // A single station's orders (the computer opponent's) keep their old answer: the opponent
+    // plans its next step from it.
+    if (result != 0 || (m_failed && m_network)) {
+        NotCarriedOut(sender, record, size);
+        return -1;
+    }
+    if (sendOn)
+        SendNetCMD(record, size);
+    return 0;
+}
+
+void COMMAND::NotCarriedOut(int16_t player, const uint8_t* record, size_t size)
+{
+    NetCMD_LogNotCarriedOut("COMMAND", player, record, size);
+    if (player >= 0 && m_ongame != nullptr)
+        m_ongame->TellOrderRefused(player, record, size);
+}
+
+void NetCMD_LogNotCarriedOut(const char* where, int16_t player, const uint8_t* record, size_t size)
+{
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return;
+    const unsigned long unit = size >= AT_SECOND ? le::U32(record + AT_FIRST) : 0;
+    const unsigned long goal = size >= AT_SECOND + 4 ? le::U32(record + AT_SECOND) : 0;
+    LOG_Write(GameLog, LOG_WARNING, "%s: order of kind %d of player %d not carried out: unit %lu, goal %lu.",
+              where ? where : "COMMAND", int(le::U16(record + AT_KIND)), int(player), unit, goal);
 }
 
 // The unit the player is shown after an order of the kind.
@@ -581,7 +660,7 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
 
     switch (kind) {
     case NETCMD_MOVE:
-        m_ongame->MoveUnit(converted->unit->GetView(), static_cast<int32_t>(converted->cell), local);
+        m_failed = !m_ongame->MoveUnit(converted->unit->GetView(), static_cast<int32_t>(converted->cell), local);
         break;
     case NETCMD_FIRE:
         m_ongame->Fire(converted->unit, converted->other, local, 1, &converted->hit, converted->stopCell);

@@ -65,11 +65,11 @@ enum : uint16_t {
     NETCMD_MAX_SIZE = 68,
 };
 
-// Records held back while a start of a turn waits for units at rest (more are refused).
+// Records held back until every unit is at rest (more are refused).
 enum : size_t { NETCMD_MAX_HELD = 1024 };
-// What COMMAND::ExecuteNetCMD returns for a record that had to wait behind the held ones when no
-// more can be held.
-enum : int16_t { NETCMD_HELD_FULL = -2 };
+// What COMMAND::ExecuteNetCMD and the senders return for a record that waits until all is at rest
+// (NETCMD_HELD), or that would have to wait when no more can be held (NETCMD_HELD_FULL).
+enum : int16_t { NETCMD_HELD = 1, NETCMD_HELD_FULL = -2 };
 
 // Target cells of a move: the 32 x 32 cells of the battlefield.
 enum : uint32_t { NETCMD_FIELD_CELLS = 1024 };
@@ -134,6 +134,11 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
 // hit percent within what the damage step writes.
 int16_t NetCMD_HitInRange(const HIT_RECORD* hit);
 
+// Writes the warning that an order was not carried out to the game log: its kind, the player whose
+// order it was (-1: the server's word), the acting unit's tag and its goal (the target cell of a
+// move, the other unit's or the item's tag, the switch of opportunity fire).
+void NetCMD_LogNotCarriedOut(const char* where, int16_t player, const uint8_t* record, size_t size);
+
 // Where SendNetCMD hands its bytes while the network layer cannot take them (tests capture the
 // records with it): the hook's result is the send result.
 typedef int16_t (*NETCMD_SEND_HOOK)(const uint8_t* record, size_t size);
@@ -155,7 +160,12 @@ public:
     NetCMD* CreateNetCMD_UseItemFromObjects(UNIT* unit, ITEM_BASE* item);
 
     // Senders: 0 without doing anything when this is not a network game; otherwise the send
-    // result, -1 when the record cannot be built.
+    // result, -1 when the record cannot be built. On the server, while a unit is on its way or
+    // records are held, the local player's order is held instead (NETCMD_HELD; NETCMD_HELD_FULL
+    // when it cannot be): it is checked as a client's record would be, carried out and sent on
+    // once all is at rest, so that every station carries it out on the same battlefield. The
+    // order's handler then stops as a client's does. The server's opportunity shots, which
+    // belong to the move under way, are sent at once.
     int16_t SendNetCMD_Move(UNIT* unit, uint32_t cell);
     int16_t SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit, int32_t stopCell = -1);
     int16_t SendNetCMD_FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit);
@@ -173,15 +183,22 @@ public:
     // A received record (or one of the computer opponent's), carried out as not local. sender is
     // the player index of the client it came from when this station is the server, and -1 for
     // records this station trusts (its own computer opponent's, the server's copy on a client).
-    // A client's record may act only with that client's own units, and never ends or starts a
-    // turn (kinds 6 and 10). 0 when it was carried out, -1 when refused (nothing runs then).
-    // The start of a turn waits until no unit is on its way here (a step still under way would be
-    // charged to the new turn on this station only): it and every record after it are held, in
-    // order, and RunHeld carries them out once the units are at rest. A held record counts as
-    // carried out; one that would have to be held beyond NETCMD_MAX_HELD is dropped with
-    // NETCMD_HELD_FULL (the records after it no longer match what the server carried out).
+    // A client's record may act only with that client's own units, only before its player has
+    // reported ready, and never ends or starts a turn (kinds 6 and 10). 0 when it was carried
+    // out, -1 when refused (nothing runs then, and on the server the client's player is told).
+    //
+    // In a network game a record runs only on a battlefield at rest, the one the server carried
+    // it out on: a move names only its goal, and each station finds the path again on its own
+    // field. While a unit is on its way here every record is held, and so is every record after
+    // a held one, in order; RunHeld carries them out once all is at rest (NETCMD_HELD). The
+    // server checks a held client's record then, and sends it on to the stations once it ran. The
+    // one record that does not wait for rest is the server's opportunity shot (a shot by a unit
+    // in opportunity fire): it belongs to the move under way and stops its target where the
+    // server's did. A record that would have to be held beyond NETCMD_MAX_HELD is dropped with
+    // NETCMD_HELD_FULL (a client then no longer matches the server; a client's record is
+    // refused). On a single station only a start of a turn waits (none comes there).
     int16_t ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender);
-    // Carries out the held records up to a start of a turn that must still wait. Every tick.
+    // Carries out the held records up to one that must still wait. Every tick.
     void RunHeld();
     size_t HeldCount() const { return m_held.size(); }
 
@@ -196,12 +213,18 @@ private:
     struct HeldRecord {
         NetCMD record;
         int16_t sender;
+        bool sendOn;   // the server sends it to the stations once it ran here
     };
     int16_t SendRecord(NetCMD* record);
-    int16_t Run(const uint8_t* record, size_t size, int16_t sender);
-    bool MustWait(const uint8_t* record, size_t size) const;
+    int16_t Hold(const uint8_t* record, size_t size, int16_t sender, bool sendOn);
+    int16_t Run(const uint8_t* record, size_t size, int16_t sender, bool sendOn);
+    bool MustWait(const uint8_t* record, size_t size, int16_t sender) const;
+    bool IsOpportunityShot(const uint8_t* record, size_t size) const;
+    // A refused or failed order of a player (-1: the server's word): logged, and the player told.
+    void NotCarriedOut(int16_t player, const uint8_t* record, size_t size);
 
     ONGAME* m_ongame;
     uint16_t m_network;
     std::deque<HeldRecord> m_held;
+    bool m_failed = false;   // the order Execute ran last could not be carried out
 };

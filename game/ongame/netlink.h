@@ -1,6 +1,7 @@
 #pragma once
 // The in-game screen's link to the network game, which lives in a higher folder: the network
 // station installs one while it exists. Without a link the screen plays as on a single station.
+#include <cstddef>
 #include <cstdint>
 
 class ONGAME;
@@ -27,6 +28,14 @@ public:
     virtual int16_t GetTroops(NET_TROOPS* troops) = 0;
     // The start row of the player at this place of the player control: the turn order's entry.
     virtual int16_t StartRow(int16_t place) = 0;
+    // The server refused a client's order (or could not carry it out): that player alone is
+    // told, with the record as it came. Nothing on a station that has no one to tell.
+    virtual void OrderRefused(int16_t player, const uint8_t* record, size_t size)
+    {
+        (void)player;
+        (void)record;
+        (void)size;
+    }
 };
 
 ONGAME_NETLINK* ONGAME_GetNetLink();

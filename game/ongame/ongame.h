@@ -21,6 +21,7 @@
 // made by the program's factory) are classes of their own that the screen owns.
 //
 // Game thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "atmos.h"
@@ -186,11 +187,18 @@ public:
 
     // ---- orders from other stations (ongame_check.cpp)
     // On the server, a client's record (the sender's player index) must be an order that
-    // client's user could have given here: the sender takes part and has not reported ready for
-    // this turn, the acting unit is idle on the field, and its target is among the cells of the
-    // marker it would have clicked, with a hit record its own weapon can roll. 1 when it may run;
-    // 0 when it is refused (logged).
+    // client's user could have given here: the sender takes part and has not lost, the acting
+    // unit is idle on the field, and its target is among the cells of the marker it would have
+    // clicked, with a hit record its own weapon can roll. 1 when it may run; 0 when it is refused
+    // (logged). Asked when the record runs, on a battlefield at rest.
     int16_t AcceptsClientRecord(int16_t sender, uint16_t kind, const NetCMD_Converted* order);
+    // Asked when a client's record arrives: its player takes part, has not lost and has not
+    // reported ready for this turn (what it ordered before that still runs, however long it
+    // waits). 1, or 0 when refused (logged as AcceptsClientRecord does).
+    int16_t ClientMayAct(int16_t sender, uint16_t kind);
+    // A player's order was refused or could not be carried out here: the local player sees the
+    // refusal's sign; a client's player is told by its station (the network link).
+    void TellOrderRefused(int16_t player, const uint8_t* record, size_t size);
     // A client's station has reported ready for this turn (the network station calls it); its
     // records are refused until the next network turn starts.
     void SetPlayerReady(int16_t playerIndex);
@@ -199,7 +207,9 @@ public:
     // The cell lists are the game field's (a PTRARY slot cannot hold cell 0); the caller deletes
     // them. An order that the unit cannot carry out (not beside its target, no allowance left)
     // is refused whoever gave it.
-    void MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local);
+    // 1 when the unit set off (or, in a network game, its order went to the server or waits
+    // there for rest); 0 when the cell is not a goal it can reach.
+    int16_t MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local);
     void MoveUnitTo(GROUND_OBJECT* view, int32_t mapX, int32_t mapY, int16_t local);
     int16_t CanTakeOver(UNIT* unit);
     MAPPOS_LIST* FindTakeOverCells(UNIT* unit);
@@ -215,6 +225,9 @@ public:
     static int16_t SendsOrder(int16_t local);
     // 1 on a network client: its own orders take effect when the server's copy comes back.
     int16_t WaitsForServer() const { return netClient; }
+    // After a local order went to the stations with the sender's result: 1 when this station
+    // carries it out now (the server, the order not held until all is at rest).
+    int16_t CarriesOutNow(int16_t sendResult) const;
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
     int16_t CanAttack(UNIT* attacker, UNIT* target);
@@ -281,6 +294,8 @@ public:
     // 1 while a unit on the ground is on its way: following a path, waiting within one, or in a
     // step that a cleared path lets finish (its move point is charged when it arrives).
     int16_t UnitOnItsWay() const;
+    // The orders held until all is at rest (COMMAND::HeldCount); 0 without an executor.
+    size_t OrdersHeld() const;
     int16_t CheckPlayerLost(SK_PLAYER* player);
     void GameLost(SK_PLAYER* player);
     void GameLostNet(SK_PLAYER* player);

@@ -12,6 +12,7 @@
 #include "hit.h"
 #include "item.h"
 #include "logsys.h"
+#include "netlink.h"
 #include "skplayer.h"
 #include "unit.h"
 #include "unitview.h"
@@ -50,6 +51,26 @@ bool IsAir(UNIT* unit)
 void ONGAME::SetPlayerReady(int16_t playerIndex)
 {
     if (playerIndex >= 0 && playerIndex < SKPLAYER_SLOTS) readyPlayers = uint8_t(readyPlayers | (1u << playerIndex));
+}
+
+int16_t ONGAME::ClientMayAct(int16_t sender, uint16_t kind)
+{
+    SK_PLAYER* player = (GlobalData && GlobalData->playerCtrl && sender >= 0 && sender < SKPLAYER_SLOTS)
+                            ? GlobalData->playerCtrl->GetPlayer(sender)
+                            : nullptr;
+    if (player && player->TakesPart() && !player->HasLost() && !(readyPlayers & (1u << sender))) return 1;
+    LOG_Write(nullptr, LOG_WARNING, "COMMAND: Record of kind %d from player %d refused: player may not act now.", int(kind),
+              int(sender));
+    return 0;
+}
+
+void ONGAME::TellOrderRefused(int16_t player, const uint8_t* record, size_t size)
+{
+    if (localPlayer && player == int16_t(localPlayer->GetIndex())) {
+        Refuse();
+        return;
+    }
+    if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->OrderRefused(player, record, size);
 }
 
 int16_t ONGAME::AcceptsClientRecord(int16_t sender, uint16_t kind, const NetCMD_Converted* order)
@@ -97,7 +118,7 @@ int16_t ONGAME::AcceptsClientRecord(int16_t sender, uint16_t kind, const NetCMD_
         break;
     }
 
-    if (!player || !player->TakesPart() || player->HasLost() || (readyPlayers & (1u << sender)))
+    if (!player || !player->TakesPart() || player->HasLost())
         refusal = "player may not act now";
     else if (!unit || !action)
         refusal = "no unit";

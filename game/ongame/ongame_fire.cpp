@@ -197,8 +197,8 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
     if (NetworkGame()) {
         if (local) {
             victim->RollHits(weapon, distance, hit);
-            if (command) command->SendNetCMD_Fire(attacker, target, 0, hit, stopCell);
-            if (netClient) return 0;
+            const int16_t sent = command ? command->SendNetCMD_Fire(attacker, target, 0, hit, stopCell) : 0;
+            if (!CarriesOutNow(sent)) return 0;
         } else if (airAttacker) {
             // The aircraft's hits were rolled when the strike was ordered.
             TakeStrikeHits(attacker, hit);
@@ -356,8 +356,8 @@ void ONGAME::Airstrike(UNIT* airUnit, UNIT* target, int16_t local, HIT_RECORD* h
             // Rolled once, here; the aircraft carries the record to its target on every station.
             WEAPON* weapon = airUnit->GetAction()->GetWeapon();
             if (target->GetAction() && weapon) target->GetAction()->RollHits(weapon, 0, hit);
-            if (command) command->SendNetCMD_Fire(airUnit, target, 1, hit);
-            if (netClient) return;
+            const int16_t sent = command ? command->SendNetCMD_Fire(airUnit, target, 1, hit) : 0;
+            if (!CarriesOutNow(sent)) return;
         }
         KeepStrikeHits(airUnit, hit);
     }
@@ -387,8 +387,8 @@ void ONGAME::AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_
         if (local) {
             WEAPON* weapon = airUnit->GetAction()->GetWeapon();
             if (weapon) item->RollHits(weapon, 1, hit);
-            if (command) command->SendNetCMD_FireAtItem(airUnit, item, 1, hit);
-            if (netClient) return;
+            const int16_t sent = command ? command->SendNetCMD_FireAtItem(airUnit, item, 1, hit) : 0;
+            if (!CarriesOutNow(sent)) return;
         }
         KeepStrikeHits(airUnit, hit);
     }
@@ -416,8 +416,8 @@ void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* 
     if (NetworkGame()) {
         if (local) {
             item->RollHits(weapon, 1, hit);
-            if (command) command->SendNetCMD_FireAtItem(unit, item, 0, hit);
-            if (netClient) return;
+            const int16_t sent = command ? command->SendNetCMD_FireAtItem(unit, item, 0, hit) : 0;
+            if (!CarriesOutNow(sent)) return;
         } else if (airAttacker) {
             TakeStrikeHits(unit, hit);
         }

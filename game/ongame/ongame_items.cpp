@@ -101,8 +101,8 @@ void ONGAME::UseItem(ITEM_BASE* item, UNIT* unit, int16_t local)
         return;
     }
     if (SendsOrder(local)) {
-        if (command) command->SendNetCMD_UseItem(unit, item);
-        if (WaitsForServer()) return;
+        const int16_t sent = command ? command->SendNetCMD_UseItem(unit, item) : 0;
+        if (!CarriesOutNow(sent)) return;
     }
 
     ACTION* action = unit->GetAction();
@@ -144,8 +144,9 @@ void EquipItemInUnit(ITEM_BASE* item, UNIT* unit, int16_t local)
         return;
     }
     if (ONGAME::SendsOrder(local)) {
-        if (screen && screen->GetCommand()) screen->GetCommand()->SendNetCMD_EquipItem(unit, item, 1);
-        if (screen && screen->WaitsForServer()) return;
+        const int16_t sent =
+            (screen && screen->GetCommand()) ? screen->GetCommand()->SendNetCMD_EquipItem(unit, item, 1) : 0;
+        if (screen && !screen->CarriesOutNow(sent)) return;
     }
 
     if (action->LoadItem(unit, item) < 0) return;
@@ -174,8 +175,8 @@ void ONGAME::UnequipItem(ITEM_BASE* item, UNIT* unit, int16_t local)
         return;
     }
     if (SendsOrder(local)) {
-        if (command) command->SendNetCMD_EquipItem(unit, item, 0);
-        if (WaitsForServer()) return;
+        const int16_t sent = command ? command->SendNetCMD_EquipItem(unit, item, 0) : 0;
+        if (!CarriesOutNow(sent)) return;
     }
 
     if (action->UnloadItem(unit, item) < 0) return;

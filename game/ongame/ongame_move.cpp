@@ -92,32 +92,37 @@ int16_t ONGAME::SendsOrder(int16_t local)
     return (local && GlobalData && GlobalData->netGame == 1) ? 1 : 0;
 }
 
+int16_t ONGAME::CarriesOutNow(int16_t sendResult) const
+{
+    return (!netClient && sendResult != NETCMD_HELD && sendResult != NETCMD_HELD_FULL) ? 1 : 0;
+}
+
 // ---- move -------------------------------------------------------------------------------------
 
-void ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
+int16_t ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
 {
     UNIT* unit = view ? view->GetUnit() : nullptr;
     ACTION* action = unit ? unit->GetAction() : nullptr;
-    if (!action || !gamefeld || !gamefeld->GetCell(cell)) return;
+    if (!action || !gamefeld || !gamefeld->GetCell(cell)) return 0;
 
     // The reachable area leaves its cells marked; without an area the marks would be an earlier
     // search's, so nothing moves.
     auto* area = FindMoveCells(unit, action->GetMoveRange(), 1);
-    if (!area) return;
+    if (!area) return 0;
     delete area;
     // Only a cell of the reachable area is a goal (the path search would answer the unit's own
     // cell with a path to itself).
-    if (!(gamefeld->CellAt(cell)->mark & MARK_REACHED)) return;
+    if (!(gamefeld->CellAt(cell)->mark & MARK_REACHED)) return 0;
 
     const int32_t start = gamefeld->PixelToCell(view->GetX(), view->GetY(), UNIT_MAP_PIXELS, UNIT_MAP_PIXELS);
     MAPPOS_LIST* path = gamefeld->FindPath(unit->GetFieldObject(), start, cell, MARK_REACHED, MARK_VISITED);
-    if (!path) return;
+    if (!path) return 0;
 
     if (SendsOrder(local)) {
-        if (command) command->SendNetCMD_Move(unit, static_cast<uint32_t>(cell));
-        if (WaitsForServer()) {
+        const int16_t sent = command ? command->SendNetCMD_Move(unit, static_cast<uint32_t>(cell)) : 0;
+        if (!CarriesOutNow(sent)) {
             delete path;
-            return;
+            return 1;
         }
     }
 
@@ -125,7 +130,7 @@ void ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
                                               gamefeld};
     if (!request) {
         delete path;
-        return;
+        return 0;
     }
     view->SetPath(request);
 
@@ -133,6 +138,7 @@ void ONGAME::MoveUnit(GROUND_OBJECT* view, int32_t cell, int16_t local)
     if (action->AddMoveExperience()) PlayMessageSound(MSG_PROMOTION);
     unit->CountMoveOrder();
     SetRedraw(REDRAW_MOVE);
+    return 1;
 }
 
 void ONGAME::MoveUnitTo(GROUND_OBJECT* view, int32_t mapX, int32_t mapY, int16_t local)
@@ -190,8 +196,8 @@ void ONGAME::TakeOverUnit(UNIT* unit, UNIT* target, int16_t local)
         return;
     }
     if (SendsOrder(local)) {
-        if (command) command->SendNetCMD_TakeOver(unit, target);
-        if (WaitsForServer()) return;
+        const int16_t sent = command ? command->SendNetCMD_TakeOver(unit, target) : 0;
+        if (!CarriesOutNow(sent)) return;
     }
 
     ACTION* action = unit->GetAction();
@@ -284,8 +290,8 @@ void ONGAME::TransferCrew(UNIT* unit, UNIT* target, int16_t local)
         return;
     }
     if (SendsOrder(local)) {
-        if (command) command->SendNetCMD_CrewTransfer(unit, target);
-        if (WaitsForServer()) return;
+        const int16_t sent = command ? command->SendNetCMD_CrewTransfer(unit, target) : 0;
+        if (!CarriesOutNow(sent)) return;
     }
 
     ACTION* action = unit->GetAction();

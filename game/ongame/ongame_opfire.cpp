@@ -78,8 +78,8 @@ int16_t ONGAME::SetOpfire(UNIT* unit, int16_t mode, int16_t local)
         return 0;
     }
     if (NetworkGame() && local) {
-        if (command) command->SendNetCMD_Opfire(unit, 1);
-        if (netClient) return 0;
+        const int16_t sent = command ? command->SendNetCMD_Opfire(unit, 1) : 0;
+        if (!CarriesOutNow(sent)) return 0;
     }
 
     const uint32_t setting = (mode == 0) ? OPFIRE_MODE_ONCE : OPFIRE_MODE_CONTINUOUS;
@@ -103,8 +103,8 @@ int16_t ONGAME::ClearOpfire(UNIT* unit, int16_t local)
         return 0;
     }
     if (NetworkGame() && local) {
-        if (command) command->SendNetCMD_Opfire(unit, 0);
-        if (netClient) return 0;
+        const int16_t sent = command ? command->SendNetCMD_Opfire(unit, 0) : 0;
+        if (!CarriesOutNow(sent)) return 0;
     }
     action->GetOpfire()->Clear();
     if (unit->GetOwner()) unit->GetOwner()->RemoveOpfireUnit();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "aims.h"
+#include "command.h"
 #include "opplink.h"
 #include "fcf.h"
 #include "globdata.h"
@@ -178,6 +179,8 @@ int16_t ONGAME::UnitOnItsWay() const
     }
     return 0;
 }
+
+size_t ONGAME::OrdersHeld() const { return command ? command->HeldCount() : 0; }
 
 int16_t ONGAME::CheckPlayerLost(SK_PLAYER* player)
 {

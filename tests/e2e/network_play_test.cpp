@@ -12,13 +12,18 @@
 //
 // The demo network troops carry no aircraft: the host gets one bomber on both stations, made the
 // same way on each right after the mission was built, so that an air strike can be ordered.
+//
+// NETWORK_PLAY_CLIENT_TICK_MS (unset: 0) slows the joined player's game thread by that many
+// milliseconds a tick, to try the game with a station far slower than the other.
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -138,6 +143,12 @@ public:
     {
         ONGAME::Tick();
         GLOBALDATA_BASE* g = GlobalData;
+        static const long slowClient = [] {
+            const char* ms = std::getenv("NETWORK_PLAY_CLIENT_TICK_MS");
+            return ms ? std::strtol(ms, nullptr, 10) : 0L;
+        }();
+        if (slowClient > 0 && g->station && !g->station->IsServer())
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowClient));
         Seen s;
         s.mission = true;
         s.local = g->station ? g->station->GetLocalIndex() : -1;

@@ -19,6 +19,7 @@
 #include "netgamelink.h"
 #include "netkrnl.h"
 #include "netlink.h"
+#include "netplaymsg.h"
 #include "netstation.h"
 #include "progflow.h"
 #include "sknetapi.h"
@@ -407,6 +408,28 @@ TEST_F(Loopback, TheServerPassesNoClientsWordOn)
     EXPECT_EQ(honest->station->GetStatus(2), NETPLAYER_ACCEPTED);
     EXPECT_EQ(honest->station->GetGameInfo()->map, 0);
     EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+}
+
+// An order the server refused is told to the player whose order it was, and to no one else; the
+// server's own player is not sent anything.
+TEST_F(Loopback, ARefusedOrderIsToldToItsPlayerAlone)
+{
+    Node* first = LoggedIn("Gast", 1);
+    Node* second = LoggedIn("Zweiter", 2);
+    ASSERT_FALSE(HasFailure());
+    NETGAME_AttachLink();
+    data.station = server.station.get();
+    const std::vector<uint8_t> refused = Bytes(CreateNetCMD_Move(100003, 12));
+    ONGAME_GetNetLink()->OrderRefused(0, refused.data(), refused.size());
+    ONGAME_GetNetLink()->OrderRefused(1, refused.data(), refused.size());
+    // A record to all comes after the refusal: once both have it, the refusal has arrived too.
+    const std::vector<uint8_t> after = Bytes(CreateNetCMD_Move(100004, 13));
+    COMMAND command(nullptr, 1);
+    ASSERT_EQ(command.SendNetCMD(after.data(), after.size()), 0);
+    NETGAME_DetachLink();
+    ASSERT_TRUE(Until([&] { return first->api.Got(after) && second->api.Got(after); }));
+    EXPECT_EQ(std::count(first->api.clientTypes.begin(), first->api.clientTypes.end(), int16_t(NETMSG_GAMEDATA_REFUSED)), 1);
+    EXPECT_EQ(std::count(second->api.clientTypes.begin(), second->api.clientTypes.end(), int16_t(NETMSG_GAMEDATA_REFUSED)), 0);
 }
 
 // Only the players hear the game: a peer that logged on to the server's kernel and never joined

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "action.h"
 #include "command.h"
 #include "gamefeld.h"
 #include "globdata.h"
@@ -13,6 +14,8 @@
 #include "logsys.h"
 #include "netlink.h"
 #include "netstation.h"
+#include "ongameaccess.h"
+#include "ptime.h"
 #include "ongame.h"
 #include "ongametest.h"
 #include "skplayer.h"
@@ -146,6 +149,58 @@ TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyWhenNoUnitIsOnItsWay)
     EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message"));
     EXPECT_EQ(server.GetStatus(0), NETPLAYER_TROOPS);
     EXPECT_EQ(game_->CanUserAct(), 1);
+    GlobalData->station = nullptr;
+}
+
+// The orders the server holds until all is at rest belong to the turn they were given in: the
+// next turn starts only once they have run.
+TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyOnceTheOrdersHeldHaveRun)
+{
+    SK_NETAPI api;
+    NetServer server(&api);
+    AloneOnServer(server);
+    if (HasFatalFailure()) return;
+    // The mission was made for a single station: the screen's executor is made a network game's.
+    COMMAND* single = game_->GetCommand();
+    COMMAND network(game_, 1);
+    OngameTestAccess::command(game_) = &network;
+    OngameTestAccess::localPlayer(game_) = GlobalData->playerCtrl->GetPlayer(0);
+
+    UNIT* mover = nullptr;
+    UNIT* watcher = nullptr;
+    UNIT_LIST* units = GlobalData->playerCtrl->GetPlayer(0)->GetUnitList();
+    for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u)) {
+        if (!u->GetView() || u->GetView()->IsAir() || u->GetCell() < 0) continue;
+        if (!mover) mover = u;
+        else if (!watcher && u->GetAction()->GetWeapon()) watcher = u;
+    }
+    ASSERT_TRUE(mover && watcher);
+    MAPPOS_LIST* area = game_->FindMoveCells(mover, mover->GetAction()->GetMoveRange(), 1);
+    ASSERT_NE(nullptr, area);
+    int32_t goal = -1;
+    for (int32_t i = 0; i < area->GetSize() && goal < 0; ++i)
+        if (area->GetAt(i) != mover->GetCell()) goal = area->GetAt(i);
+    delete area;
+    ASSERT_GE(goal, 0);
+    ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 1));
+    ASSERT_EQ(1, game_->UnitOnItsWay());
+    ASSERT_EQ(0, game_->SetOpfire(watcher, 1, 1));   // held until the mover has arrived
+    ASSERT_EQ(1u, network.HeldCount());
+    testsupport::ClearGameLog();
+    game_->NextTurn(0);
+
+    bool startedWhileHeld = false;
+    for (int pass = 0; pass < 5000 && !testsupport::GameLogged(LOG_DEBUG, "Send YO! Message"); ++pass) {
+        const size_t heldBefore = network.HeldCount();
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        startedWhileHeld = startedWhileHeld || (heldBefore > 0 && testsupport::GameLogged(LOG_DEBUG, "Send YO! Message"));
+    }
+    EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "Send YO! Message"));
+    EXPECT_FALSE(startedWhileHeld);
+    EXPECT_EQ(0u, network.HeldCount());
+    EXPECT_EQ(goal, mover->GetCell());
+    OngameTestAccess::command(game_) = single;
     GlobalData->station = nullptr;
 }
 

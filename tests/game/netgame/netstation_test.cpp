@@ -480,6 +480,24 @@ protected:
     std::unique_ptr<NetClient> client;
 };
 
+// The server's word that it did not carry out one of this player's orders is written to the game
+// log with the unit and the goal; a short or unknown record is not read.
+TEST_F(ClientTest, AnOrderTheServerRefusedIsLoggedWithItsUnitAndGoal)
+{
+    api.CLI_UserLoggedIN(1);
+    NetCMD* move = CreateNetCMD_Move(100010, 300);
+    ASSERT_NE(move, nullptr);
+    const std::vector<uint8_t> record(move->bytes, move->bytes + move->size);
+    delete move;
+    GameLogLines warnings(LOG_WARNING);
+    Receive(Msg(NETMSG_GAMEDATA_REFUSED, record));
+    Receive(Msg(NETMSG_GAMEDATA_REFUSED, std::vector<uint8_t>(record.begin(), record.begin() + 8)));
+    Receive(Msg(NETMSG_GAMEDATA_REFUSED, {12, 0}));
+    ASSERT_EQ(warnings.Lines().size(), 1u);
+    EXPECT_EQ(warnings.Count("order of kind 0 of player 1 not carried out: unit 100010, goal 300."), 1);
+    EXPECT_TRUE(api.senders.empty());
+}
+
 TEST_F(ClientTest, LogonAndPlayerList)
 {
     api.CLI_UserLoggedIN(9);   // beyond the table

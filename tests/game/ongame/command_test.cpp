@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "action.h"
 #include "blmem.h"
+#include "gamefeld.h"
 #include "globdata.h"
 #include "item.h"
 #include "itemctrl.h"
@@ -648,6 +650,48 @@ TEST_F(CommandMissionTest, RefusedRecordsRunNothing)
     // The same opportunity-fire record from the unit's own player is carried out.
     EXPECT_EQ(0, Run(refused[std::size(refused) - 1], int16_t(own->GetOwner()->GetIndex())));
     EXPECT_EQ(static_cast<OBJ_BASE*>(own->GetView()), Selected());
+}
+
+// On a single station the computer opponent's orders run at once, whatever drives meanwhile: its
+// next step is planned from their outcome.
+TEST_F(CommandMissionTest, OnASingleStationOrdersRunWhileAUnitDrives)
+{
+    MAPPOS_LIST* area = game_->FindMoveCells(own, own->GetAction()->GetMoveRange(), 1);
+    ASSERT_NE(nullptr, area);
+    int32_t goal = -1;
+    for (int32_t i = 0; i < area->GetSize() && goal < 0; ++i)
+        if (area->GetAt(i) != own->GetCell()) goal = area->GetAt(i);
+    delete area;
+    ASSERT_GE(goal, 0);
+    ASSERT_EQ(1, game_->MoveUnit(own->GetView(), goal, 0));
+    ASSERT_EQ(1, game_->UnitOnItsWay());
+    EXPECT_EQ(0, Run(Wire(CreateNetCMD_Opfire(enemy->GetTag(), 0))));
+    EXPECT_EQ(0u, game_->GetCommand()->HeldCount());
+}
+
+// A mission that ends while records wait for rest takes them along: nothing of them is left.
+TEST_F(CommandMissionTest, AMissionEndingWhileRecordsAreHeldLeavesNothingBehind)
+{
+    EndMission();
+    const int blocks = ProgramBlocks();
+    StartMission();
+    ASSERT_TRUE(game_->IsInitialised());
+    UNIT* mover = testsupport::OngameTest::AnyGround(0);
+    ASSERT_NE(nullptr, mover);
+    MAPPOS_LIST* area = game_->FindMoveCells(mover, mover->GetAction()->GetMoveRange(), 1);
+    ASSERT_NE(nullptr, area);
+    int32_t goal = -1;
+    for (int32_t i = 0; i < area->GetSize() && goal < 0; ++i)
+        if (area->GetAt(i) != mover->GetCell()) goal = area->GetAt(i);
+    delete area;
+    ASSERT_GE(goal, 0);
+    ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 0));
+    EXPECT_EQ(NETCMD_HELD, Run(Bytes{NETCMD_STARTTURN, 0}));
+    EXPECT_EQ(NETCMD_HELD, Run(Wire(CreateNetCMD_Move(mover->GetTag(), uint32_t(mover->GetCell())))));
+    EXPECT_EQ(2u, game_->GetCommand()->HeldCount());
+    EndMission();
+    EXPECT_EQ(blocks, ProgramBlocks());
+    StartMission();
 }
 
 TEST_F(CommandMissionTest, TurnRecordsNeedNoPayload)

@@ -373,7 +373,7 @@ TEST_F(OngameLoopTest, TheTickCarriesOutAHeldStartOfTurnOnceTheUnitHasArrived)
 
     uint8_t start[NETCMD_SIZE_BARE];
     le::PutU16(start, NETCMD_STARTTURN);
-    EXPECT_EQ(0, command->ExecuteNetCMD(start, sizeof start, -1));
+    EXPECT_EQ(NETCMD_HELD, command->ExecuteNetCMD(start, sizeof start, -1));
     EXPECT_EQ(1u, command->HeldCount());
     int passesOnItsWay = 0;
     bool arrivedBefore = false;   // the unit was at rest when the pass that started the turn began

@@ -372,10 +372,10 @@ TEST_F(OpfireTest, AStartOfTurnWaitsUntilNoUnitIsOnItsWayAndTheRecordsAfterItWai
     NetCMD start;
     start.size = NETCMD_SIZE_BARE;
     le::PutU16(start.bytes, NETCMD_STARTTURN);
-    EXPECT_EQ(0, command.ExecuteNetCMD(start.bytes, start.size, -1));
+    EXPECT_EQ(NETCMD_HELD, command.ExecuteNetCMD(start.bytes, start.size, -1));
     NetCMD* move = CreateNetCMD_Move(402, uint32_t(field.CellIndex(11, 10)));
     ASSERT_NE(nullptr, move);
-    EXPECT_EQ(0, command.ExecuteNetCMD(move->bytes, move->size, -1));
+    EXPECT_EQ(NETCMD_HELD, command.ExecuteNetCMD(move->bytes, move->size, -1));
     delete move;
     command.RunHeld();
     EXPECT_EQ(0, link.starts);

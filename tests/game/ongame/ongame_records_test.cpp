@@ -165,7 +165,9 @@ TEST_F(RecordTest, AnAircraftAlreadyFlyingAStrikeIsRefusedAnother)
     EXPECT_EQ(uses, aircraft->GetAction()->GetUses(ACTION_KIND_MOVE));
 }
 
-TEST_F(RecordTest, AMoveRecordForAUnitStillMovingIsRefused)
+// The unit's second order waits until it has arrived (and is checked then): its path is not
+// taken from it on the way.
+TEST_F(RecordTest, AMoveRecordForAUnitStillMovingWaitsForItToArrive)
 {
     UNIT* unit = Unit(1, kClient, 5, 5, 11);
     ASSERT_NE(nullptr, unit);
@@ -173,7 +175,8 @@ TEST_F(RecordTest, AMoveRecordForAUnitStillMovingIsRefused)
     ASSERT_EQ(0, Receive(CreateNetCMD_Move(11, uint32_t(field.CellIndex(7, 5)))));
     ASSERT_NE(GROUND_IDLE, view->GetState());
     const PATH_REQUEST* path = view->GetPathRequest();
-    EXPECT_EQ(-1, Receive(CreateNetCMD_Move(11, uint32_t(field.CellIndex(5, 7)))));
+    EXPECT_EQ(NETCMD_HELD, Receive(CreateNetCMD_Move(11, uint32_t(field.CellIndex(5, 7)))));
+    EXPECT_EQ(1u, command->HeldCount());
     EXPECT_EQ(path, view->GetPathRequest());
     EXPECT_EQ(1, unit->GetAction()->GetUses(ACTION_KIND_MOVE));
 }
