@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -613,7 +614,9 @@ TEST_F(TurnMissionTest, InTheComputersTurnThePanelShowsNoUnitThePlayerCannotSee)
         game_->HandleMenuAction();
         game_->Draw();
         UNIT* selected = UnitOfView(game_->GetSelect()->GetSelectedObject());
-        if (selected) ASSERT_TRUE(selected->GetOwner() == local || selected->TestFlag8Or10()) << "pass " << pass;
+        if (selected) {
+            ASSERT_TRUE(selected->GetOwner() == local || selected->TestFlag8Or10()) << "pass " << pass;
+        }
         UNIT_LIST* units = opponent->GetUnitList();
         for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u)) {
             if (!u->GetView()) continue;
@@ -734,8 +737,12 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         // Behind the requester the panel shows the player's own unit (none when the player has
         // no ground unit left).
         UNIT* shown = UnitOfView(game_->GetSelect()->GetSelectedObject());
-        if (won) ASSERT_NE(nullptr, shown);
-        if (shown) EXPECT_EQ(local, shown->GetOwner());
+        if (won) {
+            ASSERT_NE(nullptr, shown);
+        }
+        if (shown) {
+            EXPECT_EQ(local, shown->GetOwner());
+        }
         game_->Draw();
         GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
         const std::vector<uint16_t> behind = PanelPixels(*screen);
@@ -772,45 +779,67 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
 }
 
 // A requester that takes the place of the open game menu (the turn comes back, the mission is
-// decided) is drawn over the map as a requester opened over the map alone: nothing of the larger
-// menu stays on screen around it.
+// decided; or the player chose Save or Load in the menu and the file requester opens) is drawn
+// over the map as the same requester opened over the map alone: nothing of the larger menu stays
+// on screen around it.
 TEST_F(TurnMissionTest, ARequesterInThePlaceOfTheGameMenuLeavesNothingOfTheMenuAround)
 {
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
     GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
     auto info = [&] {
-        return game_->OpenModal(CreateInfoRequester(ONGAME_Picture(game_->GetPictureLib(), 5), game_->GetButtonLib(), 0x70));
+        ASSERT_EQ(1, game_->OpenModal(CreateInfoRequester(ONGAME_Picture(game_->GetPictureLib(), 5),
+                                                          game_->GetButtonLib(), 0x70)));
+    };
+    auto chosen = [&](uint16_t command) {
+        return [this, global, command] {
+            global->SetFlowCommand(command);   // as the menu's button sets it
+            game_->HandleMenuAction();
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } rows[] = {
+        {"an info requester", info},
+        {"Save chosen in the menu", chosen(FLOW_SAVEGAME)},
+        {"Load chosen in the menu", chosen(FLOW_LOADGAME)},
     };
     auto frame = [&] {
         game_->Draw();
         return testsupport::SurfacePixels(*screen);
     };
-    global->redraw.SetFlags(REDRAW_ALL);
-    frame();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        global->CloseRequester(game_);
+        global->redraw.SetFlags(REDRAW_ALL);
+        frame();
 
-    global->SetFlowCommand(FLOW_GAMEMENU);
-    game_->HandleMenuAction();
-    ASSERT_TRUE(global->IsRequesterOpen());
-    const std::vector<uint16_t> menu = frame();
-    ASSERT_EQ(1, info());
-    const std::vector<uint16_t> swapped = frame();
+        global->SetFlowCommand(FLOW_GAMEMENU);
+        game_->HandleMenuAction();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        const std::vector<uint16_t> menu = frame();
+        row.open();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        const std::vector<uint16_t> swapped = frame();
 
-    global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
-    game_->HandleMenuAction();
-    ASSERT_FALSE(global->IsRequesterOpen());
-    frame();
-    ASSERT_EQ(1, info());
-    const std::vector<uint16_t> alone = frame();
+        global->CloseRequester(game_);
+        global->redraw.SetFlags(REDRAW_ALL);
+        frame();
+        row.open();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        const std::vector<uint16_t> alone = frame();
 
-    ASSERT_EQ(alone.size(), swapped.size());
-    int differing = 0, fromMenu = 0;
-    for (size_t i = 0; i < alone.size(); ++i) {
-        differing += swapped[i] != alone[i];
-        fromMenu += swapped[i] != alone[i] && swapped[i] == menu[i];
+        ASSERT_EQ(alone.size(), swapped.size());
+        int differing = 0, fromMenu = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            differing += swapped[i] != alone[i];
+            fromMenu += swapped[i] != alone[i] && swapped[i] == menu[i];
+        }
+        ASSERT_NE(menu, alone) << "the game menu showed";
+        EXPECT_EQ(0, differing) << fromMenu << " of them as the game menu showed them";
     }
-    ASSERT_NE(menu, alone) << "the game menu showed";
-    EXPECT_EQ(0, differing) << fromMenu << " of them as the game menu showed them";
+    global->CloseRequester(game_);
 }
 
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)
