@@ -705,15 +705,11 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         break;
     }
 
-    // On a single station the player watches the computer's orders one by one.
+    // On a single station the player watches the computer's orders one by one: the view follows
+    // each order's unit, and the panel shows it only when the player sees it.
     if (shown != nullptr && GlobalData != nullptr && GlobalData->netGame == 0) {
         shown = GlobalData->FindUnit(shownTag);
-        if (shown != nullptr) {
-            m_ongame->CenterViewOnUnit(shown);
-            if (shown->GetKind() == GAME_OBJ::KIND_UNIT && m_ongame->GetSelect() != nullptr &&
-                shown->GetView() != nullptr)
-                m_ongame->GetSelect()->Select(shown->GetView());
-        }
+        if (shown != nullptr) m_ongame->ShowUnit(shown);
     }
     return 0;
 }

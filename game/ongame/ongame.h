@@ -277,6 +277,9 @@ public:
     void CenterViewOn(int32_t mapX, int32_t mapY);
     void CenterViewOnUnit(GAME_OBJ* object);
     void SelectFirstUnit(SK_PLAYER* player);
+    // Centres the view on the unit; it becomes the selection only when the player sees it,
+    // otherwise nothing is selected.
+    void ShowUnit(UNIT* unit);
     void UpdateVisibility(SK_PLAYER* player);
     void SetUnitsSeen(SK_PLAYER* player, int16_t on);
     void SetItemsSeen(int16_t on);
@@ -324,6 +327,8 @@ private:
     // is and the local player is the current player again. What follows the mission (the won
     // mission's store, the campaign map, its saves) is the player's whatever turn it ended in.
     void EndPlay();
+    // A won or lost mission's panel shows one of the player's own units, or none.
+    void ShowOwnUnitAtTheEnd();
 
     // ---- orders from other stations (ongame_check.cpp)
     uint8_t readyPlayers = 0;   // bit n: player n has reported ready

@@ -15,6 +15,7 @@
 #include "logsys.h"
 #include "netlink.h"
 #include "objctrl.h"
+#include "select.h"
 #include "skplayer.h"
 #include "story.h"
 #include "szenario.h"
@@ -210,6 +211,7 @@ void ONGAME::GameLost(SK_PLAYER* player)
     std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(player->GetIndex()) + 1);
     result = ONGAME_RESULT_LOST;
     EndPlay();
+    ShowOwnUnitAtTheEnd();
     if (OpenModal(CreateInfoRequesterText(InfoPicture(this), buttonLib, text))) {
         GlobalData->redraw.SetFlags(0x128);
     } else {
@@ -245,6 +247,7 @@ void ONGAME::GameWon(SK_PLAYER* player)
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
     result = ONGAME_RESULT_WON;
     EndPlay();
+    ShowOwnUnitAtTheEnd();
     if (OpenModal(CreateInfoRequester(InfoPicture(this), buttonLib, kTextWon))) {
         GlobalData->redraw.SetFlags(0x128);
     } else {
@@ -261,6 +264,24 @@ void ONGAME::EndPlay()
     // The players are gone when the battlefield objects were freed before the screen.
     if (!GlobalData || !GlobalData->playerCtrl || !localPlayer) return;
     GlobalData->currentPlayer = localPlayer;
+}
+
+void ONGAME::ShowOwnUnitAtTheEnd()
+{
+    if (!select || !localPlayer) return;
+    // Not the opponent's unit that its last order selected; the view stays where the mission
+    // was decided.
+    UNIT* selected = UnitOfView(select->GetSelectedObject());
+    if (!selected || selected->GetOwner() != localPlayer) {
+        OBJ_BASE* own = nullptr;
+        if (UNIT_LIST* units = localPlayer->GetUnitList())
+            for (UNIT* unit = units->FirstUnit(); unit && !own; unit = units->NextUnit(unit))
+                if (unit->GetView() && !unit->GetView()->IsAir()) own = unit->GetView();
+        select->Select(own);
+    }
+    // Drawn now: the requester that follows holds back every other redraw until it is closed,
+    // and closing it ends the mission.
+    select->DrawPanel();
 }
 
 int16_t ONGAME::TriggerMissionEvent(MISSION_EVENT* event, int16_t side)

@@ -58,7 +58,8 @@ constexpr int32_t kRangePicture = 3;
 constexpr int32_t kRangeFramesBase = 50;
 constexpr int32_t kRangeFramesPerCell = 5;
 
-constexpr uint32_t kRedrawSeen = REDRAW_VIEW | REDRAW_VODS;
+// The unit panel too: a selected unit that comes into or goes out of sight is shown or hidden.
+constexpr uint32_t kRedrawSeen = REDRAW_VIEW | REDRAW_VODS | REDRAW_SELECTION;
 constexpr uint32_t kRedrawCentred = REDRAW_TILES | REDRAW_VIEW | REDRAW_VODS;
 constexpr uint32_t kToggleWaitMs = 250;
 
@@ -154,10 +155,19 @@ void ONGAME::SelectFirstUnit(SK_PLAYER* player)
     for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit)) {
         GROUND_OBJECT* unitView = unit->GetView();
         if (!unitView || unitView->IsAir()) continue;
-        CenterViewOnUnit(unit);
-        if (select) select->Select(unitView);
+        ShowUnit(unit);
         return;
     }
+}
+
+void ONGAME::ShowUnit(UNIT* unit)
+{
+    if (!unit) return;
+    // A unit the player does not see stands on the map as a grey box: the view may go there, but
+    // the panel would give away its type, crew, fuel and ammunition.
+    CenterViewOnUnit(unit);
+    const bool seen = unit->TestFlag8Or10() || (localPlayer && unit->GetOwner() == localPlayer);
+    if (select) select->Select(seen ? unit->GetView() : nullptr);
 }
 
 void ONGAME::UpdateVisibility(SK_PLAYER* player)

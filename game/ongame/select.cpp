@@ -21,6 +21,17 @@
 
 namespace {
 
+// The selection panel's pictures of the picture library and their places.
+constexpr int32_t kSidePanelPicture = 0;
+constexpr int32_t kEmptyPanelPicture = 3;
+constexpr int32_t kInfoPanelX = 495;
+constexpr int32_t kInfoPanelY = 165;
+// The unit's weapon panel (UNIT::DrawWeaponPanel) over the minimap's place.
+constexpr int16_t kWeaponPanelX = 494;
+constexpr int16_t kWeaponPanelY = 0;
+constexpr uint16_t kWeaponPanelWidth = 140;
+constexpr uint16_t kWeaponPanelHeight = 161;
+
 ONGAME* Game() { return GlobalData ? GlobalData->ongame : nullptr; }
 OBJ_CTRL* Ctrl() { return GlobalData ? GlobalData->objCtrl : nullptr; }
 
@@ -189,12 +200,23 @@ void SELECT_BASE::DrawPanel()
 {
     ONGAME* game = Game();
     if (!game) return;
-    if (!m_selected) {
-        UNIT_DrawPicture(m_target, UNIT_LibraryPicture(game->GetPictureLib(), 3), 495, 165);
+    UNIT* unit = UnitOfView(m_selected);
+    // A selected unit the player does not see (a grey box on the map) shows as no selection: the
+    // panel must not keep what it showed of the unit while it was in sight.
+    if (!m_selected || (unit && !unit->TestFlag8Or10())) {
+        UNIT_DrawPicture(m_target, UNIT_LibraryPicture(game->GetPictureLib(), kEmptyPanelPicture), kInfoPanelX,
+                         kInfoPanelY);
+        // The weapon panel stands in the minimap's place while the minimap is off: the side
+        // panel is drawn there again.
+        GFXOBJ16_SURFACE* side = UNIT_LibraryPicture(game->GetPictureLib(), kSidePanelPicture);
+        if ((!game->GetMinimap() || !game->GetMinimap()->IsShown()) && side && m_target && m_target->GetSurface()) {
+            const RECTANGLE clip(0, 0, m_target->width, m_target->height);
+            side->BlitPart(int16_t(kWeaponPanelX - side->x), int16_t(kWeaponPanelY - side->y), kWeaponPanelWidth,
+                           kWeaponPanelHeight, kWeaponPanelX, kWeaponPanelY, &clip, m_target->GetSurface(), 0);
+        }
         return;
     }
-    UNIT* unit = UnitOfView(m_selected);
-    if (!unit || !unit->TestFlag8Or10()) return;
+    if (!unit) return;
     if (!game->GetMinimap() || !game->GetMinimap()->IsShown())
         unit->DrawWeaponPanel(GlobalData ? GlobalData->itemLib : nullptr, game->GetButtonLib(), m_panelItem);
     unit->DrawInfoPanel(game->GetPictureLib(), game->GetButtonLib());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -75,7 +76,10 @@ TEST_F(DemoSzemapTest, LibrariesHoldWhatTheCampaignMapDraws)
 }
 
 // The reserve's label stands whole on the side panel: below the reserve's scroll buttons, above
-// the screen's frame.
+// the screen's frame; and it reads "Reserve": seven letters apart from each other, the three e
+// alike, the capital taller than the small letters, the r a stem with an arm at the top only (an n
+// has a second stem down to the line), the v open at the top and closing to a point at the bottom
+// (an n stands on two feet).
 TEST_F(DemoSzemapTest, TheReserveLabelStandsWholeBetweenItsButtonsAndTheFrame)
 {
     FCFLIB_GFXOBJ pictures;
@@ -110,6 +114,76 @@ TEST_F(DemoSzemapTest, TheReserveLabelStandsWholeBetweenItsButtonsAndTheFrame)
     ASSERT_GT(count, 20) << "the label is there";
     EXPECT_GE(last - first + 1, 6) << "whole letters";
     EXPECT_LT(last, frame) << "the label's rows end above the frame";
+
+    // The label's ink, row by row, and its letters: the runs of columns with ink.
+    std::vector<std::string> ink;
+    for (int y = first; y <= last; ++y) {
+        std::string row;
+        for (int x = left; x < right; ++x) {
+            const uint16_t c = testsupport::PixelAt(*side, x, y);
+            row += (c == panel || c == frameColour) ? '.' : '#';
+        }
+        ink.push_back(row);
+    }
+    std::string picture;
+    for (const std::string& row : ink) picture += row + "\n";
+    SCOPED_TRACE("the label:\n" + picture);
+    auto inkIn = [&](size_t x) {
+        for (const std::string& row : ink)
+            if (row[x] == '#') return true;
+        return false;
+    };
+    std::vector<std::vector<std::string>> letters;   // each letter's rows, all of the label's rows
+    for (size_t x = 0; x < ink[0].size();) {
+        if (!inkIn(x)) {
+            ++x;
+            continue;
+        }
+        size_t end = x;
+        while (end < ink[0].size() && inkIn(end)) ++end;
+        std::vector<std::string> letter;
+        for (const std::string& row : ink) letter.push_back(row.substr(x, end - x));
+        letters.push_back(letter);
+        x = end;
+    }
+    ASSERT_EQ(7u, letters.size()) << "seven letters, each apart";
+    const auto& R = letters[0];
+    const auto& e = letters[1];
+    const auto& r = letters[4];
+    const auto& v = letters[5];
+    EXPECT_EQ(e, letters[3]);
+    EXPECT_EQ(e, letters[6]);
+    EXPECT_NE(e, letters[2]) << "the s is no e";
+    auto rowHasInk = [](const std::string& row) { return row.find('#') != std::string::npos; };
+    int small = 0, bottom = int(e.size()) - 1;   // the small letters' first and last row
+    while (small < bottom && !rowHasInk(e[size_t(small)])) ++small;
+    while (bottom > small && !rowHasInk(e[size_t(bottom)])) --bottom;
+    ASSERT_GE(bottom - small + 1, 5) << "small letters of at least five rows";
+    EXPECT_TRUE(rowHasInk(R[0]) && small > 0) << "the capital is taller than the small letters";
+
+    // The r: a stem through all the small letters' rows; right of it ink only in the upper half.
+    size_t stem = 0;
+    auto fullColumn = [&](size_t x) {
+        for (int y = small; y <= bottom; ++y)
+            if (r[size_t(y)][x] != '#') return false;
+        return true;
+    };
+    while (stem < r[0].size() && !fullColumn(stem)) ++stem;
+    ASSERT_LT(stem, r[0].size()) << "the r has a stem";
+    bool arm = false, lower = false;
+    for (int y = small; y <= bottom; ++y)
+        for (size_t x = stem + 1; x < r[0].size(); ++x) {
+            if (r[size_t(y)][x] != '#') continue;
+            (y <= (small + bottom) / 2 ? arm : lower) = true;
+        }
+    EXPECT_TRUE(arm) << "the r has its arm";
+    EXPECT_FALSE(lower) << "the r has no second stem";
+
+    // The v: ink at both sides of its top row with a gap between, its bottom row a point.
+    const std::string& vTop = v[size_t(small)];
+    const std::string& vBottom = v[size_t(bottom)];
+    EXPECT_TRUE(vTop.front() == '#' && vTop.back() == '#' && vTop.find('.') != std::string::npos) << "open at the top";
+    EXPECT_TRUE(vBottom.front() == '.' && vBottom.back() == '.' && rowHasInk(vBottom)) << "a point at the bottom";
 }
 
 TEST_F(DemoSzemapTest, TheSecondCampaignFollowsTheFirstAndEndsTheGame)

@@ -58,14 +58,15 @@ const CLICKIT_RECORD* FindButton(int32_t index, int* look)
     return nullptr;
 }
 
-int16_t Text(GFXOBJ16_MEMORY* p, const char* utf8, int x, int y, bool centre, int height, uint16_t colour)
+int16_t Text(GFXOBJ16_MEMORY* p, const char* utf8, int x, int y, bool centre, int height, uint16_t colour,
+             int32_t weight = plat::FW_BOLD)
 {
     std::string text;
     if (!DEMO_Utf8ToCp1252(utf8, &text)) return -1;
     // A 0x00BBGGRR colour of the 565 pixel.
     const plat::ColorRef ref = (((colour >> 11) & 31u) << 3) | ((((colour >> 5) & 63u) << 2) << 8) |
                                (((colour & 31u) << 3) << 16);
-    return DEMO_DrawText(p, text.c_str(), x, y, centre, "Arial", height, plat::FW_BOLD, ref);
+    return DEMO_DrawText(p, text.c_str(), x, y, centre, "Arial", height, weight, ref);
 }
 
 int16_t DrawPanelButton(GFXOBJ16_MEMORY* p, const CLICKIT_RECORD& r, int look)
@@ -92,8 +93,9 @@ int16_t DrawSidePanel(GFXOBJ16_MEMORY* p)
     Fill(p, 502, 345, 132, 88, kSteelDark);           // the reserve
     Fill(p, 20, 437, 350, 40, kSteelDark);            // the mission group
     if (Text(p, "Feldzugskarte", 565, 322, true, 12, kText) != 0) return -1;
-    // Under the reserve's scroll buttons (their bottom is row 466), above the frame (row 477 on).
-    return Text(p, "Reserve", 566, 467, true, 10, kText) == 0 ? 0 : -1;
+    // Under the reserve's scroll buttons (their bottom is row 466), above the frame (row 477 on):
+    // the letters' ink takes rows 468 to 475. Smaller or bold, the r and the v run together.
+    return Text(p, "Reserve", 566, 466, true, 13, kText, plat::FW_NORMAL) == 0 ? 0 : -1;
 }
 
 int16_t DrawInfoPanel(GFXOBJ16_MEMORY* p, bool open)

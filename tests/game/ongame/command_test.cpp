@@ -586,29 +586,55 @@ protected:
     UNIT* enemy = nullptr;
 };
 
+// On a single station the view goes to the unit of each order; the unit goes into the panel only
+// when the player sees it (the player's own, or the opponent's in sight), else nothing is selected.
 TEST_F(CommandMissionTest, OnASingleStationEachOrderShowsTheUnitItConcerns)
 {
     const HIT_RECORD noHit = {};
     const uint32_t a = own->GetTag();
     const uint32_t b = enemy->GetTag();
-    const uint32_t cell = uint32_t(own->GetCell());
     struct Row {
         Bytes record;
         UNIT* shown;
     };
     const Row rows[] = {
-        {Wire(CreateNetCMD_Move(a, cell)), own},
+        {Wire(CreateNetCMD_Move(a, uint32_t(own->GetCell()))), own},
         {Wire(CreateNetCMD_Opfire(a, 1)), own},
         {Wire(CreateNetCMD_Opfire(a, 0)), own},
         {Wire(CreateNetCMD_Fire(a, b, 0, &noHit)), own},
         {Wire(CreateNetCMD_Fire(a, b, 1, &noHit)), enemy},   // an air strike shows its target
+        {Wire(CreateNetCMD_Move(b, uint32_t(enemy->GetCell()))), enemy},
+        {Wire(CreateNetCMD_Fire(b, a, 0, &noHit)), enemy},
+        {Wire(CreateNetCMD_Fire(b, a, 1, &noHit)), own},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(ToHex(row.record));
-        game_->GetSelect()->Select(nullptr);
-        EXPECT_EQ(0, Run(row.record));
-        EXPECT_EQ(static_cast<OBJ_BASE*>(row.shown->GetView()), Selected());
+    MAP* map = game_->GetMap();
+    ASSERT_NE(nullptr, map);
+    auto view = [&] {
+        return std::vector<int>{map->GetTileScrollX(), map->GetTileScrollY(), map->GetFineX(), map->GetFineY()};
+    };
+    int unseenRows = 0;
+    for (const bool inSight : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << (inSight ? "in sight " : "out of sight ") << ToHex(row.record));
+            if (inSight) enemy->SetFlag10();
+            else enemy->ClearFlag10();
+            game_->GetSelect()->Select(nullptr);
+            game_->CenterViewOn(2047, 2047);
+            EXPECT_EQ(0, Run(row.record));
+            const std::vector<int> after = view();
+            game_->CenterViewOnUnit(row.shown);
+            EXPECT_EQ(view(), after) << "the view is centred on the unit";
+            // (The opponent's shots may leave the player's unit without crew: then it is no
+            // longer the player's.)
+            if (row.shown->GetOwner() == game_->GetLocalPlayer() || row.shown->TestFlag8Or10()) {
+                EXPECT_EQ(static_cast<OBJ_BASE*>(row.shown->GetView()), Selected());
+            } else {
+                ++unseenRows;
+                EXPECT_EQ(nullptr, Selected()) << "a unit out of sight is not shown in the panel";
+            }
+        }
     }
+    EXPECT_GE(unseenRows, 3) << "the opponent's orders out of sight";
 }
 
 TEST_F(CommandMissionTest, OrdersAreNotShownInANetworkGameNorTheComputersOpportunityFire)

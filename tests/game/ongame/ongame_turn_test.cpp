@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "testsupport.h"
 #include "unit.h"
 #include "unitlist.h"
+#include "unitview.h"
 #include "ongameaccess.h"
 
 namespace {
@@ -575,6 +578,103 @@ TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelected
 }
 
 
+// The panel's two places on the screen: the unit's weapon panel (in the minimap's place) and its
+// information panel.
+std::vector<uint16_t> PanelPixels(GFXOBJ16_SURFACE& screen)
+{
+    static const int kPlaces[2][4] = {{494, 0, 140, 161}, {495, 165, 138, 151}};
+    std::vector<uint16_t> out;
+    EXPECT_TRUE(screen.BeginDraw());
+    for (const auto& r : kPlaces)
+        for (int y = r[1]; y < r[1] + r[3]; ++y)
+            for (int x = r[0]; x < r[0] + r[2]; ++x) out.push_back(screen.ReadPixel(int16_t(x), int16_t(y)));
+    screen.EndDraw();
+    return out;
+}
+
+// The player watches the computer's turn: the view follows the opponent's orders, but the panel
+// shows only what the player sees. On every frame the panel shows the selected unit as it is now
+// (not what it showed of a unit that has gone out of sight since), and the selection is the
+// player's own unit, an opponent's unit in sight, or none.
+TEST_F(TurnMissionTest, InTheComputersTurnThePanelShowsNoUnitThePlayerCannotSee)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->GetLocalPlayer();
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    global->redraw.SetFlags(REDRAW_ALL);
+    game_->Draw();
+    ASSERT_NO_FATAL_FAILURE(HandTheTurnToTheComputer());
+    SK_PLAYER* opponent = global->currentPlayer;
+    std::map<UNIT*, std::pair<int32_t, int32_t>> places;
+    int movedOutOfSight = 0, checked = 0;
+    for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+        game_->HandleMenuAction();
+        game_->Draw();
+        UNIT* selected = UnitOfView(game_->GetSelect()->GetSelectedObject());
+        if (selected) {
+            ASSERT_TRUE(selected->GetOwner() == local || selected->TestFlag8Or10()) << "pass " << pass;
+        }
+        UNIT_LIST* units = opponent->GetUnitList();
+        for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u)) {
+            if (!u->GetView()) continue;
+            const std::pair<int32_t, int32_t> at{u->GetView()->GetX(), u->GetView()->GetY()};
+            if (places.count(u) && places[u] != at && !u->TestFlag8Or10()) ++movedOutOfSight;
+            places[u] = at;
+        }
+        if (global->IsRequesterOpen() || pass % 4 != 0) continue;
+        // What the panel shows against the panel drawn afresh.
+        const std::vector<uint16_t> shown = PanelPixels(*screen);
+        game_->GetSelect()->DrawPanel();
+        ASSERT_EQ(PanelPixels(*screen), shown) << "the panel is out of date on pass " << pass;
+        ++checked;
+    }
+    ASSERT_EQ(local, global->currentPlayer);
+    EXPECT_GT(movedOutOfSight, 0) << "the opponent acted out of the player's sight";
+    EXPECT_GT(checked, 10);
+}
+
+// A selected unit of the opponent that goes out of sight leaves the panel empty at once; when it
+// comes back into sight the panel shows it again.
+TEST_F(TurnMissionTest, ASelectedUnitGoingOutOfSightLeavesThePanel)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    GLOBALDATA_BASE* global = GlobalData;
+    SK_PLAYER* local = game_->GetLocalPlayer();
+    SK_PLAYER* opponent = global->playerCtrl->GetPlayer(1);
+    GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+    SELECT_BASE* select = game_->GetSelect();
+    global->redraw.SetFlags(REDRAW_ALL);
+    game_->Draw();
+    select->Select(nullptr);
+    game_->Draw();
+    const std::vector<uint16_t> empty = PanelPixels(*screen);
+
+    // An opponent's unit the player's units do not see, shown as if a scout had it in sight.
+    game_->UpdateVisibility(local);
+    UNIT* far = nullptr;
+    for (UNIT* u = opponent->GetUnitList()->FirstUnit(); u && !far; u = opponent->GetUnitList()->NextUnit(u))
+        if (u->GetView() && !u->GetView()->IsAir() && !u->TestFlag8Or10()) far = u;
+    ASSERT_NE(nullptr, far);
+    game_->SetUnitsSeen(opponent, 1);
+    select->Select(far->GetView());
+    game_->Draw();
+    const std::vector<uint16_t> unit = PanelPixels(*screen);
+    ASSERT_NE(empty, unit) << "the panel shows the unit in sight";
+
+    game_->UpdateVisibility(local);   // the scout's sight is gone
+    ASSERT_EQ(0, far->TestFlag8Or10());
+    game_->Draw();
+    EXPECT_EQ(empty, PanelPixels(*screen)) << "the panel still shows the unit out of sight";
+
+    game_->SetUnitsSeen(opponent, 1);
+    game_->Draw();
+    EXPECT_EQ(unit, PanelPixels(*screen));
+    select->Select(nullptr);
+}
+
 // Mission 1 lost in the computer's turn as its aims decide it (both of the player's ground
 // vehicles gone), or won in it (the enemy's command bunker destroyed, as the player's opportunity
 // fire destroys it). From then on the mission only waits for its requester: the computer's turn
@@ -612,6 +712,15 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         for (int i = 0; i < 50; ++i) pass();
         ASSERT_EQ(opponent, global->currentPlayer);
         ASSERT_EQ(1, game_->IsComputerTurn());
+        // The opponent's last order showed one of its units in sight in the panel.
+        UNIT* watched = opponent->GetUnitList()->FirstUnit();
+        while (watched && (!watched->GetView() || watched->GetView()->IsAir()))
+            watched = opponent->GetUnitList()->NextUnit(watched);
+        ASSERT_NE(nullptr, watched);
+        watched->SetFlag10();
+        game_->GetSelect()->Select(watched->GetView());
+        global->redraw.SetFlags(REDRAW_ALL);
+        game_->Draw();
         for (const uint32_t tag : won ? std::vector<uint32_t>{1004} : std::vector<uint32_t>{101, 102}) {
             // As a shot that destroys it: the aims hear of it, the unit goes.
             UNIT* unit = testsupport::AnyUnit(tag);
@@ -625,6 +734,20 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
         ASSERT_TRUE(global->IsRequesterOpen());
         EXPECT_EQ(local, global->currentPlayer);
         EXPECT_EQ(0, game_->IsComputerTurn());
+        // Behind the requester the panel shows the player's own unit (none when the player has
+        // no ground unit left).
+        UNIT* shown = UnitOfView(game_->GetSelect()->GetSelectedObject());
+        if (won) {
+            ASSERT_NE(nullptr, shown);
+        }
+        if (shown) {
+            EXPECT_EQ(local, shown->GetOwner());
+        }
+        game_->Draw();
+        GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+        const std::vector<uint16_t> behind = PanelPixels(*screen);
+        game_->GetSelect()->DrawPanel();
+        EXPECT_EQ(PanelPixels(*screen), behind) << "the panel behind the requester is out of date";
 
         const int16_t turns = global->playerCtrl->GetCurrentIndex();
         testsupport::ClearGameLog();
@@ -656,45 +779,67 @@ TEST_F(TurnMissionTest, OnceTheMissionIsDecidedInTheComputersTurnNoTurnStartsAnd
 }
 
 // A requester that takes the place of the open game menu (the turn comes back, the mission is
-// decided) is drawn over the map as a requester opened over the map alone: nothing of the larger
-// menu stays on screen around it.
+// decided; or the player chose Save or Load in the menu and the file requester opens) is drawn
+// over the map as the same requester opened over the map alone: nothing of the larger menu stays
+// on screen around it.
 TEST_F(TurnMissionTest, ARequesterInThePlaceOfTheGameMenuLeavesNothingOfTheMenuAround)
 {
     ASSERT_TRUE(game_->IsInitialised());
     GLOBALDATA_BASE* global = GlobalData;
     GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
     auto info = [&] {
-        return game_->OpenModal(CreateInfoRequester(ONGAME_Picture(game_->GetPictureLib(), 5), game_->GetButtonLib(), 0x70));
+        ASSERT_EQ(1, game_->OpenModal(CreateInfoRequester(ONGAME_Picture(game_->GetPictureLib(), 5),
+                                                          game_->GetButtonLib(), 0x70)));
+    };
+    auto chosen = [&](uint16_t command) {
+        return [this, global, command] {
+            global->SetFlowCommand(command);   // as the menu's button sets it
+            game_->HandleMenuAction();
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } rows[] = {
+        {"an info requester", info},
+        {"Save chosen in the menu", chosen(FLOW_SAVEGAME)},
+        {"Load chosen in the menu", chosen(FLOW_LOADGAME)},
     };
     auto frame = [&] {
         game_->Draw();
         return testsupport::SurfacePixels(*screen);
     };
-    global->redraw.SetFlags(REDRAW_ALL);
-    frame();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        global->CloseRequester(game_);
+        global->redraw.SetFlags(REDRAW_ALL);
+        frame();
 
-    global->SetFlowCommand(FLOW_GAMEMENU);
-    game_->HandleMenuAction();
-    ASSERT_TRUE(global->IsRequesterOpen());
-    const std::vector<uint16_t> menu = frame();
-    ASSERT_EQ(1, info());
-    const std::vector<uint16_t> swapped = frame();
+        global->SetFlowCommand(FLOW_GAMEMENU);
+        game_->HandleMenuAction();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        const std::vector<uint16_t> menu = frame();
+        row.open();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        const std::vector<uint16_t> swapped = frame();
 
-    global->SetFlowCommand(FLOW_REQUESTER_CLOSED);
-    game_->HandleMenuAction();
-    ASSERT_FALSE(global->IsRequesterOpen());
-    frame();
-    ASSERT_EQ(1, info());
-    const std::vector<uint16_t> alone = frame();
+        global->CloseRequester(game_);
+        global->redraw.SetFlags(REDRAW_ALL);
+        frame();
+        row.open();
+        ASSERT_TRUE(global->IsRequesterOpen());
+        const std::vector<uint16_t> alone = frame();
 
-    ASSERT_EQ(alone.size(), swapped.size());
-    int differing = 0, fromMenu = 0;
-    for (size_t i = 0; i < alone.size(); ++i) {
-        differing += swapped[i] != alone[i];
-        fromMenu += swapped[i] != alone[i] && swapped[i] == menu[i];
+        ASSERT_EQ(alone.size(), swapped.size());
+        int differing = 0, fromMenu = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            differing += swapped[i] != alone[i];
+            fromMenu += swapped[i] != alone[i] && swapped[i] == menu[i];
+        }
+        ASSERT_NE(menu, alone) << "the game menu showed";
+        EXPECT_EQ(0, differing) << fromMenu << " of them as the game menu showed them";
     }
-    ASSERT_NE(menu, alone) << "the game menu showed";
-    EXPECT_EQ(0, differing) << fromMenu << " of them as the game menu showed them";
+    global->CloseRequester(game_);
 }
 
 TEST_F(TurnMissionTest, WonAndLostEndTheMissionThroughTheScreensFlow)

@@ -359,11 +359,12 @@ TEST_F(SelectTest, MoveMarkerOnACellOutOfReachMovesNothing)
     EXPECT_EQ(10 * 48, unit->GetView()->GetX());
 }
 
-TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelection)
+TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelectionOrForAUnitOutOfSight)
 {
     FCFLIB_GFXOBJ panels;
     ASSERT_EQ(0, static_cast<PTRARY&>(panels).Init(10, 0));
     Picture(panels, 3, 20, 10, 0x7E0);
+    Picture(panels, 0, 640, 480, 0x001F);   // the side panel
     OngameTestAccess::pictureLib(game) = &panels;
     GFXOBJ16_SURFACE screen;
     ASSERT_EQ(0, screen.Create(0, 0, 640, 480, GFXSYS_MEM_SYSTEM));
@@ -375,7 +376,8 @@ TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelection)
     EXPECT_EQ(0x7E0, testsupport::PixelAt(screen, 514, 174));
     EXPECT_EQ(0x1111, testsupport::PixelAt(screen, 494, 165));
 
-    // A unit the player does not see: nothing is drawn.
+    // A unit the player does not see shows as no selection: the empty panel, and (the minimap
+    // is off) the side panel where the unit's weapon panel stood, nothing else.
     UNIT* unseen = MakeUnit(1, 1, 20, 20);
     ASSERT_NE(nullptr, unseen);
     ASSERT_EQ(0, unseen->TestFlag8Or10());
@@ -383,7 +385,11 @@ TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelection)
     onScreen.Select(unseen->GetView());
     data.redraw.ResetFlags();
     onScreen.DrawPanel();
-    EXPECT_EQ(0x1111, testsupport::PixelAt(screen, 495, 165));
+    EXPECT_EQ(0x7E0, testsupport::PixelAt(screen, 495, 165));
+    EXPECT_EQ(0x7E0, testsupport::PixelAt(screen, 514, 174));
+    for (const auto& p : {std::pair{494, 0}, std::pair{633, 160}}) EXPECT_EQ(0x001F, testsupport::PixelAt(screen, p.first, p.second));
+    for (const auto& p : {std::pair{493, 0}, std::pair{634, 0}, std::pair{494, 161}, std::pair{494, 165}})
+        EXPECT_EQ(0x1111, testsupport::PixelAt(screen, p.first, p.second)) << p.first << "," << p.second;
     EXPECT_FALSE(data.redraw.TestFlags(REDRAW_PANELS));
     onScreen.Select(nullptr);
     OngameTestAccess::pictureLib(game) = nullptr;
