@@ -68,7 +68,7 @@ public:
         if (player == station->GetLocalIndex() || player < 0 || !station->GetPlayer(player)) return;
         // The record itself: bytes beyond the longest record are no record's.
         if (size > NETCMD_MAX_SIZE) size = NetCMD_Size(le::U16(record));
-        station->SendMessage(NETMSG_GAMEDATA_REFUSED, record, static_cast<uint32_t>(size), uint32_t(player), true);
+        station->SendMessage(NETMSG_GAMEDATA_REFUSED, record, static_cast<uint32_t>(size), uint32_t(player));
     }
     // The place is the player's index, which is its slot. With the slots in play ranked from the
     // lowest, the player of rank r starts on the row of the rank of the order's entry r: rows 0 to
