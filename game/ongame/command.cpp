@@ -541,6 +541,10 @@ int16_t COMMAND::Hold(const uint8_t* record, size_t size, int16_t sender, bool s
         return -1;
     if (m_held.size() >= NETCMD_MAX_HELD)
         return NETCMD_HELD_FULL;
+    if (sender >= 0 && std::count_if(m_held.begin(), m_held.end(), [sender](const HeldRecord& h) {
+                           return h.sender == sender;
+                       }) >= static_cast<std::ptrdiff_t>(NETCMD_MAX_HELD_PER_PLAYER))
+        return NETCMD_HELD_FULL;
     HeldRecord held;
     held.record.size = static_cast<uint16_t>(size);
     std::copy(record, record + size, held.record.bytes);

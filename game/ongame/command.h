@@ -65,8 +65,9 @@ enum : uint16_t {
     NETCMD_MAX_SIZE = 68,
 };
 
-// Records held back until every unit is at rest (more are refused).
-enum : size_t { NETCMD_MAX_HELD = 1024 };
+// Records held back until every unit is at rest (more are refused). One player's orders may
+// take no more than their share, so that one flooding station never crowds out another's.
+enum : size_t { NETCMD_MAX_HELD = 1024, NETCMD_MAX_HELD_PER_PLAYER = 128 };
 // What COMMAND::ExecuteNetCMD and the senders return for a record that waits until all is at rest
 // (NETCMD_HELD), or that would have to wait when no more can be held (NETCMD_HELD_FULL).
 enum : int16_t { NETCMD_HELD = 1, NETCMD_HELD_FULL = -2 };
@@ -196,7 +197,7 @@ public:
     // in opportunity fire): it belongs to the move under way and stops its target where the
     // server's did. A record that would have to be held beyond NETCMD_MAX_HELD is dropped with
     // NETCMD_HELD_FULL (a client then no longer matches the server; a client's record is
-    // refused). On a single station only a start of a turn waits (none comes there).
+    // refused); so is a player's order beyond NETCMD_MAX_HELD_PER_PLAYER of its own held. On a single station only a start of a turn waits (none comes there).
     int16_t ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender);
     // Carries out the held records up to one that must still wait. Every tick.
     void RunHeld();

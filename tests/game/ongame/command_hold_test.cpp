@@ -291,3 +291,30 @@ TEST_F(HoldTest, AnOrderThatCannotBeCarriedOutAtRestIsLoggedAndItsPlayerTold)
 }
 
 } // namespace
+
+// One station that floods the server with orders while a unit drives takes only its share of
+// the held records: the orders past it are refused and told to that station alone, and another
+// station's order still waits and runs.
+TEST_F(HoldTest, AFloodingPlayerTakesOnlyItsShareOfTheHeldRecords)
+{
+    constexpr int16_t kOther = 2;
+    UNIT* hosts = Unit(4, 0, 6, 5, 301);
+    UNIT* flooders = Unit(4, kClient, 5, 5, 302);
+    UNIT* others = Unit(4, kOther, 5, 8, 303);
+    ASSERT_TRUE(hosts && flooders && others);
+    ASSERT_EQ(1, game->MoveUnit(hosts->GetView(), Cell(9, 5), 1));
+    ASSERT_EQ(1, game->UnitOnItsWay());
+
+    const std::vector<uint8_t> flood = Bytes(CreateNetCMD_Opfire(302, 1));
+    for (size_t i = 0; i < NETCMD_MAX_HELD_PER_PLAYER; ++i)
+        ASSERT_EQ(NETCMD_HELD, Receive(flood, kClient)) << i;
+    link.told.clear();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(NETCMD_HELD_FULL, Receive(flood, kClient));
+    EXPECT_EQ(std::vector<int16_t>(10, kClient), link.told);
+
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(303, uint32_t(Cell(6, 8))));
+    EXPECT_EQ(NETCMD_HELD, Receive(move, kOther));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Cell(6, 8), others->GetCell());
+}
