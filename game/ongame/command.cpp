@@ -605,8 +605,8 @@ int16_t COMMAND::Run(const uint8_t* record, size_t size, int16_t sender, bool se
     const int16_t result = Execute(kind, converted, 0);
     delete converted;
     // A single station's orders (the computer opponent's) keep their old answer: the opponent
-    // plans its next step from it.
-    if (result != 0 || (m_failed && m_network)) {
+    // plans its next step from it. A client's order exists only in a network game.
+    if (result != 0 || (m_failed && (m_network || sender >= 0))) {
         NotCarriedOut(sender, record, size);
         return -1;
     }

@@ -209,6 +209,9 @@ public:
     int16_t Execute(uint16_t kind, NetCMD_Converted* converted, int16_t local);
 
     uint16_t IsNetworkGame() const { return m_network; }
+    // An order handler refused the order Execute is running: in a network game it counts as not
+    // carried out, so the server passes it on to no other station and tells its player.
+    void MarkFailed() { m_failed = true; }
 
 private:
     struct HeldRecord {

@@ -63,7 +63,9 @@ void PlayMessage(ONGAME* screen, int16_t n)
 
 void RefuseOrder(ONGAME* screen, int16_t local)
 {
-    if (screen && local) screen->Refuse();
+    if (!screen) return;
+    if (local) screen->Refuse();
+    else if (COMMAND* command = screen->GetCommand()) command->MarkFailed();
 }
 
 // The item lies in the stock of the unit's owner.

@@ -11,6 +11,8 @@
 
 #include "command.h"
 #include "globdata.h"
+#include "item.h"
+#include "itemctrl.h"
 #include "lebytes.h"
 #include "libtest.h"
 #include "logsys.h"
@@ -694,6 +696,18 @@ TEST_F(ServerRecordTest, AClientMayOrderOnlyItsOwnUnits)
         if (u != other && u->GetView() && !game_->IsOpfire(u)) idle = u;
     ASSERT_NE(idle, nullptr);
     EXPECT_EQ(send(CreateNetCMD_Opfire(idle->GetTag(), 0)), -1);
+
+    // An item order its handler refuses (the item lies in another player's stock) is no more
+    // carried out than one the check refuses: nothing changes, and it goes to no other station.
+    ITEM_BASE* hosts = nullptr;
+    for (int16_t type = 0; type < 64 && !hosts; ++type)
+        hosts = GlobalData->itemCtrl->FindItem(GlobalData->playerCtrl->GetPlayer(0), type, 1);
+    ASSERT_NE(hosts, nullptr);
+    testsupport::ClearGameLog();
+    EXPECT_EQ(send(CreateNetCMD_UseItem(idle->GetTag(), hosts->GetTag())), -1);
+    EXPECT_EQ(send(CreateNetCMD_EquipItem(idle->GetTag(), hosts->GetTag(), 1)), -1);
+    EXPECT_TRUE(hosts->IsInStock());
+    EXPECT_TRUE(testsupport::GameLogged(LOG_WARNING, "refused"));
 }
 
 // A client that cannot hold a record the server sent would play on out of step: it leaves the
