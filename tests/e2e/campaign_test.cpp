@@ -586,14 +586,18 @@ private:
     const Pictures& p_;
 };
 
-// A probe: the road walked on the program's window, then the window closed.
+// A probe: the road walked on the program's window, then the program asked to end. It sets the
+// leave bit as a close of the window does, and the window side closes once the game thread has
+// ended: a close would give the game thread a bounded wait on the test clock to free the
+// game, which the waiting thread runs through in a quarter of a second of real time however
+// little of it a loaded machine gives the game thread.
 void Walk(const Pictures& p, const std::function<void(Road&)>& run)
 {
     const plat::HWND window = AwaitWindow();
     Road road(window, p);
     run(road);
     testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    App.flags.SetFlags(APP_FLAG_LEAVE);
 }
 
 // Places' middles on the screen: campaign 100's three, campaign 101's one.
