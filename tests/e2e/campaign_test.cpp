@@ -503,6 +503,19 @@ public:
         Note(seen);
         return false;
     }
+    // Waits while the screen shows it (`seconds` of real time at most), looking now and then
+    // without holding the program: for a screen that stays until its player is done, such as a
+    // mission played at the in-game screen, where holding the program to every frame read would
+    // make it many times slower on a busy machine. True once it shows something else.
+    bool While(const std::function<bool(const plat::ScreenShot&)>& is, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (plat::ReadVisibleScreen(&shot) && shot.width == 640 && shot.height == 480 && !is(shot)) return true;
+            usleep(20000);
+        }
+        return false;
+    }
     // Whether the screen shows it now.
     bool Now(const std::function<bool(const plat::ScreenShot&)>& is)
     {
@@ -586,14 +599,18 @@ private:
     const Pictures& p_;
 };
 
-// A probe: the road walked on the program's window, then the window closed.
+// A probe: the road walked on the program's window, then the program asked to end. It sets the
+// leave bit as a close of the window does, and the window side closes once the game thread has
+// ended: a close would give the game thread a bounded wait on the test clock to free the
+// game, which the waiting thread runs through in a quarter of a second of real time however
+// little of it a loaded machine gives the game thread.
 void Walk(const Pictures& p, const std::function<void(Road&)>& run)
 {
     const plat::HWND window = AwaitWindow();
     Road road(window, p);
     run(road);
     testsupport::WaitTicks(1000);
-    plat::InjectClose(window);
+    App.flags.SetFlags(APP_FLAG_LEAVE);
 }
 
 // Places' middles on the screen: campaign 100's three, campaign 101's one.
@@ -620,7 +637,7 @@ void PlayedProbe(Pictures p)
         if (!road.Story(kInt1, "int")) return;
         if (!road.Await([&](const plat::ScreenShot& s) { return IsMission(s, p); }, "mission")) return;
         // The mission takes its turns: five minutes at most.
-        if (!road.Story(kOut1, "out", 300)) {
+        if (!road.While([&](const plat::ScreenShot& s) { return IsMission(s, p); }, 300) || !road.Story(kOut1, "out")) {
             road.seen += " shots " + std::to_string(ClickingPlayer::strikes.load()) + " turns " +
                          std::to_string(ClickingPlayer::turns.load()) + " at " +
                          std::to_string(ClickingPlayer::gate.load());

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,11 @@
 #include "blmem.h"
 #include "display.h"
 #include "e2etest.h"
+#include "fieldhook.h"
 #include "globdata.h"
 #include "kelsnd.h"
 #include "mainprg.h"
 #include "ongame.h"
-#include "ptime.h"
 #include "skplayer.h"
 #include "soma.h"
 #include "testsupport.h"
@@ -77,12 +78,17 @@ uint32_t DeviceFrames(SOMA_SAMPLE* sample)
 
 // The in-game screen of demo mission 1 that silences the ambient and message sounds at once and
 // later lets the player's first armed ground unit fire at the first enemy ground unit: its
-// muzzle effects play the weapon's shot sound, each after its own delay (in updates, one every
-// 15 ms). Notes how long that sample lasts at the device's rate, and where the output file
-// stood when it fired and once every effect has started.
+// muzzle effects play the weapon's shot sound, each after its own delay (in updates of the game,
+// which a busy machine makes slower than the clock). Notes how long that sample lasts at the
+// device's rate, and where the output file stood when it fired and when the last effect started
+// its sound (seen in the field's sound hook, which the effects call).
 class ShotScreen : public ONGAME {
 public:
     using ONGAME::ONGAME;
+    ~ShotScreen() override
+    {
+        if (screen_ == this) screen_ = nullptr;
+    }
     void Tick() override
     {
         ONGAME::Tick();
@@ -92,11 +98,6 @@ public:
             if (GlobalData->switches[SWITCH_MSGSOUND].IsOn()) ToggleMessageSounds();
         }
         if (ticks_ == kShotTick) Shoot();
-        if (firedAt_ != 0 && !g_fired && plat::GetTickCount() - firedAt_ >= startedMs_) {
-            WriteNote(std::to_string(frames_) + " " + std::to_string(sizeAtShot_) + " " +
-                      std::to_string(FileSize(g_dir + "/audio.raw")));
-            g_fired = true;
-        }
     }
 
 private:
@@ -113,13 +114,34 @@ private:
         const WEAPONINFO_ENTRY* info = weapon->GetInfo();
         const SOUND_ENTRY* entry = GameSound->GetEntry(info->shotSound[0]);
         frames_ = entry ? DeviceFrames(GameSound->GetSample(entry->sample)) : 0;
-        int32_t lastDelay = 0;
         for (int i = 0; i < 4; ++i)
-            if (info->shotEffect[i] != 0 && info->shotDelay[i] > lastDelay) lastDelay = info->shotDelay[i];
-        startedMs_ = static_cast<uint32_t>((lastDelay + 3) * 15);
+            if (info->shotEffect[i] != 0 && info->shotSound[i] != -1) shotSounds_.push_back(info->shotSound[i]);
+        if (shotSounds_.empty()) {
+            WriteNote("no shot sound");
+            g_fired = true;
+            return;
+        }
         sizeAtShot_ = FileSize(g_dir + "/audio.raw");
-        firedAt_ = plat::GetTickCount();
+        screen_ = this;
+        play_ = FieldHooks.playSound;
+        FieldHooks.playSound = Heard;
         ShowFireEffect(attacker, target->GetView()->GetX(), target->GetView()->GetY());
+    }
+    // The field's sound hook while the shot's effects start (game thread).
+    static void Heard(int16_t sound)
+    {
+        if (play_) play_(sound);
+        if (screen_) screen_->Started(sound);
+    }
+    void Started(int16_t sound)
+    {
+        auto at = std::find(shotSounds_.begin(), shotSounds_.end(), sound);
+        if (at == shotSounds_.end()) return;
+        shotSounds_.erase(at);
+        if (!shotSounds_.empty() || g_fired) return;
+        WriteNote(std::to_string(frames_) + " " + std::to_string(sizeAtShot_) + " " +
+                  std::to_string(FileSize(g_dir + "/audio.raw")));
+        g_fired = true;
     }
     static UNIT* First(int16_t player, bool armed)
     {
@@ -131,10 +153,13 @@ private:
     }
     int ticks_ = 0;
     uint32_t frames_ = 0;
-    uint32_t firedAt_ = 0;
-    uint32_t startedMs_ = 0;
+    std::vector<int16_t> shotSounds_;  // of the effects yet to start
     long sizeAtShot_ = -1;
+    static ShotScreen* screen_;
+    static void (*play_)(int16_t sound);
 };
+ShotScreen* ShotScreen::screen_ = nullptr;
+void (*ShotScreen::play_)(int16_t sound) = nullptr;
 
 SCREEN_BASE* CreateShotScreen(GFXOBJ16_SURFACE* background, int16_t mission, int16_t how, int16_t* ready)
 {

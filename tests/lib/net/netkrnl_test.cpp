@@ -67,12 +67,26 @@ TEST_F(Kernel, ServerRemovesAUserByIdAndOnlyAnExistingOne) {
     EXPECT_TRUE(Until([&] { return a->api.Has("CLI_CLOSED 1"); }));  // the client sees its connection go
 }
 
+// Each side removes the connection a delay after the logoff, answered or not, and a busy machine
+// may take longer than that to carry the answer: the test hands each side's game thread its
+// message itself, with no timer run meanwhile, so the answer is through before either delay can
+// end.
 TEST_F(Kernel, LogoffIsAnsweredAndTheConnectionRemovedAfterTheDelay) {
     Server();
     Station* a = Client("anna");
     ASSERT_EQ(SendLogoffRequest(a->driver, a->user), 0);
-    ASSERT_TRUE(Until([&] { return a->api.Has("CLI_LOGOFF 1"); }));
+    auto handleNext = [](Station* s, uint32_t type) {
+        NET_ENVELOPE* e = nullptr;
+        if (!Meanwhile([&] { return (e = NETDRV_TakeReceived(s->driver)) != nullptr; })) return false;
+        const bool expected = e->header.type == type;
+        KRNL_HandleMessage(s->driver, e);
+        NET_FreePacket(e);
+        return expected;
+    };
+    ASSERT_TRUE(handleNext(server, NET_MSGTYPE_LOGMEOFF));
     EXPECT_TRUE(server->api.Has("SRV_OUT 1"));
+    ASSERT_TRUE(handleNext(a, NET_MSGTYPE_LOGOFFACCEPTED));
+    EXPECT_TRUE(a->api.Has("CLI_LOGOFF 1"));
     ASSERT_TRUE(Until([&] { return server->api.Has("SRV_CLOSED 1") && a->api.Has("CLI_CLOSED 1"); }));
     EXPECT_EQ(Users(), 0);
     EXPECT_EQ(NETUSR_Count(a->driver), 0);
@@ -191,6 +205,9 @@ TEST_F(Kernel, QueuedPacketsLeaveInOrderWholeAndEachCounted) {
     ASSERT_TRUE(p.Logon("pia"));
     NET_USER* user = NETUSR_FindUserById(server->driver, p.id);
     ASSERT_NE(user, nullptr);
+    // The writer counts the logon answer once it has sent it, and the peer may read it before:
+    // the counts to start from are those of a writer that holds nothing.
+    ASSERT_TRUE(Meanwhile([&] { return user->writer->writePackets.load() == 0; }));
     uint32_t bytes0 = 0, packets0 = 0;
     NETDRV_GetTraffic(user->writer, nullptr, nullptr, &bytes0, &packets0);
     std::vector<std::vector<uint8_t>> sent;
@@ -721,6 +738,9 @@ TEST_F(Hostile, APeerThatReadsNothingIsGivenUpOnceTooMuchWaitsForItAndTheOthersP
         NET_USER* user = NETUSR_FindUserById(server->driver, stuck.id);
         ASSERT_NE(user, nullptr);
         NET_CONDATA* writer = user->writer;
+        // The logon answer counts as waiting until its writer has sent it, after the peer may
+        // have read it: the bound is for what comes after.
+        ASSERT_TRUE(Meanwhile([&] { return writer->writePackets.load() == 0; })) << c.what;
         NETDRV_Signal(writer, NETDRV_SIG_PAUSE);
         std::vector<uint8_t> payload(c.size, 's');
         for (uint32_t i = 0; i < c.fit; ++i)
@@ -737,7 +757,10 @@ TEST_F(Hostile, APeerThatReadsNothingIsGivenUpOnceTooMuchWaitsForItAndTheOthersP
             ++toAll;
         }
         ASSERT_EQ(LogCount(line), round) << c.what;
-        EXPECT_EQ(writer->writePackets.load(), 0u) << c.what;  // what waited went at once
+        // What waited went at once; what the writer took before the pause counts until it has
+        // sent it. The writer's record stays until the game thread, this one, removes the user.
+        EXPECT_TRUE(Meanwhile([&] { return writer->writePackets.load() == 0 && writer->writeBytes.load() == 0; }))
+            << c.what << " " << writer->writePackets.load();
         for (uint32_t i = 0; i < toAll; ++i) {
             NET_HEADER h{};
             std::vector<uint8_t> got;
@@ -755,8 +778,11 @@ TEST_F(Hostile, APeerThatReadsNothingIsGivenUpOnceTooMuchWaitsForItAndTheOthersP
         })) << c.what;
     }
     ASSERT_TRUE(Until([&] { return Users() == 2; }));  // the watchers are gone
-    EXPECT_EQ(server->driver->writePackets.load(), 0u);
-    EXPECT_EQ(server->driver->writeBytes.load(), 0u);
+    // The last packet to the observer counts until its writer has sent it, after the observer
+    // may have read it.
+    EXPECT_TRUE(Meanwhile([&] {
+        return server->driver->writePackets.load() == 0 && server->driver->writeBytes.load() == 0;
+    })) << server->driver->writePackets.load() << " " << server->driver->writeBytes.load();
 }
 
 // A peer that reads nothing and floods as well: once it is given up, its reader, held back as it
