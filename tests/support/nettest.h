@@ -326,6 +326,17 @@ protected:
         return s;
     }
     int Users() { return NETUSR_Count(server->driver); }
+    // n peers logged on to the server, the server's writer of each paused: what is sent to them
+    // stays waiting. The caller checks HasFatalFailure().
+    void PausedPeers(int n, std::vector<std::unique_ptr<Peer>>& peers, std::vector<NET_CONDATA*>& writers) {
+        for (int i = 0; i < n; ++i) {
+            peers.push_back(std::make_unique<Peer>(server->Port()));
+            ASSERT_TRUE(peers.back()->Logon("stu"));
+            NET_CONDATA* w = NETUSR_FindUserById(server->driver, peers.back()->id)->writer;
+            NETDRV_Signal(w, NETDRV_SIG_PAUSE);
+            writers.push_back(w);
+        }
+    }
     // Runs the stations until the condition holds, the server's logon check coming at once for
     // every connection without logon, also for one it sets up only meanwhile. Users join and leave
     // the list on the game thread only, which is this one.

@@ -148,6 +148,16 @@ UNIT* AnyUnit(uint32_t tag)
     return nullptr;
 }
 
+int32_t AnotherMoveCell(ONGAME* game, UNIT* unit)
+{
+    MAPPOS_LIST* area = game->FindMoveCells(unit, unit->GetAction()->GetMoveRange(), 1);
+    int32_t goal = -1;
+    for (int32_t i = 0; area && i < area->GetSize() && goal < 0; ++i)
+        if (area->GetAt(i) != unit->GetCell()) goal = area->GetAt(i);
+    delete area;
+    return goal;
+}
+
 const std::string& OngameDemoDir()
 {
     static std::unique_ptr<TempDir> dir;

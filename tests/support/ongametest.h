@@ -55,6 +55,9 @@ const std::string& OngameDemoDir();
 // The unit with that tag of any player of the global data; null when none has it.
 UNIT* AnyUnit(uint32_t tag);
 
+// A cell the unit can drive to this turn other than its own; -1 when there is none.
+int32_t AnotherMoveCell(ONGAME* game, UNIT* unit);
+
 class OngameEnvTest : public testing::Test {
 protected:
     void SetUp() override;

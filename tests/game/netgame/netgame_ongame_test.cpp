@@ -175,12 +175,7 @@ TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyOnceTheOrdersHeldHaveRun)
         else if (!watcher && u->GetAction()->GetWeapon()) watcher = u;
     }
     ASSERT_TRUE(mover && watcher);
-    MAPPOS_LIST* area = game_->FindMoveCells(mover, mover->GetAction()->GetMoveRange(), 1);
-    ASSERT_NE(nullptr, area);
-    int32_t goal = -1;
-    for (int32_t i = 0; i < area->GetSize() && goal < 0; ++i)
-        if (area->GetAt(i) != mover->GetCell()) goal = area->GetAt(i);
-    delete area;
+    const int32_t goal = testsupport::AnotherMoveCell(game_, mover);
     ASSERT_GE(goal, 0);
     ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 1));
     ASSERT_EQ(1, game_->UnitOnItsWay());

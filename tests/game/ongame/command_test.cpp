@@ -682,12 +682,7 @@ TEST_F(CommandMissionTest, RefusedRecordsRunNothing)
 // next step is planned from their outcome.
 TEST_F(CommandMissionTest, OnASingleStationOrdersRunWhileAUnitDrives)
 {
-    MAPPOS_LIST* area = game_->FindMoveCells(own, own->GetAction()->GetMoveRange(), 1);
-    ASSERT_NE(nullptr, area);
-    int32_t goal = -1;
-    for (int32_t i = 0; i < area->GetSize() && goal < 0; ++i)
-        if (area->GetAt(i) != own->GetCell()) goal = area->GetAt(i);
-    delete area;
+    const int32_t goal = testsupport::AnotherMoveCell(game_, own);
     ASSERT_GE(goal, 0);
     ASSERT_EQ(1, game_->MoveUnit(own->GetView(), goal, 0));
     ASSERT_EQ(1, game_->UnitOnItsWay());
@@ -704,12 +699,7 @@ TEST_F(CommandMissionTest, AMissionEndingWhileRecordsAreHeldLeavesNothingBehind)
     ASSERT_TRUE(game_->IsInitialised());
     UNIT* mover = testsupport::OngameTest::AnyGround(0);
     ASSERT_NE(nullptr, mover);
-    MAPPOS_LIST* area = game_->FindMoveCells(mover, mover->GetAction()->GetMoveRange(), 1);
-    ASSERT_NE(nullptr, area);
-    int32_t goal = -1;
-    for (int32_t i = 0; i < area->GetSize() && goal < 0; ++i)
-        if (area->GetAt(i) != mover->GetCell()) goal = area->GetAt(i);
-    delete area;
+    const int32_t goal = testsupport::AnotherMoveCell(game_, mover);
     ASSERT_GE(goal, 0);
     ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 0));
     EXPECT_EQ(NETCMD_HELD, Run(Bytes{NETCMD_STARTTURN, 0}));

@@ -437,13 +437,8 @@ TEST_F(Kernel, TheLargestWriterIsRankedByPacketsAsWellAsBytes) {
     Server(Times(), 16);
     std::vector<std::unique_ptr<Peer>> peers;
     std::vector<NET_CONDATA*> writers;
-    for (int i = 0; i < 5; ++i) {
-        peers.push_back(std::make_unique<Peer>(server->Port()));
-        ASSERT_TRUE(peers.back()->Logon("stu"));
-        NET_CONDATA* w = NETUSR_FindUserById(server->driver, peers.back()->id)->writer;
-        NETDRV_Signal(w, NETDRV_SIG_PAUSE);
-        writers.push_back(w);
-    }
+    PausedPeers(5, peers, writers);
+    if (HasFatalFailure()) return;
     // 0: the most packets, few bytes; 1: the most bytes in fewer packets; 2 to 4: fewer packets.
     const std::vector<uint8_t> small(8, 's'), large(600, 'l');
     auto fill = [&](int i, uint32_t n, const std::vector<uint8_t>& msg) {

@@ -831,13 +831,8 @@ TEST_F(Kernel, WhenAllConnectionsTogetherHoldTooMuchTheLargestHolderIsGivenUp) {
     Server(Times(), 16);
     std::vector<std::unique_ptr<Peer>> peers;
     std::vector<NET_CONDATA*> writers;
-    for (int i = 0; i < 5; ++i) {
-        peers.push_back(std::make_unique<Peer>(server->Port()));
-        ASSERT_TRUE(peers.back()->Logon("stu"));
-        NET_CONDATA* w = NETUSR_FindUserById(server->driver, peers.back()->id)->writer;
-        NETDRV_Signal(w, NETDRV_SIG_PAUSE);
-        writers.push_back(w);
-    }
+    PausedPeers(5, peers, writers);
+    if (HasFatalFailure()) return;
     // The first holds the most; the writers may each have sent a batch before their pause came.
     const uint32_t fill[4] = {NETDRV_WRITE_LIMIT_PACKETS - 8, NETDRV_WRITE_LIMIT_PACKETS - 150,
                               NETDRV_WRITE_LIMIT_PACKETS - 150, NETDRV_WRITE_LIMIT_PACKETS - 150};
