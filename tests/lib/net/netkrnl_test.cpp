@@ -1072,8 +1072,10 @@ TEST_F(Kernel, AConnectionToAFullTableTakesThePlaceOfTheOldestThatSentNothing) {
     for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(i < 3 ? 2 : 3)));
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 4; }));
     honest.SendLogon("honest");
-    ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == 1; }));
-    ASSERT_EQ(MTX_QLIST_Count(server->driver->readQueue), 5);
+    // A reader counts a packet as it arrives and queues it after: wait for both.
+    ASSERT_TRUE(WithoutSteps([&] {
+        return PacketsRead(server->driver) == 1 && MTX_QLIST_Count(server->driver->readQueue) == 5;
+    }));
     NET_HEADER h{};
     std::vector<uint8_t> payload;
     ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(honest.s, 0) == 1; }));
