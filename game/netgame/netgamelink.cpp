@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "globdata.h"
+#include "inforeq.h"
 #include "lebytes.h"
 #include "logsys.h"
 #include "netlink.h"
@@ -25,6 +26,7 @@ public:
         // A turn every station has ended starts once the server's units have arrived.
         NetStation* station = CurrentStation();
         if (station && station->IsServer() && GlobalData) NETGAME_ServerTurnCheck(station, GlobalData->ongame);
+        if (GlobalData) NETGAME_ShowNotice(station, GlobalData->ongame);
     }
     void TurnDone(ONGAME* game) override
     {
@@ -105,6 +107,10 @@ private:
 };
 
 NETGAME_LINK g_link;
+
+// The in-game screen's picture for an info requester, and what is drawn again when one opens.
+const int32_t kNoticePicture = 5;
+const uint32_t kNoticeRedraw = 0x128;
 int g_attached = 0;
 ONGAME_NETLINK* g_previousLink = nullptr;
 NETCMD_SEND_HOOK g_previousHook = nullptr;
@@ -206,4 +212,25 @@ int16_t NETGAME_MissionStartState(NetStation* station)
     if (own <= NETPLAYER_LOGGEDON) return -1;
     if (!station->IsServer()) return own == NETPLAYER_READY ? 1 : 0;
     return station->CountStatus(NETPLAYER_READY) == station->GetActivePlayers() ? 1 : 0;
+}
+
+void NETGAME_ShowNotice(NetStation* station, ONGAME* game)
+{
+    GLOBALDATA_BASE* global = GlobalData;
+    if (!station || !global) return;
+    if (station->NoticeWaiting()) {
+        station->ClearNotice();
+        // The word takes the place of any requester open: it is what the player must know now.
+        int16_t shown = 0;
+        if (game) {
+            if (global->IsRequesterOpen()) global->CloseRequester(game);
+            shown = game->OpenModal(CreateInfoRequesterText(ONGAME_Picture(game->GetPictureLib(), kNoticePicture),
+                                                            game->GetButtonLib(), station->GetNotice()));
+        }
+        if (shown) global->redraw.SetFlags(kNoticeRedraw);
+        else LOG_Write(GameLog, LOG_WARNING, "NETGAME_ShowNotice: cannot show \"%s\".", station->GetNotice());
+        if (shown || !station->NoticeLeaves()) return;
+    }
+    // The mission this station cannot go on with ends once the player has closed the word.
+    if (station->NoticeLeaves() && !global->IsRequesterOpen()) global->SetFlowCommand(FLOW_LEAVE);
 }

@@ -410,6 +410,9 @@ ScreenClientConfig::ScreenClientConfig(GFXOBJ16_SURFACE* target, FCFLIB_GFXOBJ* 
         ClearInitialised();
         return;
     }
+    // Two fields show at once: only the one being typed in has a cursor.
+    m_name->SetThinCursorShown(false);
+    m_address->SetThinCursorShown(false);
     m_active = m_name;
 }
 
@@ -905,12 +908,14 @@ void NET_MENU::Run()
             global->SetFlowCommand(FLOW_GOON);
             return;
         }
-        // A client the server had no place for is not in the game: it is back on the join
-        // screen, which says so, with a new station (the old one's connection goes with it).
+        // A client the server had no place for, whose connection went before the answer or
+        // whose server left is not in the game: it is back on the join screen, which says why,
+        // with a new station (the old one's connection goes with it).
         const NetClient* client = dynamic_cast<NetClient*>(global->station);
-        if (client && client->GivenNoPlace() && !SCREEN_LeaveRequested()) {
+        if (client && client->SentBackFor() != 0 && !SCREEN_LeaveRequested()) {
+            const int32_t why = client->SentBackFor();
             ScreenChooseMode::MakeStation(false);
-            notice = REQUESTER_GlobalText(NETMENU_TEXT_NO_PLACE);
+            notice = REQUESTER_GlobalText(why);
             state = FLOW_NETSCREEN2;
             continue;
         }

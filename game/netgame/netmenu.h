@@ -54,8 +54,6 @@ enum : int16_t {
     NETMENU_FIELD_VIEW = 16,
 };
 
-// The global text the join screen shows when the server had no place for this station.
-enum : int32_t { NETMENU_TEXT_NO_PLACE = 516 };
 
 // Button ids of the setup screens.
 enum : uint16_t {

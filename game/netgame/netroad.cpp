@@ -113,7 +113,11 @@ int16_t NETGAME_RunNetworkRoad(MAINTHREAD* record)
     }
 
     // 6, 7. Every station ready: the mission runs; then everything goes.
-    if (WaitForAllStations(global) == 1) screen->Run();
+    if (WaitForAllStations(global) == 1) {
+        // From here a partner that leaves is told in the mission.
+        global->station->SetPlaying(true);
+        screen->Run();
+    }
     delete screen;
     global->ongame = nullptr;
     global->ExitOngame();

@@ -1,6 +1,7 @@
 #include "netstation.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "blmem.h"
@@ -10,7 +11,9 @@
 #include "netapi.h"
 #include "netgamelink.h"
 #include "netkrnl.h"
+#include "netusr.h"
 #include "progflow.h"
+#include "ptime.h"
 #include "socket.h"
 
 namespace {
@@ -359,6 +362,14 @@ void NetStation::SendReady()
 
 int16_t NetStation::Logout() { return 0; }
 
+void NetStation::SetNotice(const char* text, bool leave)
+{
+    if (noticeLeaves) return;
+    std::snprintf(notice, sizeof notice, "%s", text ? text : "");
+    noticeWaiting = true;
+    noticeLeaves = leave;
+}
+
 // ---- NetServer ---------------------------------------------------------------------------------
 
 NetServer::NetServer(NETAPI* netApi) : NetStation(netApi)
@@ -396,10 +407,10 @@ void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker)
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);
-    // A refusal changes nothing for the players: it is the asker's alone, so what a station that
-    // never joins can make the server send stays with that station.
-    if (accepted) SendMessage(NETMSG_LOGIN_OK, bytes, sizeof bytes);
-    else SendMessage(NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker);
+    // The answer is the asker's alone: the other players ignore an acceptance of someone else
+    // and learn of the new player from the player list, so what a station joining and leaving
+    // without end makes the server send stays with that station (and the coalesced list).
+    SendMessage(accepted ? NETMSG_LOGIN_OK : NETMSG_LOGIN_FAILED, bytes, sizeof bytes, asker);
 }
 
 void NetServer::NewLogon(uint32_t id)
@@ -417,12 +428,44 @@ void NetServer::MarkJoined(int16_t slot)
     if (slot >= 0 && slot < int16_t(NET_PLAYERS)) joined[slot] = true;
 }
 
-int16_t NetServer::SendPlayerList()
+int16_t NetServer::SendPlayerListNow()
 {
     uint8_t bytes[NET_PLAYERLIST_SIZE];
     EncodePlayers(bytes);
     SendMessage(NETMSG_PLAYERLIST, bytes, sizeof bytes);
+    listWaiting = false;
+    listSent = true;
+    listSentAt = plat::GetTickCount();
     return 1;
+}
+
+int16_t NetServer::SendPlayerList()
+{
+    // The table goes out as it is when it is sent, so a list that waits carries every change
+    // made meanwhile.
+    listWaiting = true;
+    FlushPlayerList();
+    return 1;
+}
+
+int16_t NetServer::FlushPlayerList(bool now)
+{
+    if (!listWaiting) return 0;
+    if (!now && listSent && plat::GetTickCount() - listSentAt < NETSERVER_PLAYERLIST_INTERVAL_MS) return 0;
+    return SendPlayerListNow();
+}
+
+void NetServer::SendGameInit()
+{
+    // The game is made from the table: the players have the table first.
+    FlushPlayerList(true);
+    NetStation::SendGameInit();
+}
+
+void NetServer::SendGameStart()
+{
+    FlushPlayerList(true);
+    NetStation::SendGameStart();
 }
 
 int16_t NetServer::Logout()
@@ -480,7 +523,22 @@ int16_t NetClient::Connect()
         LOG_Write(nullptr, LOG_ERROR, "NetClient::Connect(): Connection failed");
         return 0;
     }
+    connectionSerial = connection->serial;
     return 1;
+}
+
+bool NetClient::ConnectionGone() const
+{
+    NET_DRIVER* driver = flow ? flow->GetDriver() : nullptr;
+    if (!connection) return false;
+    // The user record is the kernel's: only its place in the list and its serial are compared,
+    // so a user removed (and freed) meanwhile is never read.
+    return !driver || !NETUSR_IsSameUser(driver, connection, connectionSerial);
+}
+
+void NetClient::SetSentBack(int32_t textNumber)
+{
+    if (sentBack == 0) sentBack = textNumber;
 }
 
 int16_t NetClient::Login()

@@ -34,6 +34,19 @@ enum : int16_t {
 
 enum : uint16_t { NETCLIENT_PORT = 7070 };
 
+// The server sends its player table at most once in this many milliseconds: stations joining and
+// leaving as fast as they can cost every player a few lists a second, and the last change still
+// goes out (the server's tick sends what waits).
+enum : uint32_t { NETSERVER_PLAYERLIST_INTERVAL_MS = 250 };
+
+// Global texts the network game tells its player with.
+enum : int32_t {
+    NETTEXT_NO_PLACE = 516,          // the server had no place for this station
+    NETTEXT_CLOSED_UNANSWERED = 517, // the connection went before the server answered the logon
+    NETTEXT_HOST_LEFT = 518,         // the server left the game
+    NETTEXT_PLAYER_LEFT = 519,       // after a player's name: that player left the game
+};
+
 // One player slot: 22 bytes, the same in memory and in messages.
 struct NET_PLAYER {
     int16_t id = -1;
@@ -127,6 +140,20 @@ public:
     void EncodePlayers(uint8_t* out) const;            // NET_PLAYERLIST_SIZE bytes
     void TakePlayerList(const uint8_t* list);
 
+    // While the mission plays, a partner that leaves is told to the player in the game (and on a
+    // client whose server left, closing that word leaves the mission); set by the program flow.
+    bool IsPlaying() const { return playing; }
+    void SetPlaying(bool on) { playing = on; }
+    // The word for the player waiting to be shown in the game: its text and whether the mission
+    // ends once the player has read it. A later word replaces an earlier one, but never one that
+    // ends the mission.
+    void SetNotice(const char* text, bool leave);
+    bool NoticeWaiting() const { return noticeWaiting; }
+    const char* GetNotice() const { return notice; }
+    bool NoticeLeaves() const { return noticeLeaves; }
+    // The word was shown (its leaving stays).
+    void ClearNotice() { noticeWaiting = false; }
+
     // What the network screens supply: redrawing the lobby's player rows and showing a text in
     // the message line of the current network screen. Null hooks do nothing.
     typedef void (*REDRAW_HOOK)();
@@ -150,6 +177,10 @@ protected:
     NET_USER* connection = nullptr;
     int16_t activePlayers = 0;
     PROGFLOW_NET* flow = nullptr;   // the flow this station started
+    bool playing = false;
+    char notice[64] = {};
+    bool noticeWaiting = false;
+    bool noticeLeaves = false;
 };
 
 class NetServer : public NetStation {
@@ -162,8 +193,7 @@ public:
     int16_t RemovePlayerAt(int16_t slot) override;
     int16_t Logout() override;
 
-    // An acceptance goes to the players (the station that asked is one of them now); a refusal
-    // to the station that asked (its kernel id) and to no one else.
+    // The answer goes to the station that asked (its kernel id) and to no one else.
     void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker);
     // A player joins once per kernel logon: a station that left the game (logout, lost game) joins
     // again only through a new logon, so one connection cannot make the server announce joins and
@@ -171,10 +201,24 @@ public:
     void NewLogon(uint32_t id);
     bool JoinedOnThisLogon(int16_t slot) const;
     void MarkJoined(int16_t slot);
+    // Sends the player table now when the last list went out at least the interval ago, else
+    // marks it to go once the interval is over (FlushPlayerList). 1.
     int16_t SendPlayerList();
+    // A marked list goes out once its interval is over (the server's tick), or at once with
+    // now set (before the game information, which is made from the table). 1 when sent.
+    int16_t FlushPlayerList(bool now = false);
+    bool PlayerListWaiting() const { return listWaiting; }
+
+    void SendGameInit() override;
+    void SendGameStart() override;
 
 private:
+    int16_t SendPlayerListNow();
+
     bool joined[NET_PLAYERS] = {};
+    bool listWaiting = false;
+    bool listSent = false;
+    uint32_t listSentAt = 0;
 };
 
 class NetClient : public NetStation {
@@ -194,10 +238,24 @@ public:
     NET_USER* GetConnection() const { return connection; }
     // The server's logon gave this station an id that is no place: it cannot play in this game.
     bool GivenNoPlace() const { return givenNoPlace; }
-    void SetGivenNoPlace() { givenNoPlace = true; }
+    void SetGivenNoPlace()
+    {
+        givenNoPlace = true;
+        SetSentBack(NETTEXT_NO_PLACE);
+    }
+    // Why this station is sent back to the join screen (a global text number), 0 when it is not:
+    // no place, its connection gone before the logon was answered, the server gone from the
+    // setup screens. The first reason stays.
+    int32_t SentBackFor() const { return sentBack; }
+    void SetSentBack(int32_t textNumber);
+    // The connection of Connect is gone from the kernel (closed or lost, by either side); false
+    // before Connect.
+    bool ConnectionGone() const;
 
 private:
     bool givenNoPlace = false;
+    int32_t sentBack = 0;
+    uint32_t connectionSerial = 0;
     uint8_t address[4] = {0, 0, 0, 0};
     uint16_t port = NETCLIENT_PORT;
 };

@@ -8,14 +8,25 @@
 #include "lebytes.h"
 #include "logsys.h"
 #include "netgamelink.h"
+#include "netlines.h"
 #include "netkrnl.h"
 #include "netplaymsg.h"
 #include "netstation.h"
 #include "ongame.h"
+#include "requestr.h"
 
 namespace {
 
 void Debug(const char* text) { LOG_Write(GameLog, LOG_DEBUG, "%s", text); }
+
+const char* Text(int32_t number)
+{
+    const char* text = REQUESTER_GlobalText(number);
+    return text ? text : "";
+}
+
+// A line a peer's message causes: summarised per peer and second, so a flood writes a few lines.
+void PeerDebug(uint32_t peer, const char* text) { NETLINES_Write(&GameLog, LOG_DEBUG, peer, text); }
 
 void SetFlow(uint16_t command)
 {
@@ -32,21 +43,51 @@ ONGAME* RunningGame() { return GlobalData ? GlobalData->ongame : nullptr; }
 // anyone has ended a turn, as in the lobby, there is nothing to check.)
 void DropPlayer(NetStation* server, int16_t slot)
 {
-    if (server->RemovePlayerAt(slot) && server->CountStatus(NETPLAYER_TURNDONE) > 0)
-        NETGAME_ServerTurnCheck(server, RunningGame());
+    const NET_PLAYER* leaving = server->GetPlayer(slot);
+    char name[NET_PLAYER_NAME_SIZE] = {};
+    if (leaving) std::memcpy(name, leaving->name, NET_PLAYER_NAME_MAX);
+    if (!server->RemovePlayerAt(slot)) return;
+    // The game goes on for those who stay; the host's player is told who left.
+    if (server->IsPlaying()) NET_TellPlayerLeft(server, name);
+    if (server->CountStatus(NETPLAYER_TURNDONE) > 0) NETGAME_ServerTurnCheck(server, RunningGame());
 }
 
 // A client leaves the game as when its connection to the server is gone: its own entry only
-// present, and the running network screen or mission ends with flow command 5.
+// present, and the running network screen or mission ends with flow command 5. In a mission the
+// player is told first: the mission ends once the word is read (the network link shows it).
 void LeaveGame(NetStation* station)
 {
-    if (NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr) local->status = NETPLAYER_PRESENT;
+    NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr;
+    if (local) local->status = NETPLAYER_PRESENT;
+    if (station && station->IsPlaying()) {
+        station->SetNotice(Text(NETTEXT_HOST_LEFT), true);
+        return;
+    }
     SetFlow(FLOW_LEAVE);
+}
+
+// The server is gone from the setup screens (its word or its connection): the client is back on
+// the join screen, which says why. A station whose logon was never answered says that instead.
+void ServerGone(NetStation* station)
+{
+    if (station && !station->IsServer() && !station->IsPlaying()) {
+        NetClient* client = static_cast<NetClient*>(station);
+        client->SetSentBack(client->GetLocalIndex() > 0 ? NETTEXT_HOST_LEFT : NETTEXT_CLOSED_UNANSWERED);
+    }
+    LeaveGame(station);
 }
 
 } // namespace
 
 bool NET_IsClientSlot(uint32_t id) { return id >= 1 && id < NET_PLAYERS; }
+
+void NET_TellPlayerLeft(NetStation* station, const char* name)
+{
+    if (!station) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %s", name && name[0] ? name : "?", Text(NETTEXT_PLAYER_LEFT));
+    station->SetNotice(text, false);
+}
 
 NetStation* SK_NETAPI::Station() { return GlobalData ? GlobalData->station : nullptr; }
 
@@ -100,7 +141,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     (void)to;
     char line[32];
     std::snprintf(line, sizeof line, "SRV_DataReceived");
-    Debug(line);
+    PeerDebug(from, line);
     NetStation* station = Station();
     if (!station || !station->IsServer()) return;
     NetServer* server = static_cast<NetServer*>(station);
@@ -112,7 +153,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     const int16_t slot = clientSlot ? int16_t(from) : int16_t(-1);
 
     if (type == NETMSG_LOGIN) {
-        Debug("SRV::NETMSG_LOGIN");
+        PeerDebug(from, "SRV::NETMSG_LOGIN");
         const NET_PLAYER entry = NET_PLAYER::Decode(payload);
         // Once the game has started nobody joins, and a station joins once per logon. A refusal
         // is answered to the asker alone: it changes nothing for the players.
@@ -133,11 +174,11 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
 
     switch (type) {
     case NETMSG_LOGOUT:
-        Debug("SRV::NETMSG_LOGOUT");
+        PeerDebug(from, "SRV::NETMSG_LOGOUT");
         if (le::I16(payload) == slot) DropPlayer(server, slot);
         break;
     case NETMSG_CHANGEMODE: {
-        Debug("SRV::NETMSG_CHANGEMODE");
+        PeerDebug(from, "SRV::NETMSG_CHANGEMODE");
         server->SetStatus(slot, NETPLAYER_TURNDONE);
         ONGAME* game = RunningGame();
         // The player has ended its turn: orders it still sends wait for the next turn.
@@ -146,7 +187,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     }
     case NETMSG_GAMEINIT: {
-        Debug("SRV::NETMSG_GAMEINIT");
+        PeerDebug(from, "SRV::NETMSG_GAMEINIT");
         const NET_GAMEINFO info = NET_GAMEINFO::Decode(payload);
         NET_GAMEINFO* own = server->GetGameInfo();
         if (!info.KitRowValid(slot) || !own) break;
@@ -157,7 +198,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     }
     case NETMSG_GAMESTART:
-        Debug("SRV::NETMSG_GAMESTART");
+        PeerDebug(from, "SRV::NETMSG_GAMESTART");
         // Only a station that was not ready becomes ready: a repeat changes nothing, so the go
         // goes out once, when the last station's start arrives.
         if (server->GetStatus(slot) >= NETPLAYER_READY) break;
@@ -168,11 +209,11 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         }
         break;
     case NETMSG_GAMELOST:
-        Debug("SRV::NETMSG_GAMELOST");
+        PeerDebug(from, "SRV::NETMSG_GAMELOST");
         DropPlayer(server, slot);
         break;
     case NETMSG_GAMEDATA: {
-        Debug("SRV::NETMSG_GAMEDATA");
+        PeerDebug(from, "SRV::NETMSG_GAMEDATA");
         // Carried out here first, as the client's own click would be; only what ran here goes on
         // to the stations, so all of them carry out the same orders. A record that waits here
         // until all is at rest goes on once it ran (the command executor sends it then).
@@ -180,7 +221,9 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         if (result == 0) {
             server->SendToPlayers(data, length);
         } else if (result != NETCMD_HELD) {
-            LOG_Write(GameLog, LOG_WARNING, "SRV::NETMSG_GAMEDATA: record of player %d refused.", int(slot));
+            char refused[64];
+            std::snprintf(refused, sizeof refused, "SRV::NETMSG_GAMEDATA: record of player %d refused.", int(slot));
+            NETLINES_Write(&GameLog, LOG_WARNING, from, refused);
         }
         break;
     }
@@ -190,6 +233,23 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
 }
 
 // ---- client ------------------------------------------------------------------------------------
+
+namespace {
+// The server's table replaces the client's. In a mission, a player that was in it and is not any
+// more has left the game (or lost it): the player here is told.
+void TakePlayerList(NetStation* station, const uint8_t* list)
+{
+    char left[NET_PLAYERS][NET_PLAYER_SIZE] = {};
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) {
+        const NET_PLAYER* p = station->GetPlayer(slot);
+        if (p && slot != station->GetLocalIndex()) std::memcpy(left[slot], p->name, NET_PLAYER_NAME_MAX);
+    }
+    station->TakePlayerList(list);
+    if (!station->IsPlaying()) return;
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot)
+        if (left[slot][0] && !station->GetPlayer(slot)) NET_TellPlayerLeft(station, left[slot]);
+}
+}  // namespace
 
 void SK_NETAPI::CLI_UserLoggedIN(uint32_t id)
 {
@@ -220,27 +280,50 @@ void SK_NETAPI::CLI_ConnectionLost(uint32_t id)
 {
     (void)id;
     Debug("CLI_ConnectionLost");
-    LeaveGame(Station());
+    ServerGone(Station());
 }
 
 void SK_NETAPI::CLI_ConnectionClosed(uint32_t id)
 {
     (void)id;
     Debug("CLI_ConnectionClosed");
-    LeaveGame(Station());
+    ServerGone(Station());
+}
+
+void SK_NETAPI::SRV_Tick()
+{
+    NetStation* station = Station();
+    if (station && station->IsServer()) static_cast<NetServer*>(station)->FlushPlayerList();
+    NETLINES_Flush();
+}
+
+void SK_NETAPI::CLI_Tick()
+{
+    NETLINES_Flush();
+    NetStation* station = Station();
+    if (!station || station->IsServer()) return;
+    NetClient* client = static_cast<NetClient*>(station);
+    // The kernel tells of a closed or lost connection only once its logon has an id: a station
+    // whose connection went before the answer would wait for ever. It goes back, saying so.
+    if (client->GetLocalIndex() != 0 || client->SentBackFor() != 0 || !client->ConnectionGone()) return;
+    LOG_Write(GameLog, LOG_WARNING, "CLI_Tick: connection gone before the logon was answered, game left.");
+    client->SetSentBack(NETTEXT_CLOSED_UNANSWERED);
+    SetFlow(FLOW_LEAVE);
 }
 
 void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length)
 {
     (void)to;
-    LOG_Write(nullptr, LOG_DEBUG, "CLI_DataReceived");
+    NETLINES_Write(nullptr, LOG_DEBUG, from, "CLI_DataReceived");
     NetStation* station = Station();
     if (!station || station->IsServer()) return;
     // Only the server speaks to a client: anything another station got passed on to it is that
     // station's word, not the game's.
     if (from != NET_ID_SERVER) {
-        LOG_Write(GameLog, LOG_WARNING, "CLI_DataReceived: message from %lu ignored, not from the server.",
-                  static_cast<unsigned long>(from));
+        char ignored[80];
+        std::snprintf(ignored, sizeof ignored, "CLI_DataReceived: message from %lu ignored, not from the server.",
+                      static_cast<unsigned long>(from));
+        NETLINES_Write(&GameLog, LOG_WARNING, from, ignored);
         return;
     }
     int16_t type = 0;
@@ -250,11 +333,11 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
 
     switch (type) {
     case NETMSG_PLAYERLIST:
-        Debug("CLI::NETMSG_PLAYERLIST");
-        station->TakePlayerList(payload);
+        PeerDebug(from, "CLI::NETMSG_PLAYERLIST");
+        TakePlayerList(station, payload);
         break;
     case NETMSG_LOGIN_OK: {
-        Debug("CLI::NETMSG_LOGIN_OK");
+        PeerDebug(from, "CLI::NETMSG_LOGIN_OK");
         const NET_PLAYER entry = NET_PLAYER::Decode(payload);
         NET_PLAYER* local = station->GetLocalPlayer();
         if (local && entry.id == station->GetLocalIndex()) {
@@ -265,11 +348,11 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     }
     case NETMSG_GAMESTART:
-        Debug("CLI::NETMSG_GAMESTART");
+        PeerDebug(from, "CLI::NETMSG_GAMESTART");
         station->SetStatus(station->GetLocalIndex(), NETPLAYER_READY);
         break;
     case NETMSG_GAMEINIT: {
-        Debug("CLI::NETMSG_GAMEINIT");
+        PeerDebug(from, "CLI::NETMSG_GAMEINIT");
         const NET_GAMEINFO info = NET_GAMEINFO::Decode(payload);
         NET_GAMEINFO* own = station->GetGameInfo();
         if (!own || !info.PlayableOnClient()) break;
@@ -278,11 +361,11 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     }
     case NETMSG_GAMESTOP:
-        Debug("CLI::NETMSG_GAMESTOP");
-        SetFlow(FLOW_LEAVE);
+        PeerDebug(from, "CLI::NETMSG_GAMESTOP");
+        ServerGone(station);
         break;
     case NETMSG_GAMEDATA:
-        Debug("CLI::NETMSG_GAMEDATA");
+        PeerDebug(from, "CLI::NETMSG_GAMEDATA");
         // A record that can be neither carried out nor held puts this station out of step with
         // the others for good: it leaves the game (once; more records may still come meanwhile).
         if (RunRecord(payload, size, -1) == NETCMD_HELD_FULL &&
@@ -293,7 +376,7 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     case NETMSG_GAMEDATA_REFUSED:
         // One of this player's orders that the server did not carry out: the player is told.
-        Debug("CLI::NETMSG_GAMEDATA_REFUSED");
+        PeerDebug(from, "CLI::NETMSG_GAMEDATA_REFUSED");
         NetCMD_LogNotCarriedOut("CLI::NETMSG_GAMEDATA_REFUSED", station->GetLocalIndex(), payload, size);
         if (ONGAME* game = RunningGame()) game->Refuse();
         break;

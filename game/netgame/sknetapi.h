@@ -28,6 +28,11 @@ public:
     void CLI_ConnectionLost(uint32_t id) override;
     void CLI_ConnectionClosed(uint32_t id) override;
     void CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data, uint32_t length) override;
+    // The server sends a player list that waits; both sides write the log counts that are due.
+    void SRV_Tick() override;
+    // A client whose connection went before its logon was answered leaves the network screen
+    // with flow command 5 and is sent back to the join screen (NetClient::SentBackFor).
+    void CLI_Tick() override;
 
 protected:
     // Carries a received command record out through the in-game screen's executor (sender: the
@@ -40,3 +45,5 @@ protected:
 
 // A player slot a client can have: 1 to 6.
 bool NET_IsClientSlot(uint32_t id);
+// While the mission plays: the station's player is told that the named player left.
+void NET_TellPlayerLeft(NetStation* station, const char* name);

@@ -158,7 +158,7 @@ void GFXEDITFIELD::Draw(int16_t x, int16_t y, GFXOBJ16_SURFACE* target)
     SelectFont2();
     ClearBox(x, y, target);
     const int16_t w = DrawText(GetVisibleText(), x, y, m_format, target);
-    if (!m_format || m_lineHeight < 3) return;
+    if (!m_format || m_lineHeight < 3 || (m_cursorMode == 0 && !m_thinCursor)) return;
     const uint16_t colour = static_cast<uint16_t>(m_format->TextColour());
     Fill(target, static_cast<int16_t>(x + 1 + w), static_cast<int16_t>(y + 1), m_cursorMode ? 3 : 1,
          static_cast<int16_t>(m_lineHeight - 2), colour, m_cursorMode == 0);

@@ -74,6 +74,9 @@ public:
     }
     void SetActive(uint16_t mode) { m_cursorMode = mode; }
     uint16_t GetCursorMode() const { return m_cursorMode; }
+    // Whether cursor mode 0 draws the thin cursor (it does unless told otherwise): where several
+    // fields show at once, only the one being typed in has a cursor.
+    void SetThinCursorShown(bool shown) { m_thinCursor = shown; }
     // Measures the cell from the format's font and fills the box with its background colour.
     void ClearBox(int16_t x, int16_t y, GFXOBJ16_SURFACE* target);
     void Draw(int16_t x, int16_t y, GFXOBJ16_SURFACE* target);
@@ -88,6 +91,7 @@ private:
     int16_t m_charWidth = 0, m_lineHeight = 0;
     STRFMT* m_format = nullptr;
     uint16_t m_cursorMode = 0;
+    bool m_thinCursor = true;
 };
 
 class LISTBOX {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -163,6 +164,8 @@ protected:
     // of game messages with the marker.
     size_t Marker(Node* client)
     {
+        // A player list that waits for its interval goes out first.
+        EXPECT_TRUE(Until([&] { return !static_cast<NetServer*>(server.station.get())->PlayerListWaiting(); }));
         const std::vector<uint8_t> order = Bytes(CreateNetCMD_Move(900000 + markers, markers));
         ++markers;
         server.station->SendMessage(NETMSG_GAMEDATA, order.data(), uint32_t(order.size()));
@@ -598,6 +601,79 @@ TEST_F(Loopback, RepeatsFromAJoinedPlayerReachNoOtherStation)
     ASSERT_TRUE(handled());
     EXPECT_EQ(srv->GetPlayer(2), nullptr);
     EXPECT_EQ(HeardSince(honest, mark), (std::vector<int16_t>{NETMSG_PLAYERLIST}));
+}
+
+// Stations that join and leave as fast as they can (logon, login, logout, close): a joined player
+// hears of it as at most one player list per interval, and no acceptance of another; the list
+// that ends it shows the table as it is.
+TEST_F(Loopback, JoinChurnReachesAJoinedPlayerAsAFewListsASecond)
+{
+    Node* honest = LoggedIn("Gast", 1);
+    ASSERT_FALSE(HasFailure());
+    NetStation* srv = server.station.get();
+    const size_t mark = Marker(honest);
+    const auto start = std::chrono::steady_clock::now();
+    const int rounds = 8;
+    for (int i = 0; i < rounds; ++i) {
+        const std::string name = "Churn" + std::to_string(i);
+        Node* churn = Join(name.c_str());
+        ASSERT_TRUE(Until([&] {
+            const int16_t slot = churn->station->GetLocalIndex();
+            return slot > 1 && srv->GetStatus(slot) == NETPLAYER_ACCEPTED;
+        }));
+        const int16_t slot = churn->station->GetLocalIndex();
+        churn->station->Logout();
+        ASSERT_TRUE(Until([&] { return srv->GetPlayer(slot) == nullptr; }));
+        clients.back()->station.reset();
+        clients.pop_back();
+    }
+    // Everything the server sent during the churn has come once the marker has.
+    const std::vector<int16_t> heard = HeardSince(honest, mark);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const long lists = std::count(heard.begin(), heard.end(), int16_t(NETMSG_PLAYERLIST));
+    EXPECT_GE(lists, 1);
+    EXPECT_LE(lists, ms / long(NETSERVER_PLAYERLIST_INTERVAL_MS) + 1) << ms << " ms";
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), int16_t(NETMSG_LOGIN_OK)), 0);
+    EXPECT_EQ(heard.size(), size_t(lists));
+    // The last list shows the honest player and the host alone.
+    int used = 0;
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) used += honest->station->GetPlayer(slot) != nullptr;
+    EXPECT_EQ(used, 2);
+    EXPECT_EQ(honest->station->GetStatus(1), NETPLAYER_ACCEPTED);
+}
+
+// A player who leaves a mission under way is told to the stations that stay, and the game goes
+// on for them; when the server leaves, the client is told and its mission ends once the player
+// has read that (the flow command comes only then, from the network link).
+TEST_F(Loopback, APartnerWhoLeavesAMissionIsToldToTheStationsThatStay)
+{
+    Node* first = LoggedIn("Gast", 1);
+    Node* second = LoggedIn("Zweiter", 2);
+    ASSERT_FALSE(HasFailure());
+    NetStation* srv = server.station.get();
+    for (NetStation* s : {srv, first->station.get(), second->station.get()}) s->SetPlaying(true);
+    data.netMenu = nullptr;
+    data.SetFlowCommand(FLOW_NONE);
+
+    // A joined player leaves (its connection closes).
+    clients.back()->station.reset();
+    clients.pop_back();
+    ASSERT_TRUE(Until([&] { return first->station->NoticeWaiting() && srv->NoticeWaiting(); }));
+    for (NetStation* s : {srv, first->station.get()}) {
+        EXPECT_EQ(std::string(s->GetNotice()).rfind("Zweiter ", 0), 0u) << s->GetNotice();
+        EXPECT_FALSE(s->NoticeLeaves());
+        s->ClearNotice();
+    }
+    EXPECT_EQ(srv->GetPlayer(2), nullptr);
+    EXPECT_EQ(srv->GetActivePlayers(), 2);
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+
+    // The server leaves.
+    server.flow.Stop();
+    ASSERT_TRUE(Until([&] { return first->station->NoticeWaiting(); }));
+    EXPECT_TRUE(first->station->NoticeLeaves());
+    EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
+    EXPECT_EQ(first->Client()->SentBackFor(), 0);
 }
 
 // A station that only logs on to the server's kernel, straight over a socket, and never joins.

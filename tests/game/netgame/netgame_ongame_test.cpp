@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "action.h"
@@ -104,6 +106,51 @@ TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
     game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(0));
     EXPECT_EQ(server.GetPlayer(0), nullptr);
     GlobalData->station = nullptr;
+}
+
+// A partner who leaves the mission is told in an info requester over it: on the server the game
+// goes on once it is closed; on a client whose server left, closing it ends the mission.
+TEST_F(NetOngameTest, APartnerWhoLeftIsToldOverTheMission)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    SK_NETAPI api;
+    const struct {
+        bool server;
+        const char* told;
+        uint16_t afterClosing;
+    } cases[] = {
+        {true, "Bo hat das Spiel verlassen.", FLOW_NONE},
+        {false, "Der Server hat das Spiel verlassen.", FLOW_LEAVE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        std::unique_ptr<NetStation> station;
+        if (c.server) station.reset(new NetServer(&api));
+        else station.reset(new NetClient(&api));
+        GlobalData->netGame = 1;
+        GlobalData->station = station.get();
+        GlobalData->SetFlowCommand(FLOW_NONE);
+        if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(game_);
+        station->SetPlaying(true);
+        if (c.server) {
+            ASSERT_EQ(station->AddPlayer(NET_PLAYER("Host", 0)), 1);
+            ASSERT_EQ(station->AddPlayer(NET_PLAYER("Bo", 2)), 1);
+            api.SRV_ConnectionClosed(2);
+        } else {
+            station->SetLocalIndex(1);
+            api.CLI_ConnectionClosed(1);
+        }
+        EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_NONE);
+        game_->Tick();
+        EXPECT_TRUE(GlobalData->IsRequesterOpen());
+        EXPECT_EQ(std::string(station->GetNotice()), c.told);
+        game_->Tick();
+        EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_NONE);
+        GlobalData->CloseRequester(game_);
+        game_->Tick();
+        EXPECT_EQ(GlobalData->GetFlowCommand(), c.afterClosing);
+        GlobalData->station = nullptr;
+    }
 }
 
 // A step is paid for when the unit arrives: the server starts the next turn only when no unit is

@@ -317,6 +317,51 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceIsBackOnTheJoinScreenWhichSaysSo)
     EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
 }
 
+// A host that takes the connection and closes it before it answers the logon (full, or the
+// connection refused): the joining player does not wait on the troop screen but is back on the
+// join screen, which says so, and can join again.
+TEST_F(NetMenuLoopbackTest, AClientWhoseConnectionClosesBeforeTheAnswerIsBackOnTheJoinScreen)
+{
+    plat::Socket listener = plat::SockCreate();
+    ASSERT_EQ(0, plat::SockBind(listener, 0));
+    ASSERT_EQ(0, plat::SockListen(listener, 4));
+    const uint16_t port = plat::SockLocalPort(listener);
+    int joins = 0;
+    std::string message;
+    bool newStation = false;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+        if (kind == "join" && pass == 0 && ++joins == 1) {
+            static_cast<NetClient*>(GlobalData->station)->SetPort(port);
+            Type("Bo");
+            Key(9);
+            Type("127.0.0.1");
+            Key(13);
+        } else if (kind == "join" && pass == 0) {
+            message = screen->GetMessage();
+            Shot("join-closed");
+            const NetClient* client = dynamic_cast<NetClient*>(GlobalData->station);
+            newStation = client && client->SentBackFor() == 0 && (flow_.GetRunFlags() & PROGFLOW_RUNNING);
+            Key(27);
+        }
+        // The host takes the connection and closes it at once.
+        if (kind == "troops" && pass == 1) {
+            uint8_t from[4];
+            uint16_t fromPort = 0;
+            plat::Socket taken = plat::SockAccept(listener, from, &fromPort);
+            plat::SockClose(taken);
+        }
+        // A client left waiting here is a fault: the script's stall guard ends the run.
+    });
+    menu.Run();
+    plat::SockClose(listener);
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "join", "mode"}), menu.trace);
+    EXPECT_EQ("Verbindung zum Server getrennt", message);
+    EXPECT_TRUE(newStation);
+}
+
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
 {
     // A free port: the second host can only listen on it when the first kernel is gone.

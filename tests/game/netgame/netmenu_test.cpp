@@ -195,6 +195,33 @@ TEST_F(NetMenuTest, JoinRoadFieldsTakeWhatTheyMayAndEscapeGoesBack)
     EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
 }
 
+// Both fields show at once; only the one being typed in has a cursor (drawn after its text, here
+// at the start of an empty field).
+TEST_F(NetMenuTest, OnlyTheJoinFieldBeingTypedInHasACursor)
+{
+    std::vector<std::string> cursors;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+        if (kind != "join") return;
+        STRFMT* format = GlobalData->fonts->GetStrFmt(6);
+        ASSERT_NE(nullptr, format);
+        const uint16_t ink = static_cast<uint16_t>(format->TextColour());
+        ASSERT_NE(ink, static_cast<uint16_t>(format->BackColour()));
+        // The cursor's column and a row in the middle of each field's line.
+        const int x = 209 + 1, nameY = 167 + 6, addressY = 254 + 6;
+        std::string seen;
+        if (Screen(x, nameY) == ink) seen += "name";
+        if (Screen(x, addressY) == ink) seen += "address";
+        if (pass == 0 || pass == 1) cursors.push_back(seen);
+        if (pass == 0) Key(9);
+        if (pass == 1) Key(27);
+    });
+    menu.Run();
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"name", "address"}), cursors);
+}
+
 TEST_F(NetMenuTest, JoinWithABadAddressShowsWhyAndStays)
 {
     std::string shown;

@@ -17,10 +17,12 @@
 #include "libtest.h"
 #include "logsys.h"
 #include "netgamelink.h"
+#include "netlines.h"
 #include "netlink.h"
 #include "szenario.h"
 #include "ongame.h"
 #include "ongametest.h"
+#include "ptime.h"
 #include "skplayer.h"
 #include "sknetapi.h"
 #include "unit.h"
@@ -262,6 +264,45 @@ TEST_F(StationTest, ServerLogins)
     api.SRV_UserLoggedIN(3);
     Login(3, "Bert");
     EXPECT_EQ(s->GetStatus(3), NETPLAYER_ACCEPTED);
+}
+
+// A joined player's flood of refused records writes, per peer and second, the first line of a
+// kind and then one line with the count, not a line per message; another peer's lines are its own.
+TEST_F(StationTest, APeersFloodIsLoggedAsACountPerSecond)
+{
+    plat::UseTestClock(5000);
+    Server({"Anna", "Bert"});
+    api.result = -1;
+    const uint8_t record[2] = {NETCMD_STARTTURN, 0};
+    const std::vector<uint8_t> m = Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2));
+    // Each peer's message writes one line of each kind: the refusal (a warning), the message and
+    // its type (debug lines).
+    const struct {
+        uint32_t level;
+        const char* kind;
+        int kinds;
+    } cases[] = {
+        {LOG_WARNING, "refused.", 1},
+        {LOG_DEBUG, "SRV", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        NETLINES_Flush(true);
+        GameLogLines lines(c.level);
+        for (int i = 0; i < 500; ++i) Send(1, m);
+        for (int i = 0; i < 3; ++i) Send(2, m);
+        EXPECT_EQ(lines.Count(c.kind), 2 * c.kinds);
+        // Within the second nothing more; once it is over the server's tick writes the counts.
+        plat::AdvanceTestClock(NETLINES_PERIOD_MS - 1);
+        api.SRV_Tick();
+        EXPECT_EQ(lines.Count("more from"), 0);
+        plat::AdvanceTestClock(1);
+        api.SRV_Tick();
+        EXPECT_EQ(lines.Count("(499 more from 1 in 1000 ms)"), c.kinds);
+        EXPECT_EQ(lines.Count("(2 more from 2 in 1000 ms)"), c.kinds);
+        EXPECT_EQ(lines.Lines().size(), size_t(4 * c.kinds));
+    }
+    plat::UseRealClock();
 }
 
 // Messages from a slot that is not in the table change nothing: no phantom players, no orders.
@@ -615,11 +656,15 @@ TEST_F(ClientTest, TakesGameMessagesOnlyFromTheServer)
         Msg(NETMSG_GAMEDATA, std::vector<uint8_t>(record, record + 2)),
     };
     {
+        // One line per sender: its further messages within the second are counted.
+        NETLINES_Flush(true);
         GameLogLines warnings(LOG_WARNING);
         for (uint32_t sender : {2u, 1u, 0u, 0xEFFFFFDDu, 0xEFFFFFEEu})
             for (const std::vector<uint8_t>& m : forged) from(sender, m);
-        ASSERT_EQ(warnings.Lines().size(), 5 * forged.size());
-        EXPECT_EQ(warnings.Count("message from 2 ignored, not from the server"), int(forged.size()));
+        ASSERT_EQ(warnings.Lines().size(), 5u);
+        EXPECT_EQ(warnings.Count("message from 2 ignored, not from the server"), 1);
+        NETLINES_Flush(true);
+        EXPECT_EQ(warnings.Count(("(" + std::to_string(forged.size() - 1) + " more from 2 in").c_str()), 1);
     }
     EXPECT_EQ(Statuses(client.get()), (std::vector<int16_t>{1, 2, 0, 0, 0, 0, 0}));
     EXPECT_EQ(client->GetGameInfo()->map, 0);
@@ -703,6 +748,7 @@ TEST_F(ServerRecordTest, AClientMayOrderOnlyItsOwnUnits)
     for (int16_t type = 0; type < 64 && !hosts; ++type)
         hosts = GlobalData->itemCtrl->FindItem(GlobalData->playerCtrl->GetPlayer(0), type, 1);
     ASSERT_NE(hosts, nullptr);
+    NETLINES_Flush(true);
     testsupport::ClearGameLog();
     EXPECT_EQ(send(CreateNetCMD_UseItem(idle->GetTag(), hosts->GetTag())), -1);
     EXPECT_EQ(send(CreateNetCMD_EquipItem(idle->GetTag(), hosts->GetTag(), 1)), -1);
