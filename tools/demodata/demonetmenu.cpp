@@ -80,24 +80,27 @@ int16_t ModeScreen(GFXOBJ16_MEMORY* picture)
 {
     if (Backdrop(picture, "Netzwerkspiel", 31) != 0) return -1;
     Pen pen(picture);
-    pen.Panel(240, 128, 210, 200);
-    if (Hint(picture, "S: Spiel eröffnen", 252, 138) != 0) return -1;
-    if (Hint(picture, "C: Spiel beitreten", 252, 306) != 0) return -1;
-    return Hint(picture, "Esc: zurück zum Hauptmenü", 236, 440);
+    // Around the three buttons alone; the keys are told below, away from the buttons they name.
+    pen.Panel(240, 144, 210, 176);
+    return Label(picture, "S: Spiel eröffnen   C: Spiel beitreten   Esc: zurück zum Hauptmenü", 320, 440, true, 13,
+                 plat::FW_NORMAL, kDim);
 }
 
 int16_t HostScreen(GFXOBJ16_MEMORY* picture)
 {
     if (Backdrop(picture, "Spiel eröffnen", 32) != 0) return -1;
     Pen pen(picture);
-    pen.Panel(24, 96, 232, 120);
+    // The name field (16 cells of 12 pixels and a line's height: 216 pixels from x 39) and the
+    // maps (from x 269) leave a narrow strip between them: the two panels and the name panel's
+    // shadow share it without covering each other.
+    pen.Panel(18, 96, 240, 120);
     if (Label(picture, "Dein Name", 39, 122, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
     pen.Well(39, 150, 216, 26);
-    pen.Panel(256, 74, 374, 270);
+    pen.Panel(264, 74, 366, 270);
     if (Label(picture, "Karte wählen", 270, 82, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
     // Dark beds under the maps, so the unchosen maps' dark frames sit on something.
     for (int row = 0; row < 2; ++row)
-        for (int col = 0; col < 3; ++col) pen.Box(267 + 120 * col, 107 + 115 * row, 112, 108, C(kInk));
+        for (int col = 0; col < 3; ++col) pen.Box(268 + 120 * col, 108 + 115 * row, 110, 106, C(kInk));
     if (Hint(picture, "Name eingeben, Karte anklicken, Enter: weiter", 24, 376) != 0) return -1;
     return Hint(picture, "Esc: zurück", 24, 394);
 }

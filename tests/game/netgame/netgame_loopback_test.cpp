@@ -640,6 +640,13 @@ TEST_F(Loopback, JoinChurnReachesAJoinedPlayerAsAFewListsASecond)
     for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) used += honest->station->GetPlayer(slot) != nullptr;
     EXPECT_EQ(used, 2);
     EXPECT_EQ(honest->station->GetStatus(1), NETPLAYER_ACCEPTED);
+
+    // The game information is made from the table: a list that waits goes out before it.
+    NetServer* host = static_cast<NetServer*>(srv);
+    for (int i = 0; i < 100 && !host->PlayerListWaiting(); ++i) host->SendPlayerList();
+    ASSERT_TRUE(host->PlayerListWaiting());
+    host->SendGameInit();
+    EXPECT_FALSE(host->PlayerListWaiting());
 }
 
 // A player who leaves a mission under way is told to the stations that stay, and the game goes

@@ -362,6 +362,47 @@ TEST_F(NetMenuLoopbackTest, AClientWhoseConnectionClosesBeforeTheAnswerIsBackOnT
     EXPECT_TRUE(newStation);
 }
 
+// The server leaves while the joined player waits in the lobby: the player is back on the join
+// screen, which says so.
+TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
+{
+    bool troopsSent = false, left = false;
+    std::string message;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+        if (kind == "join" && pass == 0 && menu.trace.size() == 2) {
+            static_cast<NetClient*>(GlobalData->station)->SetPort(port_);
+            Type("Bo");
+            Key(9);
+            Type("127.0.0.1");
+            Key(13);
+        } else if (kind == "join" && pass == 0) {
+            message = screen->GetMessage();
+            Shot("join-server-left");
+            Key(27);
+        }
+        if (kind == "troops" && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
+            Key(13);
+            troopsSent = true;
+        }
+        const int16_t slot = GlobalData->station ? GlobalData->station->GetLocalIndex() : 0;
+        if (kind == "lobby" && !left && server_->GetStatus(slot) >= NETPLAYER_TROOPS) {
+            GLOBALDATA_BASE* keep = GlobalData;
+            GlobalData = &serverGlobal_;
+            server_->Logout();
+            GlobalData = keep;
+            left = true;
+        }
+    });
+    ASSERT_EQ(1, menu.IsInitialised());
+    StartServer(&menu);
+    menu.Run();
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
+    EXPECT_EQ("Der Server hat das Spiel verlassen.", message);
+}
+
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
 {
     // A free port: the second host can only listen on it when the first kernel is gone.
