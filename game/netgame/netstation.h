@@ -44,7 +44,7 @@ enum : int32_t {
     NETTEXT_NO_PLACE = 516,          // the server had no place for this station
     NETTEXT_CLOSED_UNANSWERED = 517, // the connection went before the server answered the logon
     NETTEXT_HOST_LEFT = 518,         // the server left the game
-    NETTEXT_PLAYER_LEFT = 519,       // after a player's name: that player left the game
+    NETTEXT_PLAYER_LEFT = 519,       // before a player's number: that player left the game
 };
 
 // One player slot: 22 bytes, the same in memory and in messages.

@@ -43,12 +43,9 @@ ONGAME* RunningGame() { return GlobalData ? GlobalData->ongame : nullptr; }
 // anyone has ended a turn, as in the lobby, there is nothing to check.)
 void DropPlayer(NetStation* server, int16_t slot)
 {
-    const NET_PLAYER* leaving = server->GetPlayer(slot);
-    char name[NET_PLAYER_NAME_SIZE] = {};
-    if (leaving) std::memcpy(name, leaving->name, NET_PLAYER_NAME_MAX);
     if (!server->RemovePlayerAt(slot)) return;
     // The game goes on for those who stay; the host's player is told who left.
-    if (server->IsPlaying()) NET_TellPlayerLeft(server, name);
+    if (server->IsPlaying()) NET_TellPlayerLeft(server, slot);
     if (server->CountStatus(NETPLAYER_TURNDONE) > 0) NETGAME_ServerTurnCheck(server, RunningGame());
 }
 
@@ -81,11 +78,12 @@ void ServerGone(NetStation* station)
 
 bool NET_IsClientSlot(uint32_t id) { return id >= 1 && id < NET_PLAYERS; }
 
-void NET_TellPlayerLeft(NetStation* station, const char* name)
+void NET_TellPlayerLeft(NetStation* station, int16_t slot)
 {
     if (!station) return;
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %s", name && name[0] ? name : "?", Text(NETTEXT_PLAYER_LEFT));
+    // The player by number, as the lobby's rows and the turn texts count them.
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d", Text(NETTEXT_PLAYER_LEFT), int(slot) + 1);
     station->SetNotice(text, false);
 }
 
@@ -239,15 +237,13 @@ namespace {
 // more has left the game (or lost it): the player here is told.
 void TakePlayerList(NetStation* station, const uint8_t* list)
 {
-    char left[NET_PLAYERS][NET_PLAYER_SIZE] = {};
-    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) {
-        const NET_PLAYER* p = station->GetPlayer(slot);
-        if (p && slot != station->GetLocalIndex()) std::memcpy(left[slot], p->name, NET_PLAYER_NAME_MAX);
-    }
+    bool was[NET_PLAYERS] = {};
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot)
+        was[slot] = slot != station->GetLocalIndex() && station->GetPlayer(slot) != nullptr;
     station->TakePlayerList(list);
     if (!station->IsPlaying()) return;
     for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot)
-        if (left[slot][0] && !station->GetPlayer(slot)) NET_TellPlayerLeft(station, left[slot]);
+        if (was[slot] && !station->GetPlayer(slot)) NET_TellPlayerLeft(station, slot);
 }
 }  // namespace
 

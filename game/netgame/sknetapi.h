@@ -45,5 +45,5 @@ protected:
 
 // A player slot a client can have: 1 to 6.
 bool NET_IsClientSlot(uint32_t id);
-// While the mission plays: the station's player is told that the named player left.
-void NET_TellPlayerLeft(NetStation* station, const char* name);
+// While the mission plays: the station's player is told that the player of the slot left.
+void NET_TellPlayerLeft(NetStation* station, int16_t slot);

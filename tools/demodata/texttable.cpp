@@ -8,7 +8,8 @@
 //   483 .. 497             labels of the unit-info and equipment requesters, 490/491 yes/no
 //   503 .. 515             mission end, computer turn, save/load titles and campaign-map messages
 //   516 .. 519             the network game's words: no place for a joining player, its connection
-//                          gone before the answer, the server left, a player left (after the name)
+//                          gone before the answer, the server left, a player left (before its number);
+//                          an info requester's line holds 19 characters
 // Every other number below the highest one gets a placeholder "Text <n>" until the game gives it a
 // meaning. The groups overlap in two places, by how the numbers fall: 53 is unit type 33's name
 // (item type 0 is only a placeholder type), and 112 and 113 are the turn texts of players 0 and 1
@@ -212,8 +213,8 @@ const Fixed kFixed[] = {
     // Network menu.
     {516, "Kein Platz im Spiel frei"},
     {517, "Verbindung zum Server getrennt"},
-    {518, "Der Server hat das Spiel verlassen."},
-    {519, "hat das Spiel verlassen."},
+    {518, "Kein Server mehr."},
+    {519, "Abgang: Spieler"},
 };
 
 struct Table {

@@ -667,7 +667,7 @@ TEST_F(Loopback, APartnerWhoLeavesAMissionIsToldToTheStationsThatStay)
     clients.pop_back();
     ASSERT_TRUE(Until([&] { return first->station->NoticeWaiting() && srv->NoticeWaiting(); }));
     for (NetStation* s : {srv, first->station.get()}) {
-        EXPECT_EQ(std::string(s->GetNotice()).rfind("Zweiter ", 0), 0u) << s->GetNotice();
+        EXPECT_EQ(std::string(s->GetNotice()), " 3");
         EXPECT_FALSE(s->NoticeLeaves());
         s->ClearNotice();
     }

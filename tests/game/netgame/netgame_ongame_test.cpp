@@ -119,8 +119,8 @@ TEST_F(NetOngameTest, APartnerWhoLeftIsToldOverTheMission)
         const char* told;
         uint16_t afterClosing;
     } cases[] = {
-        {true, "Bo hat das Spiel verlassen.", FLOW_NONE},
-        {false, "Der Server hat das Spiel verlassen.", FLOW_LEAVE},
+        {true, "Abgang: Spieler 3", FLOW_NONE},
+        {false, "Kein Server mehr.", FLOW_LEAVE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);

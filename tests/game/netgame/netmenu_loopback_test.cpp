@@ -400,7 +400,7 @@ TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
     menu.Run();
     EXPECT_FALSE(menu.stalled);
     EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
-    EXPECT_EQ("Der Server hat das Spiel verlassen.", message);
+    EXPECT_EQ("Kein Server mehr.", message);
 }
 
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
