@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the game need; quick when all are there.
+# Installs the Debian packages a set needs; quick when all are there.
+#   bash scripts/deps.sh play   building and playing the game (scripts/run.sh)
+#   bash scripts/deps.sh all    also the tests, the benchmarks and the fuzz targets (scripts/test.sh);
+#                               the default when no set is named
 set -euo pipefail
-# clang and its runtime libraries build the fuzz targets (libFuzzer); ccache is used when present.
-pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation
-      libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev zlib1g-dev)
+set_name=${1:-all}
+# The compiler, the build tools, SDL2 with its fonts, and the font the game's texts use.
+play=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation)
+# GoogleTest and Google Benchmark; clang and its runtime libraries build the fuzz targets
+# (libFuzzer); zlib is the benchmarks' yardstick. ccache is used when present.
+checks=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev zlib1g-dev)
+case "$set_name" in
+  play) pkgs=("${play[@]}") ;;
+  all) pkgs=("${play[@]}" "${checks[@]}") ;;
+  *) echo "usage: $0 [play|all]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing (with sudo), builds the game (Release) in build/, writes the demo data
+# Installs what building and playing need (with sudo; the tests' packages are left to
+# scripts/test.sh), builds the game (Release) in build/, writes the demo data
 # set into demo/ and starts the game there: tolvern, with logging off as the player's program has it.
 # LOG=1 starts tolvernlog instead, which writes its logs of the run into demo/ (LOGFILE.TXT, GAMELOG.TXT,
 # and NETLOG.TXT and USERLOG.TXT once a network game is opened or joined; a network
 # mission logs every station's status on every pass: tens of kilobytes a second).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/deps.sh"
+bash "$here/scripts/deps.sh" play
 build="$here/build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVERN_SANITIZE=OFF \
       -DTOLVERN_TESTS=OFF -DTOLVERN_BENCH=OFF >/dev/null

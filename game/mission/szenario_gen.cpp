@@ -497,6 +497,11 @@ void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTR
     for (int16_t i = 0; i < count; ++i) {
         SK_PLAYER* player = players->GetPlayer(i);
         if (!player) continue;
+        // A network game has no reserve: a player's bar holds every unit the mission gave it,
+        // fixed installations too, whatever its record says, the mission's own units before the
+        // kits'. (A record marked deployed puts any unit there, as CreateUnit does.)
+        if (UNIT_LIST* list = player->GetUnitList())
+            for (UNIT* unit = list->FirstUnit(); unit; unit = list->NextUnit(unit)) list->Add(unit);
         int16_t slot = 0;
         for (int k = 0; k < 3; ++k) {
             if (troops.itemKits[i][k] != -1) CreateItemKit(troops.itemKits[i][k], player, field, objCtrl, players);

@@ -402,15 +402,36 @@ uint32_t MainThreadProc(void* context) {
 
 // ---- Input events ---------------------------------------------------------------------------
 
+namespace {
+// x in the high half, y in the low half; the window thread's last flush at the end may write it.
+std::atomic<uint32_t> g_lastPointer{0xFFFFFFFFu};
+
+void NotePointer(IOEVE* event) {
+    const uint32_t kind = event->kind.Get();
+    if ((kind & IOEVE_MOUSE) && (kind & IOEVE_POSITION))
+        g_lastPointer.store(uint32_t(event->x) << 16 | event->y, std::memory_order_relaxed);
+}
+}  // namespace
+
+void LastPointer(int16_t* x, int16_t* y) {
+    const uint32_t at = g_lastPointer.load(std::memory_order_relaxed);
+    if (x) *x = static_cast<int16_t>(at >> 16);
+    if (y) *y = static_cast<int16_t>(at & 0xFFFFu);
+}
+
 void FlushInputEvents() {
     if (!App.eventQueue) return;
-    while (void* data = MTX_QLIST_Get(App.eventQueue, nullptr)) IOEVE_Free(static_cast<IOEVE*>(data));
+    while (void* data = MTX_QLIST_Get(App.eventQueue, nullptr)) {
+        NotePointer(static_cast<IOEVE*>(data));
+        IOEVE_Free(static_cast<IOEVE*>(data));
+    }
 }
 
 void DispatchInputEvents() {
     if (!App.eventQueue) return;
     while (void* data = MTX_QLIST_Get(App.eventQueue, nullptr)) {
         IOEVE* event = static_cast<IOEVE*>(data);
+        NotePointer(event);
         int32_t channel = IOEVE_MessageToChannel(event->message);
         if (channel >= 0 && App.voke) VOKE_Invoke(App.voke, channel, event);
         IOEVE_Free(event);

@@ -122,6 +122,10 @@ void FlushInputEvents();
 // Takes every queued input event in order, calls the callbacks of its input channel with it and
 // frees it. Game thread only.
 void DispatchInputEvents();
+// The pointer's place in the picture at the last mouse event taken from the queue, handled or
+// flushed; (-1, -1) before the first. A screen that gets the input back from a requester lights
+// the button there: no motion may come before the pointer moves again.
+void LastPointer(int16_t* x, int16_t* y);
 
 // Writes the version line ("Retail Version: ...") into the buffer; returns its length.
 int FormatVersionLine(char* buffer, size_t size = MAIN_TEXTBUFFER_SIZE);

@@ -11,6 +11,7 @@
 #include "keltxt.h"
 #include "ioeve.h"
 #include "mainwin.h"
+#include "menus.h"
 #include "screen.h"
 
 namespace {
@@ -120,6 +121,15 @@ void GLOBALDATA_BASE::CloseRequester(SCREEN_BASE* screen)
         screen->SetInputCallback(savedInputCallback);
     }
     inputContext = savedRequesterContext;
+    // The screen's buttons light where the pointer is now, not where it was when the requester
+    // opened: their hover look follows the last point they were shown.
+    if (menuChain) {
+        int16_t x = -1;
+        int16_t y = -1;
+        LastPointer(&x, &y);
+        menuChain->HoverAll(x, y);
+        redraw.SetFlags(REDRAW_PANELS);
+    }
     // The press that closed the requester: its release comes after this and must not act on what
     // lies under the requester.
     heldReleasePending = requester->IsPressHeld();

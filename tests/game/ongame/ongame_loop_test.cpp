@@ -24,6 +24,7 @@
 #include "libtest.h"
 #include "mainwin.h"
 #include "map.h"
+#include "menus.h"
 #include "objctrl.h"
 #include "ongametest.h"
 #include "ptime.h"
@@ -575,4 +576,66 @@ TEST_F(OngameMenuTest, APostedMessageIsOnTheVisibleScreenForItsTime)
     }
     EXPECT_GE(passes, 34);
     EXPECT_FALSE(shown());
+}
+
+namespace {
+
+// The state of the screen's button with that id (CLICKIT_NORMAL when there is none).
+uint16_t ButtonState(uint16_t id)
+{
+    for (uint16_t panelId = 0; panelId < 16; ++panelId) {
+        MENU_PANEL* panel = GlobalData->menuChain->FindById(panelId);
+        CLICKIT_LIST* list = panel ? panel->GetButtonList() : nullptr;
+        for (int32_t i = 0; list && list->GetButton(i); ++i)
+            if (list->GetButton(i)->GetId() == id) return list->GetButton(i)->GetState();
+    }
+    return CLICKIT_NORMAL;
+}
+
+}  // namespace
+
+// A requester closes, by a click, a key or its time running out: the screen's buttons show the
+// pointer where it is then, the one under it lit and no other, also once their hover look has run
+// again on its timer. It opened with the pointer on "Menü". A move the screen had no pass to take
+// before the requester closed counts too.
+TEST_F(OngameMenuTest, AfterARequesterOnlyTheButtonUnderThePointerIsLit)
+{
+    constexpr uint16_t kMenu = 30, kEnd = 31;
+    const int menuX = 391 + 20, menuY = 439 + 8, endX = 447 + 19, endY = 439 + 19;
+    enum How { CLICK, KEY, TIME, QUEUED };
+    struct Case {
+        How how;
+        int x, y;      // the pointer while the requester is open and when it closes
+        uint16_t lit;  // 0: none
+    };
+    const Case cases[] = {
+        {CLICK, 362 + 19, 311 + 19, 0},   // the game menu's continue button
+        {KEY, endX, endY, kEnd},          // Esc on an info requester
+        {TIME, endX, endY, kEnd},         // a message
+        {QUEUED, endX, endY, kEnd},       // closed by the program while the move waits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.how));
+        SendToWindow(plat::WM_MOUSEMOVE, 0, menuX, menuY);
+        ASSERT_EQ(0, Pass());
+        ASSERT_EQ(CLICKIT_HIGHLIGHT, ButtonState(kMenu));
+        if (c.how == CLICK) SendToWindow(plat::WM_CHAR, 27, 0, 0);
+        if (c.how == KEY || c.how == QUEUED) OpenRequester();
+        if (c.how == TIME) GlobalData->PostMessage(0x1FA, 300);
+        ASSERT_EQ(0, Pass());
+        ASSERT_TRUE(GlobalData->IsRequesterOpen());
+
+        SendToWindow(plat::WM_MOUSEMOVE, 0, c.x, c.y);
+        if (c.how == CLICK) {
+            SendToWindow(plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, c.x, c.y);
+            SendToWindow(plat::WM_LBUTTONUP, 0, c.x, c.y);
+        }
+        if (c.how == KEY) SendToWindow(plat::WM_CHAR, 27, 0, 0);
+        if (c.how == QUEUED) GlobalData->CloseRequester(game_);
+        for (int pass = 0; pass < 50 && GlobalData->IsRequesterOpen(); ++pass) ASSERT_EQ(0, Pass());
+        ASSERT_FALSE(GlobalData->IsRequesterOpen());
+        for (int pass = 0; pass < 10; ++pass) ASSERT_EQ(0, Pass());
+        EXPECT_EQ(c.lit == kMenu, ButtonState(kMenu) == CLICKIT_HIGHLIGHT);
+        EXPECT_EQ(c.lit == kEnd, ButtonState(kEnd) == CLICKIT_HIGHLIGHT);
+    }
 }
