@@ -205,8 +205,12 @@ TEST_F(HoldTest, AClientCarriesOutTheServersOpportunityShotWhileItsTargetDrives)
     ASSERT_EQ(1, game->UnitOnItsWay());
     HIT_RECORD hit = Hit();
     target->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);   // the shot stops it
-    std::vector<uint8_t> shot = Bytes(CreateNetCMD_Fire(201, 202, 0, &hit));
-    le::PutU16(shot.data() + 2, uint16_t(Cell(7, 5) + 1));
+    NETCMD_OUTCOME outcome;
+    outcome.end = NETCMD_END_STOPPED;
+    outcome.cell = Cell(6, 5);
+    outcome.rest = Cell(7, 5);
+    outcome.moves = target->GetAction()->GetMovePoints();
+    const std::vector<uint8_t> shot = Bytes(CreateNetCMD_OpportunityShot(201, 202, &hit, outcome));
     EXPECT_EQ(0, Receive(shot, -1));
     EXPECT_EQ(0u, command->HeldCount());
     ASSERT_TRUE(Settle());
