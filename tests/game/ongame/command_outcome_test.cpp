@@ -126,6 +126,16 @@ protected:
         hit.power[DAMAGE_FRAME] = weapon->GetPower(weapon->GetHitPercent(DAMAGE_FRAME));
         return hit;
     }
+    // The structure damage the hits of the attacker's weapon do to a fresh vehicle.
+    int32_t DamageOf(UNIT* attacker, HIT_RECORD hit)
+    {
+        UNIT* fresh = Unit(kVehicleType, 2, 30, 30, 9999);
+        if (!fresh) return -1;
+        fresh->GetAction()->ApplyDamage(attacker->GetAction()->GetWeapon(), &hit);
+        const int32_t damage = fresh->GetAction()->GetStructure()->GetDamage();
+        RemoveUnit(&field, fresh, &ctrl, 1);
+        return damage;
+    }
     static std::vector<uint8_t> WithShot(std::vector<uint8_t> record, uint16_t shot)
     {
         le::PutU16(record.data() + 2, shot);
@@ -155,6 +165,7 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
             fieldRow = int16_t(fieldRow + 4);
             std::vector<uint32_t> tags;
             std::vector<std::vector<uint8_t>> timeline;
+            int32_t strikeDamage = 0;
             if (row == STOPPING_SHOT || row == DESTROYING_SHOT) {
                 // The server's vehicle drove from 5 towards 8 and was shot on its way; the first
                 // step (into 6) was paid.
@@ -186,6 +197,8 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
                 ASSERT_TRUE(aircraft && target);
                 tags = {aircraft->GetTag(), target->GetTag()};
                 const HIT_RECORD hit = StrikeHits(aircraft);
+                strikeDamage = DamageOf(aircraft, hit);
+                ASSERT_GT(strikeDamage, 0);
                 timeline.push_back(Bytes(CreateNetCMD_Fire(tags[0], tags[1], 1, &hit)));
                 timeline.push_back(WithShot(Bytes(CreateNetCMD_Fire(tags[0], tags[1], 0, &hit)), NETCMD_SHOT_LANDING));
                 if (row == STRIKE_THEN_TARGET_MOVES) {
@@ -233,14 +246,14 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
                     break;
                 case STRIKE_THEN_TARGET_MOVES:
                     EXPECT_EQ(13, target.column);
-                    EXPECT_GT(target.structure, 0) << "the strike hit it before it drove off";
+                    EXPECT_EQ(strikeDamage, target.structure) << "the strike hit it once, before it drove off";
                     break;
                 case STRIKE_THEN_ANTI_AIRCRAFT:
                     EXPECT_FALSE(end.units[0].alive);
-                    EXPECT_GT(target.structure, 0) << "the strike landed before the aircraft was shot down";
+                    EXPECT_EQ(strikeDamage, target.structure) << "the strike landed before the aircraft was shot down";
                     break;
                 case STRIKE_THEN_TURN:
-                    EXPECT_GT(target.structure, 0);
+                    EXPECT_EQ(strikeDamage, target.structure);
                     EXPECT_EQ(0, end.units[0].fireUses) << "the strike belongs to the turn before";
                     EXPECT_EQ(end.units[0].movePoints, data.FindUnit(tags[0])->GetAction()->GetMaxMovePoints());
                     break;
@@ -282,14 +295,15 @@ TEST_F(OutcomeTest, TheServersStrikeLandsBeforeAMoveOfItsTargetAndItsRecordSaysW
     Client();
     UNIT* second = Unit(kVehicleType, kClient, 10, 14, 704);
     ASSERT_TRUE(second);
-    const HIT_RECORD ordering = Hit();
+    const HIT_RECORD ordering = StrikeHits(aircraft);
     ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_Fire(701, 704, 1, &ordering)), -1));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(0, second->GetAction()->GetStructure()->GetDamage());
     // The server's landing does it, with the hits it says (not the ones this station kept).
-    const HIT_RECORD landed = StrikeHits(aircraft);
+    HIT_RECORD landed = ordering;
+    landed.power[DAMAGE_FRAME] /= 2;
     EXPECT_EQ(0, Receive(WithShot(Bytes(CreateNetCMD_Fire(701, 704, 0, &landed)), NETCMD_SHOT_LANDING), -1));
-    EXPECT_GT(second->GetAction()->GetStructure()->GetDamage(), 0);
+    EXPECT_EQ(DamageOf(aircraft, landed), second->GetAction()->GetStructure()->GetDamage());
 }
 
 // Whether a shot is an opportunity shot is the record's word. A player's own shot by a unit in
@@ -316,18 +330,23 @@ TEST_F(OutcomeTest, APlayersOwnShotByAUnitOnWatchIsAnOrdinaryOrder)
     EXPECT_EQ(0, watcher->GetAction()->GetUses(ACTION_KIND_FIRE));
 
     // A client's record saying it is the server's shot or landing is refused, told, and passed on
-    // to no one.
+    // to no one; the same order as an order is carried out.
     UNIT* clients = Unit(kTankType, kClient, 5, 12, 804);
-    ASSERT_TRUE(clients);
+    UNIT* hosts = Unit(kVehicleType, 0, 6, 12, 805);
+    ASSERT_TRUE(clients && hosts);
     link.told.clear();
     const HIT_RECORD none = Hit();
+    const std::vector<uint8_t> order = Bytes(CreateNetCMD_Fire(804, 805, 0, &none));
     for (uint16_t shot : {NETCMD_SHOT_OPPORTUNITY, NETCMD_SHOT_LANDING}) {
-        std::vector<uint8_t> claim = WithShot(Bytes(CreateNetCMD_Fire(804, 801, 0, &none)), shot);
+        std::vector<uint8_t> claim = WithShot(order, shot);
         claim.resize(NETCMD_SIZE_OPFIRE_SHOT);
         EXPECT_EQ(-1, Receive(claim, kClient)) << shot;
     }
     EXPECT_EQ(std::vector<int16_t>(2, kClient), link.told);
     EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(0, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
+    EXPECT_EQ(0, Receive(order, kClient));
+    EXPECT_EQ(1, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
 
     // On a client the server's copy of such an order waits for rest like any order, and its target
     // does not pause as an opportunity shot's would.

@@ -296,7 +296,11 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
     ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
     target->GetView()->SetPath(Walk(field, {7, 8, 9}));
     Advance(target->GetView(), 0, 3);   // on its way to (7, 5)
-    target->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);   // it cannot go on
+    // Too little fuel left for another cell: it cannot go on.
+    MOTOR_PART* motor = target->GetAction()->GetMotorPart();
+    ASSERT_GT(motor->GetFuelPerField(), 1);
+    const int32_t fuelLeft = motor->GetFuelPerField() - 1;
+    motor->GetFuel()->SetCurrent(fuelLeft);
     game->QueueOpportunityFire(target, firer);
     g_sent.clear();
     game->FireOpportunityQueue();
@@ -311,7 +315,7 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
     EXPECT_EQ(NETCMD_END_STOPPED, converted->outcome.end);
     EXPECT_EQ(field.CellIndex(6, 5), converted->outcome.cell);
     EXPECT_EQ(field.CellIndex(7, 5), converted->outcome.rest);
-    EXPECT_EQ(0, converted->outcome.fuel);
+    EXPECT_EQ(fuelLeft, converted->outcome.fuel);
     EXPECT_EQ(target->GetAction()->GetMovePoints() + 1, converted->outcome.moves) << "the step into the rest cell is paid later";
     delete converted;
 
@@ -320,12 +324,14 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
         const char* what;
         int cells;    // cells the client's unit has arrived on when the record comes
         int frames;   // frames of its next step
+        bool paused;  // an earlier shot has made it wait in that step
     };
     const Case cases[] = {
-        {"behind: not yet left its first cell", 0, 3},
-        {"entering the cell the server's left", 1, 5},
-        {"ahead: entering the cell after it", 2, 5},
-        {"over: the move has ended", 3, 100},
+        {"behind: not yet left its first cell", 0, 3, false},
+        {"entering the cell the server's left", 1, 5, false},
+        {"ahead: entering the cell after it", 2, 5, false},
+        {"ahead, paused by an earlier shot", 2, 5, true},
+        {"over: the move has ended", 3, 100, false},
     };
     uint32_t tag = 310;
     for (const Case& c : cases) {
@@ -340,6 +346,7 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
         const int16_t points = walker->GetAction()->GetMovePoints();
         view->SetPath(Walk(field, {7, 8, 9}));
         Advance(view, c.cells, c.frames);
+        if (c.paused) view->Wait(100);
         walker->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);
         HIT_RECORD hit = Hit();
         // The server's unit was stepping from (7, 5) into (8, 5), one step paid.
@@ -351,6 +358,7 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
         outcome.fuel = 0;
         game->Fire(shooter, walker, 0, 1, &hit, NETCMD_SHOT_OPPORTUNITY, &outcome);
         ToRest(view);
+        EXPECT_FALSE(view->IsMoving()) << "nothing of its own move is left";
         EXPECT_EQ(field.CellIndex(8, 5), walker->GetCell());
         EXPECT_EQ(8 * UNIT_CELL_PIXELS, view->GetX());
         EXPECT_EQ(points - 2, walker->GetAction()->GetMovePoints());
