@@ -1,6 +1,7 @@
 // A command record as it arrives from another station: the decoder must refuse what is short, of
-// an unknown kind, off the field, out of range or naming nothing, and a client's order for a unit
-// that is not the client's. Whatever it accepts must be exactly what the record says, and the
+// an unknown kind, off the field, out of range or naming nothing, a client's order for a unit
+// that is not the client's or that says it is the server's shot, and an opportunity shot whose
+// outcome no shot can have. Whatever it accepts must be exactly what the record says, and the
 // executor must leave no block behind either way.
 //
 // The world: player 0's unit 1 and player 1's unit 2 on the map, player 1's unit 3 in reserve,
@@ -108,10 +109,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case NETCMD_CREWTRANSFER:
                 Check(c->other && c->other->GetTag() == le::U32(record + 8));
                 if (kind == NETCMD_FIRE || kind == NETCMD_AIRSTRIKE) Check(NetCMD_HitInRange(&c->hit) == 1);
+                if (kind == NETCMD_FIRE || kind == NETCMD_AIRSTRIKE) {
+                    // Only the server's record says it is the server's shot, and only a fire at a
+                    // unit is an opportunity shot, with the whole of a sound outcome.
+                    Check(c->shot == COMMAND::ShotWord(record, length));
+                    Check(sender < 0 || c->shot == NETCMD_SHOT_ORDER);
+                    Check(kind == NETCMD_FIRE || c->shot == NETCMD_SHOT_ORDER);
+                    if (c->shot == NETCMD_SHOT_OPPORTUNITY) {
+                        const NETCMD_OUTCOME& o = c->outcome;
+                        Check(length >= NETCMD_SIZE_OPFIRE_SHOT && o.end <= NETCMD_END_DESTROYED);
+                        Check(o.cell >= -1 && o.cell < int32_t(NETCMD_FIELD_CELLS));
+                        Check(o.rest >= -1 && o.rest < int32_t(NETCMD_FIELD_CELLS));
+                        Check(o.moves >= 0 && o.fuel >= 0);
+                        Check(o.end != NETCMD_END_STOPPED || (o.cell >= 0 && o.rest >= 0));
+                    }
+                }
                 break;
             case NETCMD_FIREATITEM:
             case NETCMD_AIRSTRIKEATITEM:
                 Check(c->item && c->item->GetTag() == le::U32(record + 8) && NetCMD_HitInRange(&c->hit) == 1);
+                Check(c->shot == NETCMD_SHOT_ORDER || (c->shot == NETCMD_SHOT_LANDING && sender < 0));
                 break;
             case NETCMD_OPFIRE:
                 Check(c->flag == le::U16(record + 8));

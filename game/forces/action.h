@@ -135,6 +135,8 @@ public:
     virtual int16_t GetMaxMovePoints() { return m_maxMovePoints; }
     virtual void AddMaxMovePoints(int16_t n) { m_maxMovePoints = static_cast<int16_t>(m_maxMovePoints + n); }
     virtual int16_t GetMovePoints() { return m_movePoints; }
+    // Another station's word on what is left (not below 0).
+    void SetMovePoints(int16_t n) { m_movePoints = static_cast<int16_t>(n < 0 ? 0 : n); }
     // current -= n, not below 0.
     virtual void UseMovePoints(int16_t n);
 

@@ -117,27 +117,17 @@ int32_t GROUND_OBJECT::RestCell() const
     return -1;
 }
 
-int16_t GROUND_OBJECT::StopOnCell(int32_t cell)
+void GROUND_OBJECT::PutOnCell(GAMEFELD_BASE* field, int32_t cell)
 {
-    MAPPOS_LIST* path = m_request ? m_request->path : nullptr;
-    GAMEFELD_BASE* field = m_request ? m_request->field : nullptr;
-    if (!path || !field || cell < 0) return 0;
-    const int32_t from = m_firstStep ? 0 : m_pathPos;
-    for (int32_t slot = from; slot < path->GetSize(); ++slot) {
-        if (path->GetAt(slot) != cell) continue;
-        for (int32_t later = slot + 1; later < path->GetSize(); ++later) path->RemoveAt(later);
-        return 1;
-    }
-    if (!IsMoving() || m_firstStep || m_nextCell < 0) return 0;
-    int32_t left = MAPPOS_LIST::EMPTY;
-    for (int32_t slot = m_pathPos - 1; slot >= 0 && left == MAPPOS_LIST::EMPTY; --slot) left = path->GetAt(slot);
-    if (left != cell) return 0;
+    const bool stepping = (state & OBJ_MOVING) || m_paused;
+    if (stepping && m_nextCell >= 0 && field) field->FreeCell(m_nextCell);
     Stop();
-    field->FreeCell(m_nextCell);
-    MoveBy(field->CellX(cell) * UNIT_CELL_PIXELS - x, field->CellY(cell) * UNIT_CELL_PIXELS - y);
-    m_nextCell = -1;
+    // Not resumed by ClearPath: the step is given up, not finished.
+    m_paused = 0;
     ClearPath();
-    return 1;
+    m_nextCell = -1;
+    if (field && cell >= 0 && cell < field->GetCellCount())
+        MoveBy(field->CellX(cell) * UNIT_CELL_PIXELS - x, field->CellY(cell) * UNIT_CELL_PIXELS - y);
 }
 
 int16_t GROUND_OBJECT::Update()

@@ -74,10 +74,11 @@ public:
     // The cell the unit comes to rest on when its path is cleared now: the cell a step under way
     // enters (a cleared path lets that step finish), else the cell under the view.
     int32_t RestCell() const;
-    // Ends the move on the cell: a cell still ahead on the path (or being entered) becomes its
-    // last; the cell a step under way has left takes the unit back, the next cell's reservation
-    // freed. 0, and nothing changes, when the cell is neither.
-    int16_t StopOnCell(int32_t cell);
+    // Ends every movement at once (path, wait, the step under way, whose reservation is freed)
+    // and puts the view on the cell of the field, idle, wherever its own move had got to.
+    void PutOnCell(GAMEFELD_BASE* field, int32_t cell);
+    // 1 while an aircraft flies to its target and has not struck yet.
+    virtual int16_t FliesToStrike() { return 0; }
     int16_t GetState() const { return m_state; }
     void SetState(int16_t value) { m_state = value; }
     // One step toward the target pixel: direction, velocity and frame count.
@@ -115,6 +116,7 @@ public:
     int16_t Update() override;
     GFXOBJ16_SURFACE* SelectPicture(FCFLIB_GFXOBJ* library, int16_t base) override;
     int16_t IsAir() override { return 1; }
+    int16_t FliesToStrike() override { return (m_state == AIR_FLYING && !m_struck) ? 1 : 0; }
 
     void Launch(GAME_OBJ* target, int16_t pictureOffset);
     // Fires at what stands in the target cell, then leaves.

@@ -21,13 +21,50 @@ namespace {
 // Offsets within a record.
 enum : size_t {
     AT_KIND = 0,
-    AT_STOP = 2,     // where an opportunity shot's target rests, cell + 1
+    AT_SHOT = 2,     // the shot word of kinds 1 and 2
     AT_FIRST = 4,    // the acting unit's tag
     AT_SECOND = 8,   // the other object's tag, the cell, or the opportunity-fire switch
     AT_EQUIP = 12,
     AT_POWER = 12,
     AT_PERCENT = 40,
+    AT_END = 68,     // how the server's opportunity shot ended
+    AT_CELL = 70,
+    AT_REST = 72,
+    AT_MOVES = 74,
+    AT_FUEL = 76,
 };
+
+uint16_t CellWord(int32_t cell)
+{
+    return (cell >= 0 && cell < int32_t(NETCMD_FIELD_CELLS)) ? uint16_t(cell) : uint16_t(NETCMD_NO_CELL);
+}
+
+// A cell word of an outcome: a cell of the field or none (-1); false for anything else.
+bool ReadCell(const uint8_t* at, int32_t* cell)
+{
+    const uint16_t word = le::U16(at);
+    *cell = word == NETCMD_NO_CELL ? -1 : int32_t(word);
+    return word == NETCMD_NO_CELL || word < NETCMD_FIELD_CELLS;
+}
+
+// The outcome of the server's opportunity shot; false when the record is too short for it or
+// says something no shot can end with.
+bool ReadOutcome(const uint8_t* record, size_t size, NETCMD_OUTCOME* outcome)
+{
+    if (size < NETCMD_SIZE_OPFIRE_SHOT)
+        return false;
+    outcome->end = le::U16(record + AT_END);
+    outcome->moves = le::I16(record + AT_MOVES);
+    outcome->fuel = le::I32(record + AT_FUEL);
+    if (outcome->end > NETCMD_END_DESTROYED || outcome->moves < 0 || outcome->fuel < 0)
+        return false;
+    if (!ReadCell(record + AT_CELL, &outcome->cell) || !ReadCell(record + AT_REST, &outcome->rest))
+        return false;
+    // A ground target that stops or is destroyed must say where.
+    if (outcome->end == NETCMD_END_STOPPED && (outcome->cell < 0 || outcome->rest < 0))
+        return false;
+    return outcome->end != NETCMD_END_DESTROYED || outcome->cell >= 0 || outcome->rest < 0;
+}
 
 NETCMD_SEND_HOOK g_sendHook = nullptr;
 
@@ -162,6 +199,22 @@ NetCMD* CreateNetCMD_Fire(uint32_t attackerTag, uint32_t targetTag, int16_t air,
     return NewFireRecord(air ? NETCMD_AIRSTRIKE : NETCMD_FIRE, attackerTag, targetTag, hit);
 }
 
+NetCMD* CreateNetCMD_OpportunityShot(uint32_t attackerTag, uint32_t targetTag, const HIT_RECORD* hit,
+                                     const NETCMD_OUTCOME& outcome)
+{
+    NetCMD* record = NewFireRecord(NETCMD_FIRE, attackerTag, targetTag, hit);
+    if (record == nullptr)
+        return nullptr;
+    record->size = NETCMD_SIZE_OPFIRE_SHOT;
+    le::PutU16(record->bytes + AT_SHOT, NETCMD_SHOT_OPPORTUNITY);
+    le::PutU16(record->bytes + AT_END, outcome.end);
+    le::PutU16(record->bytes + AT_CELL, CellWord(outcome.cell));
+    le::PutU16(record->bytes + AT_REST, CellWord(outcome.rest));
+    le::PutI16(record->bytes + AT_MOVES, outcome.moves);
+    le::PutI32(record->bytes + AT_FUEL, outcome.fuel);
+    return record;
+}
+
 NetCMD* CreateNetCMD_FireAtItem(uint32_t unitTag, uint32_t itemTag, int16_t air, const HIT_RECORD* hit)
 {
     return NewFireRecord(air ? NETCMD_AIRSTRIKEATITEM : NETCMD_FIREATITEM, unitTag, itemTag, hit);
@@ -233,13 +286,15 @@ NetCMD_Converted* ConvertNetCMD_Fire(const uint8_t* record, size_t size)
     UNIT* target = FindUnit(le::U32(record + AT_SECOND));
     if (unit == nullptr || target == nullptr)
         return nullptr;
+    const uint16_t shot = COMMAND::ShotWord(record, size);
+    NETCMD_OUTCOME outcome;
+    if (shot == NETCMD_SHOT_OPPORTUNITY && !ReadOutcome(record, size, &outcome))
+        return nullptr;
     NetCMD_Converted* c = NewConverted(unit, target, nullptr);
     if (c != nullptr) {
         c->hit = hit;
-        // Only a cell of the battlefield is kept; the view stops only on a cell of its own path.
-        const int32_t stop = int32_t(le::U16(record + AT_STOP)) - 1;
-        if (stop >= 0 && stop < int32_t(NETCMD_FIELD_CELLS))
-            c->stopCell = stop;
+        c->shot = shot;
+        c->outcome = outcome;
     }
     return c;
 }
@@ -256,8 +311,10 @@ NetCMD_Converted* ConvertNetCMD_FireAtItem(const uint8_t* record, size_t size)
     if (unit == nullptr || item == nullptr)
         return nullptr;
     NetCMD_Converted* c = NewConverted(unit, nullptr, item);
-    if (c != nullptr)
+    if (c != nullptr) {
         c->hit = hit;
+        c->shot = COMMAND::ShotWord(record, size);
+    }
     return c;
 }
 
@@ -370,7 +427,8 @@ int16_t COMMAND::SendRecord(NetCMD* record)
     // client's: carried out now, it would meet another field than the clients' copies will.
     SK_PLAYER* local = m_ongame ? m_ongame->GetLocalPlayer() : nullptr;
     int16_t result = 0;
-    if (m_network && local != nullptr && !m_ongame->WaitsForServer() && !IsOpportunityShot(record->bytes, record->size) &&
+    if (m_network && local != nullptr && !m_ongame->WaitsForServer() &&
+        ShotWord(record->bytes, record->size) == NETCMD_SHOT_ORDER &&
         (!m_held.empty() || MustWait(record->bytes, record->size, -1))) {
         const int16_t player = static_cast<int16_t>(local->GetIndex());
         result = Hold(record->bytes, record->size, player, true);
@@ -388,13 +446,28 @@ int16_t COMMAND::SendNetCMD_Move(UNIT* unit, uint32_t cell)
     return m_network ? SendRecord(CreateNetCMD_MoveFromUnit(unit, cell)) : 0;
 }
 
-int16_t COMMAND::SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit, int32_t stopCell)
+int16_t COMMAND::SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit)
 {
-    if (!m_network)
+    return m_network ? SendRecord(CreateNetCMD_FireFromUnits(attacker, target, air, hit)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_OpportunityShot(uint32_t attackerTag, uint32_t targetTag, const HIT_RECORD* hit,
+                                            const NETCMD_OUTCOME& outcome)
+{
+    return m_network ? SendRecord(CreateNetCMD_OpportunityShot(attackerTag, targetTag, hit, outcome)) : 0;
+}
+
+int16_t COMMAND::SendNetCMD_StrikeLanding(UNIT* airUnit, GAME_OBJ* target, const HIT_RECORD* hit)
+{
+    if (!m_network || airUnit == nullptr || target == nullptr)
         return 0;
-    NetCMD* record = CreateNetCMD_FireFromUnits(attacker, target, air, hit);
-    if (record != nullptr && stopCell >= 0 && stopCell < int32_t(NETCMD_FIELD_CELLS))
-        le::PutU16(record->bytes + AT_STOP, static_cast<uint16_t>(stopCell + 1));
+    NetCMD* record = nullptr;
+    if (target->GetKind() == GAME_OBJ::KIND_UNIT)
+        record = CreateNetCMD_Fire(airUnit->GetTag(), static_cast<UNIT*>(target)->GetTag(), 0, hit);
+    else if (target->GetKind() == GAME_OBJ::KIND_ITEM)
+        record = CreateNetCMD_FireAtItem(airUnit->GetTag(), static_cast<ITEM_BASE*>(target)->GetTag(), 0, hit);
+    if (record != nullptr)
+        le::PutU16(record->bytes + AT_SHOT, NETCMD_SHOT_LANDING);
     return SendRecord(record);
 }
 
@@ -502,7 +575,8 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
     }
     if (c == nullptr)
         return -1;
-    if (sender >= 0 && !OwnedBy(c->unit, sender)) {
+    // Only the server's own motion makes opportunity shots and strike landings.
+    if (sender >= 0 && (!OwnedBy(c->unit, sender) || c->shot != NETCMD_SHOT_ORDER)) {
         delete c;
         return -1;
     }
@@ -510,13 +584,18 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
     return 0;
 }
 
-bool COMMAND::IsOpportunityShot(const uint8_t* record, size_t size) const
+uint16_t COMMAND::ShotWord(const uint8_t* record, size_t size)
 {
-    if (record == nullptr || size < NETCMD_SIZE_FIRE || le::U16(record + AT_KIND) != NETCMD_FIRE)
-        return false;
-    UNIT* attacker = GlobalData ? GlobalData->FindUnit(le::U32(record + AT_FIRST)) : nullptr;
-    ACTION* action = attacker ? attacker->GetAction() : nullptr;
-    return action != nullptr && action->GetOpfire()->IsActive();
+    if (record == nullptr || size < NETCMD_SIZE_FIRE)
+        return NETCMD_SHOT_ORDER;
+    const uint16_t kind = le::U16(record + AT_KIND);
+    if (kind != NETCMD_FIRE && kind != NETCMD_FIREATITEM)
+        return NETCMD_SHOT_ORDER;
+    const uint16_t shot = le::U16(record + AT_SHOT);
+    // An opportunity shot is fired at units only.
+    if (shot == NETCMD_SHOT_LANDING || (shot == NETCMD_SHOT_OPPORTUNITY && kind == NETCMD_FIRE))
+        return shot;
+    return NETCMD_SHOT_ORDER;
 }
 
 bool COMMAND::MustWait(const uint8_t* record, size_t size, int16_t sender) const
@@ -527,7 +606,7 @@ bool COMMAND::MustWait(const uint8_t* record, size_t size, int16_t sender) const
     // there (a step still under way would be charged to the new turn).
     if (!m_network)
         return le::U16(record + AT_KIND) == NETCMD_STARTTURN;
-    return sender >= 0 || !IsOpportunityShot(record, size);
+    return sender >= 0 || ShotWord(record, size) != NETCMD_SHOT_OPPORTUNITY;
 }
 
 int16_t COMMAND::Hold(const uint8_t* record, size_t size, int16_t sender, bool sendOn)
@@ -536,7 +615,8 @@ int16_t COMMAND::Hold(const uint8_t* record, size_t size, int16_t sender, bool s
         return -1;
     // Bytes beyond the longest record are no record's; the record itself is kept as it came.
     if (size > NETCMD_MAX_SIZE)
-        size = NetCMD_Size(le::U16(record + AT_KIND));
+        size = ShotWord(record, size) == NETCMD_SHOT_OPPORTUNITY ? size_t(NETCMD_SIZE_OPFIRE_SHOT)
+                                                                  : size_t(NetCMD_Size(le::U16(record + AT_KIND)));
     if (size < NETCMD_SIZE_BARE)
         return -1;
     if (m_held.size() >= NETCMD_MAX_HELD)
@@ -667,10 +747,11 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         m_failed = !m_ongame->MoveUnit(converted->unit->GetView(), static_cast<int32_t>(converted->cell), local);
         break;
     case NETCMD_FIRE:
-        m_ongame->Fire(converted->unit, converted->other, local, 1, &converted->hit, converted->stopCell);
+        m_ongame->Fire(converted->unit, converted->other, local, 1, &converted->hit, converted->shot,
+                       &converted->outcome);
         break;
     case NETCMD_FIREATITEM:
-        m_ongame->FireAtItem(converted->unit, converted->item, local, &converted->hit);
+        m_ongame->FireAtItem(converted->unit, converted->item, local, &converted->hit, converted->shot);
         break;
     case NETCMD_AIRSTRIKE:
         m_ongame->Airstrike(converted->unit, converted->other, local, &converted->hit);

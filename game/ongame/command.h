@@ -12,20 +12,26 @@
 //
 // The record (u16 kind at 0, then by kind; bytes marked "-" are not used and sent as 0):
 //   0 move                  12: -, u32 unit tag at 4, u32 target cell at 8
-//   1 fire at a unit        68: u16 stop at 2, u32 attacker at 4, u32 target unit at 8, hit record at 12
+//   1 fire at a unit        68: u16 shot at 2, u32 attacker at 4, u32 target unit at 8, hit record at 12
 //   2 fire at an item       68: as 1 with the target item's tag at 8
-//   3 air strike at a unit  68: as 1
+//   3 air strike at a unit  68: as 1 (shot always 0)
 //   4 take over a unit      12: -, u32 acting unit at 4, u32 taken unit at 8
 //   5 opportunity fire      12: -, u32 unit at 4, u16 1 set / 0 clear at 8, -
 //   6 next turn              2
-//   7 air strike at an item 68: as 2
+//   7 air strike at an item 68: as 2 (shot always 0)
 //   8 equip or unequip      16: -, u32 unit at 4, u32 item at 8, u16 1 equip / 0 unequip at 12, -
 //   9 use an item           12: -, u32 unit at 4, u32 item at 8
 //  10 start of a net turn    2
 //  11 hand over crew        12: as 4
-// The hit record is i32 power[7] at 12 and i32 hit_percent[7] at 40. The stop of an opportunity
-// shot is the cell + 1 where its target rests if the shot stops it, 0 when not said (any other
-// shot).
+// The hit record is i32 power[7] at 12 and i32 hit_percent[7] at 40. The shot word says what the
+// server's record is: 0 a player's order, 1 the server's opportunity shot, 2 an air strike the
+// server's aircraft has landed (kinds 1 and 2: attacker the aircraft, the unit or item it hit).
+// Only the server says 1 or 2; a client's record saying either is refused. An opportunity shot
+// (kind 1, shot 1) is 80 bytes: after the hit record it says how the shot ended on the server:
+//   68 u16 end (0 the target goes on, 1 it stopped, 2 it was destroyed), 70 u16 the cell the
+//   target held on the field at the shot (where its wreck lies), 72 u16 the cell it comes to rest
+//   on, 74 i16 its move points, 76 i32 its fuel (both after the shot, before the step into the
+//   rest cell is paid). A station reading only the first 68 bytes sees a plain shot.
 //
 // Game thread only.
 #include <cstddef>
@@ -38,6 +44,7 @@
 class ONGAME;
 class UNIT;
 class ITEM_BASE;
+class GAME_OBJ;
 
 // Record kinds.
 enum : uint16_t {
@@ -62,7 +69,24 @@ enum : uint16_t {
     NETCMD_SIZE_PAIR = 12,     // kinds 0, 4, 5, 9 and 11
     NETCMD_SIZE_EQUIP = 16,    // kind 8
     NETCMD_SIZE_FIRE = 68,     // kinds 1, 2, 3 and 7
-    NETCMD_MAX_SIZE = 68,
+    NETCMD_SIZE_OPFIRE_SHOT = 80,   // kind 1 carrying the server's opportunity shot
+    NETCMD_MAX_SIZE = 80,
+};
+
+// The shot word of kinds 1 and 2.
+enum : uint16_t { NETCMD_SHOT_ORDER = 0, NETCMD_SHOT_OPPORTUNITY = 1, NETCMD_SHOT_LANDING = 2 };
+// How the server's opportunity shot ended for its target.
+enum : uint16_t { NETCMD_END_GOES_ON = 0, NETCMD_END_STOPPED = 1, NETCMD_END_DESTROYED = 2 };
+// A cell the outcome does not name (an air target has none).
+enum : uint16_t { NETCMD_NO_CELL = 0xFFFF };
+
+// What the server's opportunity shot did to its target, as every station must repeat it.
+struct NETCMD_OUTCOME {
+    uint16_t end = NETCMD_END_GOES_ON;
+    int32_t cell = -1;   // the field cell the target held at the shot, -1 none
+    int32_t rest = -1;   // the cell it comes to rest on, -1 none
+    int16_t moves = 0;
+    int32_t fuel = 0;
 };
 
 // Records held back until every unit is at rest (more are refused). One player's orders may
@@ -90,6 +114,9 @@ struct NetCMD {
 NetCMD* CreateNetCMD_Move(uint32_t unitTag, uint32_t cell);
 // Kind 1, or 3 when air is not 0. The hit record is copied whole (null sends zeros).
 NetCMD* CreateNetCMD_Fire(uint32_t attackerTag, uint32_t targetTag, int16_t air, const HIT_RECORD* hit);
+// The server's opportunity shot with how it ended (kind 1, shot 1, 80 bytes).
+NetCMD* CreateNetCMD_OpportunityShot(uint32_t attackerTag, uint32_t targetTag, const HIT_RECORD* hit,
+                                     const NETCMD_OUTCOME& outcome);
 // Kind 2, or 7 when air is not 0.
 NetCMD* CreateNetCMD_FireAtItem(uint32_t unitTag, uint32_t itemTag, int16_t air, const HIT_RECORD* hit);
 // Kind 4; the crew hand-over sends it as kind 11.
@@ -110,13 +137,14 @@ struct NetCMD_Converted {
     uint32_t cell = 0;
     uint16_t flag = 0;
     HIT_RECORD hit = {};
-    int32_t stopCell = -1;   // kind 1: where an opportunity shot's target rests, -1 not said
+    uint16_t shot = NETCMD_SHOT_ORDER;   // kinds 1 and 2: the shot word
+    NETCMD_OUTCOME outcome;               // kind 1 with shot 1
 };
 
 // Converters: the objects the record's tags name (through the global game data's look-ups).
 // Null, and the record is dropped, when the record is shorter than its kind, is of another kind,
 // names a unit or item that does not exist here, has a target cell off the field or a hit record
-// no weapon can roll.
+// no weapon can roll, or is an opportunity shot without its whole outcome.
 NetCMD_Converted* ConvertNetCMD_Move(const uint8_t* record, size_t size);
 NetCMD_Converted* ConvertNetCMD_Fire(const uint8_t* record, size_t size);         // kinds 1 and 3
 NetCMD_Converted* ConvertNetCMD_FireAtItem(const uint8_t* record, size_t size);   // kinds 2 and 7
@@ -127,7 +155,7 @@ NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size);
 
 // The whole check of a received record: its kind and length, the converter of its kind, and for a
 // client's record (sender >= 0: the client's player index; -1: a trusted record) that the acting
-// unit is that player's and that the kind is not 6 or 10. 0 with the kind and the converted record
+// unit is that player's, that the kind is not 6 or 10 and that it says no shot word of the server. 0 with the kind and the converted record
 // (null for kinds 6 and 10; the caller deletes it), or -1 when the record is refused.
 int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_t* kind, NetCMD_Converted** converted);
 
@@ -168,7 +196,13 @@ public:
     // order's handler then stops as a client's does. The server's opportunity shots, which
     // belong to the move under way, are sent at once.
     int16_t SendNetCMD_Move(UNIT* unit, uint32_t cell);
-    int16_t SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit, int32_t stopCell = -1);
+    int16_t SendNetCMD_Fire(UNIT* attacker, UNIT* target, int16_t air, const HIT_RECORD* hit);
+    // The server's opportunity shot once it was fired here, with how it ended; and the landing of
+    // its aircraft's strike on a unit or an item. Both belong to the motion under way and are sent
+    // at once.
+    int16_t SendNetCMD_OpportunityShot(uint32_t attackerTag, uint32_t targetTag, const HIT_RECORD* hit,
+                                       const NETCMD_OUTCOME& outcome);
+    int16_t SendNetCMD_StrikeLanding(UNIT* airUnit, GAME_OBJ* target, const HIT_RECORD* hit);
     int16_t SendNetCMD_FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t air, const HIT_RECORD* hit);
     int16_t SendNetCMD_TakeOver(UNIT* unit, UNIT* other);
     int16_t SendNetCMD_CrewTransfer(UNIT* unit, UNIT* other);
@@ -208,6 +242,8 @@ public:
     // concerns, which becomes the selection. 0, or -1 when nothing could run.
     int16_t Execute(uint16_t kind, NetCMD_Converted* converted, int16_t local);
 
+    // The shot word of a fire record (kinds 1 and 2); NETCMD_SHOT_ORDER for every other record.
+    static uint16_t ShotWord(const uint8_t* record, size_t size);
     uint16_t IsNetworkGame() const { return m_network; }
     // An order handler refused the order Execute is running: in a network game it counts as not
     // carried out, so the server passes it on to no other station and tells its player.
@@ -223,7 +259,6 @@ private:
     int16_t Hold(const uint8_t* record, size_t size, int16_t sender, bool sendOn);
     int16_t Run(const uint8_t* record, size_t size, int16_t sender, bool sendOn);
     bool MustWait(const uint8_t* record, size_t size, int16_t sender) const;
-    bool IsOpportunityShot(const uint8_t* record, size_t size) const;
     // A refused or failed order of a player (-1: the server's word): logged, and the player told.
     void NotCarriedOut(int16_t player, const uint8_t* record, size_t size);
 

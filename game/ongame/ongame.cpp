@@ -128,15 +128,12 @@ void HookMessageSound(int16_t sound)
 int16_t HookIsCellFree(int32_t cell) { return g_hookScreen ? g_hookScreen->IsCellFree(cell) : 1; }
 void HookFire(UNIT* unit, UNIT* target)
 {
-    if (!g_hookScreen) return;
-    HIT_RECORD hit = {};
-    g_hookScreen->Fire(unit, target, 0, 1, &hit);
+    if (g_hookScreen) g_hookScreen->StrikeLands(unit, target);
 }
 void HookFireAtItem(UNIT* unit, GAME_OBJ* item)
 {
     if (!g_hookScreen || !item || item->GetKind() != GAME_OBJ::KIND_ITEM) return;
-    HIT_RECORD hit = {};
-    g_hookScreen->FireAtItem(unit, static_cast<ITEM_BASE*>(item), 0, &hit);
+    g_hookScreen->StrikeLands(unit, item);
 }
 void HookQueueOpfire(UNIT* target, UNIT* firer)
 {

@@ -51,6 +51,7 @@ class GROUND_OBJECT;
 class ITEM_BASE;
 struct HIT_RECORD;
 struct NetCMD_Converted;
+struct NETCMD_OUTCOME;
 struct EXPLOSION_LIST;
 struct MISSION_EVENT;
 struct IOEVE;
@@ -231,12 +232,18 @@ public:
 
     // ---- fire, air-strike and destruction orders (ongame_fire.cpp)
     int16_t CanAttack(UNIT* attacker, UNIT* target);
-    // stopCell: where the target of an opportunity shot rests if the shot stops it (the record
-    // carries the server's cell so every station stops it there); -1 when not known.
+    // shot: what the shot is (a command record's shot word). The server's opportunity shot
+    // (local) is sent by the opportunity-fire queue once it is fired, with how it ended; a
+    // received one (not local) ends for its target as the outcome says. A strike landing takes
+    // the hits of the record (a client) or the ones kept for the aircraft (the server).
     int16_t Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit,
-                 int32_t stopCell = -1);
+                 uint16_t shot = 0, const NETCMD_OUTCOME* outcome = nullptr);
     void Airstrike(UNIT* airUnit, UNIT* target, int16_t local, HIT_RECORD* hit);
-    void FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit);
+    void FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit, uint16_t shot = 0);
+    // The aircraft has reached its target: it fires at what stands there. In a network game the
+    // server decides what it hit and sends it; a client's own flight only shows the strike, and
+    // the server's record carries it out.
+    void StrikeLands(UNIT* airUnit, GAME_OBJ* target);
     void AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit);
     void DestroyUnit(UNIT* unit);
     void DestroyItem(ITEM_BASE* item, int16_t silent, int16_t runEvent);
@@ -350,8 +357,15 @@ private:
 
     // ---- opportunity fire (ongame_opfire.cpp)
     // What follows an opportunity shot: the target stops or pauses, the firer's setting is used.
-    // A target stopped by a record's shot rests on the record's cell when it names one.
-    void AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, int32_t stopCell = -1);
+    // With the server's outcome (a received shot) the target stops or goes on as it says and a
+    // stopped target is put where the server's rests. Returns how the shot ended for the target.
+    uint16_t AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, const NETCMD_OUTCOME* outcome = nullptr);
+    // Puts the target of a received opportunity shot where the server's shot left it: on the
+    // field cell it held, with the server's move points and fuel, then the step the server's
+    // unit still finishes into its rest cell.
+    void PutWhereTheServerLeftIt(UNIT* target, const NETCMD_OUTCOME& outcome);
+    // The cell a unit holds on the game field (where its wreck would lie); -1 off the field.
+    int32_t FieldCellOf(UNIT* unit);
 
     // ---- what the screen owns (ongame.cpp creates and destroys every pointer)
     WOM_VIEW_GFX* view = nullptr;

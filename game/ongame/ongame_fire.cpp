@@ -181,7 +181,7 @@ int16_t ONGAME::CanAttack(UNIT* attacker, UNIT* target)
 // ---- fire at a unit ------------------------------------------------------------------------------
 
 int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIcons, HIT_RECORD* hit,
-                     int32_t stopCell)
+                     uint16_t shot, const NETCMD_OUTCOME* outcome)
 {
     if (!attacker || !target || attacker == target) return 0;
     ACTION* action = attacker->GetAction();
@@ -197,18 +197,24 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
     if (NetworkGame()) {
         if (local) {
             victim->RollHits(weapon, distance, hit);
-            const int16_t sent = command ? command->SendNetCMD_Fire(attacker, target, 0, hit, stopCell) : 0;
-            if (!CarriesOutNow(sent)) return 0;
+            // The server's opportunity shot is sent once fired, with how it ended.
+            if (shot != NETCMD_SHOT_OPPORTUNITY) {
+                const int16_t sent = command ? command->SendNetCMD_Fire(attacker, target, 0, hit) : 0;
+                if (!CarriesOutNow(sent)) return 0;
+            }
         } else if (airAttacker) {
-            // The aircraft's hits were rolled when the strike was ordered.
-            TakeStrikeHits(attacker, hit);
+            // The aircraft's hits were rolled when the strike was ordered; the slot is emptied
+            // either way, and a landing record's hits are the server's.
+            HIT_RECORD kept;
+            if (TakeStrikeHits(attacker, &kept) && shot != NETCMD_SHOT_LANDING) *hit = kept;
         }
     } else {
         victim->RollHits(weapon, distance, hit);
     }
-    // A shot of a unit in opportunity fire that arrives as a record is an opportunity shot: its
-    // aftermath must happen here too, or the target moves on only on this station.
-    const bool opportunityShot = NetworkGame() && !local && action->GetOpfire()->IsActive();
+    // The record says whether a shot is the server's opportunity shot: its aftermath must happen
+    // here too, as the server's ended. A player's own shot is an order, whatever the attacker's
+    // opportunity fire.
+    const bool opportunityShot = NetworkGame() && !local && shot == NETCMD_SHOT_OPPORTUNITY && outcome;
 
     if (airAttacker) {
         target->SetFlag10();
@@ -223,6 +229,14 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
 
     victim->ClearDamageLevels();
     if (victim->ApplyDamage(weapon, hit) == 0) PlayGameSound(Percent() <= 50 ? SND_MISS_A : SND_MISS_B);
+    // The server's shot destroyed the target: its wreck lies on the cell the target held there.
+    if (opportunityShot && outcome->end == NETCMD_END_DESTROYED) {
+        victim->SetDestroyed();
+        if (view && !view->IsAir() && gamefeld && outcome->cell >= 0 && outcome->cell < gamefeld->GetCellCount()) {
+            view->PutOnCell(gamefeld, outcome->cell);
+            if (FIELD_OBJ* occupant = target->GetFieldObject()) gamefeld->MoveObject(occupant, outcome->cell);
+        }
+    }
 
     const bool airTarget = IsAirUnit(target);
     if (airTarget && victim->IsOutOfAction()) victim->SetDestroyed();
@@ -300,7 +314,7 @@ int16_t ONGAME::Fire(UNIT* attacker, UNIT* target, int16_t local, int16_t showIc
     attacker->CountFireOrder();
     if (action->GetWeapon() && action->GetWeapon()->GetShots() < 1 && !told) PlayMessageSound(MSG_NOSHOTS);
 
-    if (opportunityShot) AfterOpportunityShot(attacker, target, result, stopCell);
+    if (opportunityShot) AfterOpportunityShot(attacker, target, result, outcome);
     Redraw(REDRAW_AFTER_FIRE);
     return result;
 }
@@ -398,9 +412,29 @@ void ONGAME::AirstrikeAtItem(UNIT* airUnit, ITEM_BASE* item, int16_t local, HIT_
     PlayMessageSound(Percent() > 50 ? MSG_AIRSTRIKE : MSG_AIRSTRIKE_ALT);
 }
 
+void ONGAME::StrikeLands(UNIT* airUnit, GAME_OBJ* target)
+{
+    if (!airUnit || !target) return;
+    HIT_RECORD hit;
+    std::memset(&hit, 0, sizeof(hit));
+    uint16_t shot = NETCMD_SHOT_ORDER;
+    if (NetworkGame()) {
+        // What the strike hits is decided where the order was carried out first: a client's own
+        // flight may meet another battlefield (a target driven away, or not yet).
+        if (netClient) return;
+        TakeStrikeHits(airUnit, &hit);
+        if (command) command->SendNetCMD_StrikeLanding(airUnit, target, &hit);
+        shot = NETCMD_SHOT_LANDING;
+    }
+    if (target->GetKind() == GAME_OBJ::KIND_UNIT)
+        Fire(airUnit, static_cast<UNIT*>(target), 0, 1, &hit, shot);
+    else if (target->GetKind() == GAME_OBJ::KIND_ITEM)
+        FireAtItem(airUnit, static_cast<ITEM_BASE*>(target), 0, &hit, shot);
+}
+
 // ---- fire at an item -----------------------------------------------------------------------------
 
-void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit)
+void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* hit, uint16_t shot)
 {
     // Only an item lying on the field is a target: one in a stock or in a unit's slot is not
     // where a shot can reach it.
@@ -419,7 +453,8 @@ void ONGAME::FireAtItem(UNIT* unit, ITEM_BASE* item, int16_t local, HIT_RECORD* 
             const int16_t sent = command ? command->SendNetCMD_FireAtItem(unit, item, 0, hit) : 0;
             if (!CarriesOutNow(sent)) return;
         } else if (airAttacker) {
-            TakeStrikeHits(unit, hit);
+            HIT_RECORD kept;
+            if (TakeStrikeHits(unit, &kept) && shot != NETCMD_SHOT_LANDING) *hit = kept;
         }
     } else {
         item->RollHits(weapon, 1, hit);
@@ -582,15 +617,9 @@ void ONGAME::DestroyUnit(UNIT* unit)
     if (type && view) SpawnExplosion(vx, vy, &type->explosion);
 
     if (type && type->wreckItem != 0 && gamefeld) {
-        int32_t cx = -1;
-        int32_t cy = -1;
-        if (FIELD_OBJ* occupant = unit->GetFieldObject()) {
-            cx = occupant->position.x;
-            cy = occupant->position.y;
-        } else if (unit->GetCell() >= 0) {
-            cx = gamefeld->CellX(unit->GetCell());
-            cy = gamefeld->CellY(unit->GetCell());
-        }
+        const int32_t cell = FieldCellOf(unit);
+        const int32_t cx = cell >= 0 ? gamefeld->CellX(cell) : -1;
+        const int32_t cy = cell >= 0 ? gamefeld->CellY(cell) : -1;
         if (cx >= 0 && cy >= 0) {
             // The unit leaves its cell first, so that the wreck takes that very cell.
             if (FIELD_OBJ* occupant = unit->GetFieldObject()) gamefeld->RemoveObject(occupant);

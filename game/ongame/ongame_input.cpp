@@ -118,6 +118,9 @@ UNIT* SelectedUnit(SELECT_BASE* select)
 int16_t ToggleOpfire(ONGAME* game, UNIT* unit)
 {
     if (game->IsOpfire(unit)) return game->ClearOpfire(unit, 1);
+    // A unit on watch shows no action markers: the ones shown would give orders it no longer
+    // gives by clicking.
+    if (game->CanSetOpfire(unit)) game->RemoveActionMarkers();
     return game->SetOpfire(unit, 1, 1);
 }
 

@@ -5,9 +5,11 @@
 // The queue holds tags: a unit queued in one frame may be destroyed (by an earlier shot of the
 // same queue, or by anything else) before the queue is fired, and is then simply not found.
 // In a network game only the server detects and fires opportunity fire; its shots reach the
-// other stations as fire records.
+// other stations as fire records that say how each shot ended, and every station leaves the
+// target as the server's shot did, however far its own picture of the move has got.
 #include "action.h"
 #include "command.h"
+#include "gamefeld.h"
 #include "gauge.h"
 #include "globdata.h"
 #include "hit.h"
@@ -136,19 +138,49 @@ void ONGAME::DropOpportunityFireTarget(UNIT* target)
         if (opfireTargets[i] == tag) opfireTargets[i] = 0;
 }
 
-void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, int32_t stopCell)
+int32_t ONGAME::FieldCellOf(UNIT* unit)
 {
+    if (!unit) return -1;
+    if (FIELD_OBJ* occupant = unit->GetFieldObject()) {
+        if (gamefeld && occupant->position.x >= 0 && occupant->position.y >= 0)
+            return gamefeld->CellIndex(occupant->position.x, occupant->position.y);
+    }
+    return unit->GetCell();
+}
+
+void ONGAME::PutWhereTheServerLeftIt(UNIT* target, const NETCMD_OUTCOME& outcome)
+{
+    GROUND_OBJECT* view = target ? target->GetView() : nullptr;
+    ACTION* action = target ? target->GetAction() : nullptr;
+    if (!view || !action || !gamefeld || outcome.cell < 0 || outcome.cell >= gamefeld->GetCellCount()) return;
+    const int32_t rest = (outcome.rest >= 0 && outcome.rest < gamefeld->GetCellCount()) ? outcome.rest : outcome.cell;
+    view->PutOnCell(gamefeld, rest);
+    if (FIELD_OBJ* occupant = target->GetFieldObject()) gamefeld->MoveObject(occupant, outcome.cell);
+    action->SetMovePoints(outcome.moves);
+    action->GetMotorPart()->GetFuel()->SetCurrent(outcome.fuel);
+    // The server's unit was stepping into its rest cell: that step is paid and arrives as there.
+    if (rest != outcome.cell) target->ReachedPosition(1);
+}
+
+uint16_t ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, const NETCMD_OUTCOME* outcome)
+{
+    uint16_t end = destroyed ? NETCMD_END_DESTROYED : NETCMD_END_GOES_ON;
     if (destroyed) {
         if (target) DropOpportunityFireTarget(target);
     } else if (target && target->GetAction()) {
         GROUND_OBJECT* view = target->GetView();
         ACTION* action = target->GetAction();
         if (view && !view->IsAir()) {
-            if (action->IsTypeFlag1() || action->GetCrew() < 1 || action->GetMoveRange() < 1) {
-                // A station that did not fire the shot stops the target where the firing station
-                // does, not wherever its own picture of the move happens to be.
-                if (stopCell < 0 || !view->StopOnCell(stopCell)) view->ClearPath();
+            // The server decides whether its target stops; a received shot only repeats that.
+            const bool stops = outcome ? outcome->end == NETCMD_END_STOPPED
+                                       : (action->IsTypeFlag1() || action->GetCrew() < 1 || action->GetMoveRange() < 1);
+            if (stops) {
+                if (outcome)
+                    PutWhereTheServerLeftIt(target, *outcome);
+                else
+                    view->ClearPath();
                 PlayMessageSound(MSG_TARGET_STOPPED);
+                end = NETCMD_END_STOPPED;
             } else {
                 view->Wait(TARGET_PAUSE_FRAMES);
             }
@@ -156,7 +188,7 @@ void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, 
     }
 
     ACTION* action = firer ? firer->GetAction() : nullptr;
-    if (!action) return;
+    if (!action) return end;
     const int16_t before = IsOpfire(firer);
     OPFIRE_SETTING* setting = action->GetOpfire();
     if (setting->IsActive()) {
@@ -168,6 +200,7 @@ void ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, 
         firer->UpdateMarker(buttonLib);
     }
     Redraw(REDRAW_AFTER_SHOT);
+    return end;
 }
 
 void ONGAME::FireOpportunityQueue()
@@ -186,9 +219,16 @@ void ONGAME::FireOpportunityQueue()
         firer->UpdateMarker(buttonLib);
         HIT_RECORD hit;
         std::memset(&hit, 0, sizeof(hit));
+        // Where the target stands now: its wreck's cell, and the cell it comes to rest on when
+        // the shot stops it (a step under way is finished).
         GROUND_OBJECT* view = target->GetView();
-        const int32_t stopCell = (view && !view->IsAir()) ? view->RestCell() : -1;
-        const int16_t destroyed = Fire(firer, target, 1, 1, &hit, stopCell);
+        const bool ground = view && !view->IsAir();
+        NETCMD_OUTCOME outcome;
+        outcome.cell = ground ? FieldCellOf(target) : -1;
+        outcome.rest = ground ? view->RestCell() : -1;
+        const uint32_t firerTag = opfireFirers[i];
+        const uint32_t targetTag = opfireTargets[i];
+        const int16_t destroyed = Fire(firer, target, 1, 1, &hit, NETCMD_SHOT_OPPORTUNITY);
         if (destroyed) target = nullptr;
         // The firer may have been removed by what the shot set off (a mission event).
         firer = UnitByTag(opfireFirers[i]);
@@ -197,7 +237,16 @@ void ONGAME::FireOpportunityQueue()
             for (int16_t j = 0; j < ONGAME_OPFIRE_SLOTS; ++j)
                 if (opfireTargets[j] == tag) opfireTargets[j] = 0;
         }
-        AfterOpportunityShot(firer, target, destroyed);
+        outcome.end = AfterOpportunityShot(firer, target, destroyed);
+        // The other stations get the shot once it is fired here, with how it ended.
+        if (NetworkGame() && command) {
+            ACTION* left = target ? target->GetAction() : nullptr;
+            if (left) {
+                outcome.moves = left->GetMovePoints();
+                outcome.fuel = left->GetMotorPart()->GetFuel()->GetCurrent();
+            }
+            command->SendNetCMD_OpportunityShot(firerTag, targetTag, &hit, outcome);
+        }
     }
     opfireCount = 0;
     opfirePending = 0;

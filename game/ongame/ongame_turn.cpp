@@ -175,7 +175,10 @@ int16_t ONGAME::UnitOnItsWay() const
         if (!units) continue;
         for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit)) {
             GROUND_OBJECT* view = unit->GetView();
-            if (view && !view->IsAir() && (view->GetState() != GROUND_IDLE || view->IsMoving())) return 1;
+            if (!view) continue;
+            // An aircraft is on its way until its strike has landed: what it hits must be the same
+            // battlefield on every station, and the strike belongs to the turn it was ordered in.
+            if (view->IsAir() ? view->FliesToStrike() : (view->GetState() != GROUND_IDLE || view->IsMoving())) return 1;
         }
     }
     return 0;

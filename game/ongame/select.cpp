@@ -298,6 +298,12 @@ void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY)
     if (kind < GAME_OBJ::KIND_MARKER_MOVE || kind > GAME_OBJ::KIND_MARKER_CREW) return;
     if (select->GetSelectState() != 1) return;
     game->RemoveActionMarkers();
+    // A unit in opportunity fire gives no marker orders, here as in the server's check of a
+    // client's record (a marker may still stand from before its watch began).
+    if (selectedUnit && game->IsOpfire(selectedUnit)) {
+        game->Refuse();
+        return;
+    }
     switch (kind) {
     case GAME_OBJ::KIND_MARKER_MOVE:
         if (GROUND_OBJECT* ground = dynamic_cast<GROUND_OBJECT*>(selected)) game->MoveUnitTo(ground, mapX, mapY, 1);

@@ -33,6 +33,9 @@ struct OngameTestAccess {
     static auto& result(ONGAME* g) { return g->result; }
     static auto& aims(ONGAME* g) { return g->aims; }
     static auto& command(ONGAME* g) { return g->command; }
+    // The screen's hooks into the field, the sounds and the views, as a mission installs them.
+    static void installHooks(ONGAME* g) { g->InstallHooks(); }
+    static void clearHooks() { ONGAME::ClearHooks(); }
     static auto& computer(ONGAME* g) { return g->computer; }
     static auto& localPlayer(ONGAME* g) { return g->localPlayer; }
     static auto& atmos(ONGAME* g) { return g->atmos; }

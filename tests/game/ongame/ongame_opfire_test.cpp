@@ -232,7 +232,8 @@ TEST_F(OpfireTest, NetworkClientsLeaveOpportunityFireToTheServer)
     HIT_RECORD hit;
     std::memset(&hit, 0, sizeof(hit));
     hit.power[DAMAGE_FRAME] = 10;
-    EXPECT_EQ(0, game->Fire(firer, target, 0, 1, &hit));
+    const NETCMD_OUTCOME goesOn;
+    EXPECT_EQ(0, game->Fire(firer, target, 0, 1, &hit, NETCMD_SHOT_OPPORTUNITY, &goesOn));
     EXPECT_EQ(GROUND_WAITING, target->GetView()->GetState());
     EXPECT_EQ(0, game->IsOpfire(firer));   // its one fire use is spent
 
@@ -279,8 +280,8 @@ int16_t KeepSent(const uint8_t* record, size_t size)
 }
 
 // The server's shot that stops its target says where the target comes to rest (the cell its step
-// under way enters); every other station stops the target there, whether its own picture of the
-// move is behind the server's or ahead of it.
+// under way enters) and with what; every other station puts the target there, whether its own
+// picture of the move is behind the server's, under way, ahead of it or over.
 TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
 {
     Server();
@@ -295,18 +296,27 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
     ASSERT_EQ(1, game->SetOpfire(firer, 1, 1));
     target->GetView()->SetPath(Walk(field, {7, 8, 9}));
     Advance(target->GetView(), 0, 3);   // on its way to (7, 5)
-    target->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);   // it cannot go on
+    // Too little fuel left for another cell: it cannot go on.
+    MOTOR_PART* motor = target->GetAction()->GetMotorPart();
+    ASSERT_GT(motor->GetFuelPerField(), 1);
+    const int32_t fuelLeft = motor->GetFuelPerField() - 1;
+    motor->GetFuel()->SetCurrent(fuelLeft);
     game->QueueOpportunityFire(target, firer);
     g_sent.clear();
     game->FireOpportunityQueue();
     ToRest(target->GetView());
-    ASSERT_EQ(size_t(NETCMD_SIZE_FIRE), g_sent.size());
-    EXPECT_EQ(field.CellIndex(7, 5) + 1, le::U16(g_sent.data() + 2));
+    ASSERT_EQ(size_t(NETCMD_SIZE_OPFIRE_SHOT), g_sent.size());
+    EXPECT_EQ(NETCMD_SHOT_OPPORTUNITY, le::U16(g_sent.data() + 2));
     EXPECT_EQ(field.CellIndex(7, 5), target->GetCell());
     // The record as a client reads it.
     NetCMD_Converted* converted = ConvertNetCMD_Fire(g_sent.data(), g_sent.size());
     ASSERT_NE(nullptr, converted);
-    EXPECT_EQ(field.CellIndex(7, 5), converted->stopCell);
+    EXPECT_EQ(NETCMD_SHOT_OPPORTUNITY, converted->shot);
+    EXPECT_EQ(NETCMD_END_STOPPED, converted->outcome.end);
+    EXPECT_EQ(field.CellIndex(6, 5), converted->outcome.cell);
+    EXPECT_EQ(field.CellIndex(7, 5), converted->outcome.rest);
+    EXPECT_EQ(fuelLeft, converted->outcome.fuel);
+    EXPECT_EQ(target->GetAction()->GetMovePoints() + 1, converted->outcome.moves) << "the step into the rest cell is paid later";
     delete converted;
 
     OngameTestAccess::netClient(game) = 1;
@@ -314,11 +324,14 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
         const char* what;
         int cells;    // cells the client's unit has arrived on when the record comes
         int frames;   // frames of its next step
+        bool paused;  // an earlier shot has made it wait in that step
     };
     const Case cases[] = {
-        {"behind: walks on to the cell", 0, 3},
-        {"entering the cell", 1, 5},
-        {"ahead: goes back to the cell", 2, 5},
+        {"behind: not yet left its first cell", 0, 3, false},
+        {"entering the cell the server's left", 1, 5, false},
+        {"ahead: entering the cell after it", 2, 5, false},
+        {"ahead, paused by an earlier shot", 2, 5, true},
+        {"over: the move has ended", 3, 100, false},
     };
     uint32_t tag = 310;
     for (const Case& c : cases) {
@@ -333,14 +346,25 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
         const int16_t points = walker->GetAction()->GetMovePoints();
         view->SetPath(Walk(field, {7, 8, 9}));
         Advance(view, c.cells, c.frames);
+        if (c.paused) view->Wait(100);
         walker->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);
         HIT_RECORD hit = Hit();
-        game->Fire(shooter, walker, 0, 1, &hit, field.CellIndex(8, 5));
+        // The server's unit was stepping from (7, 5) into (8, 5), one step paid.
+        NETCMD_OUTCOME outcome;
+        outcome.end = NETCMD_END_STOPPED;
+        outcome.cell = field.CellIndex(7, 5);
+        outcome.rest = field.CellIndex(8, 5);
+        outcome.moves = int16_t(points - 1);
+        outcome.fuel = 0;
+        game->Fire(shooter, walker, 0, 1, &hit, NETCMD_SHOT_OPPORTUNITY, &outcome);
         ToRest(view);
+        EXPECT_FALSE(view->IsMoving()) << "nothing of its own move is left";
         EXPECT_EQ(field.CellIndex(8, 5), walker->GetCell());
         EXPECT_EQ(8 * UNIT_CELL_PIXELS, view->GetX());
         EXPECT_EQ(points - 2, walker->GetAction()->GetMovePoints());
         EXPECT_FALSE(field.IsCellReserved(field.CellIndex(9, 5)));
+        EXPECT_FALSE(field.IsCellReserved(field.CellIndex(8, 5)));
+        EXPECT_EQ(walker, field.GetObjectAt(field.CellIndex(8, 5)));
         for (UNIT* u : {shooter, walker}) game->DestroyUnit(u);
         players.GetPlayer(0)->ResetOpfireCount();
     }

@@ -161,7 +161,17 @@ TEST_F(RecordTest, AnAircraftAlreadyFlyingAStrikeIsRefusedAnother)
     ASSERT_EQ(0, Receive(CreateNetCMD_Fire(14, 12, 1, &none)));
     ASSERT_NE(GROUND_IDLE, aircraft->GetView()->GetState());
     const int16_t uses = aircraft->GetAction()->GetUses(ACTION_KIND_MOVE);
-    EXPECT_EQ(-1, Receive(CreateNetCMD_Fire(14, 13, 1, &none)));
+    // An aircraft in flight is on its way: the order waits until its strike has landed, and is
+    // refused then, the aircraft still leaving.
+    testsupport::ClearLog();
+    EXPECT_EQ(NETCMD_HELD, Receive(CreateNetCMD_Fire(14, 13, 1, &none)));
+    for (int i = 0; i < 5000 && command->HeldCount() > 0; ++i) {
+        ctrl.ProcessFrame(nullptr, 0, nullptr);
+        ctrl.UpdateAll();
+        command->RunHeld();
+    }
+    EXPECT_EQ(0u, command->HeldCount());
+    EXPECT_TRUE(testsupport::Logged(LOG_WARNING, "not carried out"));
     EXPECT_EQ(uses, aircraft->GetAction()->GetUses(ACTION_KIND_MOVE));
 }
 

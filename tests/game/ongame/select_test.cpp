@@ -232,6 +232,29 @@ TEST_F(SelectTest, MarkerClicksActOnlyWhileMarkersAreShown)
     }
 }
 
+// A unit on watch gives no marker orders: Wache takes the markers shown away, and a marker
+// still standing from before (here as on the server, which refuses such a client's order) does
+// nothing but go.
+TEST_F(SelectTest, AUnitOnWatchGivesNoMarkerOrders)
+{
+    UNIT* unit = MakeUnit(0, 1, 5, 5);
+    UNIT* enemy = MakeUnit(1, 1, 7, 5);
+    ASSERT_TRUE(unit && enemy);
+    ClickOnObject(unit->GetView(), 0, 0);
+    ASSERT_GT(LiveMarkers(GAME_OBJ::KIND_MARKER_ATTACK), 0);
+    game->PressButton(29);   // "Wache"
+    ASSERT_EQ(1, game->IsOpfire(unit));
+    EXPECT_EQ(0, AllLiveMarkers());
+
+    select->SetSelectState(1);
+    PATTERN_OBJECT* marker = AddMarker(GAME_OBJ::KIND_MARKER_ATTACK, 7, 5);
+    const int16_t shots = unit->GetAction()->GetWeapon()->GetShots();
+    ClickOnObject(marker, marker->GetX(), marker->GetY());
+    EXPECT_TRUE(marker->IsKilled());
+    EXPECT_EQ(shots, unit->GetAction()->GetWeapon()->GetShots());
+    EXPECT_EQ(0, enemy->GetAction()->GetUses(ACTION_KIND_FIRE) + unit->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
 TEST_F(SelectTest, ClickOnGroundHidesMarkers)
 {
     UNIT* unit = MakeUnit(0, 1, 5, 5);

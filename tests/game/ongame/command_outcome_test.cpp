@@ -1,0 +1,419 @@
+// What depends on timing is decided by the server, and its records carry it: where its
+// opportunity shot leaves its target (the cell it stops on, its wreck's cell, its fuel and move
+// points), what its aircraft's strike hits, and when a turn starts. However late a client gets
+// those records, its battlefield ends as when they came with all at rest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <tuple>
+#include <vector>
+
+#include "action.h"
+#include "command.h"
+#include "gamefeld.h"
+#include "gauge.h"
+#include "globdata.h"
+#include "holdtest.h"
+#include "item.h"
+#include "lebytes.h"
+#include "libtest.h"
+#include "netlink.h"
+#include "objctrl.h"
+#include "ongame.h"
+#include "ongameaccess.h"
+#include "ongametest.h"
+#include "skplayer.h"
+#include "szenario.h"
+#include "unit.h"
+#include "unitview.h"
+
+namespace {
+testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
+
+using namespace testsupport::hold;
+
+constexpr int16_t kAircraftType = 30;
+constexpr int16_t kTankType = 1;   // its weapon reaches aircraft
+constexpr int16_t kVehicleType = 4;
+
+// A start of a turn that starts it here, as the station's link does.
+struct StartingLink : TellingLink {
+    int16_t IsClient() override { return 1; }
+    void TurnStart(ONGAME* screen) override
+    {
+        ++starts;
+        screen->StartNetworkTurn(0, 0);
+    }
+};
+
+// The screen's hooks are installed, so that a view's arrival and an aircraft's strike reach it as
+// in a mission.
+class OutcomeTest : public HoldTest {
+protected:
+    void SetUp() override
+    {
+        HoldTest::SetUp();
+        if (HasFatalFailure()) return;
+        OngameTestAccess::installHooks(game);
+    }
+    void TearDown() override
+    {
+        OngameTestAccess::clearHooks();
+        FieldHooks.gamefeld = &field;
+        HoldTest::TearDown();
+    }
+
+public:
+    // What a run leaves: every unit it made (by tag) and the items on its row of the field.
+    struct UnitEnd {
+        bool alive;
+        int32_t column;   // of a ground unit; -1 for an aircraft (its flight goes on)
+        int32_t fuel, structure;
+        int16_t movePoints, moveUses, fireUses, shots;
+        bool operator==(const UnitEnd&) const = default;
+    };
+    struct End {
+        std::vector<UnitEnd> units;
+        std::vector<std::pair<int32_t, int16_t>> items;   // column, type
+        bool operator==(const End&) const = default;
+        friend void PrintTo(const End& e, std::ostream* os)
+        {
+            for (const UnitEnd& u : e.units)
+                *os << "{alive " << u.alive << " column " << u.column << " fuel " << u.fuel << " structure "
+                    << u.structure << " points " << u.movePoints << " moves " << u.moveUses << " fired " << u.fireUses
+                    << " shots " << u.shots << "} ";
+            for (const auto& i : e.items) *os << "item " << i.second << " at " << i.first << " ";
+        }
+    };
+protected:
+    End EndOf(const std::vector<uint32_t>& tags, int16_t row)
+    {
+        End end;
+        for (uint32_t tag : tags) {
+            UnitEnd u{false, -1, 0, 0, 0, 0, 0, 0};
+            if (UNIT* unit = data.FindUnit(tag)) {
+                ACTION* a = unit->GetAction();
+                u.alive = true;
+                u.column = unit->GetView()->IsAir() ? -1 : unit->GetCell() - Cell(0, row);
+                u.fuel = a->GetMotorPart()->GetFuel()->GetCurrent();
+                u.structure = a->GetStructure()->GetDamage();
+                u.movePoints = a->GetMovePoints();
+                u.moveUses = a->GetUses(ACTION_KIND_MOVE);
+                u.fireUses = a->GetUses(ACTION_KIND_FIRE);
+                u.shots = a->GetWeapon() ? a->GetWeapon()->GetShots() : -1;
+            }
+            end.units.push_back(u);
+        }
+        for (int16_t x = 0; x < 32; ++x) {
+            GAME_OBJ* o = field.GetObjectAt(Cell(x, row));
+            if (o && o->GetKind() == GAME_OBJ::KIND_ITEM) end.items.emplace_back(x, static_cast<ITEM_BASE*>(o)->GetType());
+        }
+        return end;
+    }
+    void RemoveRun(const std::vector<uint32_t>& tags)
+    {
+        for (uint32_t tag : tags)
+            if (UNIT* unit = data.FindUnit(tag)) RemoveUnit(&field, unit, &ctrl, 1);
+        testsupport::RemoveAllItems(&field, &items, &ctrl);
+    }
+    // The most a unit's weapon hits without its spread: damage that does not destroy a vehicle.
+    static HIT_RECORD StrikeHits(UNIT* attacker)
+    {
+        HIT_RECORD hit = Hit();
+        WEAPON* weapon = attacker->GetAction()->GetWeapon();
+        hit.power[DAMAGE_FRAME] = weapon->GetPower(weapon->GetHitPercent(DAMAGE_FRAME));
+        return hit;
+    }
+    // The structure damage the hits of the attacker's weapon do to a fresh vehicle.
+    int32_t DamageOf(UNIT* attacker, HIT_RECORD hit)
+    {
+        UNIT* fresh = Unit(kVehicleType, 2, 30, 30, 9999);
+        if (!fresh) return -1;
+        fresh->GetAction()->ApplyDamage(attacker->GetAction()->GetWeapon(), &hit);
+        const int32_t damage = fresh->GetAction()->GetStructure()->GetDamage();
+        RemoveUnit(&field, fresh, &ctrl, 1);
+        return damage;
+    }
+    static std::vector<uint8_t> WithShot(std::vector<uint8_t> record, uint16_t shot)
+    {
+        le::PutU16(record.data() + 2, shot);
+        return record;
+    }
+};
+
+// One client's timeline of the server's records. The first record comes at tick 0; the others
+// come `column` ticks later (-1: once all is at rest again). Every column ends as the one at rest.
+TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
+{
+    Client();
+    StartingLink starting;
+    ONGAME_SetNetLink(&starting);
+
+    enum Row { STOPPING_SHOT, DESTROYING_SHOT, STRIKE_THEN_TARGET_MOVES, STRIKE_THEN_ANTI_AIRCRAFT, STRIKE_THEN_TURN };
+    const char* const names[] = {"a stopping shot", "a destroying shot", "a strike, then its target moves",
+                                 "a strike, then an anti-aircraft shot", "a strike, then a new turn"};
+    const int kColumns[] = {-1, 0, 2, 10, 30, 60, 120};
+    uint32_t tag = 100;
+    for (Row row : {STOPPING_SHOT, DESTROYING_SHOT, STRIKE_THEN_TARGET_MOVES, STRIKE_THEN_ANTI_AIRCRAFT, STRIKE_THEN_TURN}) {
+        SCOPED_TRACE(names[row]);
+        End atRest;
+        int16_t fieldRow = 2;
+        for (int column : kColumns) {
+            SCOPED_TRACE(column);
+            fieldRow = int16_t(fieldRow + 4);
+            std::vector<uint32_t> tags;
+            std::vector<std::vector<uint8_t>> timeline;
+            int32_t strikeDamage = 0;
+            if (row == STOPPING_SHOT || row == DESTROYING_SHOT) {
+                // The server's vehicle drove from 5 towards 8 and was shot on its way; the first
+                // step (into 6) was paid.
+                UNIT* shooter = Unit(kTankType, 1, 2, fieldRow, ++tag);
+                UNIT* target = Unit(kVehicleType, 0, 5, fieldRow, ++tag);
+                ASSERT_TRUE(shooter && target);
+                ASSERT_EQ(1, game->SetOpfire(shooter, 1, 0));
+                tags = {shooter->GetTag(), target->GetTag()};
+                ACTION* a = target->GetAction();
+                NETCMD_OUTCOME outcome;
+                outcome.cell = Cell(6, fieldRow);
+                outcome.fuel = a->GetMotorPart()->GetFuel()->GetCurrent() - a->GetMotorPart()->GetFuelPerField();
+                outcome.moves = int16_t(a->GetMovePoints() - 1);
+                HIT_RECORD hit = Hit();
+                if (row == STOPPING_SHOT) {
+                    outcome.end = NETCMD_END_STOPPED;
+                    outcome.rest = Cell(6, fieldRow);
+                } else {
+                    outcome.end = NETCMD_END_DESTROYED;
+                    outcome.rest = Cell(7, fieldRow);   // it was stepping on into 7
+                    // Whatever this station's copy of the damage makes of it: the server's word.
+                    hit = StrikeHits(shooter);
+                }
+                timeline.push_back(Bytes(CreateNetCMD_Move(tags[1], uint32_t(Cell(8, fieldRow)))));
+                timeline.push_back(Bytes(CreateNetCMD_OpportunityShot(tags[0], tags[1], &hit, outcome)));
+            } else {
+                UNIT* aircraft = Unit(kAircraftType, 1, 0, 0, ++tag);
+                UNIT* target = Unit(kVehicleType, 0, 10, fieldRow, ++tag);
+                ASSERT_TRUE(aircraft && target);
+                tags = {aircraft->GetTag(), target->GetTag()};
+                const HIT_RECORD hit = StrikeHits(aircraft);
+                strikeDamage = DamageOf(aircraft, hit);
+                ASSERT_GT(strikeDamage, 0);
+                timeline.push_back(Bytes(CreateNetCMD_Fire(tags[0], tags[1], 1, &hit)));
+                timeline.push_back(WithShot(Bytes(CreateNetCMD_Fire(tags[0], tags[1], 0, &hit)), NETCMD_SHOT_LANDING));
+                if (row == STRIKE_THEN_TARGET_MOVES) {
+                    timeline.push_back(Bytes(CreateNetCMD_Move(tags[1], uint32_t(Cell(13, fieldRow)))));
+                } else if (row == STRIKE_THEN_ANTI_AIRCRAFT) {
+                    UNIT* guard = Unit(kTankType, 0, 11, fieldRow, ++tag);
+                    ASSERT_TRUE(guard);
+                    ASSERT_EQ(1, game->SetOpfire(guard, 1, 0));
+                    tags.push_back(guard->GetTag());
+                    const HIT_RECORD kill = StrikeHits(guard);
+                    NETCMD_OUTCOME destroyed;
+                    destroyed.end = NETCMD_END_DESTROYED;
+                    timeline.push_back(Bytes(CreateNetCMD_OpportunityShot(guard->GetTag(), tags[0], &kill, destroyed)));
+                } else {
+                    NetCMD start;
+                    start.size = NETCMD_SIZE_BARE;
+                    le::PutU16(start.bytes, NETCMD_STARTTURN);
+                    timeline.emplace_back(start.bytes, start.bytes + start.size);
+                }
+            }
+
+            ASSERT_EQ(0, Receive(timeline[0], -1));
+            if (column < 0) {
+                ASSERT_TRUE(Settle());
+            } else {
+                for (int t = 0; t < column; ++t) Tick();
+            }
+            for (size_t i = 1; i < timeline.size(); ++i) EXPECT_GE(Receive(timeline[i], -1), 0) << i;
+            ASSERT_TRUE(Settle());
+
+            const End end = EndOf(tags, fieldRow);
+            if (column < 0) {
+                atRest = end;
+                // The server's word itself, checked once: the table's other columns must equal it.
+                const UnitEnd& target = end.units[1];
+                switch (row) {
+                case STOPPING_SHOT:
+                    EXPECT_EQ(6, target.column);
+                    EXPECT_TRUE(end.items.empty());
+                    break;
+                case DESTROYING_SHOT:
+                    EXPECT_FALSE(target.alive);
+                    ASSERT_EQ(1u, end.items.size());
+                    EXPECT_EQ(6, end.items[0].first) << "the wreck lies where the target was shot";
+                    break;
+                case STRIKE_THEN_TARGET_MOVES:
+                    EXPECT_EQ(13, target.column);
+                    EXPECT_EQ(strikeDamage, target.structure) << "the strike hit it once, before it drove off";
+                    break;
+                case STRIKE_THEN_ANTI_AIRCRAFT:
+                    EXPECT_FALSE(end.units[0].alive);
+                    EXPECT_EQ(strikeDamage, target.structure) << "the strike landed before the aircraft was shot down";
+                    break;
+                case STRIKE_THEN_TURN:
+                    EXPECT_EQ(strikeDamage, target.structure);
+                    EXPECT_EQ(0, end.units[0].fireUses) << "the strike belongs to the turn before";
+                    EXPECT_EQ(end.units[0].movePoints, data.FindUnit(tags[0])->GetAction()->GetMaxMovePoints());
+                    break;
+                }
+            } else {
+                EXPECT_EQ(atRest, end);
+            }
+            EXPECT_EQ(0u, command->HeldCount());
+            RemoveRun(tags);
+        }
+    }
+    ONGAME_SetNetLink(&link);
+}
+
+// The server decides what its aircraft's strike hits, when it lands, and sends that; a move of
+// the target given meanwhile waits for it, and no turn starts before it.
+TEST_F(OutcomeTest, TheServersStrikeLandsBeforeAMoveOfItsTargetAndItsRecordSaysWhatItHit)
+{
+    UNIT* aircraft = Unit(kAircraftType, 0, 0, 0, 701);
+    UNIT* target = Unit(kVehicleType, kClient, 10, 6, 702);
+    ASSERT_TRUE(aircraft && target);
+    HIT_RECORD ordered = Hit();
+    game->Airstrike(aircraft, target, 1, &ordered);
+    ASSERT_EQ(1u, g_sent.size());
+    EXPECT_EQ(1, game->UnitOnItsWay()) << "an aircraft in flight is on its way";
+
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(702, uint32_t(Cell(13, 6))));
+    EXPECT_EQ(NETCMD_HELD, Receive(move, kClient));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(3u, g_sent.size());
+    std::vector<uint8_t> landing(g_sent[0]);
+    le::PutU16(landing.data(), NETCMD_FIRE);
+    le::PutU16(landing.data() + 2, NETCMD_SHOT_LANDING);
+    EXPECT_EQ(landing, g_sent[1]) << "the landing names the unit hit, with the hits rolled at the order";
+    EXPECT_EQ(move, g_sent[2]);
+    EXPECT_EQ(Cell(13, 6), target->GetCell());
+
+    // A client's own flight only shows the strike: what stands there now is not fired at.
+    Client();
+    UNIT* second = Unit(kVehicleType, kClient, 10, 14, 704);
+    ASSERT_TRUE(second);
+    const HIT_RECORD ordering = StrikeHits(aircraft);
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_Fire(701, 704, 1, &ordering)), -1));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(0, second->GetAction()->GetStructure()->GetDamage());
+    // The server's landing does it, with the hits it says (not the ones this station kept).
+    HIT_RECORD landed = ordering;
+    landed.power[DAMAGE_FRAME] /= 2;
+    EXPECT_EQ(0, Receive(WithShot(Bytes(CreateNetCMD_Fire(701, 704, 0, &landed)), NETCMD_SHOT_LANDING), -1));
+    EXPECT_EQ(DamageOf(aircraft, landed), second->GetAction()->GetStructure()->GetDamage());
+}
+
+// Whether a shot is an opportunity shot is the record's word. A player's own shot by a unit in
+// opportunity fire is an order like any other: held while a unit drives, checked, and no
+// opportunity shot's aftermath follows it; a client cannot claim the server's word.
+TEST_F(OutcomeTest, APlayersOwnShotByAUnitOnWatchIsAnOrdinaryOrder)
+{
+    UNIT* watcher = Unit(kTankType, 0, 5, 9, 801);
+    UNIT* target = Unit(kVehicleType, 1, 8, 9, 802);
+    UNIT* mover = Unit(kVehicleType, 0, 5, 20, 803);
+    ASSERT_TRUE(watcher && target && mover);
+    ASSERT_EQ(1, game->SetOpfire(watcher, 1, 1));
+    ASSERT_EQ(1, game->MoveUnit(mover->GetView(), Cell(8, 20), 1));
+    g_sent.clear();
+
+    // The host's own: held while its unit drives, then refused by the check at rest.
+    HIT_RECORD hit = Hit();
+    EXPECT_EQ(0, game->Fire(watcher, target, 1, 1, &hit));
+    EXPECT_EQ(1u, command->HeldCount());
+    EXPECT_TRUE(g_sent.empty());
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(0, target->GetAction()->GetUses(ACTION_KIND_FIRE));
+    EXPECT_EQ(0, watcher->GetAction()->GetUses(ACTION_KIND_FIRE));
+
+    // A client's record saying it is the server's shot or landing is refused, told, and passed on
+    // to no one; the same order as an order is carried out.
+    UNIT* clients = Unit(kTankType, kClient, 5, 12, 804);
+    UNIT* hosts = Unit(kVehicleType, 0, 6, 12, 805);
+    ASSERT_TRUE(clients && hosts);
+    link.told.clear();
+    const HIT_RECORD none = Hit();
+    const std::vector<uint8_t> order = Bytes(CreateNetCMD_Fire(804, 805, 0, &none));
+    for (uint16_t shot : {NETCMD_SHOT_OPPORTUNITY, NETCMD_SHOT_LANDING}) {
+        std::vector<uint8_t> claim = WithShot(order, shot);
+        claim.resize(NETCMD_SIZE_OPFIRE_SHOT);
+        EXPECT_EQ(-1, Receive(claim, kClient)) << shot;
+    }
+    EXPECT_EQ(std::vector<int16_t>(2, kClient), link.told);
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(0, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
+    EXPECT_EQ(0, Receive(order, kClient));
+    EXPECT_EQ(1, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
+
+    // On a client the server's copy of such an order waits for rest like any order, and its target
+    // does not pause as an opportunity shot's would.
+    Client();
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_Move(802, uint32_t(Cell(11, 9)))), -1));
+    EXPECT_EQ(NETCMD_HELD, Receive(Bytes(CreateNetCMD_Fire(801, 802, 0, &none)), -1));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Cell(11, 9), target->GetCell());
+    EXPECT_EQ(1, watcher->GetAction()->GetUses(ACTION_KIND_FIRE));
+    EXPECT_EQ(1, game->IsOpfire(watcher)) << "an order does not use the watch";
+}
+
+// The outcome of an opportunity shot comes from outside: what no shot can end with is refused,
+// and a record too short for it is no opportunity shot at all.
+TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
+{
+    UNIT* shooter = Unit(kTankType, 1, 5, 5, 901);
+    UNIT* target = Unit(kVehicleType, 0, 6, 5, 902);
+    ASSERT_TRUE(shooter && target);
+    const HIT_RECORD hit = Hit();
+    NETCMD_OUTCOME sound;
+    sound.end = NETCMD_END_STOPPED;
+    sound.cell = Cell(6, 5);
+    sound.rest = Cell(7, 5);
+    const std::vector<uint8_t> good = Bytes(CreateNetCMD_OpportunityShot(901, 902, &hit, sound));
+    ASSERT_EQ(size_t(NETCMD_SIZE_OPFIRE_SHOT), good.size());
+    struct Case {
+        const char* what;
+        size_t at;        // byte changed (0: none)
+        int32_t value;    // written as u16, or i32 at the fuel
+        size_t size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as sent", 0, 0, NETCMD_SIZE_OPFIRE_SHOT, true},
+        {"with bytes beyond it", 0, 0, NETCMD_SIZE_OPFIRE_SHOT + 6, true},
+        {"short of its outcome", 0, 0, NETCMD_SIZE_FIRE, false},
+        {"an end no shot has", 68, 3, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"a cell off the field", 70, 1024, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"a rest cell off the field", 72, 2000, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"stopped without a cell", 70, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"negative move points", 74, 0xFFFF, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"negative fuel", 76, -5, NETCMD_SIZE_OPFIRE_SHOT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record(good);
+        record.resize(c.size);
+        if (c.at == 76) le::PutI32(record.data() + c.at, c.value);
+        else if (c.at != 0) le::PutU16(record.data() + c.at, uint16_t(c.value));
+        NetCMD_Converted* converted = ConvertNetCMD_Fire(record.data(), record.size());
+        EXPECT_EQ(c.accepted, converted != nullptr);
+        delete converted;
+    }
+
+    // Held behind a move, the record is kept whole, bytes beyond it cut off.
+    Client();
+    UNIT* mover = Unit(kVehicleType, 0, 5, 9, 903);
+    ASSERT_TRUE(mover);
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_Move(903, uint32_t(Cell(8, 9)))), -1));
+    EXPECT_EQ(NETCMD_HELD, Receive(Bytes(CreateNetCMD_Move(902, uint32_t(Cell(8, 5)))), -1));
+    std::vector<uint8_t> longer(good);
+    longer.resize(NETCMD_SIZE_OPFIRE_SHOT + 6);
+    EXPECT_EQ(NETCMD_HELD, Receive(longer, -1));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Cell(7, 5), target->GetCell());
+    EXPECT_EQ(1, shooter->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+} // namespace
