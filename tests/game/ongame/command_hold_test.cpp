@@ -13,6 +13,7 @@
 #include "gamefeld.h"
 #include "gauge.h"
 #include "globdata.h"
+#include "holdtest.h"
 #include "lebytes.h"
 #include "libtest.h"
 #include "logsys.h"
@@ -25,98 +26,13 @@
 #include "unit.h"
 #include "unitview.h"
 
+using testsupport::Bytes;
+using testsupport::g_sent;
+using testsupport::HoldTest;
+using testsupport::kClient;
+
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
-
-constexpr uint32_t kOpenGround = 0x800;   // 10 per cell, one range point
-constexpr int16_t kClient = 1;            // a client station's player
-
-std::vector<std::vector<uint8_t>> g_sent;
-int16_t KeepSent(const uint8_t* record, size_t size)
-{
-    g_sent.emplace_back(record, record + size);
-    return 0;
-}
-
-// The server's link: whom it told of a refused order, and with which record.
-struct TellingLink : testsupport::TurnStartLink {
-    std::vector<int16_t> told;
-    std::vector<std::vector<uint8_t>> records;
-    int16_t IsClient() override { return 0; }
-    void OrderRefused(int16_t player, const uint8_t* record, size_t size) override
-    {
-        told.push_back(player);
-        records.emplace_back(record, record + size);
-    }
-};
-
-std::vector<uint8_t> Bytes(NetCMD* record)
-{
-    std::vector<uint8_t> b;
-    if (record) b.assign(record->bytes, record->bytes + record->size);
-    delete record;
-    return b;
-}
-
-class HoldTest : public testsupport::OngameFieldTest {
-protected:
-    void SetUp() override
-    {
-        OngameFieldTest::SetUp();
-        if (HasFatalFailure()) return;
-        for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) players.GetPlayer(i)->SetActive();
-        for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = kOpenGround;
-        data.netGame = 1;
-        command = new COMMAND(game, 1);
-        OngameTestAccess::command(game) = command;
-        OngameTestAccess::localPlayer(game) = players.GetPlayer(0);
-        previousHook = COMMAND::SetSendHook(KeepSent);
-        previousLink = ONGAME_SetNetLink(&link);
-        g_sent.clear();
-        testsupport::ClearLog();
-        testsupport::ClearLog();
-    }
-    void TearDown() override
-    {
-        ONGAME_SetNetLink(previousLink);
-        COMMAND::SetSendHook(previousHook);
-        if (game) OngameTestAccess::command(game) = nullptr;
-        delete command;
-        OngameTestAccess::netClient(game) = 0;
-        data.netGame = 0;
-        OngameFieldTest::TearDown();
-    }
-    void Client() { OngameTestAccess::netClient(game) = 1; }
-
-    // One pass of the screen's tick over what it moves: the frame, the paths, the held records.
-    void Tick()
-    {
-        ctrl.ProcessFrame(nullptr, 0, nullptr);
-        ctrl.UpdateAll();
-        command->RunHeld();
-    }
-    // Ticks until every unit is at rest and nothing is held; false when that never came.
-    bool Settle()
-    {
-        for (int i = 0; i < 5000; ++i) {
-            if (!game->UnitOnItsWay() && command->HeldCount() == 0) return true;
-            Tick();
-        }
-        return false;
-    }
-    int16_t Receive(const std::vector<uint8_t>& record, int16_t sender)
-    {
-        return command->ExecuteNetCMD(record.data(), record.size(), sender);
-    }
-    int32_t Cell(int16_t x, int16_t y) { return field.CellIndex(x, y); }
-    static int32_t Fuel(UNIT* u) { return u->GetAction()->GetMotorPart()->GetFuel()->GetCurrent(); }
-    static int16_t Moves(UNIT* u) { return u->GetAction()->GetUses(ACTION_KIND_MOVE); }
-
-    COMMAND* command = nullptr;
-    TellingLink link;
-    ONGAME_NETLINK* previousLink = nullptr;
-    NETCMD_SEND_HOOK previousHook = nullptr;
-};
 
 // Two moves as a client gets them from the server: the second unit's goal is the cell the first
 // is leaving. However many ticks lie between them while the first still drives, the battlefield
