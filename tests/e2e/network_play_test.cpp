@@ -773,7 +773,7 @@ private:
         if (!best) return Fail("no move marker on the screen for " + std::to_string(aim));
         const MarkerSeen to = *best;
         Mark("client-poised");
-        if (!Await("the bomber in flight", [] {
+        if (!Await("the bomber in flight", [&] {
                 const Seen n = Look();
                 const UnitSeen* b = n.Unit(kBomberTag);
                 return b && !b->idle;
@@ -789,7 +789,7 @@ private:
                 return !v || v->cellX != fromX || v->cellY != fromY || !v->idle;
             }, wait))
             return false;
-        return Await("rest after the strike", [] { return Look().allIdle; }, wait);
+        return Await("rest after the strike", [&] { return Look().allIdle; }, wait);
     }
 
     int Apart(const Seen& s, uint32_t a, uint32_t b)

@@ -220,8 +220,8 @@ TEST_F(RulesTest, TheServersOwnOrderGivenWhileAUnitDrivesIsCarriedOutOnceAtRestA
         EXPECT_TRUE(g_sent.empty());
         ASSERT_TRUE(Settle());
         EXPECT_EQ(before + 1, row.done());
-        ASSERT_EQ(1u, g_sent.size());
-        EXPECT_EQ(row.kind, KindOf(g_sent[0]));
+        EXPECT_EQ(1u, g_sent.size());
+        EXPECT_EQ(row.kind, g_sent.empty() ? 0 : KindOf(g_sent[0]));
         EXPECT_FALSE(testsupport::Logged(LOG_WARNING, "not carried out"));
         EXPECT_TRUE(link.told.empty());
     }
