@@ -166,7 +166,6 @@ struct Stop {
     bool host = false;
     std::string moment;
     long ms = 0;
-    bool At(bool isHost, const std::string& what) const { return ms > 0 && host == isHost && moment == what; }
 };
 const Stop& TheStop()
 {
@@ -284,8 +283,11 @@ public:
         // The picture of this tick is out: the probe sees what this station shows while it stops.
         if (stopsNow) {
             stopped_ = true;
-            LOG_Write(GameLog, LOG_WARNING, "Test: game thread stopped for %ld ms (%s).", TheStop().ms, TheStop().moment.c_str());
+            const uint32_t at = plat::GetTickCount();
             std::this_thread::sleep_for(std::chrono::milliseconds(TheStop().ms));
+            // Each time in tenths of a second, as in the probe's notes.
+            testsupport::WriteFile(g_dir + "/stopped.txt", "stopped at " + TheStop().moment + " from " + std::to_string(at / 100 % 10000) +
+                                                               " to " + std::to_string(plat::GetTickCount() / 100 % 10000) + "\n");
         }
     }
 
@@ -882,14 +884,15 @@ private:
             }
             const Seen now = Look();
             const UnitSeen* h = now.Unit(H);
+            // A unit that drove away from the strike has moved this turn.
             if (h && h->owner == s.local && now.Unit(F)) {
-                if (Apart(Look(), H, F) != 3 && !Move(H, F, 3)) return false;
+                if (!DrivesAwayFromTheStrike() && Apart(Look(), H, F) != 3 && !Move(H, F, 3)) return false;
                 if (CanFireAt(H, F)) {
                     if (!FireAt(H, F)) return false;
                     ++shots;
                 }
             }
-            if (shots == 0) return Fail("no shot of the joined player");
+            if (shots == 0 && !DrivesAwayFromTheStrike()) return Fail("no shot of the joined player");
         }
         if (!EndTurn(turn)) return false;
 
@@ -1244,7 +1247,7 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
         return lines;
     };
     auto station = [&](const TempDir& dir) {
-        return ReadFile(dir.file("probe.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) + refusals(ReadFile(dir.file("GAMELOG.TXT")));
+        return ReadFile(dir.file("probe.txt")) + ReadFile(dir.file("stopped.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) + refusals(ReadFile(dir.file("GAMELOG.TXT")));
     };
     const std::string notes = "host:\n" + station(hostDir) + "client:\n" + station(clientDir) + "hostile: " + hostile;
     ASSERT_FALSE(hostEnd.timedOut || clientEnd.timedOut) << notes;
