@@ -87,6 +87,7 @@ protected:
         r.flags = r.flags2 = ITEM_FLAG20;
         return CreateItem(&field, &ctrl, &players, r, 0);
     }
+    // The orders the unit was given (moves, shots, others), as the computer opponent counts them.
     static int Given(UNIT* u)
     {
         const UNIT_COMPUTER_STATE& s = u->GetComputerState();
@@ -104,7 +105,7 @@ TEST_F(RulesTest, TheServersOwnOrderGivenWhileAUnitDrivesIsCarriedOutOnceAtRestA
         const char* what;
         uint16_t kind;
         std::function<void()> order;
-        std::function<int()> done;   // how often the order was carried out, counted from the row's start
+        std::function<int()> done;   // a count each carrying out of the order raises by one
     };
     std::vector<Row> rows;
     uint32_t tag = 1000;
