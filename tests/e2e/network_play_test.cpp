@@ -13,8 +13,22 @@
 // The demo network troops carry no aircraft: the host gets one bomber on both stations, made the
 // same way on each right after the mission was built, so that an air strike can be ordered.
 //
-// NETWORK_PLAY_CLIENT_TICK_MS (unset: 0) slows the joined player's game thread by that many
-// milliseconds a tick, to try the game with a station far slower than the other.
+// Options (environment, all off when unset), to try the game with one station far slower than the
+// other or stalled for a while:
+// - NETWORK_PLAY_CLIENT_TICK_MS, NETWORK_PLAY_HOST_TICK_MS: slow the joined player's or the host's
+//   game thread by that many milliseconds a tick.
+// - NETWORK_PLAY_STOP=station:moment:ms stops one station's game thread once, for ms milliseconds,
+//   at the first tick on which the moment has come on that station (station: host or client):
+//     turnN        turn N has begun (its requester opened; turn1: the mission's first tick);
+//     opfire-move  a ground unit drives while a unit of another player is in opportunity fire
+//                  (the joined player's vehicle starting its move into the scout's reach);
+//     strike       an aircraft flies (the host's air strike).
+//   With the moment strike, the joined player also drives the struck unit away: it stands ready
+//   with the unit's move markers shown before the host orders the strike, and clicks the move as
+//   soon as it sees the bomber fly.
+//   NETWORK_PLAY_STOP=host:opfire-move:1500 stops the host for 1.5 s as the vehicle starts its
+//   move; NETWORK_PLAY_STOP=client:strike:20000 holds the joined player's game thread 20 s around
+//   the strike while its unit drives away.
 #include "mainwin.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +148,46 @@ constexpr int kMapLeft = 7, kMapTop = 7, kMapRight = 487, kMapBottom = 435;
 
 int Distance(int ax, int ay, int bx, int by) { return std::max(std::abs(ax - bx), std::abs(ay - by)); }
 
+// ---- the options ----------------------------------------------------------------------------------
+
+long EnvMs(const char* name)
+{
+    const char* ms = std::getenv(name);
+    return ms ? std::max(0L, std::strtol(ms, nullptr, 10)) : 0L;
+}
+long TickMs(bool host)
+{
+    static const long hostMs = EnvMs("NETWORK_PLAY_HOST_TICK_MS"), clientMs = EnvMs("NETWORK_PLAY_CLIENT_TICK_MS");
+    return host ? hostMs : clientMs;
+}
+
+// The one stop of NETWORK_PLAY_STOP; ms 0 when there is none (or it does not read).
+struct Stop {
+    bool host = false;
+    std::string moment;
+    long ms = 0;
+};
+const Stop& TheStop()
+{
+    static const Stop stop = [] {
+        Stop s;
+        const char* text = std::getenv("NETWORK_PLAY_STOP");
+        if (!text) return s;
+        const std::string all(text);
+        const size_t a = all.find(':'), b = all.rfind(':');
+        if (a == std::string::npos || b == a) return s;
+        const std::string station = all.substr(0, a);
+        if (station != "host" && station != "client") return s;
+        s.host = station == "host";
+        s.moment = all.substr(a + 1, b - a - 1);
+        s.ms = std::max(0L, std::strtol(all.c_str() + b + 1, nullptr, 10));
+        return s;
+    }();
+    return stop;
+}
+// The joined player drives the struck unit away during the strike.
+bool DrivesAwayFromTheStrike() { return TheStop().ms > 0 && TheStop().moment == "strike"; }
+
 // The mission screen as the program makes it, which shows the probe what a player would see.
 class WatchedGame : public ONGAME {
 public:
@@ -143,12 +197,8 @@ public:
     {
         ONGAME::Tick();
         GLOBALDATA_BASE* g = GlobalData;
-        static const long slowClient = [] {
-            const char* ms = std::getenv("NETWORK_PLAY_CLIENT_TICK_MS");
-            return ms ? std::strtol(ms, nullptr, 10) : 0L;
-        }();
-        if (slowClient > 0 && g->station && !g->station->IsServer())
-            std::this_thread::sleep_for(std::chrono::milliseconds(slowClient));
+        const bool host = g->station && g->station->IsServer();
+        if (g->station && TickMs(host) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(TickMs(host)));
         Seen s;
         s.mission = true;
         s.local = g->station ? g->station->GetLocalIndex() : -1;
@@ -219,17 +269,47 @@ public:
                 s.markers.push_back(m);
             }
 
-        std::lock_guard<std::mutex> hold(g_lock);
-        s.ticks = g_seen.ticks + 1;
-        g_seen = std::move(s);
-        if (!g_dumpRequest.empty()) {
-            SAVEGAME_WriteRecordDump((g_dir + "/" + g_dumpRequest).c_str());
-            g_dumpRequest.clear();
-            ++g_dumpsWritten;
+        const bool stopsNow = g->station && !stopped_ && StopsNow(host, s);
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            s.ticks = g_seen.ticks + 1;
+            g_seen = std::move(s);
+            if (!g_dumpRequest.empty()) {
+                SAVEGAME_WriteRecordDump((g_dir + "/" + g_dumpRequest).c_str());
+                g_dumpRequest.clear();
+                ++g_dumpsWritten;
+            }
+        }
+        // The picture of this tick is out: the probe sees what this station shows while it stops.
+        if (stopsNow) {
+            stopped_ = true;
+            const uint32_t at = plat::GetTickCount();
+            std::this_thread::sleep_for(std::chrono::milliseconds(TheStop().ms));
+            // Each time in tenths of a second, as in the probe's notes.
+            testsupport::WriteFile(g_dir + "/stopped.txt", "stopped at " + TheStop().moment + " from " + std::to_string(at / 100 % 10000) +
+                                                               " to " + std::to_string(plat::GetTickCount() / 100 % 10000) + "\n");
         }
     }
 
 private:
+    // Whether the moment of the one stop has come on this station.
+    static bool StopsNow(bool host, const Seen& s)
+    {
+        const Stop& stop = TheStop();
+        if (stop.ms <= 0 || stop.host != host) return false;
+        if (stop.moment.rfind("turn", 0) == 0) return s.turnsStarted >= std::atoi(stop.moment.c_str() + 4) - 1;
+        if (stop.moment == "strike")
+            return std::any_of(s.units.begin(), s.units.end(), [](const UnitSeen& u) { return u.air && !u.idle; });
+        if (stop.moment == "opfire-move") {
+            for (const UnitSeen& watcher : s.units)
+                if (watcher.opfire)
+                    for (const UnitSeen& u : s.units)
+                        if (!u.air && !u.idle && u.owner != watcher.owner) return true;
+        }
+        return false;
+    }
+
+    bool stopped_ = false;
     bool requesterWas_ = false;
     int turnsStarted_ = 0;
 };
@@ -668,6 +748,52 @@ private:
         return true;
     }
 
+    // The joined player's unit the host's bomber is sent at drives off as the bomber flies: the
+    // unit is selected with its move markers before the host orders the strike (the host waits for
+    // that), and the marker farthest from it is clicked as soon as the bomber is seen in flight.
+    bool DriveAwayFromTheStrike()
+    {
+        if (!Await("the strike's aim", [] { return Marked("strike-aim"); }, 60000)) return false;
+        const uint32_t aim = static_cast<uint32_t>(std::stoul(ReadFile(g_shared + "/strike-aim")));
+        if (!Await("rest before the strike", [&] { return Look().allIdle; })) return false;
+        const Seen s = Fresh();
+        const UnitSeen* u = s.Unit(aim);
+        if (!u || u->owner != s.local || u->cellX < 0) {
+            Note("the strike's aim " + std::to_string(aim) + " is no unit of this player's on the map");
+            Mark("client-poised");
+            return true;
+        }
+        const int fromX = u->cellX, fromY = u->cellY;
+        if (!Select(aim, GAME_OBJ::KIND_MARKER_MOVE) || !CentreOn(fromX, fromY)) return false;
+        const Seen now = Settled();
+        const MarkerSeen* best = nullptr;
+        for (const MarkerSeen& m : now.markers) {
+            if (m.kind != GAME_OBJ::KIND_MARKER_MOVE) continue;
+            if (m.screenX < kMapLeft + 4 || m.screenX >= kMapRight - 4 || m.screenY < kMapTop + 4 || m.screenY >= kMapBottom - 4) continue;
+            if (!best || Distance(m.cellX, m.cellY, fromX, fromY) > Distance(best->cellX, best->cellY, fromX, fromY)) best = &m;
+        }
+        if (!best) return Fail("no move marker on the screen for " + std::to_string(aim));
+        const MarkerSeen to = *best;
+        Mark("client-poised");
+        if (!Await("the bomber in flight", [&] {
+                const Seen n = Look();
+                const UnitSeen* b = n.Unit(kBomberTag);
+                return b && !b->idle;
+            }, 60000))
+            return false;
+        Click(to.screenX, to.screenY);
+        Note(me_ + " drives " + std::to_string(aim) + " from " + std::to_string(fromX) + "," + std::to_string(fromY) + " to " +
+             std::to_string(to.cellX) + "," + std::to_string(to.cellY) + " as the bomber flies");
+        const uint32_t wait = static_cast<uint32_t>(TheStop().ms) + 30000;
+        if (!Await("the drive away", [&] {
+                const Seen n = Look();
+                const UnitSeen* v = n.Unit(aim);
+                return !v || v->cellX != fromX || v->cellY != fromY || !v->idle;
+            }, wait))
+            return false;
+        return Await("rest after the strike", [&] { return Look().allIdle; }, wait);
+    }
+
     int Apart(const Seen& s, uint32_t a, uint32_t b)
     {
         const UnitSeen* u = s.Unit(a);
@@ -741,8 +867,13 @@ private:
                 if (u.owner != s.local && u.owner != 7 && u.cellX >= 0 && (!aim || u.tag == H)) aim = &u;
             if (!aim) return Fail("nothing to strike at");
             const uint32_t aimTag = aim->tag;
+            if (DrivesAwayFromTheStrike()) {
+                Mark("strike-aim", std::to_string(aimTag));
+                if (!Await("the joined player ready to drive away", [] { return Marked("client-poised"); }, 60000)) return false;
+            }
             if (!CentreOn(aim->cellX, aim->cellY) || !FireAt(kBomberTag, aimTag)) return false;
         } else {
+            if (DrivesAwayFromTheStrike() && !DriveAwayFromTheStrike()) return false;
             // The stopped vehicle fires at the scout when it reaches; the heavy vehicle drives up
             // to three cells from it and fires.
             if (!AfterHost(turn)) return false;
@@ -753,14 +884,15 @@ private:
             }
             const Seen now = Look();
             const UnitSeen* h = now.Unit(H);
+            // A unit that drove away from the strike has moved this turn.
             if (h && h->owner == s.local && now.Unit(F)) {
-                if (Apart(Look(), H, F) != 3 && !Move(H, F, 3)) return false;
+                if (!DrivesAwayFromTheStrike() && Apart(Look(), H, F) != 3 && !Move(H, F, 3)) return false;
                 if (CanFireAt(H, F)) {
                     if (!FireAt(H, F)) return false;
                     ++shots;
                 }
             }
-            if (shots == 0) return Fail("no shot of the joined player");
+            if (shots == 0 && !DrivesAwayFromTheStrike()) return Fail("no shot of the joined player");
         }
         if (!EndTurn(turn)) return false;
 
@@ -1115,7 +1247,7 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
         return lines;
     };
     auto station = [&](const TempDir& dir) {
-        return ReadFile(dir.file("probe.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) + refusals(ReadFile(dir.file("GAMELOG.TXT")));
+        return ReadFile(dir.file("probe.txt")) + ReadFile(dir.file("stopped.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) + refusals(ReadFile(dir.file("GAMELOG.TXT")));
     };
     const std::string notes = "host:\n" + station(hostDir) + "client:\n" + station(clientDir) + "hostile: " + hostile;
     ASSERT_FALSE(hostEnd.timedOut || clientEnd.timedOut) << notes;

@@ -1,7 +1,12 @@
 #pragma once
-// A screen of a network game whose records are held until all is at rest: the station is the
-// server unless a test makes it a client; every record it sends is kept in g_sent. Tick runs one
-// pass of what the screen's tick moves; Settle ticks until all is at rest and nothing is held.
+// An in-game screen of a network game on the local battlefield (OngameFieldTest) with its command
+// executor, for the tests of records held until all is at rest: the records the executor sends
+// are kept in g_sent, the server's link keeps whom it told of a refused order. Every player takes
+// part, every cell is open ground; player 0 is the local player, and the screen is the server
+// unless the test calls Client().
+//
+//   class MyTest : public testsupport::HoldTest {};
+//   TEST_F(MyTest, Something) { UNIT* u = Unit(4, 0, 6, 5, 101); ... ASSERT_TRUE(Settle()); }
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,11 +27,12 @@
 #include "unit.h"
 #include "unitview.h"
 
-namespace testsupport::hold {
+namespace testsupport {
 
 constexpr uint32_t kOpenGround = 0x800;   // 10 per cell, one range point
 constexpr int16_t kClient = 1;            // a client station's player
 
+// What the executor sent, each record as its bytes.
 inline std::vector<std::vector<uint8_t>> g_sent;
 inline int16_t KeepSent(const uint8_t* record, size_t size)
 {
@@ -46,6 +52,7 @@ struct TellingLink : TurnStartLink {
     }
 };
 
+// The record's bytes; the record is deleted.
 inline std::vector<uint8_t> Bytes(NetCMD* record)
 {
     std::vector<uint8_t> b;
@@ -69,8 +76,7 @@ protected:
         previousHook = COMMAND::SetSendHook(KeepSent);
         previousLink = ONGAME_SetNetLink(&link);
         g_sent.clear();
-        testsupport::ClearLog();
-        testsupport::ClearLog();
+        ClearLog();
     }
     void TearDown() override
     {
@@ -78,19 +84,23 @@ protected:
         COMMAND::SetSendHook(previousHook);
         if (game) OngameTestAccess::command(game) = nullptr;
         delete command;
-        OngameTestAccess::netClient(game) = 0;
+        if (game) OngameTestAccess::netClient(game) = 0;
         data.netGame = 0;
         OngameFieldTest::TearDown();
     }
     void Client() { OngameTestAccess::netClient(game) = 1; }
 
     // One pass of the screen's tick over what it moves: the frame, the paths, the opportunity
-    // fire queued, the held records.
-    void Tick()
+    // fire queued (Step), then the held records.
+    void Step()
     {
         ctrl.ProcessFrame(nullptr, 0, nullptr);
         ctrl.UpdateAll();
         if (OngameTestAccess::opfirePending(game)) game->FireOpportunityQueue();
+    }
+    void Tick()
+    {
+        Step();
         command->RunHeld();
     }
     // Ticks until every unit is at rest and nothing is held; false when that never came.
@@ -116,4 +126,4 @@ protected:
     NETCMD_SEND_HOOK previousHook = nullptr;
 };
 
-} // namespace testsupport::hold
+} // namespace testsupport

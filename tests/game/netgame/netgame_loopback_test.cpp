@@ -29,17 +29,20 @@ namespace {
 
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-// The callbacks on the node's own station; records are kept instead of carried out, and records
-// of the refused kind are refused as the command executor would refuse them.
+// The callbacks on the node's own station; records are kept instead of carried out, records of
+// the refused kind are refused as the command executor would refuse them, and records of the held
+// kind are held as it holds them while a unit drives (kept apart, in `held`).
 class TestApi : public SK_NETAPI {
 public:
     NetStation* station = nullptr;
     int refusedKind = -1;
+    int heldKind = -1;
     struct Record {
         std::vector<uint8_t> bytes;
         int16_t sender;
     };
     std::vector<Record> records;
+    std::vector<Record> held;
     std::vector<int16_t> clientTypes;
     std::vector<uint32_t> clientSenders;
 
@@ -49,11 +52,10 @@ public:
         clientSenders.push_back(from);
         SK_NETAPI::CLI_DataReceived(to, from, data, length);
     }
-    bool Got(const std::vector<uint8_t>& bytes) const
+    bool Got(const std::vector<uint8_t>& bytes) const { return Count(bytes) > 0; }
+    int Count(const std::vector<uint8_t>& bytes) const
     {
-        for (const Record& r : records)
-            if (r.bytes == bytes) return true;
-        return false;
+        return int(std::count_if(records.begin(), records.end(), [&](const Record& r) { return r.bytes == bytes; }));
     }
 
 protected:
@@ -61,6 +63,10 @@ protected:
     int16_t RunRecord(const uint8_t* record, uint32_t size, int16_t sender) override
     {
         if (refusedKind >= 0 && record[0] == refusedKind) return -1;
+        if (heldKind >= 0 && record[0] == heldKind) {
+            held.push_back({std::vector<uint8_t>(record, record + size), sender});
+            return NETCMD_HELD;
+        }
         records.push_back({std::vector<uint8_t>(record, record + size), sender});
         return 0;
     }
@@ -433,6 +439,35 @@ TEST_F(Loopback, ARefusedOrderIsToldToItsPlayerAlone)
     ASSERT_TRUE(Until([&] { return first->api.Got(after) && second->api.Got(after); }));
     EXPECT_EQ(std::count(first->api.clientTypes.begin(), first->api.clientTypes.end(), int16_t(NETMSG_GAMEDATA_REFUSED)), 1);
     EXPECT_EQ(std::count(second->api.clientTypes.begin(), second->api.clientTypes.end(), int16_t(NETMSG_GAMEDATA_REFUSED)), 0);
+}
+
+// A client's record that the server holds until all is at rest goes to no station when it comes:
+// the stations get it once, when the server has carried it out and sends it (or never, when it is
+// refused then).
+TEST_F(Loopback, ARecordTheServerHoldsReachesTheStationsOnlyOnceItRan)
+{
+    Node* first = LoggedIn("Gast", 1);
+    Node* second = LoggedIn("Zweiter", 2);
+    ASSERT_FALSE(HasFailure());
+    server.api.heldKind = NETCMD_OPFIRE;
+    data.station = first->station.get();
+    const std::vector<uint8_t> order = Bytes(CreateNetCMD_Opfire(100003, 1));
+    COMMAND command(nullptr, 1);
+    ASSERT_EQ(command.SendNetCMD(order.data(), order.size()), 0);
+    ASSERT_TRUE(Until([&] { return server.api.held.size() == 1; }));
+    // A record to all that comes after it: once each station has it, a relay would have come too.
+    Marker(first);
+    Marker(second);
+    EXPECT_EQ(first->api.Count(order), 0);
+    EXPECT_EQ(second->api.Count(order), 0);
+
+    // At rest the executor carries it out and sends it.
+    data.station = server.station.get();
+    ASSERT_EQ(command.SendNetCMD(order.data(), order.size()), 0);
+    Marker(first);
+    Marker(second);
+    EXPECT_EQ(first->api.Count(order), 1);
+    EXPECT_EQ(second->api.Count(order), 1);
 }
 
 // Only the players hear the game: a peer that logged on to the server's kernel and never joined

@@ -26,10 +26,13 @@
 #include "unit.h"
 #include "unitview.h"
 
+using testsupport::Bytes;
+using testsupport::g_sent;
+using testsupport::HoldTest;
+using testsupport::kClient;
+
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
-
-using namespace testsupport::hold;
 
 // Two moves as a client gets them from the server: the second unit's goal is the cell the first
 // is leaving. However many ticks lie between them while the first still drives, the battlefield

@@ -32,7 +32,7 @@
 namespace {
 testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new testsupport::LibEnvironment);
 
-using namespace testsupport::hold;
+using namespace testsupport;
 
 constexpr int16_t kAircraftType = 30;
 constexpr int16_t kTankType = 1;   // its weapon reaches aircraft
