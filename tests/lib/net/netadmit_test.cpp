@@ -501,6 +501,12 @@ TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
          [](Kernel*, Station* server, Hostile& h) {
              for (int i = 0; i < 8; ++i) h.Logon(server->Port(), 2);
          }},
+        {"a table full of one address's stations and two others' silent connections", 8,
+         [](Kernel*, Station* server, Hostile& h) {
+             for (int i = 0; i < 6; ++i) h.Logon(server->Port(), 2);
+             for (uint8_t host : {3, 4}) h.peers.push_back(std::make_unique<Peer>(server->Port(), true, host));
+             ASSERT_TRUE(Until([&] { return NETUSR_Count(server->driver) == 8; }));
+         }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -516,7 +522,13 @@ TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
         Hostile h;
         r.hold(this, server, h);
         if (HasFatalFailure()) return;
+        // The honest station's request comes once its connection has been handled: until then it
+        // is as silent as any other.
+        const int notices = LogCount("got new network connection");
         Peer honest(server->Port(), true, 1);
+        ASSERT_TRUE(Until([&] {
+            return LogCount("got new network connection") > notices && server->driver->connectionsQueued.load() == 0;
+        }));
         ASSERT_TRUE(honest.Logon("honest"));
         EXPECT_GE(honest.id, 1u);
         EXPECT_LE(honest.id, 6u);
