@@ -493,13 +493,20 @@ TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
              for (uint8_t host = 2; host <= 5; ++host) h.Logon(server->Port(), host);
              for (size_t i = 6; i < h.peers.size(); ++i) ASSERT_LE(h.peers[i]->id, 6u) << i;
          }},
+        // Every id a place while the table fills, so that no logon pushes another out.
         {"a table full of stations from as many addresses, the first ones in their windows", 8,
          [](Kernel*, Station* server, Hostile& h) {
+             server->api.places.clear();
              for (uint8_t host = 2; host < 10; ++host) h.Logon(server->Port(), host);
+             ASSERT_EQ(NETUSR_Count(server->driver), 8);
+             server->api.places = {1, 2, 3, 4, 5, 6};
          }},
         {"a table full of one address's stations, nothing waiting", 8,
          [](Kernel*, Station* server, Hostile& h) {
+             server->api.places.clear();
              for (int i = 0; i < 8; ++i) h.Logon(server->Port(), 2);
+             ASSERT_EQ(NETUSR_Count(server->driver), 8);
+             server->api.places = {1, 2, 3, 4, 5, 6};
          }},
         {"a table full of one address's stations and two others' silent connections", 8,
          [](Kernel*, Station* server, Hostile& h) {
