@@ -569,7 +569,49 @@ int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
     return 0;
 }
 
+uint32_t AddressWord(const NET_CONNECTION* c) {
+    return (uint32_t(c->addr[0]) << 24) | (uint32_t(c->addr[1]) << 16) | (uint32_t(c->addr[2]) << 8) | c->addr[3];
+}
+
+// What a connection nobody reads yet has sent (NETUSR_WAIT_*).
+uint8_t PeekClass(const NET_CONNECTION* c) {
+    uint8_t head[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)];
+    return NETUSR_ClassifyFirstBytes(head, plat::SockPeek(c->socket, head, sizeof(head)));
+}
+
 } // namespace
+
+bool NETDRV_MakeRoomInBacklog(NET_DRIVER* driver, NET_CONNECTION* connection) {
+    const uint32_t own = AddressWord(connection);
+    int32_t count = 0;
+    NET_ENVELOPE* worst = nullptr;
+    uint8_t worstClass = NETUSR_WAIT_LOGON;
+    // Under the queue's lock the game thread cannot take a notice, so its connection stays open
+    // while it is looked at. Queue order is age: of one class the first found is the oldest.
+    MTX_QLIST* q = driver->readQueue;
+    MUTX_Lock(q->mutex, -1);
+    for (QLIST_ITEM* it = q->head; it; it = it->next) {
+        NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(it->data);
+        if (!e || e->origin != NET_ORIGIN_LOCAL || e->header.type != NET_MSGTYPE_NEWCONNECTION || !e->connection ||
+            AddressWord(e->connection) != own)
+            continue;
+        ++count;
+        uint8_t cls = PeekClass(e->connection);
+        if (cls < worstClass) worst = e, worstClass = cls;
+    }
+    MUTX_Release(q->mutex);
+    if (count < NETDRV_QUEUED_PER_ADDRESS) return true;
+    if (!worst || PeekClass(connection) < worstClass) return false;
+    // Taken out unless the game thread took it meanwhile, which made room as well.
+    if (MTX_QLIST_RemoveData(q, worst) == 0) {
+        NETLOG_CONNECTION(driver, "Server thread: waiting connection dropped, its address has enough waiting.");
+        driver->connectionsQueued.fetch_sub(1);
+        NET_Close(worst->connection);
+        worst->connection = nullptr;
+        NET_FreePacket(worst);
+    }
+    return true;
+}
 
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
     // One pass takes every connection that is waiting, not just the first: a burst of connects
@@ -582,7 +624,12 @@ int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
     NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
     int16_t taken = 0;
     while (c) {
-        if (QueueNewConnection(driver, c) != 0) return -1;
+        if (!NETDRV_MakeRoomInBacklog(driver, c)) {
+            NETLOG_CONNECTION(driver, "Server thread: connection refused, its address has enough waiting.");
+            NET_Close(c);
+        } else if (QueueNewConnection(driver, c) != 0) {
+            return -1;
+        }
         ++taken;
         if (taken >= static_cast<int16_t>(NET_LISTEN_BACKLOG) || !room()) break;  // the reader check runs between bursts
         c = NET_Accept(driver->listener, 0, driver->netLog);

@@ -198,6 +198,12 @@ struct NET_DRIVER {
     NET_POOLCAP kept;
     std::atomic<uint32_t> readFullLimit;  // NETDRV_READ_FULL_LIMIT; 0: never
     std::atomic<uint32_t> joinWindow;     // NETUSR_JOIN_WINDOW
+    // The join windows given in the last NETUSR_JOIN_PERIOD, one per address (game thread only).
+    struct Window {
+        uint32_t address;  // a.b.c.d as one word
+        uint32_t start;    // tick of the logon it was given to
+        bool used;
+    } windows[NETUSR_WINDOW_ADDRESSES];
 };
 
 NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t unusedSize,
@@ -237,5 +243,16 @@ uint32_t NETDRV_WriterThread(void* context);
 void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs);
 // Waits up to waitMs for a connection, then takes every one that is waiting (at most
 // NET_LISTEN_BACKLOG) and queues a new-connection notice for each; the number taken, or -1. It
-// takes none, without waiting, while NETUSR_MAX_WAITING notices wait for the game thread.
+// takes none, without waiting, while NETUSR_MAX_WAITING notices wait for the game thread. Of one
+// address at most NETDRV_QUEUED_PER_ADDRESS notices wait: past it one of them or the new
+// connection is closed at once (NETDRV_MakeRoomInBacklog), so one address's flood of connects
+// never stands between another address's connection and the game thread.
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs);
+// The most new-connection notices of one address that wait for the game thread.
+enum : int32_t { NETDRV_QUEUED_PER_ADDRESS = 8 };
+// Whether the new connection may be queued: while NETDRV_QUEUED_PER_ADDRESS notices of its address
+// wait, the worst of them and it goes (shown stray bytes, then part of a request, then nothing;
+// of one class the oldest, the new connection counting as the newest); a whole request waiting in
+// its socket never goes. The one that goes, when queued, is taken out of the queue and closed;
+// false when it is the new connection (which the caller closes).
+bool NETDRV_MakeRoomInBacklog(NET_DRIVER* driver, NET_CONNECTION* connection);

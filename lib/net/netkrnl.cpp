@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "blmem.h"
 #include "file.h"
@@ -346,6 +347,9 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
             return -1;
         }
         NET_USER* givesWay = NETUSR_FindWaitingToGiveWay(driver, connection->addr, cls);
+        // With the table full an idle user that does not take part gives way before the newcomer
+        // is turned away.
+        if (!givesWay && !NETUSR_HasRoom(driver)) givesWay = KRNL_IdleToGiveWay(driver);
         if (!givesWay) {
             NETLOG_CONNECTION(driver, "KRNL_InitUser: No connection without logon gives way, connection refused.");
             NET_Close(connection);
@@ -353,6 +357,15 @@ int16_t KRNL_InitUser(NET_DRIVER* driver, NET_CONNECTION* connection) {
         }
         NETLOG_CONNECTION(driver, "KRNL_InitUser: Dropping oldest connection without logon.");
         KRNL_RemoveUser(driver, givesWay);
+    } else if (!NETUSR_HasRoom(driver)) {
+        // A table full of logged-on users: one that does not take part gives way, also when no
+        // connection waits (nothing else would ever free the table). Without one the connection
+        // is refused below, before its threads start.
+        if (NET_USER* givesWay = KRNL_IdleToGiveWay(driver)) {
+            NETLOG_CONNECTION(driver, "KRNL_InitUser: User table full, idle user %lu gives way.",
+                              static_cast<unsigned long>(UserId(givesWay)));
+            KRNL_RemoveUser(driver, givesWay);
+        }
     }
     NET_USER* user = InitUser(driver, connection, driver->times[NETDRV_T_THREADSTART]);
     if (!user) {
@@ -398,6 +411,50 @@ uint32_t AddressWord(const NET_CONNECTION* c) {
              : 0;
 }
 
+bool InWindow(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
+    return u->window && !u->heard && now - u->loggedOnTick < driver->joinWindow.load();
+}
+
+// The users logged on that the application does not count as its own, but `except`, with how many
+// of them each one's address holds; *going (when given) gets the user on its way out
+// (NETUSR_IsGoing) that holds the lowest id, *goingId its id. The caller deletes the array.
+IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count, NET_USER** going = nullptr,
+                      uint32_t* goingId = nullptr) {
+    *count = 0;
+    int32_t capacity = NETUSR_Count(driver);
+    IdleUser* idle = KNEW IdleUser[static_cast<size_t>(capacity > 0 ? capacity : 1)];
+    if (!idle) return nullptr;
+    int32_t n = 0;
+    const uint32_t now = TIMING_GetTicks();
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        if (u == except || n >= capacity) return true;
+        bool isGoing = NETUSR_IsGoing(u);
+        MUTX_Lock(u->mutex, -1);
+        bool loggedOn = (u->flags & NETUSR_LOGGEDON) && u->adr;
+        uint32_t id = u->adr ? u->adr->id : NET_ID_NONE;
+        DATETIME loggedOnAt = u->loggedOn;
+        bool joining = InWindow(driver, u, now);
+        MUTX_Release(u->mutex);
+        if (isGoing) {
+            if (going && id != NET_ID_NONE && (!*going || id < *goingId)) *going = u, *goingId = id;
+            return true;
+        }
+        if (!loggedOn) return true;
+        DATETIME last;
+        NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
+        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining, 0};
+        return true;
+    });
+    // The application is asked outside the list's lock; users leave the list on this thread only.
+    for (int32_t i = 0; i < n; ++i)
+        if (KRNL_UserInGame(driver, idle[i].user)) idle[i--] = idle[--n];
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < n; ++k)
+            if (idle[k].address == idle[i].address) ++idle[i].held;
+    *count = n;
+    return idle;
+}
+
 // Of the idle users that pass the test, one of the address that holds the most, and of those the
 // one idle longest (of those idle since the same second the one that connected first).
 template <class F>
@@ -414,53 +471,60 @@ const IdleUser* GivesWay(const IdleUser* idle, int32_t n, F test) {
     return best;
 }
 
+// Whether a logon from the address is given a join window now, noting it when it is: once per
+// period and address, and while fewer than NETUSR_MAX_JOINING stations are in theirs.
+bool GrantWindow(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t now) {
+    // Players count for nothing here: they have no need of a window.
+    std::vector<NET_USER*> inWindow;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        if (u != user && InWindow(driver, u, now)) inWindow.push_back(u);
+        return true;
+    });
+    int32_t joining = 0;
+    for (NET_USER* u : inWindow)
+        if (!KRNL_UserInGame(driver, u)) ++joining;
+    if (joining >= NETUSR_MAX_JOINING) return false;
+    NET_DRIVER::Window* free = nullptr;
+    for (NET_DRIVER::Window& w : driver->windows) {
+        bool current = w.used && now - w.start < NETUSR_JOIN_PERIOD;
+        if (current && w.address == address) return false;
+        if (!current && !free) free = &w;
+    }
+    if (!free) return false;
+    *free = NET_DRIVER::Window{address, now, true};
+    return true;
+}
+
 } // namespace
+
+NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver) {
+    int32_t n = 0;
+    IdleUser* idle = CollectIdle(driver, nullptr, &n);
+    if (!idle) return nullptr;
+    const IdleUser* victim = GivesWay(idle, n, [](const IdleUser& i) { return !i.joining; });
+    NET_USER* user = victim ? victim->user : nullptr;
+    delete[] idle;
+    return user;
+}
 
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
     const uint32_t own = AddressWord(user->connection);
     int32_t gaveWay = 0;
     for (;;) {
-        int32_t capacity = NETUSR_Count(driver);
-        IdleUser* idle = capacity > 0 ? KNEW IdleUser[static_cast<size_t>(capacity)] : nullptr;
-        if (!idle) return gaveWay;
         int32_t n = 0;
-        // A user whose removal is queued and that holds an id the logon needs: the lowest such.
+        // A user on its way out that holds an id the logon needs: the lowest such.
         NET_USER* going = nullptr;
         uint32_t goingId = 0;
-        const uint32_t now = TIMING_GetTicks(), window = driver->joinWindow.load();
-        NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-            if (u == user || n >= capacity) return true;
-            MUTX_Lock(u->mutex, -1);
-            bool loggedOn = (u->flags & NETUSR_LOGGEDON) && u->adr;
-            bool removing = (u->flags & NETUSR_REMOVING) != 0;
-            uint32_t id = u->adr ? u->adr->id : NET_ID_NONE;
-            DATETIME loggedOnAt = u->loggedOn;
-            bool joining = !u->heard && now - u->loggedOnTick < window;
-            MUTX_Release(u->mutex);
-            if (removing && id != NET_ID_NONE) {
-                if (!going || id < goingId) going = u, goingId = id;
-                return true;
-            }
-            if (!loggedOn) return true;
-            DATETIME last;
-            NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
-            idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining, 0};
-            return true;
-        });
-        // The application is asked outside the list's lock; users leave the list on this thread only.
-        for (int32_t i = 0; i < n; ++i)
-            if (KRNL_UserInGame(driver, idle[i].user)) idle[i--] = idle[--n];
+        IdleUser* idle = CollectIdle(driver, user, &n, &going, &goingId);
+        if (!idle) return gaveWay;
         int32_t fromAddress = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            for (int32_t k = 0; k < n; ++k)
-                if (idle[k].address == idle[i].address) ++idle[i].held;
+        for (int32_t i = 0; i < n; ++i)
             if (idle[i].address == own) ++fromAddress;
-        }
         // Others' logons push out a user in its join window only when its address holds at least
         // two more idle users than the new logon's: never one address's only station for another's.
         auto mayGo = [&](const IdleUser& i) { return !i.joining || i.address == own || i.held >= fromAddress + 2; };
         // Ids go out lowest first, and an application may give them meaning as places: one that
-        // logged on and does not take part, or is being removed, keeps no place from a new logon.
+        // logged on and does not take part, or is on its way out, keeps no place from a new logon.
         uint32_t lowestFree = ADDR_LowestFreeId(driver->users->addr);
         bool needPlace = lowestFree == 0 || !KRNL_IdIsPlace(driver, lowestFree);
         NET_USER* goes = nullptr;
@@ -475,6 +539,8 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
                 victim = GivesWay(idle, n, [&](const IdleUser& i) {
                     return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id) && mayGo(i);
                 });
+            // The bound in all holds at every moment: the stations in their windows are few
+            // (NETUSR_MAX_JOINING), so at the bound one out of its window is always there to go.
             if (!victim && (n >= NETUSR_MAX_IDLE || lowestFree == 0)) victim = GivesWay(idle, n, mayGo);
             if (victim) goes = victim->user, goesId = victim->id;
         }
@@ -527,11 +593,14 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
         NETLOG_ERROR(driver, "Server game tick: LogClientOn: ID System refused Logon.");
         return -1;
     }
+    const uint32_t now = TIMING_GetTicks();
+    const bool window = GrantWindow(driver, user, AddressWord(user->connection), now);
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_LOGGEDON;
     user->loggedOn.SetNow();
-    user->loggedOnTick = TIMING_GetTicks();
+    user->loggedOnTick = now;
     user->heard = false;
+    user->window = window;
     USRADR answerEntry{};
     ADDR_FillEntry(&answerEntry, user->adr->name, "-", user->adr->id);
     MUTX_Release(user->mutex);

@@ -66,13 +66,18 @@ int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t del
 // Makes room for the logon of the user (server). Of the logged-on users that the application does
 // not count as its own: while NETUSR_MAX_IDLE_PER_ADDRESS of them are from the user's address, its
 // own one idle longest gives way; when the id the logon would get is no place
-// (NETAPI::SRV_IdIsPlace), a user being removed that holds a place goes at once, else one that
-// holds a lower place gives way; while there are NETUSR_MAX_IDLE of them, or no id is free, one of
-// them gives way. Whoever gives way is of the address that holds the most such users, and the one
-// idle longest of it; a user in its join window (NETUSR_JOIN_WINDOW) gives way to a logon from
-// another address only when its own holds at least two more. Returns the number that gave way,
-// or -1 (nobody gave way) when no id can be had.
+// (NETAPI::SRV_IdIsPlace), a user on its way out (its removal queued, or logged off) that holds a
+// place goes at once, else one that holds a lower place gives way; while there are
+// NETUSR_MAX_IDLE of them, or no id is free, one of them gives way. Whoever gives way is of the
+// address that holds the most such users, and the one idle longest of it; a user in its join
+// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD) gives way to
+// a logon from another address only when its own holds at least two more. Returns the number
+// that gave way, or -1 (nobody gave way) when no id can be had.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
+// The logged-on user that the application does not count as its own and that is not in its join
+// window that gives way when the user table is full: of the address that holds the most such
+// users, the one idle longest; NULL when there is none.
+NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver);
 
 int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
                           uint8_t* payload, uint32_t length);

@@ -233,11 +233,14 @@ int32_t Take(plat::Socket s, NET_RECVBUFFER* buf, uint8_t* out, uint32_t size, u
             continue;
         }
         buf->start = buf->end = 0;
+        // More is needed: what was taken so far shows before the receive may wait.
+        if (buf->received && buf->unpublished) buf->received->fetch_add(buf->unpublished);
+        buf->unpublished = 0;
         uint32_t want = size - got;
         if (want >= NET_RECVBUFFER_SIZE) {
             // A large payload goes straight into its block.
             int32_t r = NET_ReceiveAll(s, out + got, want, chunk, log);
-            if (r > 0 && buf->received) buf->received->fetch_add(static_cast<uint32_t>(r));
+            if (r > 0) buf->unpublished += static_cast<uint32_t>(r);
             return r <= 0 ? r : static_cast<int32_t>(size);
         }
         uint32_t room = chunk < NET_RECVBUFFER_SIZE ? chunk : NET_RECVBUFFER_SIZE;
@@ -247,7 +250,7 @@ int32_t Take(plat::Socket s, NET_RECVBUFFER* buf, uint8_t* out, uint32_t size, u
             return -1;
         }
         if (n == 0) return 0;
-        if (buf->received) buf->received->fetch_add(static_cast<uint32_t>(n));
+        buf->unpublished += static_cast<uint32_t>(n);
         buf->end = static_cast<uint32_t>(n);
     }
     return static_cast<int32_t>(got);
@@ -390,6 +393,8 @@ NET_ENVELOPE* NET_ReceivePacket(NET_CONNECTION* connection, uint32_t chunk, LOGS
 NET_ENVELOPE* NET_ReceivePacketBuffered(NET_CONNECTION* connection, NET_RECVBUFFER* buffer, uint32_t chunk,
                                         LOGSYS* log, NET_ENVPOOL* pool) {
     uint8_t head[NET_HEADER_SIZE];
+    // Of what is in hand, only the bytes the packets before did not use belong to this one.
+    if (buffer) buffer->unpublished = buffer->end - buffer->start;
     int32_t n = Take(connection->socket, buffer, head, NET_HEADER_SIZE, buffer ? chunk : NET_HEADER_SIZE, log);
     if (n == 0) return StatusOnly(NET_STATUS_CLOSED, nullptr, pool);
     if (n < 0) return StatusOnly(NET_STATUS_SOCKETERROR, nullptr, pool);

@@ -92,10 +92,12 @@ struct NET_RECVBUFFER {
     uint32_t start;
     uint32_t end;
     uint8_t data[NET_RECVBUFFER_SIZE];
-    // When set, every byte taken from the socket is added here as it arrives, before the packet it
-    // belongs to is whole: others can tell a peer that sent part of a packet from one that sent
-    // nothing.
+    // When set, the bytes taken from the socket are added here whenever the reader is about to
+    // wait for more: others can tell a peer that sent part of a packet, and no more yet, from one
+    // that sent nothing. Bytes that make a packet whole at once are not added before the packet is
+    // handed back, so a whole packet never shows as a part of one while it is being read.
     std::atomic<uint32_t>* received = nullptr;
+    uint32_t unpublished = 0;  // taken and not yet added to *received
 };
 
 struct NET_SERVICE {

@@ -376,11 +376,16 @@ void FindQueued(MTX_QLIST* queue, Waiting* w, int32_t n) {
     MUTX_Release(queue->mutex);
 }
 
-// Not logged on (neither flag 1 nor 16); *removing: a remove notice is queued for it.
+// Under the user's lock: its removal is queued, or it logged off and still holds its entry.
+bool GoingLocked(const NET_USER* u) {
+    return (u->flags & NETUSR_REMOVING) || (u->adr && !(u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)));
+}
+
+// Not logged on (neither flag 1 nor 16); *removing: it is on its way out (NETUSR_IsGoing).
 bool IsWaiting(NET_USER* u, bool* removing = nullptr) {
     MUTX_Lock(u->mutex, -1);
     bool waiting = (u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) == 0;
-    if (removing) *removing = (u->flags & NETUSR_REMOVING) != 0;
+    if (removing) *removing = GoingLocked(u);
     MUTX_Release(u->mutex);
     return waiting;
 }
@@ -414,6 +419,13 @@ uint8_t Classify(const Waiting& w) {
 }
 
 } // namespace
+
+bool NETUSR_IsGoing(NET_USER* user) {
+    MUTX_Lock(user->mutex, -1);
+    bool going = GoingLocked(user);
+    MUTX_Release(user->mutex);
+    return going;
+}
 
 int32_t NETUSR_CountWaiting(NET_DRIVER* driver, const uint8_t address[4], int32_t* fromAddress) {
     int32_t n = 0, from = 0;
@@ -461,11 +473,24 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[
         w[n++] = Entry(u, removing);
         return true;
     });
+    // One on its way out goes first: it is going anyway, so finishing its removal now pushes
+    // nobody out.
+    const Waiting* goingFirst = nullptr;
+    for (int32_t i = 0; i < n; ++i)
+        if (w[i].removing && (!goingFirst || w[i].serial < goingFirst->serial)) goingFirst = &w[i];
+    if (goingFirst) {
+        NET_USER* user = goingFirst->user;
+        delete[] w;
+        return user;
+    }
     FindQueued(driver->readQueue, w, n);
     for (int32_t i = 0; i < n; ++i) w[i].cls = Classify(w[i]);
     // The incoming connection competes too, and of its class it goes first: it holds no threads
     // yet, so refusing it costs nothing, where setting it up and giving another up costs four
     // threads' start and end on the game thread, which a flood of connects must not keep busy.
+    // Within an address at its own bound, though, a silent newcomer may be a station whose request
+    // is on its way: there the oldest silent one of the address, which has had its chance, goes
+    // before it.
     const uint32_t own = AddressWord(address);
     w[n++] = Waiting{nullptr, 0, own, 0, 0, 0, false, incomingClass};
     auto held = [&](uint32_t addr) {
@@ -474,8 +499,10 @@ NET_USER* NETUSR_FindWaitingToGiveWay(NET_DRIVER* driver, const uint8_t address[
             if (w[i].address == addr) ++c;
         return c;
     };
-    // The address that holds the most first, then the worst class, then the incoming one, then the
-    // oldest (serials rise with every user from 1, so the lowest is the one connected first).
+    if (incomingClass == NETUSR_WAIT_SILENT && held(own) > NETUSR_MAX_WAITING_PER_ADDRESS) w[n - 1].serial = UINT32_MAX;
+    // The address that holds the most first, then the worst class, then the lowest serial: serials
+    // rise with every user from 1, so the lowest is the one connected first, and the incoming one
+    // has 0 (it goes first) or the highest (it goes last).
     const Waiting* best = nullptr;
     int32_t bestHeld = 0;
     for (int32_t i = 0; i < n; ++i) {

@@ -57,6 +57,15 @@ enum : int32_t { NETUSR_MAX_IDLE = 32, NETUSR_MAX_IDLE_PER_ADDRESS = 16 };
 // use), others' logons do not push it out: it is pushed out only by a logon from its own address,
 // or from an address that holds at least two fewer such users than its own.
 enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
+// The window protects a newcomer once: an address is given one window per period (milliseconds),
+// so logging on again does not renew it, and a logon from an address whose window is still
+// running gets none. No more than NETUSR_MAX_JOINING stations are in their windows at once, fewer
+// than the places of a game (six), so that some place holder not taking part and any full table
+// or bound of idle users always has one that may give way. The driver remembers
+// the windows of the last period for NETUSR_WINDOW_ADDRESSES addresses; past that a logon gets
+// no window (an honest station joins within moments of its logon and needs none).
+enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };
+enum : int32_t { NETUSR_MAX_JOINING = 4, NETUSR_WINDOW_ADDRESSES = 64 };
 
 enum : uint32_t {
     USRADR_SIZE = 48,
@@ -99,6 +108,7 @@ struct NET_USER {
     uint32_t loggedOnTick;      // server side: the same on the tick counter (game thread only)
     bool heard;                 // server side: the application has handled a message of it since
                                 // (game thread only)
+    bool window;                // server side: its logon was given a join window (game thread only)
 };
 
 struct usrlst {
@@ -141,6 +151,9 @@ NET_USER* NETUSR_FindUserById(NET_DRIVER* driver, uint32_t id);
 int32_t NETUSR_Count(NET_DRIVER* driver);
 // 1 when the list has room for another user.
 int16_t NETUSR_HasRoom(NET_DRIVER* driver);
+// Whether a user is on its way out: its removal is queued, or (server) it has logged off and
+// keeps its id only until it is removed. Such a user frees what it holds for anyone who needs it.
+bool NETUSR_IsGoing(NET_USER* user);
 // The number of users that are not logged on (neither flag 1 nor 16); *fromAddress (when given)
 // gets the number of them from the address.
 int32_t NETUSR_CountWaiting(NET_DRIVER* driver, const uint8_t address[4] = nullptr, int32_t* fromAddress = nullptr);
@@ -152,10 +165,12 @@ uint8_t NETUSR_ClassifyFirstBytes(const uint8_t* bytes, int n);
 // only, as below.
 uint8_t NETUSR_WaitingClass(NET_DRIVER* driver, NET_USER* user);
 // Which connection gives way to an incoming one of the given class from the given address when
-// connections without logon are too many: of the users that are not logged on and the incoming
-// one, the address that holds the most gives way; of its entries the worst class first, of a
-// class the incoming one (it holds no threads yet), then the oldest. A logon under way never
-// gives way. (An address at its own bound
+// connections without logon are too many: one on its way out (NETUSR_IsGoing) first, for it goes
+// anyway; else of the users that are not logged on and the incoming one, the address that holds
+// the most gives way; of its entries the worst class first; of a class the incoming one (it holds
+// no threads yet), then the oldest; but when the incoming one is silent and its address at its
+// own bound, the address's oldest silent one, which has had its chance to send its request, goes
+// before it. A logon under way never gives way. (An address at its own bound
 // therefore gives way itself: it holds more than any other.) NULL when the incoming one is the
 // one to go or nobody can. Game thread only (it looks into the read queue, which only the game
 // thread takes from).

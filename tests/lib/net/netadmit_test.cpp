@@ -33,6 +33,7 @@ std::vector<uint8_t> BytesOf(Sent s) {
 struct Conn {
     uint8_t host;  // 127.0.0.host
     Sent sent;
+    bool going = false;  // its removal is queued
 };
 
 struct AdmissionCase {
@@ -100,6 +101,9 @@ protected:
             default: return r->received.load() == bytes.size();
             }
         }));
+        if (c.going) {
+            EXPECT_EQ(KRNL_SendUsrRemoveMessage(server->driver, u), 0);
+        }
         return u;
     }
 
@@ -116,6 +120,8 @@ TEST_F(Admission, TheAddressThatHoldsTheMostGivesWayItsWorstConnection) {
          {{1, S::ALIVE}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::HEADER}}, {3, S::NOTHING}, 3},
         {"the incoming one's own address holds the most: of its class the incoming one goes first",
          {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}, {3, S::NOTHING}}, {2, S::NOTHING}, -1},
+        {"one whose removal is queued goes first, whatever its address holds and whatever it sent",
+         {{1, S::WHOLE, true}, {2, S::NOTHING}, {2, S::NOTHING}, {2, S::NOTHING}}, {3, S::NOTHING}, 0},
         {"the incoming one's own address holds the most: a worse one of it goes",
          {{1, S::NOTHING}, {2, S::NOTHING}, {2, S::PART}, {3, S::NOTHING}}, {2, S::NOTHING}, 2},
         {"of one address: what is no logon request first",
@@ -140,6 +146,19 @@ TEST_F(Admission, TheAddressThatHoldsTheMostGivesWayItsWorstConnection) {
     bound.existing.push_back({2, S::HEADER});
     while (bound.existing.size() < size_t(NETUSR_MAX_WAITING_PER_ADDRESS) + 1) bound.existing.push_back({2, S::NOTHING});
     all.push_back(bound);
+    // Within an address at its bound a silent newcomer may be a station whose request is on its
+    // way: the address's oldest silent one, which has had its chance, goes; a newcomer that has
+    // shown part of a request does not get that turn.
+    AdmissionCase chance{"one address at its bound: its oldest silent one goes before a silent newcomer",
+                         {{1, S::ALIVE}}, {2, S::NOTHING}, 1, 2 * NETUSR_MAX_WAITING_PER_ADDRESS};
+    while (chance.existing.size() < size_t(NETUSR_MAX_WAITING_PER_ADDRESS) + 1) chance.existing.push_back({2, S::NOTHING});
+    all.push_back(chance);
+    AdmissionCase part = chance;
+    part.name = "one address at its bound: a newcomer with part of a request goes before older silent ones";
+    part.existing[1].sent = S::HEADER;
+    part.incoming.sent = S::HEADER;
+    part.givesWay = -1;
+    all.push_back(part);
 
     Times t;
     t.v[NETDRV_T_LOGONCHECK] = 120000;  // only the bounds remove connections here
@@ -303,6 +322,299 @@ TEST_F(Kernel, NobodyGivesWayForALogonThatFails) {
     EXPECT_EQ(LogCount("gives way"), 0);
     EXPECT_TRUE(Kept(server, idle));
     EXPECT_TRUE(idle.Silent());
+}
+
+// What a connection without logon has shown, as the server classes it (NETUSR_WaitingClass): its
+// reader paused, so what it sent waits in the socket, or its reader's first packet as the reader
+// found it; one whose removal is queued goes whatever it sent.
+TEST_F(Admission, AConnectionIsClassedByWhatWaitsInItsSocketAndWhatItsReaderFound) {
+    struct Row {
+        const char* name;
+        Sent sent;
+        uint8_t first;  // NETDRV_FIRST_* as the reader found it
+        bool going;
+        uint8_t cls;
+    };
+    const Row rows[] = {
+        {"nothing", Sent::NOTHING, NETDRV_FIRST_NONE, false, NETUSR_WAIT_SILENT},
+        {"a whole request unread in the socket", Sent::WHOLE, NETDRV_FIRST_NONE, false, NETUSR_WAIT_LOGON},
+        {"a header unread in the socket", Sent::HEADER, NETDRV_FIRST_NONE, false, NETUSR_WAIT_PARTIAL},
+        {"a whole request read by the reader, not queued yet", Sent::NOTHING, NETDRV_FIRST_LOGON, false,
+         NETUSR_WAIT_LOGON},
+        {"another first packet read by the reader", Sent::NOTHING, NETDRV_FIRST_OTHER, false, NETUSR_WAIT_STRAY},
+        {"a whole request unread, its removal queued", Sent::WHOLE, NETDRV_FIRST_NONE, true, NETUSR_WAIT_STRAY},
+    };
+    Server();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        NET_CONNECTION* c = Connect(2, BytesOf(r.sent));
+        // Set up with both threads paused: nothing is read from the socket.
+        NET_USER* u = InitUser(server->driver, c, kPatience);
+        ASSERT_NE(u, nullptr);
+        u->reader->first.store(r.first);
+        if (r.going) {
+            ASSERT_EQ(KRNL_SendUsrRemoveMessage(server->driver, u), 0);
+        }
+        EXPECT_EQ(NETUSR_WaitingClass(server->driver, u), r.cls);
+    }
+}
+
+// A station's first bytes are its logon request: magic, "no id yet" as sender, the request's type
+// and length. Anything else shown in them is stray, however little of it has arrived.
+TEST(FirstBytes, OnlyTheStartOfALogonRequestIsPartOfOne) {
+    const std::vector<uint8_t> logon = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, LogonPayload("st"));
+    auto with = [&](int at, uint8_t value) {
+        std::vector<uint8_t> b = logon;
+        b[static_cast<size_t>(at)] = value;
+        return b;
+    };
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int n;
+        uint8_t cls;
+    } rows[] = {
+        {"whole", logon, int(logon.size()), NETUSR_WAIT_LOGON},
+        {"a header", logon, NET_HEADER_SIZE, NETUSR_WAIT_PARTIAL},
+        {"one byte", logon, 1, NETUSR_WAIT_PARTIAL},
+        {"nothing", logon, 0, NETUSR_WAIT_SILENT},
+        {"another magic", with(0, 0x00), 4, NETUSR_WAIT_STRAY},
+        {"a sender with an id", with(4, 0x05), int(logon.size()), NETUSR_WAIT_STRAY},
+        {"a sender with an id, seen in part", with(4, 0x05), 5, NETUSR_WAIT_STRAY},
+        {"another type", with(12, NET_MSGTYPE_STAYINGALIVE), NET_HEADER_SIZE, NETUSR_WAIT_STRAY},
+        {"another length", with(20, 0x10), NET_HEADER_SIZE, NETUSR_WAIT_STRAY},
+        {"the receiver is not looked at", with(8, 0x01), int(logon.size()), NETUSR_WAIT_LOGON},
+    };
+    for (const Row& r : rows) EXPECT_EQ(NETUSR_ClassifyFirstBytes(r.bytes.data(), r.n), r.cls) << r.name;
+}
+
+// What a reader notes of a connection's first whole packet: a logon request only when the packet
+// arrived whole with the request's type, whatever else a header says.
+TEST_F(Admission, AReaderNotesALogonOnlyForAWholeLogonRequest) {
+    std::vector<uint8_t> foreign = Peer::Packet(NET_ID_NONE, NET_ID_SERVER, NET_MSGTYPE_LOGMEON, {});
+    foreign[0] ^= 0xFF;  // a 28-byte chunk that says "logon request" but is no packet of ours
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint8_t first;
+    } rows[] = {
+        {"a logon request", BytesOf(Sent::WHOLE), NETDRV_FIRST_LOGON},
+        {"a keep-alive", BytesOf(Sent::ALIVE), NETDRV_FIRST_OTHER},
+        {"a foreign chunk typed as a logon request", foreign, NETDRV_FIRST_OTHER},
+    };
+    Server();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        NET_CONNECTION* c = Connect(2);
+        ASSERT_EQ(KRNL_InitUser(server->driver, c), 0);
+        NET_USER* u = UserOf(c);
+        ASSERT_NE(u, nullptr);
+        peers.back()->Raw(r.bytes);
+        ASSERT_TRUE(WithoutSteps([&] { return u->reader->first.load() != NETDRV_FIRST_NONE; }));
+        EXPECT_EQ(u->reader->first.load(), r.first);
+    }
+}
+
+// A connection that has sent part of a logon request is checked again after 2 s, or after the
+// logon check's delay when that is shorter.
+TEST_F(Admission, ThePartialRequestsDeadlineIsTwoSecondsAtMost) {
+    for (uint32_t logonCheck : {120000u, 1500u}) {
+        SCOPED_TRACE(logonCheck);
+        owned.clear();
+        g_stations.clear();
+        Times t;
+        t.v[NETDRV_T_LOGONCHECK] = logonCheck;
+        Server(t);
+        NET_CONNECTION* c = Connect(2);
+        ASSERT_EQ(KRNL_InitUser(server->driver, c), 0);
+        NET_USER* u = UserOf(c);
+        uint32_t duration = 0;
+        call_ctrl* calls = server->driver->callbacks;
+        MUTX_Lock(calls->mutex, -1);
+        for (uint16_t i = 0; i < calls->capacity; ++i) {
+            CALL_ENTRY* e = calls->entries[i];
+            if (e && e->function == KRNL_PartialLogonCheck && static_cast<KRNL_CALLBACK_PARAM*>(e->data)->user == u)
+                duration = e->timer.GetDuration();
+        }
+        MUTX_Release(calls->mutex);
+        EXPECT_EQ(duration, std::min(logonCheck, 2000u));
+    }
+}
+
+// ---- places ----
+
+// The hostile stations' addresses are 127.0.0.2 and up, the honest station's 127.0.0.1.
+struct Hostile {
+    std::vector<std::unique_ptr<Peer>> peers;
+    Peer& Logon(uint16_t port, uint8_t host) {
+        peers.push_back(std::make_unique<Peer>(port, true, host));
+        EXPECT_TRUE(peers.back()->Logon("hostile")) << int(host);
+        return *peers.back();
+    }
+};
+
+uint32_t IdleUsers(Station* server) {
+    int32_t n = 0;
+    NETUSR_ForEach(server->driver->users, [&](NET_USER* u) {
+        if (NETUSR_IsActive(u) && !server->api.SRV_UserInGame(ADDR_GetUserId(nullptr, u))) ++n;
+        return true;
+    });
+    return uint32_t(n);
+}
+
+// Places 1-6 held by stations that cannot use them, or the whole table held: an honest station
+// from another address still logs on and gets a place.
+TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
+    struct Row {
+        const char* name;
+        uint32_t users;
+        void (*hold)(Kernel* k, Station* server, Hostile& h);
+    };
+    const Row rows[] = {
+        {"places held by stations that logged off and keep their sockets", 16,
+         [](Kernel*, Station* server, Hostile& h) {
+             for (int i = 0; i < 6; ++i) {
+                 Peer& p = h.Logon(server->Port(), 2);
+                 p.Send(p.id, NET_ID_SERVER, NET_MSGTYPE_LOGMEOFF, LogonPayload("", "", p.id));
+                 NET_HEADER head{};
+                 std::vector<uint8_t> payload;
+                 ASSERT_TRUE(Until([&] { return plat::SockWaitReadable(p.s, 0) == 1; }));
+                 ASSERT_TRUE(p.Receive(&head, &payload));
+                 ASSERT_EQ(head.type, NET_MSGTYPE_LOGOFFACCEPTED);
+             }
+         }},
+        {"places held by windows renewed from four addresses, two players in the game", 16,
+         [](Kernel*, Station* server, Hostile& h) {
+             server->api.inGame = {1, 2};
+             h.Logon(server->Port(), 1);
+             h.Logon(server->Port(), 1);
+             for (uint8_t host = 2; host <= 5; ++host) h.Logon(server->Port(), host);
+             // Each address logs on again: its new station pushes out its old one.
+             for (uint8_t host = 2; host <= 5; ++host) h.Logon(server->Port(), host);
+             for (size_t i = 6; i < h.peers.size(); ++i) ASSERT_LE(h.peers[i]->id, 6u) << i;
+         }},
+        // Every id a place while the table fills, so that no logon pushes another out.
+        {"a table full of stations from as many addresses, the first ones in their windows", 8,
+         [](Kernel*, Station* server, Hostile& h) {
+             server->api.places.clear();
+             for (uint8_t host = 2; host < 10; ++host) h.Logon(server->Port(), host);
+             ASSERT_EQ(NETUSR_Count(server->driver), 8);
+             server->api.places = {1, 2, 3, 4, 5, 6};
+         }},
+        {"a table full of one address's stations, nothing waiting", 8,
+         [](Kernel*, Station* server, Hostile& h) {
+             server->api.places.clear();
+             for (int i = 0; i < 8; ++i) h.Logon(server->Port(), 2);
+             ASSERT_EQ(NETUSR_Count(server->driver), 8);
+             server->api.places = {1, 2, 3, 4, 5, 6};
+         }},
+        {"a table full of one address's stations and two others' silent connections", 8,
+         [](Kernel*, Station* server, Hostile& h) {
+             for (int i = 0; i < 6; ++i) h.Logon(server->Port(), 2);
+             for (uint8_t host : {3, 4}) h.peers.push_back(std::make_unique<Peer>(server->Port(), true, host));
+             ASSERT_TRUE(Until([&] { return NETUSR_Count(server->driver) == 8; }));
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        owned.clear();
+        g_stations.clear();
+        Times t;
+        t.v[NETDRV_T_SRVLOGOFFDELAY] = 120000;  // a logged-off station is not removed by time here
+        Server(t, r.users);
+        EXPECT_EQ(server->driver->joinWindow.load(), uint32_t(NETUSR_JOIN_WINDOW));
+        server->driver->joinWindow.store(kPatience);  // no window passes by time here
+        server->api.allInGame = false;
+        server->api.places = {1, 2, 3, 4, 5, 6};
+        Hostile h;
+        r.hold(this, server, h);
+        if (HasFatalFailure()) return;
+        // The honest station's request comes once its connection has been handled: until then it
+        // is as silent as any other.
+        const int notices = LogCount("got new network connection");
+        Peer honest(server->Port(), true, 1);
+        ASSERT_TRUE(Until([&] {
+            return LogCount("got new network connection") > notices && server->driver->connectionsQueued.load() == 0;
+        }));
+        ASSERT_TRUE(honest.Logon("honest"));
+        EXPECT_GE(honest.id, 1u);
+        EXPECT_LE(honest.id, 6u);
+        EXPECT_LE(IdleUsers(server), uint32_t(NETUSR_MAX_IDLE));
+        for (uint32_t id : server->api.inGame) EXPECT_NE(NETUSR_FindUserById(server->driver, id), nullptr) << id;
+    }
+}
+
+// Whoever gives way for a place comes from the address that holds the most idle users, even when
+// another address's station has been idle longer; one on its way out without a place is not
+// hurried for it.
+TEST_F(Kernel, ThePlaceGoesFromTheAddressThatHoldsTheMost) {
+    Times t;
+    t.v[NETDRV_T_SRVLOGOFFDELAY] = 120000;
+    Server(t, 16);
+    server->driver->joinWindow.store(0);
+    server->api.allInGame = false;
+    Hostile h;
+    Peer& lone = h.Logon(server->Port(), 3);  // id 1, idle longest
+    h.Logon(server->Port(), 2);               // id 2
+    h.Logon(server->Port(), 2);               // id 3
+    Peer& off = h.Logon(server->Port(), 4);   // id 4: no place once the test says so, logs off
+    ASSERT_EQ(off.id, 4u);
+    off.Send(off.id, NET_ID_SERVER, NET_MSGTYPE_LOGMEOFF, LogonPayload("", "", off.id));
+    ASSERT_TRUE(Until([&] { return server->api.Has("SRV_OUT 4"); }));
+    server->api.places = {1, 2, 3};
+    Peer honest(server->Port(), true, 1);
+    ASSERT_TRUE(honest.Logon("honest"));
+    EXPECT_EQ(honest.id, 2u);
+    EXPECT_TRUE(Kept(server, lone));
+    EXPECT_EQ(LogCount("Idle user 2 gives way"), 1);
+    EXPECT_EQ(LogCount("Idle user 4 gives way"), 0);
+}
+
+// The bound of idle users in all holds at every moment, and at it a station in its join window
+// stays: one that has had its window goes.
+TEST_F(Kernel, AtTheBoundOfIdleUsersAStationInItsWindowStays) {
+    const uint32_t count = NETUSR_MAX_IDLE;
+    Server(Times(), count + 4);
+    server->driver->joinWindow.store(kPatience);
+    server->api.allInGame = false;
+    Hostile h;
+    for (uint32_t i = 0; i < count; ++i) h.Logon(server->Port(), uint8_t(2 + i));
+    ASSERT_FALSE(HasFatalFailure());
+    Peer honest(server->Port(), true, 1);
+    ASSERT_TRUE(honest.Logon("honest"));
+    EXPECT_EQ(IdleUsers(server), uint32_t(NETUSR_MAX_IDLE));
+    // The first NETUSR_MAX_JOINING got windows; of the rest the one idle longest goes.
+    for (int i = 0; i < NETUSR_MAX_JOINING; ++i) EXPECT_TRUE(Kept(server, *h.peers[size_t(i)])) << i;
+    EXPECT_TRUE(h.peers[NETUSR_MAX_JOINING]->ClosedByServer());
+    EXPECT_EQ(honest.id, h.peers[NETUSR_MAX_JOINING]->id);
+}
+
+// One address's connects, each with its whole logon request, while the game thread takes nothing:
+// the server thread keeps a few of them for the game thread and closes the rest at once, so an
+// honest connection from another address is queued right away and answered.
+TEST_F(Kernel, OneAddresssConnectsWaitingForTheGameThreadDoNotHoldUpAnother) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 128);
+    const int flood = NETUSR_MAX_WAITING + 8;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < flood; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port(), true, 2));
+        peers.back()->SendLogon("flood");
+    }
+    // Every one is queued or refused by the server thread alone.
+    ASSERT_TRUE(WithoutSteps([&] {
+        return LogCount("got new network connection") - LogCount("dropped, its address has enough waiting") ==
+                   NETDRV_QUEUED_PER_ADDRESS &&
+               LogCount("got new network connection") + LogCount("refused, its address has enough waiting") == flood;
+    })) << LogCount("got new network connection") << " " << LogCount("its address has enough waiting");
+    EXPECT_EQ(server->driver->connectionsQueued.load(), NETDRV_QUEUED_PER_ADDRESS);
+    Peer honest(server->Port(), true, 1);
+    honest.SendLogon("honest");
+    ASSERT_TRUE(WithoutSteps([&] { return server->driver->connectionsQueued.load() == NETDRV_QUEUED_PER_ADDRESS + 1; }));
+    uint32_t id = 0;
+    ASSERT_TRUE(Accepted(honest, &id));
+    EXPECT_NE(id, NET_ID_NONE);
 }
 
 // ---- ids ----

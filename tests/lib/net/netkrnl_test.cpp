@@ -943,9 +943,15 @@ uint32_t AcceptQueueLength(plat::Socket listener) {
     return info.tcpi_unacked;  // for a listening socket: the connections waiting for accept
 }
 
-// Starts a connect and leaves it to finish in the background.
-plat::Socket StartConnect(uint16_t port) {
+// Starts a connect from 127.0.0.host and leaves it to finish in the background.
+plat::Socket StartConnect(uint16_t port, uint8_t host = 1) {
     plat::Socket s = plat::SockCreate();
+    if (host != 1) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7F000000u | host);
+        EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)), 0);
+    }
     const uint8_t lo[4] = {127, 0, 0, 1};
     plat::SockConnect(s, lo, port, 0);  // no wait: the handshake goes on without us
     return s;
@@ -961,7 +967,8 @@ TEST(KernelAccept, OnePassTakesEveryWaitingConnection) {
     ASSERT_NE(driver.listener, nullptr);
     const uint32_t burst = 40;  // far more than a handful: the listen queue holds them all
     std::vector<plat::Socket> peers;
-    for (uint32_t i = 0; i < burst; ++i) peers.push_back(StartConnect(driver.listener->port));
+    // From eight addresses, each within the notices one address may have waiting.
+    for (uint32_t i = 0; i < burst; ++i) peers.push_back(StartConnect(driver.listener->port, uint8_t(1 + i % 8)));
     for (int i = 0; i < 5000 && AcceptQueueLength(driver.listener->socket) < burst; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(AcceptQueueLength(driver.listener->socket), burst);
@@ -1148,7 +1155,8 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     t.v[NETDRV_T_LOGONCHECK] = 120000;
     Server(t, 4);
     std::vector<std::unique_ptr<Peer>> silent;
-    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    // Every address holds one connection, so of the silent ones the incoming one goes first.
+    for (int i = 0; i < 4; ++i) silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(10 + i)));
     ASSERT_TRUE(Until([&] { return Users() == 4; }));  // the table is full of connections without logon
     // Behind the honest station's connect come more silent ones than the game thread is let fall
     // behind by.
@@ -1156,7 +1164,8 @@ TEST_F(Kernel, WhileTheGameThreadIsBehindAConnectionThatSentNothingIsRefusedWith
     honest.SendLogon("honest");
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1; }));
     const int later = NETUSR_BEHIND + 8;
-    for (int i = 0; i < later; ++i) silent.push_back(std::make_unique<Peer>(server->Port()));
+    // From eight addresses, each within the notices one address may have waiting.
+    for (int i = 0; i < later; ++i) silent.push_back(std::make_unique<Peer>(server->Port(), true, uint8_t(2 + i % 8)));
     ASSERT_TRUE(WithoutSteps([&] { return MTX_QLIST_Count(server->driver->readQueue) == 1 + later; }));
     const int readers = LogCount("Reader thread: running.");
     // The honest station has sent its request: it is set up, though the game thread is behind.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -211,6 +212,35 @@ TEST_F(NetSock, BufferedReceiveGivesWhatTheUnbufferedOneGives) {
         buffer->start = buffer->end = 0;
         EXPECT_TRUE(readAll(buffer.get(), chunk) == expected) << "chunk " << chunk;
     }
+}
+
+// What a reader has taken of a packet shows only while it waits for the rest: a packet that
+// arrives whole is handed back without ever counting as a part of one, and a part shows before the
+// receive waits for what is missing.
+TEST_F(NetSock, TheBytesTakenShowOnlyWhileTheReaderWaitsForMore) {
+    const std::vector<uint8_t> packet = Good(3, std::vector<uint8_t>(52, 'r'));
+    auto buffer = std::make_unique<NET_RECVBUFFER>();
+    std::atomic<uint32_t> received{0};
+    buffer->received = &received;
+    Write(packet);
+    ASSERT_TRUE(plat::SockWaitReadable(in->socket, 5000) == 1);
+    NET_ENVELOPE* e = NET_ReceivePacketBuffered(in, buffer.get(), 4096, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, NET_STATUS_OK);
+    NET_FreePacket(e);
+    EXPECT_EQ(received.load(), 0u);
+    // The next one in two parts: the header shows while the payload is awaited.
+    std::thread reader([&] {
+        NET_ENVELOPE* second = NET_ReceivePacketBuffered(in, buffer.get(), 4096, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->status, NET_STATUS_OK);
+        NET_FreePacket(second);
+    });
+    Write(std::vector<uint8_t>(packet.begin(), packet.begin() + NET_HEADER_SIZE));
+    for (int i = 0; i < 30000 && received.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(received.load(), uint32_t(NET_HEADER_SIZE));
+    Write(std::vector<uint8_t>(packet.begin() + NET_HEADER_SIZE, packet.end()));
+    reader.join();
 }
 
 TEST_F(NetSock, AcceptWithNobodyConnectingReturnsNullAfterTheWait) {
