@@ -48,6 +48,24 @@ public:
 
 class NetMenuLoopbackTest : public NetMenuTest {
 protected:
+    // On the join screen: a name, Tab, the host's address and Enter, to the host on this port.
+    static void EnterJoin(uint16_t port)
+    {
+        static_cast<NetClient*>(GlobalData->station)->SetPort(port);
+        Type("Bo");
+        Key(9);
+        Type("127.0.0.1");
+        Key(13);
+    }
+    // A listener on a free port that the test answers (or does not) itself.
+    static plat::Socket Listen(uint16_t* port)
+    {
+        plat::Socket listener = plat::SockCreate();
+        EXPECT_EQ(0, plat::SockBind(listener, 0));
+        EXPECT_EQ(0, plat::SockListen(listener, 4));
+        *port = plat::SockLocalPort(listener);
+        return listener;
+    }
     void SetUp() override
     {
         NetMenuTest::SetUp();
@@ -281,10 +299,9 @@ TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
 TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceIsBackOnTheJoinScreenWhichSaysSo)
 {
     // A listener that takes the connection and never answers: the logon's id comes from the test.
-    plat::Socket listener = plat::SockCreate();
-    ASSERT_EQ(0, plat::SockBind(listener, 0));
-    ASSERT_EQ(0, plat::SockListen(listener, 4));
-    const uint16_t port = plat::SockLocalPort(listener);
+    uint16_t port = 0;
+    plat::Socket listener = Listen(&port);
+    ASSERT_NE(0, port);
     int joins = 0;
     std::string message;
     bool newStation = false;
@@ -292,11 +309,7 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceIsBackOnTheJoinScreenWhichSaysSo)
         const std::string kind = Kind(screen);
         if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
         if (kind == "join" && pass == 0 && ++joins == 1) {
-            static_cast<NetClient*>(GlobalData->station)->SetPort(port);
-            Type("Bo");
-            Key(9);
-            Type("127.0.0.1");
-            Key(13);
+            EnterJoin(port);
         } else if (kind == "join" && pass == 0) {
             message = screen->GetMessage();
             Shot("join-no-place");
@@ -322,10 +335,9 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceIsBackOnTheJoinScreenWhichSaysSo)
 // join screen, which says so, and can join again.
 TEST_F(NetMenuLoopbackTest, AClientWhoseConnectionClosesBeforeTheAnswerIsBackOnTheJoinScreen)
 {
-    plat::Socket listener = plat::SockCreate();
-    ASSERT_EQ(0, plat::SockBind(listener, 0));
-    ASSERT_EQ(0, plat::SockListen(listener, 4));
-    const uint16_t port = plat::SockLocalPort(listener);
+    uint16_t port = 0;
+    plat::Socket listener = Listen(&port);
+    ASSERT_NE(0, port);
     int joins = 0;
     std::string message;
     bool newStation = false;
@@ -333,11 +345,7 @@ TEST_F(NetMenuLoopbackTest, AClientWhoseConnectionClosesBeforeTheAnswerIsBackOnT
         const std::string kind = Kind(screen);
         if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
         if (kind == "join" && pass == 0 && ++joins == 1) {
-            static_cast<NetClient*>(GlobalData->station)->SetPort(port);
-            Type("Bo");
-            Key(9);
-            Type("127.0.0.1");
-            Key(13);
+            EnterJoin(port);
         } else if (kind == "join" && pass == 0) {
             message = screen->GetMessage();
             Shot("join-closed");
@@ -372,11 +380,7 @@ TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
         const std::string kind = Kind(screen);
         if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
         if (kind == "join" && pass == 0 && menu.trace.size() == 2) {
-            static_cast<NetClient*>(GlobalData->station)->SetPort(port_);
-            Type("Bo");
-            Key(9);
-            Type("127.0.0.1");
-            Key(13);
+            EnterJoin(port_);
         } else if (kind == "join" && pass == 0) {
             message = screen->GetMessage();
             Shot("join-server-left");
