@@ -844,10 +844,17 @@ private:
             if (!start.Unit(F)) return Fail("the scout is gone");
             const UnitSeen before = *start.Unit(F);
             if (!Move(T, F, 2, &aimX, &aimY, true)) return false;
-            const Seen now = Look();
-            // The scout's shot: its one shot of the turn spent, its setting over.
-            const UnitSeen* scoutNow = now.Unit(F);
-            const bool shot = scoutNow && !scoutNow->opfire && scoutNow->fireUses < before.fireUses;
+            // The scout's shot: its one shot of the turn spent, its setting over. The server
+            // decides it: a station ahead of a slow server may see its vehicle reach the aim
+            // first, until the server's shot comes and puts it where the server stopped it.
+            auto scoutShot = [&](const Seen& now) {
+                const UnitSeen* scoutNow = now.Unit(F);
+                return scoutNow && !scoutNow->opfire && scoutNow->fireUses < before.fireUses;
+            };
+            Within([&] { return scoutShot(Look()); }, 30000);
+            if (!Await("rest after the scout's shot", [&] { return Look().allIdle; }, 60000)) return false;
+            const Seen now = Settled();
+            const bool shot = scoutShot(now);
             if (const UnitSeen* after = now.Unit(T))
                 Note("stopped " + std::to_string(after->cellX) + "," + std::to_string(after->cellY) + " aimed " +
                      std::to_string(aimX) + "," + std::to_string(aimY) + " shot " + std::to_string(shot ? 1 : 0));
