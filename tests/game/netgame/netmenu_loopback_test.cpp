@@ -294,80 +294,67 @@ TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
     clientGlobal.netApi = nullptr;
 }
 
-// A joining player the server had no place for (its logon's id is no player's slot) is back on
-// the join screen, which says so, with a new station that has a place to find.
-TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceIsBackOnTheJoinScreenWhichSaysSo)
+// A joining player whose logon the host does not answer with a place is back on the join screen,
+// which says why, with a new station that can join again:
+// - the server had no place for it (its logon's id is no player's slot);
+// - the host took the connection and closed it before it answered (full, or the connection
+//   refused): the player does not wait on the troop screen.
+TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceOrClosedBeforeTheAnswerIsBackOnTheJoinScreenWhichSaysSo)
 {
-    // A listener that takes the connection and never answers: the logon's id comes from the test.
-    uint16_t port = 0;
-    plat::Socket listener = Listen(&port);
-    ASSERT_NE(0, port);
-    int joins = 0;
-    std::string message;
-    bool newStation = false;
-    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
-        const std::string kind = Kind(screen);
-        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
-        if (kind == "join" && pass == 0 && ++joins == 1) {
-            EnterJoin(port);
-        } else if (kind == "join" && pass == 0) {
-            message = screen->GetMessage();
-            Shot("join-no-place");
-            const NetClient* client = dynamic_cast<NetClient*>(GlobalData->station);
-            newStation = client && !client->GivenNoPlace() && client->GetLocalIndex() == 0 &&
-                         (flow_.GetRunFlags() & PROGFLOW_RUNNING);
-            Key(27);
-        }
-        // On the troop screen the server's logon brings an id beyond the six places.
-        if (kind == "troops" && pass == 1) api_.CLI_UserLoggedIN(23);
-    });
-    menu.Run();
-    plat::SockClose(listener);
-    EXPECT_FALSE(menu.stalled);
-    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "join", "mode"}), menu.trace);
-    EXPECT_EQ("Kein Platz im Spiel frei", message);
-    EXPECT_TRUE(newStation);
-    EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
-}
-
-// A host that takes the connection and closes it before it answers the logon (full, or the
-// connection refused): the joining player does not wait on the troop screen but is back on the
-// join screen, which says so, and can join again.
-TEST_F(NetMenuLoopbackTest, AClientWhoseConnectionClosesBeforeTheAnswerIsBackOnTheJoinScreen)
-{
-    uint16_t port = 0;
-    plat::Socket listener = Listen(&port);
-    ASSERT_NE(0, port);
-    int joins = 0;
-    std::string message;
-    bool newStation = false;
-    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
-        const std::string kind = Kind(screen);
-        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
-        if (kind == "join" && pass == 0 && ++joins == 1) {
-            EnterJoin(port);
-        } else if (kind == "join" && pass == 0) {
-            message = screen->GetMessage();
-            Shot("join-closed");
-            const NetClient* client = dynamic_cast<NetClient*>(GlobalData->station);
-            newStation = client && client->SentBackFor() == 0 && (flow_.GetRunFlags() & PROGFLOW_RUNNING);
-            Key(27);
-        }
-        // The host takes the connection and closes it at once.
-        if (kind == "troops" && pass == 1) {
-            uint8_t from[4];
-            uint16_t fromPort = 0;
-            plat::Socket taken = plat::SockAccept(listener, from, &fromPort);
-            plat::SockClose(taken);
-        }
-        // A client left waiting here is a fault: the script's stall guard ends the run.
-    });
-    menu.Run();
-    plat::SockClose(listener);
-    EXPECT_FALSE(menu.stalled);
-    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "join", "mode"}), menu.trace);
-    EXPECT_EQ("Verbindung zum Server getrennt", message);
-    EXPECT_TRUE(newStation);
+    struct Row {
+        const char* name;
+        const char* message;
+        std::function<void(plat::Socket)> onTroops;   // on its second pass
+    };
+    const Row rows[] = {
+        {"no-place", "Kein Platz im Spiel frei",
+         [this](plat::Socket) { api_.CLI_UserLoggedIN(23); }},
+        {"closed", "Verbindung zum Server getrennt",
+         [](plat::Socket listener) {
+             uint8_t from[4];
+             uint16_t fromPort = 0;
+             plat::SockClose(plat::SockAccept(listener, from, &fromPort));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A listener that takes the connection and never answers by itself.
+        uint16_t port = 0;
+        plat::Socket listener = Listen(&port);
+        ASSERT_NE(0, port);
+        int joins = 0;
+        std::string message;
+        bool newStation = false;
+        ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+            const std::string kind = Kind(screen);
+            if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+            if (kind == "join" && pass == 0 && ++joins == 1) {
+                EnterJoin(port);
+            } else if (kind == "join" && pass == 0) {
+                message = screen->GetMessage();
+                Shot((std::string("join-") + row.name).c_str());
+                const NetClient* client = dynamic_cast<NetClient*>(GlobalData->station);
+                newStation = client && !client->GivenNoPlace() && client->SentBackFor() == 0 &&
+                             client->GetLocalIndex() == 0 && (flow_.GetRunFlags() & PROGFLOW_RUNNING);
+                Key(27);
+            }
+            // A client left waiting on the troop screen is a fault: the script's stall guard
+            // ends the run.
+            if (kind == "troops" && pass == 1) row.onTroops(listener);
+        });
+        menu.Run();
+        plat::SockClose(listener);
+        EXPECT_FALSE(menu.stalled);
+        EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "join", "mode"}), menu.trace);
+        EXPECT_EQ(row.message, message);
+        EXPECT_TRUE(newStation);
+        EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
+        // The next row starts from the mode screen with no station, as a new test would.
+        delete GlobalData->station;
+        GlobalData->station = nullptr;
+        if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        GlobalData->SetFlowCommand(FLOW_NONE);
+    }
 }
 
 // The server leaves while the joined player waits in the lobby: the player is back on the join
