@@ -148,7 +148,11 @@ struct Station {
         driver = nullptr;
     }
     uint16_t Port() const { return driver->listenPort.load(); }
-    uint32_t Id() const { return user ? ADDR_GetUserId(nullptr, user) : NET_ID_NONE; }
+    // The connection may have been closed and its record freed by the kernel: look it up first.
+    uint32_t Id() const
+    {
+        return user && driver && NETUSR_IsUserInList(driver, user) ? ADDR_GetUserId(nullptr, user) : NET_ID_NONE;
+    }
 };
 
 inline std::vector<Station*> g_stations;

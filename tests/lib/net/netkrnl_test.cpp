@@ -910,13 +910,15 @@ TEST_F(Kernel, WhenTheReadQueueIsFullForAllAConnectionWithPacketsWaitingIsHeldBa
 TEST_F(Kernel, ConnectAndDisconnectWhileOthersArrive) {
     // The logon check removes a connection that is not logged on when it comes, honest or not: a
     // short one could take an honest station whose request waits behind the churn's on a busy
-    // machine. The churn's connections that never logged on are checked once it has ended.
+    // machine. The churn's connections that never logged on are checked once it has ended. The
+    // churn comes from an address of its own: one address's burst past its bounds may push out
+    // that address's own newest connections.
     Server(Times(), 64);
     std::atomic<bool> done{false};
     uint16_t port = server->Port();
     std::thread churn([&] {
         for (int i = 0; i < 40; ++i) {
-            Peer p(port, false);
+            Peer p(port, false, 2);
             if (!p.connected) continue;
             if (i % 3 != 0) p.SendLogon("churn");
             if (i % 2 == 0) p.Send(NET_ID_NONE, NET_USR_ALL, NET_MSGTYPE_CUSTOMDATA, Bytes("noise"));
