@@ -255,8 +255,11 @@ TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
     h->units[1][0] = UnitRecord(1, 20, 4);
     h->units[1][0].startSlot = -1;
     h->units[1][0].tag = 1004;
-    h->units[1][0].event.flags = 0x40;   // destroyed, it removes the crate
+    // Destroyed, it removes the crate and brings in side 1's first unit record again.
+    h->units[1][0].event.flags = 0x40 | 0x08 | 0x10;
     h->units[1][0].event.itemTag = 3001;
+    h->units[1][0].event.records[0] = 0;
+    h->units[1][0].event.player = 1;
     h->itemCount = 2;
     h->items[0].type = 2;
     h->items[0].onMap = 1;
@@ -266,6 +269,8 @@ TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
     h->items[0].tag = 3001;
     h->items[1].type = 2;
     h->items[1].tag = 3002;
+    h->items[1].event.flags = 0x20;   // used, it removes the crate
+    h->items[1].event.itemTag = 3001;
     auto aim = [](uint32_t kind, uint32_t unitTag, int32_t itemTag, int16_t player) {
         MISSION_AIM a;
         a.state = AIM_ACTIVE | kind;
@@ -350,6 +355,8 @@ TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
     EXPECT_EQ(20, a.limits[0].negative);
     EXPECT_EQ(crate->GetTag(), bunker->GetEvent()->itemTag);
     EXPECT_EQ(crate->GetTag(), szenario.GetMissionHeader()->units[0][0].event.itemTag);
+    EXPECT_EQ(0, szenario.GetMissionHeader()->units[0][0].event.player);
+    EXPECT_EQ(crate->GetTag(), stocked->GetEvent()->itemTag);
 }
 
 TEST_F(SzenarioGenTest, RemoveUnitWithAndWithoutDelete)
