@@ -118,7 +118,7 @@ public:
         int16_t next = 0;
         for (int16_t side = 0; side < int16_t(SZENARIO_PLAYERS); ++side) {
             if (sideGiven[side]) continue;
-            while (playerServed[next]) ++next;
+            while (next < int16_t(SZENARIO_PLAYERS) - 1 && playerServed[next]) ++next;
             playerOfSide[side] = next;
             playerServed[next] = true;
         }
