@@ -276,9 +276,11 @@ int16_t GenerateUnits(const uint8_t* records, size_t size, int16_t count, GAMEFE
                       PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, SK_PLAYER* player);
 int16_t GenerateItems(const uint8_t* records, size_t size, int16_t count, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
                       PLAYER_CTRL* players);
-// Network troops: the kits of each player, then units and items tagged from NET_FIRST_TAG.
+// Network troops: the kits of each player, then units and items tagged from NET_FIRST_TAG, their
+// map views with them. The mission's aims and events (in mission, when given) then name the
+// mission's units and items by their new tags.
 void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
-                         FCFLIB_GFXOBJ* buttonLib);
+                         FCFLIB_GFXOBJ* buttonLib, MISSION_HEADER* mission = nullptr);
 // Returns the next free start slot.
 int16_t CreateUnitKit(int16_t kit, SK_PLAYER* player, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl,
                       PLAYER_CTRL* players, FCFLIB_GFXOBJ* buttonLib, int16_t firstSlot);
@@ -353,6 +355,12 @@ public:
     int16_t GenerateMissionUnits(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
                                  FCFLIB_GFXOBJ* buttonLib);
     int16_t GenerateMissionItems(GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players);
+    // A network game deals the mission's sides out to its players: everything of side s in the
+    // loaded header (its units, the items it owns, the players its aims, point limits and events
+    // name) becomes player playerOfSide[s]'s. The start rows stay: side s's row is the row of the
+    // player given side s. -1, changing nothing, without a mission or when playerOfSide is not a
+    // permutation of the players 0..7.
+    int16_t GiveSidesToPlayers(const int16_t playerOfSide[SZENARIO_PLAYERS]);
     // Moves the player's deployed ground units with a start slot 0..15 to the start cells of row
     // startRow (0..7) of the header (null: the loaded one). Start cells off the field are skipped.
     void PlaceUnitsAtStart(const MISSION_HEADER* header, SK_PLAYER* player, GAMEFELD_BASE* field, int16_t startRow);

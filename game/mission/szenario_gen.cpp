@@ -4,6 +4,7 @@
 #include "szenario.h"
 
 #include <cstring>
+#include <vector>
 
 #include "action.h"
 #include "aims.h"
@@ -488,10 +489,82 @@ void CreateItemKit(int16_t kit, SK_PLAYER* player, GAMEFELD_BASE* field, OBJ_CTR
     }
 }
 
+namespace {
+
+// A tag the mission gave one of its units or items, and the object that carries it now.
+template <typename T>
+struct FormerTag {
+    T* object;
+    uint32_t tag;
+};
+
+template <typename T>
+bool NewTagOf(const std::vector<FormerTag<T>>& former, uint32_t tag, uint32_t* now)
+{
+    for (const FormerTag<T>& f : former)
+        if (f.tag == tag) {
+            *now = f.object->GetTag();
+            return true;
+        }
+    return false;
+}
+
+// The bits of an event that remove the item of its tag, for either side.
+constexpr uint32_t kEventRemovesItem = 0x20 | 0x40;
+
+void FollowItemTag(MISSION_EVENT* event, const std::vector<FormerTag<ITEM_BASE>>& items)
+{
+    if (event && (event->flags & kEventRemovesItem)) NewTagOf(items, event->itemTag, &event->itemTag);
+}
+
+// What names a unit or an item of the mission by the tag the mission file gave it names it by
+// the tag it now carries: the aims (a destroyed aim may name an item, reported by its view's
+// tag), the events of the units and items made and of the records still to be brought in. Each
+// value is looked up once, from the file's tag, so a new tag is never taken for an old one.
+void FollowNewTags(MISSION_HEADER* mission, PLAYER_CTRL* players, ITEM_CTRL* ctrl,
+                   const std::vector<FormerTag<UNIT>>& units, const std::vector<FormerTag<ITEM_BASE>>& items)
+{
+    if (mission) {
+        for (MISSION_AIM& aim : mission->aims.aims) {
+            if (aim.unitTag != 0 && !NewTagOf(units, aim.unitTag, &aim.unitTag) && (aim.state & AIM_UNIT_DESTROYED))
+                NewTagOf(items, aim.unitTag, &aim.unitTag);
+            if ((aim.state & AIM_ITEM_COLLECTED) && aim.itemTag != -1) {
+                uint32_t tag = static_cast<uint32_t>(aim.itemTag);
+                if (NewTagOf(items, tag, &tag)) aim.itemTag = static_cast<int32_t>(tag);
+            }
+        }
+        for (auto& row : mission->units)
+            for (MISSION_UNIT_RECORD& record : row) FollowItemTag(&record.event, items);
+        for (MISSION_ITEM_RECORD& record : mission->items) FollowItemTag(&record.event, items);
+    }
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
+        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit))
+            FollowItemTag(unit->GetEvent(), items);
+    }
+    PTRARY* all = ctrl ? ctrl->GetItems() : nullptr;
+    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
+        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i))) FollowItemTag(item->GetEvent(), items);
+}
+
+} // namespace
+
 void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTRL_BASE* objCtrl, PLAYER_CTRL* players,
-                         FCFLIB_GFXOBJ* buttonLib)
+                         FCFLIB_GFXOBJ* buttonLib, MISSION_HEADER* mission)
 {
     if (!players) return;
+    ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
+    // The mission's own units and items, with the tags the file gave them, before the kits come.
+    std::vector<FormerTag<UNIT>> formerUnits;
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
+        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit))
+            formerUnits.push_back({unit, unit->GetTag()});
+    }
+    std::vector<FormerTag<ITEM_BASE>> formerItems;
+    PTRARY* all = ctrl ? ctrl->GetItems() : nullptr;
+    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
+        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i))) formerItems.push_back({item, item->GetTag()});
     int16_t count = troops.playerCount < 0 ? int16_t(0) : troops.playerCount;
     if (count > int16_t(SKPLAYER_SLOTS)) count = SKPLAYER_SLOTS;
     for (int16_t i = 0; i < count; ++i) {
@@ -510,7 +583,18 @@ void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTR
         }
     }
     const uint32_t next = players->NumberAllUnits(NET_FIRST_TAG);
-    if (ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr) ctrl->NumberItems(next);
+    if (ctrl) ctrl->NumberItems(next);
+    // A map view carries its unit's or item's tag: the aims hear of a take-over and of a destroyed
+    // item by the view's tag.
+    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
+        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit))
+            if (unit->GetView()) unit->GetView()->SetTag(unit->GetTag());
+    }
+    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
+        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i)))
+            if (item->GetView()) item->GetView()->SetTag(item->GetTag());
+    FollowNewTags(mission, players, ctrl, formerUnits, formerItems);
 }
 
 // ---- The mission ------------------------------------------------------------------------------
@@ -619,6 +703,44 @@ void SZENARIO_BASE::PlaceUnitsAtStart(const MISSION_HEADER* header, SK_PLAYER* p
         }
         view->PlaceAt(field->CellX(cell) * UNIT_CELL_PIXELS, field->CellY(cell) * UNIT_CELL_PIXELS);
     }
+}
+
+int16_t SZENARIO_BASE::GiveSidesToPlayers(const int16_t playerOfSide[SZENARIO_PLAYERS])
+{
+    if (!m_mission || !playerOfSide) return -1;
+    bool taken[SZENARIO_PLAYERS] = {};
+    for (int16_t s = 0; s < int16_t(SZENARIO_PLAYERS); ++s) {
+        const int16_t p = playerOfSide[s];
+        if (p < 0 || p >= int16_t(SZENARIO_PLAYERS) || taken[p]) return -1;
+        taken[p] = true;
+    }
+    // A player named outside 0..7 (-1: any) names no side and stays.
+    auto to = [playerOfSide](int16_t side) {
+        return side >= 0 && side < int16_t(SZENARIO_PLAYERS) ? playerOfSide[side] : side;
+    };
+    MISSION_HEADER& h = *m_mission;
+    std::vector<MISSION_UNIT_RECORD> units(&h.units[0][0], &h.units[0][0] + SZENARIO_PLAYERS * MISSION_MAX_UNITS);
+    int16_t counts[SZENARIO_PLAYERS];
+    AIM_LIMIT limits[SZENARIO_PLAYERS];
+    std::memcpy(counts, h.unitCount, sizeof counts);
+    std::memcpy(limits, h.aims.limits, sizeof limits);
+    for (int16_t s = 0; s < int16_t(SZENARIO_PLAYERS); ++s) {
+        const int16_t p = playerOfSide[s];
+        h.unitCount[p] = counts[s];
+        h.aims.limits[p] = limits[s];
+        for (size_t n = 0; n < MISSION_MAX_UNITS; ++n) {
+            MISSION_UNIT_RECORD& record = h.units[p][n];
+            record = units[size_t(s) * MISSION_MAX_UNITS + n];
+            record.owner = to(record.owner);
+            record.event.player = to(record.event.player);
+        }
+    }
+    for (MISSION_ITEM_RECORD& record : h.items) {
+        record.owner = to(record.owner);
+        record.event.player = to(record.event.player);
+    }
+    for (MISSION_AIM& aim : h.aims.aims) aim.player = to(aim.player);
+    return 0;
 }
 
 int16_t SZENARIO_BASE::RestoreOngame(const SAVED_ONGAME& saved, OBJ_CTRL_BASE* objCtrl, FCFLIB_GFXOBJ* buttonLib,

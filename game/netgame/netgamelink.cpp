@@ -97,6 +97,32 @@ public:
         };
         return rank(info->order[rank(place)]);
     }
+    // Each player in play gets the side of its start row; the sides left go to the players not in
+    // play, both taken from the lowest (side 7, the neutral one, stays player 7's).
+    void SidePlayers(int16_t playerOfSide[8]) override
+    {
+        bool sideGiven[SZENARIO_PLAYERS] = {};
+        bool playerServed[SZENARIO_PLAYERS] = {};
+        const NET_GAMEINFO* info = CurrentInfo();
+        int16_t count = info ? info->activePlayers : int16_t(0);
+        if (count < 0) count = 0;
+        if (count > int16_t(NET_PLAYERS)) count = NET_PLAYERS;
+        for (int16_t i = 0; i < count; ++i) {
+            const int16_t slot = info->order[i];
+            if (slot < 0 || slot >= int16_t(NET_PLAYERS) || playerServed[slot]) continue;
+            const int16_t row = StartRow(slot);
+            if (row < 0 || row >= int16_t(SZENARIO_PLAYERS) || sideGiven[row]) continue;
+            playerOfSide[row] = slot;
+            sideGiven[row] = playerServed[slot] = true;
+        }
+        int16_t next = 0;
+        for (int16_t side = 0; side < int16_t(SZENARIO_PLAYERS); ++side) {
+            if (sideGiven[side]) continue;
+            while (next < int16_t(SZENARIO_PLAYERS) - 1 && playerServed[next]) ++next;
+            playerOfSide[side] = next;
+            playerServed[next] = true;
+        }
+    }
 
 private:
     static const NET_GAMEINFO* CurrentInfo()

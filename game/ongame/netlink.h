@@ -28,6 +28,13 @@ public:
     virtual int16_t GetTroops(NET_TROOPS* troops) = 0;
     // The start row of the player at this place of the player control: the turn order's entry.
     virtual int16_t StartRow(int16_t place) = 0;
+    // The player each of the mission's 8 sides goes to, a permutation: side s's units, items and
+    // aims become playerOfSide[s]'s, so that a player's own units start on its start row's side.
+    // Here each side stays with the player of its number.
+    virtual void SidePlayers(int16_t playerOfSide[8])
+    {
+        for (int16_t s = 0; s < 8; ++s) playerOfSide[s] = s;
+    }
     // The server refused a client's order (or could not carry it out): that player alone is
     // told, with the record as it came. Nothing on a station that has no one to tell.
     virtual void OrderRefused(int16_t player, const uint8_t* record, size_t size)

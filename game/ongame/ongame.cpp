@@ -478,6 +478,13 @@ int16_t ONGAME::SetupMissionContent()
             LogError("ONGAME::Init: Cannot load mission data.");
             return -1;
         }
+        // A network game's players each play the mission's side of their start row.
+        ONGAME_NETLINK* netLink = how == ONGAME_NETWORK ? ONGAME_GetNetLink() : nullptr;
+        if (netLink) {
+            int16_t playerOfSide[SZENARIO_PLAYERS];
+            netLink->SidePlayers(playerOfSide);
+            szenario->GiveSidesToPlayers(playerOfSide);
+        }
         // The campaign's mission group and stock come from the in-game store (empty in a
         // network game, whose troops are the kits below).
         if (szenario->GenerateMission(gamefeld, global->objCtrl, global->playerCtrl, buttonLib,
@@ -486,9 +493,9 @@ int16_t ONGAME::SetupMissionContent()
             return -1;
         }
         NET_TROOPS troops;
-        ONGAME_NETLINK* netLink = how == ONGAME_NETWORK ? ONGAME_GetNetLink() : nullptr;
         if (netLink && netLink->GetTroops(&troops) == 0)
-            CreateNetworkTroops(troops, gamefeld, global->objCtrl, global->playerCtrl, buttonLib);
+            CreateNetworkTroops(troops, gamefeld, global->objCtrl, global->playerCtrl, buttonLib,
+                                szenario->GetMissionHeader());
         if (how == ONGAME_NEW) global->playerCtrl->MarkComputerPlayers();
         global->playerCtrl->ResetTurnCounter();
         aims->SetAims(szenario->GetMissionAims());

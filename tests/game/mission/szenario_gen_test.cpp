@@ -239,6 +239,126 @@ TEST_F(SzenarioGenTest, NetworkTroopsAreTaggedFrom100000WithSlotsPerPlayer)
     EXPECT_EQ(2, items.GetStockCount(players.GetPlayer(0), 26));
 }
 
+// A network game deals the mission's sides out and numbers everything anew. With sides 0 and 1
+// swapped, side 1's unit, the item it owns, its point limits and the players its aims name are
+// player 0's, and side 0's player 1's; every aim and event names the same unit or item as the
+// file did, by its new tag, which its map view carries too. What the file names that was never
+// made keeps its tag.
+TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
+{
+    MISSION_HEADER* h = new MISSION_HEADER;
+    h->unitCount[0] = 1;
+    h->units[0][0] = UnitRecord(1, 3, 4);
+    h->units[0][0].startSlot = -1;
+    h->units[0][0].tag = 101;
+    h->unitCount[1] = 1;
+    h->units[1][0] = UnitRecord(1, 20, 4);
+    h->units[1][0].startSlot = -1;
+    h->units[1][0].tag = 1004;
+    // Destroyed, it removes the crate and brings in side 1's first unit record again.
+    h->units[1][0].event.flags = 0x40 | 0x08 | 0x10;
+    h->units[1][0].event.itemTag = 3001;
+    h->units[1][0].event.records[0] = 0;
+    h->units[1][0].event.player = 1;
+    h->itemCount = 2;
+    h->items[0].type = 2;
+    h->items[0].onMap = 1;
+    h->items[0].cellX = 10;
+    h->items[0].cellY = 10;
+    h->items[0].owner = 1;
+    h->items[0].tag = 3001;
+    h->items[1].type = 2;
+    h->items[1].tag = 3002;
+    h->items[1].event.flags = 0x20;   // used, it removes the crate
+    h->items[1].event.itemTag = 3001;
+    auto aim = [](uint32_t kind, uint32_t unitTag, int32_t itemTag, int16_t player) {
+        MISSION_AIM a;
+        a.state = AIM_ACTIVE | kind;
+        a.effect = AIM_EFFECT_WON;
+        a.unitTag = unitTag;
+        a.itemTag = itemTag;
+        a.player = player;
+        return a;
+    };
+    h->aims.aims[0] = aim(AIM_UNIT_DESTROYED, 1004, 0, 0);
+    h->aims.aims[1] = aim(AIM_OWNER_CHANGED, 101, 0, SKPLAYER_NEUTRAL);
+    h->aims.aims[2] = aim(AIM_ITEM_COLLECTED, 101, 3001, 1);
+    h->aims.aims[3] = aim(AIM_UNIT_DESTROYED, 3001, 0, 0);   // the crate shot to pieces
+    h->aims.aims[4] = aim(AIM_UNIT_REACHED, 0, 0, 1);         // any unit of side 1
+    h->aims.aims[5] = aim(AIM_UNIT_DESTROYED, 555, 0, -1);    // brought in later, if ever
+    h->aims.limits[0] = {AIM_LIMIT_POSITIVE, 30, 0};
+    h->aims.limits[1] = {AIM_LIMIT_NEGATIVE, 0, 20};
+    std::vector<uint8_t> bytes(MISSION_HEADER_SIZE);
+    ASSERT_EQ(0, MissionHeaderWrite(*h, bytes.data(), bytes.size()));
+    delete h;
+    testsupport::TempDir tmp;
+    char old[PATH_MAX];
+    ASSERT_NE(nullptr, getcwd(old, sizeof old));
+    ASSERT_EQ(0, chdir(tmp.path().c_str()));
+    ASSERT_EQ(0, plat::MakeDir("map"));
+    testsupport::WriteFile(tmp.file("map/mis902.hdr"), std::string(bytes.begin(), bytes.end()));
+    const TCF_ENTRY entries[] = {{TCF_ID_TEXT, "a", "Auftrag"}};
+    ASSERT_EQ(0, FCF_WriteTCF("map\\mis902.txt", entries, 1));
+    ASSERT_EQ(0, szenario.LoadMission(902));
+
+    // Not a deal of the sides: nothing changes.
+    const int16_t twice[SZENARIO_PLAYERS] = {0, 0, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(-1, szenario.GiveSidesToPlayers(twice));
+    EXPECT_EQ(1004u, szenario.GetMissionHeader()->units[1][0].tag);
+    const int16_t swapped[SZENARIO_PLAYERS] = {1, 0, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(0, szenario.GiveSidesToPlayers(swapped));
+    const int16_t generated = szenario.GenerateMission(&field, &ctrl, &players, nullptr, MISSION_STORE_VIEW{});
+    ASSERT_EQ(0, chdir(old));
+    ASSERT_EQ(0, generated);
+    NET_TROOPS troops;
+    troops.playerCount = 2;
+    for (auto& row : troops.unitKits) row[0] = row[1] = row[2] = -1;
+    for (auto& row : troops.itemKits) row[0] = row[1] = row[2] = -1;
+    troops.unitKits[0][0] = 0;
+    troops.unitKits[1][0] = 0;
+    troops.itemKits[1][0] = 0;
+    CreateNetworkTroops(troops, &field, &ctrl, &players, nullptr, szenario.GetMissionHeader());
+
+    UNIT* bunker = players.GetPlayer(0)->GetUnitList()->FirstUnit();
+    UNIT* tank = players.GetPlayer(1)->GetUnitList()->FirstUnit();
+    ASSERT_TRUE(bunker && tank);
+    EXPECT_EQ(20 * 48, bunker->GetView()->GetX());
+    EXPECT_EQ(3 * 48, tank->GetView()->GetX());
+    ITEM_BASE* crate = static_cast<ITEM_BASE*>(items.GetItems()->GetAt(0));
+    ITEM_BASE* stocked = static_cast<ITEM_BASE*>(items.GetItems()->GetAt(1));
+    ASSERT_TRUE(crate && crate->GetView() && stocked);
+    EXPECT_EQ(players.GetPlayer(0), crate->GetOwner());
+    EXPECT_EQ(1, items.GetStockCount(players.GetPlayer(1), 2));
+    for (int16_t p = 0; p < 2; ++p)
+        for (UNIT* u = players.GetPlayer(p)->GetUnitList()->FirstUnit(); u;
+             u = players.GetPlayer(p)->GetUnitList()->NextUnit(u)) {
+            EXPECT_GE(u->GetTag(), uint32_t(NET_FIRST_TAG));
+            EXPECT_EQ(u->GetTag(), u->GetView()->GetTag());
+        }
+    EXPECT_GE(crate->GetTag(), uint32_t(NET_FIRST_TAG));
+    EXPECT_EQ(crate->GetTag(), crate->GetView()->GetTag());
+
+    const AIM_BLOCK& a = szenario.GetMissionHeader()->aims;
+    EXPECT_EQ(bunker->GetTag(), a.aims[0].unitTag);
+    EXPECT_EQ(1, a.aims[0].player);
+    EXPECT_EQ(tank->GetTag(), a.aims[1].unitTag);
+    EXPECT_EQ(SKPLAYER_NEUTRAL, a.aims[1].player);
+    EXPECT_EQ(tank->GetTag(), a.aims[2].unitTag);
+    EXPECT_EQ(int32_t(crate->GetTag()), a.aims[2].itemTag);
+    EXPECT_EQ(0, a.aims[2].player);
+    EXPECT_EQ(crate->GetTag(), a.aims[3].unitTag);
+    EXPECT_EQ(0u, a.aims[4].unitTag);
+    EXPECT_EQ(0, a.aims[4].player);
+    EXPECT_EQ(555u, a.aims[5].unitTag);
+    EXPECT_EQ(-1, a.aims[5].player);
+    EXPECT_EQ(30, a.limits[1].positive);
+    EXPECT_EQ(20, a.limits[0].negative);
+    EXPECT_EQ(crate->GetTag(), bunker->GetEvent()->itemTag);
+    EXPECT_EQ(crate->GetTag(), szenario.GetMissionHeader()->units[0][0].event.itemTag);
+    EXPECT_EQ(0, szenario.GetMissionHeader()->units[0][0].event.player);
+    EXPECT_EQ(crate->GetTag(), stocked->GetEvent()->itemTag);
+}
+
 TEST_F(SzenarioGenTest, RemoveUnitWithAndWithoutDelete)
 {
     for (int16_t deleteView : {int16_t(0), int16_t(1)}) {

@@ -349,4 +349,75 @@ TEST_F(NetOngameTest, EveryMapPlacesEveryPlayersTroopsOnTheField)
     }
 }
 
+// Two players on every map, with the turn order as drawn and swapped, on the server and on a
+// client: each player plays the mission's side of its start row, so every ground unit it has, the
+// mission's own and the chosen troops, starts nearer its own row than the other's; and every aim
+// that names a unit or an item names one that exists after the network numbering. On map 1 the
+// bunker's destruction wins, whoever plays the bunker's side.
+TEST_F(NetOngameTest, EachPlayersUnitsStartOnItsSideAndTheAimsNameThem)
+{
+    for (int16_t map = 1; map <= 6; ++map)
+        for (bool swapped : {false, true})
+            for (bool server : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "map " << map << (swapped ? " swapped" : "")
+                                                << (server ? " server" : " client"));
+                EndMission();
+                SK_NETAPI api;
+                std::unique_ptr<NetStation> station;
+                if (server) station = std::make_unique<NetServer>(&api);
+                else station = std::make_unique<NetClient>(&api);
+                GlobalData->station = station.get();
+                GlobalData->netGame = 1;
+                station->SetLocalIndex(server ? 0 : 1);
+                NET_GAMEINFO* info = station->GetGameInfo();
+                info->map = map;
+                info->activePlayers = 2;
+                info->order[0] = swapped ? 1 : 0;
+                info->order[1] = swapped ? 0 : 1;
+                for (int16_t p = 0; p < 2; ++p)
+                    for (int16_t k = 0; k < 3; ++k) info->unitKits[p][k] = static_cast<int16_t>(3 * p + k);
+                ASSERT_NE(nullptr, StartMission(1, ONGAME_NETWORK));
+                ASSERT_TRUE(game_->IsInitialised());
+                const MISSION_HEADER* header = GlobalData->szenario->GetMissionHeader();
+                ASSERT_NE(nullptr, header);
+                auto distance = [header](int32_t cx, int32_t cy, int16_t row) {
+                    const int32_t dx = cx - header->startX[row][0], dy = cy - header->startY[row][0];
+                    return dx * dx + dy * dy;
+                };
+                for (int16_t p = 0; p < 2; ++p) {
+                    SCOPED_TRACE(p);
+                    const int16_t row = swapped ? int16_t(1 - p) : p;
+                    UNIT_LIST* list = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
+                    int own = 0, chosen = 0;
+                    for (UNIT* unit = list->FirstUnit(); unit; unit = list->NextUnit(unit)) {
+                        if (!unit->GetView() || unit->GetView()->IsAir()) continue;
+                        (unit->GetStartSlot() < 0 ? own : chosen) += 1;
+                        const int32_t cx = unit->GetView()->GetX() / 48, cy = unit->GetView()->GetY() / 48;
+                        EXPECT_LT(distance(cx, cy, row), distance(cx, cy, int16_t(1 - row)))
+                            << "unit " << unit->GetTag() << " at " << cx << "," << cy;
+                    }
+                    EXPECT_GT(chosen, 0);
+                    if (map <= 3) {
+                        EXPECT_GT(own, 0);
+                    }
+                }
+                for (const MISSION_AIM& aim : header->aims.aims) {
+                    if (!(aim.state & AIM_ACTIVE) || aim.unitTag == 0) continue;
+                    const bool found = GlobalData->FindUnit(aim.unitTag) ||
+                                       ((aim.state & AIM_UNIT_DESTROYED) && GlobalData->FindItem(aim.unitTag));
+                    EXPECT_TRUE(found) << "aim naming " << aim.unitTag;
+                }
+                if (map == 1) {
+                    UNIT* bunker = GlobalData->FindUnit(header->aims.aims[0].unitTag);
+                    ASSERT_NE(nullptr, bunker);
+                    EXPECT_EQ(24, bunker->GetType());
+                    EXPECT_EQ(swapped ? 0u : 1u, bunker->GetOwner()->GetIndex());
+                    EXPECT_GT(game_->GetAims()->UnitDestroyed(bunker->GetTag()), 0);
+                    EXPECT_EQ(1, game_->GetAims()->CheckPoints());
+                }
+                EndMission();
+                GlobalData->station = nullptr;
+            }
+}
+
 } // namespace

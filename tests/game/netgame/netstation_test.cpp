@@ -486,7 +486,8 @@ TEST_F(StationTest, TroopsAreReadByTheSlotsInTheOrder)
 }
 
 // Slots 0 and 2 in play: each starts on a row of its own, and the rows are those of a
-// two-player map.
+// two-player map. Each plays the mission's side of its row; the other sides go to the players not
+// in play, the neutral side staying the neutral player's.
 TEST_F(StationTest, StartRowsAreDistinctWhenTheSlotsHaveAGap)
 {
     NetServer* s = Server({});
@@ -504,6 +505,24 @@ TEST_F(StationTest, StartRowsAreDistinctWhenTheSlotsHaveAGap)
     EXPECT_EQ(link->StartRow(0), 0);
     EXPECT_EQ(link->StartRow(2), 1);
     EXPECT_EQ(link->StartRow(1), 1);   // not in play: the place itself
+    struct Case {
+        int16_t first, second;
+        int16_t sides[8];
+    };
+    const Case cases[] = {
+        {2, 0, {2, 0, 1, 3, 4, 5, 6, 7}},
+        {0, 2, {0, 2, 1, 3, 4, 5, 6, 7}},
+        {1, 0, {1, 0, 2, 3, 4, 5, 6, 7}},
+        {0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},   // one slot twice (never accepted): still every side once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << "," << c.second);
+        g->order[0] = c.first;
+        g->order[1] = c.second;
+        int16_t sides[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        link->SidePlayers(sides);
+        for (int16_t side = 0; side < 8; ++side) EXPECT_EQ(c.sides[side], sides[side]) << side;
+    }
     data.station = nullptr;
 }
 
