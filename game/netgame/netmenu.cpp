@@ -638,8 +638,6 @@ void ScreenTroops::Input(void* argument)
 
 // ---- ScreenLobby ------------------------------------------------------------------------------
 
-int16_t ScreenLobby::s_shownAllReady = 0;
-
 ScreenLobby::ScreenLobby(GFXOBJ16_SURFACE* target, FCFLIB_GFXOBJ* library, GFXOBJ16_SURFACE* background,
                          bool server)
     : ScreenNetBase(target, library, server ? &BUTTONS_NET_LOBBY_SERVER : &BUTTONS_NET_LOBBY_CLIENT, background)
@@ -673,10 +671,10 @@ void ScreenLobby::DrawChanged()
 {
     NetStation* station = Station();
     const int16_t ready = station ? station->GetAllReady() : 0;
-    if (ready != s_shownAllReady) {
+    if (ready != m_shownAllReady) {
         if (ready == 1) ShowMessage(kAllReady);
         else if (ready == 0) ShowMessage("");
-        s_shownAllReady = ready;
+        m_shownAllReady = ready;
     }
     ScreenNetBase::DrawChanged();
 }
@@ -816,8 +814,8 @@ bool NET_MENU::DrawPass()
     CLICKIT_LIST* list = m_screen->GetButtonList();
     const bool buttons = list && list->IsChanged();
     // The lobby's changed-part drawing also watches the all-ready word.
-    const bool lobby = dynamic_cast<ScreenLobby*>(m_screen) &&
-                       GlobalData->station && GlobalData->station->GetAllReady() != ScreenLobby::s_shownAllReady;
+    const ScreenLobby* shown = dynamic_cast<ScreenLobby*>(m_screen);
+    const bool lobby = shown && GlobalData->station && GlobalData->station->GetAllReady() != shown->GetShownAllReady();
     if (buttons || lobby) DrawScreen();
     const bool full = m_screen->GetRedraw() != 0;
     Draw();

@@ -219,8 +219,12 @@ public:
     // (nothing sent) otherwise.
     bool Start();
 
-    // The all-ready value the lobby showed last (program-wide; 0 at start).
-    static int16_t s_shownAllReady;
+    // The all-ready value this lobby shows (0 when it opens): a lobby shows the station's word
+    // as it is, nothing of a lobby before.
+    int16_t GetShownAllReady() const { return m_shownAllReady; }
+
+private:
+    int16_t m_shownAllReady = 0;
 };
 
 // n - 1 passes; in each, neighbours j and j + 1 (j from 0 to n - 2) swap when the program's

@@ -613,7 +613,9 @@ TEST_F(Loopback, RepeatsFromAJoinedPlayerReachNoOtherStation)
         Post(other->api, 2, NETMSG_LOGOUT, slot0, sizeof slot0);
     }
     ASSERT_TRUE(handled());
-    EXPECT_EQ(HeardSince(honest, mark), std::vector<int16_t>{});
+    // Its first choice is told once, in the player list the lobbies show who is ready by; the
+    // repeats add nothing.
+    EXPECT_EQ(HeardSince(honest, mark), (std::vector<int16_t>{NETMSG_PLAYERLIST}));
     EXPECT_EQ(srv->GetStatus(2), NETPLAYER_TROOPS);
 
     // The mission starts once: the go goes out when the last station is ready, and a start the
