@@ -456,6 +456,12 @@ void ScreenClientConfig::SetActiveField(GFXEDITFIELD* field)
     m_address->SetActive(field == m_address ? 1 : 0);
 }
 
+void ScreenClientConfig::SetTexts(const char* name, const char* address)
+{
+    if (m_name) m_name->SetText(name);
+    if (m_address) m_address->SetText(address);
+}
+
 void ScreenClientConfig::SwitchField() { SetActiveField(m_active == m_name ? m_address : m_name); }
 
 void ScreenClientConfig::Connect()
@@ -869,6 +875,10 @@ uint16_t NET_MENU::NetScreen(ScreenNetBase* screen)
     global->RestoreInputContext();
     m_screen = nullptr;
     s_running = outer;
+    if (const ScreenClientConfig* join = dynamic_cast<ScreenClientConfig*>(screen)) {
+        std::snprintf(m_joinName, sizeof m_joinName, "%s", join->GetNameField()->GetText());
+        std::snprintf(m_joinAddress, sizeof m_joinAddress, "%s", join->GetAddressField()->GetText());
+    }
     delete screen;
     FlushInputEvents();
     if (leave) global->SetFlowCommand(FLOW_LEAVE);
@@ -893,6 +903,7 @@ void NET_MENU::Run()
             result = NetScreen(KNEW ScreenServerMap(target, m_library, Picture(NETPIC_SERVERMAP)));
         else {
             ScreenClientConfig* join = KNEW ScreenClientConfig(target, m_library, Picture(NETPIC_CLIENTCONFIG));
+            if (join) join->SetTexts(m_joinName, m_joinAddress);
             if (join && notice) join->ShowMessage(notice);
             notice = nullptr;
             result = NetScreen(join);
