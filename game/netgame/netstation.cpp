@@ -320,10 +320,7 @@ void NetStation::EncodePlayers(uint8_t* out) const
 void NetStation::TakePlayerList(const uint8_t* list)
 {
     RemoveAll();
-    for (uint32_t i = 0; i < NET_PLAYERS; ++i) {
-        players[i] = NET_PLAYER::Decode(list + i * NET_PLAYER_SIZE);
-        if (Used(players[i])) ++activePlayers;
-    }
+    for (uint32_t i = 0; i < NET_PLAYERS; ++i) players[i] = NET_PLAYER::Decode(list + i * NET_PLAYER_SIZE);
 }
 
 void NetStation::SendGameInit()

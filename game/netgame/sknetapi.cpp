@@ -38,10 +38,18 @@ bool LobbyOpen() { return GlobalData && GlobalData->netMenu; }
 
 ONGAME* RunningGame() { return GlobalData ? GlobalData->ongame : nullptr; }
 
-// Whether every player in the table but the host has chosen its troops (the host may start), asked
-// again whenever the table changes: a player comes, chooses or leaves. On a client the table is
-// the server's last list.
-void UpdateAllReady(NetStation* station) { station->SetAllReady(station->AllOthersStatus(NETPLAYER_TROOPS)); }
+// Whether every player in the table but the host (slot 0) has chosen its troops, so that the host
+// may start; asked again whenever the table changes: a player comes, chooses or leaves. On a
+// client the table is the server's last list (whose count of players a client does not keep).
+void UpdateAllReady(NetStation* station)
+{
+    int16_t ready = 1;
+    for (int16_t slot = 1; slot < int16_t(NET_PLAYERS); ++slot) {
+        const NET_PLAYER* player = station->GetPlayer(slot);
+        if (player && player->status < NETPLAYER_TROOPS) ready = 0;
+    }
+    station->SetAllReady(ready);
+}
 
 // A player leaves the server's table. When every station still playing had already ended its
 // turn, the one that left was the last the turn waited for: the next turn starts now. (Before
