@@ -245,11 +245,12 @@ void NETGAME_ShowNotice(NetStation* station, ONGAME* game)
     GLOBALDATA_BASE* global = GlobalData;
     if (!station || !global) return;
     if (station->NoticeWaiting()) {
+        // The word waits for a box open now (the turn's, the game menu): the player reads each
+        // of them, one after the other.
+        if (game && global->IsRequesterOpen()) return;
         station->ClearNotice();
-        // The word takes the place of any requester open: it is what the player must know now.
         int16_t shown = 0;
         if (game) {
-            if (global->IsRequesterOpen()) global->CloseRequester(game);
             shown = game->OpenModal(CreateInfoRequesterText(ONGAME_Picture(game->GetPictureLib(), kNoticePicture),
                                                             game->GetButtonLib(), station->GetNotice()));
         }

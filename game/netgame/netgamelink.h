@@ -36,7 +36,7 @@ void NETGAME_ReportMissionReady(NetStation* station);
 int16_t NETGAME_MissionStartState(NetStation* station);
 
 // The word waiting for the player of a station in a mission (a partner left, NetStation::
-// SetNotice): an info requester over the screen, in place of any requester open. A word that ends
+// SetNotice): an info requester over the screen, once no other requester is open. A word that ends
 // the mission sets flow command 5 once no requester is open any more (at once when it cannot be
 // shown). The network link's step calls it every tick.
 void NETGAME_ShowNotice(NetStation* station, ONGAME* game);

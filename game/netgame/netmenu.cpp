@@ -456,6 +456,12 @@ void ScreenClientConfig::SetActiveField(GFXEDITFIELD* field)
     m_address->SetActive(field == m_address ? 1 : 0);
 }
 
+void ScreenClientConfig::SetTexts(const char* name, const char* address)
+{
+    if (m_name) m_name->SetText(name);
+    if (m_address) m_address->SetText(address);
+}
+
 void ScreenClientConfig::SwitchField() { SetActiveField(m_active == m_name ? m_address : m_name); }
 
 void ScreenClientConfig::Connect()
@@ -638,8 +644,6 @@ void ScreenTroops::Input(void* argument)
 
 // ---- ScreenLobby ------------------------------------------------------------------------------
 
-int16_t ScreenLobby::s_shownAllReady = 0;
-
 ScreenLobby::ScreenLobby(GFXOBJ16_SURFACE* target, FCFLIB_GFXOBJ* library, GFXOBJ16_SURFACE* background,
                          bool server)
     : ScreenNetBase(target, library, server ? &BUTTONS_NET_LOBBY_SERVER : &BUTTONS_NET_LOBBY_CLIENT, background)
@@ -673,10 +677,10 @@ void ScreenLobby::DrawChanged()
 {
     NetStation* station = Station();
     const int16_t ready = station ? station->GetAllReady() : 0;
-    if (ready != s_shownAllReady) {
+    if (ready != m_shownAllReady) {
         if (ready == 1) ShowMessage(kAllReady);
         else if (ready == 0) ShowMessage("");
-        s_shownAllReady = ready;
+        m_shownAllReady = ready;
     }
     ScreenNetBase::DrawChanged();
 }
@@ -816,8 +820,8 @@ bool NET_MENU::DrawPass()
     CLICKIT_LIST* list = m_screen->GetButtonList();
     const bool buttons = list && list->IsChanged();
     // The lobby's changed-part drawing also watches the all-ready word.
-    const bool lobby = dynamic_cast<ScreenLobby*>(m_screen) &&
-                       GlobalData->station && GlobalData->station->GetAllReady() != ScreenLobby::s_shownAllReady;
+    const ScreenLobby* shown = dynamic_cast<ScreenLobby*>(m_screen);
+    const bool lobby = shown && GlobalData->station && GlobalData->station->GetAllReady() != shown->GetShownAllReady();
     if (buttons || lobby) DrawScreen();
     const bool full = m_screen->GetRedraw() != 0;
     Draw();
@@ -871,6 +875,10 @@ uint16_t NET_MENU::NetScreen(ScreenNetBase* screen)
     global->RestoreInputContext();
     m_screen = nullptr;
     s_running = outer;
+    if (const ScreenClientConfig* join = dynamic_cast<ScreenClientConfig*>(screen)) {
+        std::snprintf(m_joinName, sizeof m_joinName, "%s", join->GetNameField()->GetText());
+        std::snprintf(m_joinAddress, sizeof m_joinAddress, "%s", join->GetAddressField()->GetText());
+    }
     delete screen;
     FlushInputEvents();
     if (leave) global->SetFlowCommand(FLOW_LEAVE);
@@ -895,6 +903,7 @@ void NET_MENU::Run()
             result = NetScreen(KNEW ScreenServerMap(target, m_library, Picture(NETPIC_SERVERMAP)));
         else {
             ScreenClientConfig* join = KNEW ScreenClientConfig(target, m_library, Picture(NETPIC_CLIENTCONFIG));
+            if (join) join->SetTexts(m_joinName, m_joinAddress);
             if (join && notice) join->ShowMessage(notice);
             notice = nullptr;
             result = NetScreen(join);

@@ -169,6 +169,8 @@ public:
     GFXEDITFIELD* GetAddressField() const { return m_address; }
     GFXEDITFIELD* GetActiveField() const { return m_active; }
     void SetActiveField(GFXEDITFIELD* field);
+    // The name and the address as typed before (null: empty), for a join screen that comes back.
+    void SetTexts(const char* name, const char* address);
 
 private:
     GFXEDITFIELD* m_name = nullptr;
@@ -219,8 +221,12 @@ public:
     // (nothing sent) otherwise.
     bool Start();
 
-    // The all-ready value the lobby showed last (program-wide; 0 at start).
-    static int16_t s_shownAllReady;
+    // The all-ready value this lobby shows (0 when it opens): a lobby shows the station's word
+    // as it is, nothing of a lobby before.
+    int16_t GetShownAllReady() const { return m_shownAllReady; }
+
+private:
+    int16_t m_shownAllReady = 0;
 };
 
 // n - 1 passes; in each, neighbours j and j + 1 (j from 0 to n - 2) swap when the program's
@@ -264,6 +270,10 @@ private:
 
     FCFLIB_GFXOBJ* m_library = nullptr;
     ScreenNetBase* m_screen = nullptr;
+    // What the joining player typed on the join screen last, shown again when it comes back
+    // (sent back by the server, or the player went back to it).
+    char m_joinName[NETMENU_NAME_MAX + 1] = {};
+    char m_joinAddress[NETMENU_ADDRESS_MAX + 1] = {};
     uint32_t m_screenNumber = 0;
     static NET_MENU* s_running;
 };

@@ -38,6 +38,19 @@ bool LobbyOpen() { return GlobalData && GlobalData->netMenu; }
 
 ONGAME* RunningGame() { return GlobalData ? GlobalData->ongame : nullptr; }
 
+// Whether every player in the table but the host (slot 0) has chosen its troops, so that the host
+// may start; asked again whenever the table changes: a player comes, chooses or leaves. On a
+// client the table is the server's last list (whose count of players a client does not keep).
+void UpdateAllReady(NetStation* station)
+{
+    int16_t ready = 1;
+    for (int16_t slot = 1; slot < int16_t(NET_PLAYERS); ++slot) {
+        const NET_PLAYER* player = station->GetPlayer(slot);
+        if (player && player->status < NETPLAYER_TROOPS) ready = 0;
+    }
+    station->SetAllReady(ready);
+}
+
 // A player leaves the server's table. When every station still playing had already ended its
 // turn, the one that left was the last the turn waited for: the next turn starts now. (Before
 // anyone has ended a turn, as in the lobby, there is nothing to check.)
@@ -46,6 +59,10 @@ void DropPlayer(NetStation* server, int16_t slot)
     if (!server->RemovePlayerAt(slot)) return;
     // The game goes on for those who stay; the host's player is told who left.
     if (server->IsPlaying()) NET_TellPlayerLeft(server, slot);
+    // In the lobby, who is ready is asked again without the one who left.
+    UpdateAllReady(server);
+    // The players learn who left before a turn this starts: each is told that first, then the turn.
+    if (server->IsPlaying()) static_cast<NetServer*>(server)->FlushPlayerList(true);
     if (server->CountStatus(NETPLAYER_TURNDONE) > 0) NETGAME_ServerTurnCheck(server, RunningGame());
 }
 
@@ -85,6 +102,8 @@ void NET_TellPlayerLeft(NetStation* station, int16_t slot)
     char text[64];
     std::snprintf(text, sizeof text, "%s %d", Text(NETTEXT_PLAYER_LEFT), int(slot) + 1);
     station->SetNotice(text, false);
+    // Shown now when nothing else is open, so that a turn this leave starts is announced after it.
+    if (ONGAME* game = RunningGame()) NETGAME_ShowNotice(station, game);
 }
 
 NetStation* SK_NETAPI::Station() { return GlobalData ? GlobalData->station : nullptr; }
@@ -162,6 +181,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         }
         server->MarkJoined(slot);
         server->SetStatus(slot, NETPLAYER_ACCEPTED);
+        UpdateAllReady(server);
         server->AnswerLogin(*server->GetSlot(slot), true, from);
         server->SendPlayerList();
         return;
@@ -191,8 +211,11 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         if (!info.KitRowValid(slot) || !own) break;
         std::memcpy(own->itemKits[slot], info.itemKits[slot], sizeof own->itemKits[slot]);
         std::memcpy(own->unitKits[slot], info.unitKits[slot], sizeof own->unitKits[slot]);
+        const bool firstChoice = server->GetStatus(slot) < NETPLAYER_TROOPS;
         server->SetStatus(slot, NETPLAYER_TROOPS);
-        server->SetAllReady(server->AllOthersStatus(NETPLAYER_TROOPS));
+        UpdateAllReady(server);
+        // The players' lobbies show who has chosen: a first choice goes out in the list.
+        if (firstChoice) server->SendPlayerList();
         break;
     }
     case NETMSG_GAMESTART:
@@ -331,6 +354,7 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
     case NETMSG_PLAYERLIST:
         PeerDebug(from, "CLI::NETMSG_PLAYERLIST");
         TakePlayerList(station, payload);
+        UpdateAllReady(station);
         break;
     case NETMSG_LOGIN_OK: {
         PeerDebug(from, "CLI::NETMSG_LOGIN_OK");

@@ -301,6 +301,10 @@ public:
     // ---- turns, victory and defeat (ongame_turn.cpp)
     int16_t NextTurn(int16_t flag);
     void StartNetworkTurn(int16_t playerIndex, int16_t show);
+    // A network turn's box that comes while another box is open (a partner's leaving told, the
+    // game menu) waits until that one is closed, so the player reads both, one after the other:
+    // the tick shows it then.
+    void ShowWaitingTurnBox();
     // 1 while a unit on the ground is on its way: following a path, waiting within one, or in a
     // step that a cleared path lets finish (its move point is charged when it arrives).
     int16_t UnitOnItsWay() const;
@@ -381,6 +385,7 @@ private:
     PTRARY* markerLists[ONGAME_MARKER_LISTS] = {};
     int16_t computerTurn = 0;
     int16_t netWait = 0;
+    int16_t turnBoxWaiting = -1;   // the player whose turn's box waits, or -1
     FCFLIB_GFXOBJ* animLib = nullptr;
     FCFLIB_GFXOBJ* pictureLib = nullptr;
     FCFLIB_GFXOBJ* buttonLib = nullptr;

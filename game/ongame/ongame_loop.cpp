@@ -151,6 +151,7 @@ void ONGAME::Tick()
     if (computer && result == ONGAME_PLAYING) computer->Tick();
     // A network game's flow does one step of its work per tick.
     if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->Step();
+    ShowWaitingTurnBox();
     if (command) command->RunHeld();
     if (atmos) atmos->Tick();
     if (opfirePending) FireOpportunityQueue();

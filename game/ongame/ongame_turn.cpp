@@ -159,10 +159,24 @@ void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
     }
     if (GlobalData->itemCtrl) GlobalData->itemCtrl->ShowPlayer(player);
     UpdateVisibility(player);
-    if (show) ShowTurnRequester(this, player->GetIndex());
+    if (show) {
+        // However the turn came (the last end of turn, a partner leaving), it is announced by
+        // its box; one open now is read first.
+        if (GlobalData->IsRequesterOpen()) turnBoxWaiting = int16_t(player->GetIndex());
+        else ShowTurnRequester(this, player->GetIndex());
+    }
     netWait = 0;
     readyPlayers = 0;
     PlayMessageSound(kSoundNetworkTurn);
+}
+
+void ONGAME::ShowWaitingTurnBox()
+{
+    if (turnBoxWaiting < 0 || !GlobalData || GlobalData->IsRequesterOpen()) return;
+    const int16_t index = turnBoxWaiting;
+    turnBoxWaiting = -1;
+    // A decided mission announces no turn any more.
+    if (result == ONGAME_PLAYING) ShowTurnRequester(this, uint16_t(index));
 }
 
 int16_t ONGAME::UnitOnItsWay() const

@@ -37,6 +37,7 @@ public:
     INFO_REQUESTER(GFXOBJ16_SURFACE* target, FCFLIB_GFXOBJ* library, const CLICKIT_TABLE* table,
                    GFXOBJ16_SURFACE* picture, const char* text);
     void Draw() override;
+    const char* GetText() const { return m_text; }
 
 protected:
     const char* m_text;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "demomission.h"
 #include "display.h"
@@ -37,7 +38,7 @@ TEST(DemoNetMenu, HoldsEveryPictureAtItsSize)
             int first, last, w, h;
         } sizes[] = {
             {0, 3, 640, 480},      // mode, host, join, lobby
-            {4, 9, 150, 36},       // host and join buttons
+            {4, 9, 100, 36},       // host and join buttons
             {10, 15, 96, 36},      // OK and back
             {16, 21, DEMO_NETMENU_MAP_WIDTH, DEMO_NETMENU_MAP_HEIGHT},
             {22, 22, 640, 480},    // troops
@@ -82,6 +83,46 @@ TEST(DemoNetMenu, HoldsEveryPictureAtItsSize)
         }
     }
     GFXSYS_Remove(sys);
+}
+
+// The screens as tidy as the rest: the mode screen's panel and buttons in the middle, the lobby's
+// message line inside its panel, and the typed text off its field's border.
+TEST(DemoNetMenu, PanelsStandInTheMiddleAndHoldWhatTheScreensDrawInThem)
+{
+    GFXOBJ16_MEMORY mode, host, join, lobby, button;
+    ASSERT_EQ(0, DEMO_DrawNetMenu(&mode, 0));
+    ASSERT_EQ(0, DEMO_DrawNetMenu(&host, 1));
+    ASSERT_EQ(0, DEMO_DrawNetMenu(&join, 2));
+    ASSERT_EQ(0, DEMO_DrawNetMenu(&lobby, 3));
+    const uint16_t panel = DEMO_NetMenuPanelColour();
+    auto at = [](GFXOBJ16_MEMORY& p, int x, int y) { return *GFXSYS_PixelAddress16(p.GetPixels(), x, y, p.GetPitch()); };
+    // The first and the last pixel of the panel's colour on a row.
+    auto span = [&](GFXOBJ16_MEMORY& p, int y, int* left, int* right) {
+        *left = *right = -1;
+        for (int x = 0; x < 640; ++x)
+            if (at(p, x, y) == panel) {
+                if (*left < 0) *left = x;
+                *right = x;
+            }
+    };
+    int left = 0, right = 0;
+    span(mode, 150, &left, &right);
+    EXPECT_NEAR(320, (left + right) / 2.0, 1.0) << left << ".." << right;
+    // The mode buttons stand at x 270 (host, join, back): each one's middle is the screen's.
+    for (int index : {4, 7, 13}) {
+        ASSERT_EQ(0, DEMO_DrawNetMenu(&button, index));
+        EXPECT_NEAR(320, 270 + button.W() / 2.0, 2.0) << index;
+    }
+    // The lobby's message line (186 to 452 on rows 438 to 468) has the panel around it.
+    span(lobby, 453 - 438 + 438, &left, &right);
+    EXPECT_LT(left, 186);
+    EXPECT_GT(right, 452);
+    for (int y : {430, 475}) EXPECT_EQ(panel, at(lobby, 300, y)) << y;
+    // A field's text starts at the field's x: its well reaches a few pixels further left.
+    for (auto [picture, x, y] : {std::tuple{&host, 39, 150}, {&join, 209, 167}, {&join, 209, 254}}) {
+        SCOPED_TRACE(x + y);
+        EXPECT_EQ(at(*picture, x + 100, y + 13), at(*picture, x - 3, y + 13));
+    }
 }
 
 }  // namespace

@@ -45,6 +45,18 @@ public:
         Box(x, y, w, h, C(kInk));
         Bevel(x - 1, y - 1, w + 2, h + 2, C(kInk), C(kPanelLight));
     }
+    // A text field the screen draws at (x, y): its well starts a few pixels to the left, so that
+    // typed text keeps off the well's border.
+    void FieldWell(int x, int y, int w, int h) { Well(x - kFieldPadding, y, w + kFieldPadding, h); }
+    // The screen's message line: a flat strip in a bar of its own along the panel's bottom or the
+    // screen's, unlike the sunken fields the player types in.
+    void MessageBar(int x, int y, int w, int h, int barW)
+    {
+        Box(x - 6, y - 6, barW, h + 12, C(kPanelLight));
+        Box(x - 5, y - 5, barW - 2, h + 10, C(kPanel));
+        Box(x, y, w, h, C(kInk));
+    }
+    static constexpr int kFieldPadding = 4;
 };
 
 int16_t Make(GFXOBJ16_MEMORY* picture, int w, int h)
@@ -80,8 +92,10 @@ int16_t ModeScreen(GFXOBJ16_MEMORY* picture)
 {
     if (Backdrop(picture, "Netzwerkspiel", 31) != 0) return -1;
     Pen pen(picture);
-    // Around the three buttons alone; the keys are told below, away from the buttons they name.
-    pen.Panel(240, 144, 210, 176);
+    // Around the three buttons alone, each of them as wide as the panel's middle, so that the
+    // panel stands in the middle of the screen; the keys are told below, away from the buttons
+    // they name.
+    pen.Panel(230, 144, 180, 176);
     return Label(picture, "S: Spiel eröffnen   C: Spiel beitreten   Esc: zurück zum Hauptmenü", 320, 440, true, 13,
                  plat::FW_NORMAL, kDim);
 }
@@ -95,7 +109,7 @@ int16_t HostScreen(GFXOBJ16_MEMORY* picture)
     // shadow share it without covering each other.
     pen.Panel(18, 96, 240, 120);
     if (Label(picture, "Dein Name", 39, 122, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
-    pen.Well(39, 150, 216, 26);
+    pen.FieldWell(39, 150, 216, 26);
     pen.Panel(264, 74, 366, 270);
     if (Label(picture, "Karte wählen", 270, 82, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
     // Dark beds under the maps, so the unchosen maps' dark frames sit on something.
@@ -111,10 +125,11 @@ int16_t JoinScreen(GFXOBJ16_MEMORY* picture)
     Pen pen(picture);
     pen.Panel(190, 120, 260, 270);
     if (Label(picture, "Dein Name", 209, 140, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
-    pen.Well(209, 167, 216, 26);
+    pen.FieldWell(209, 167, 216, 26);
     if (Label(picture, "Adresse des Servers", 209, 227, false, 16, plat::FW_BOLD, kPale) != 0) return -1;
-    pen.Well(209, 254, 216, 26);
-    pen.Well(20, 432, 327, 30);
+    pen.FieldWell(209, 254, 216, 26);
+    // The message line and the keys share a bar along the bottom of the screen.
+    pen.MessageBar(20, 432, 327, 30, 612);
     return Hint(picture, "Tab: anderes Feld, Enter: verbinden, Esc: zurück", 360, 440);
 }
 
@@ -122,13 +137,14 @@ int16_t LobbyScreen(GFXOBJ16_MEMORY* picture)
 {
     if (Backdrop(picture, "Mitspieler", 34) != 0) return -1;
     Pen pen(picture);
-    pen.Panel(150, 60, 290, 360);
+    // The rows, the buttons and the message line below them, all inside the panel.
+    pen.Panel(148, 60, 320, 418);
     for (int i = 0; i < 7; ++i) {
         pen.Well(187, 74 + 42 * i, 220, 28);
         const std::string number = std::to_string(i + 1);
         if (Label(picture, number.c_str(), 166, 78 + 42 * i, false, 16, plat::FW_BOLD, kDim) != 0) return -1;
     }
-    pen.Well(186, 438, 266, 30);
+    pen.MessageBar(186, 438, 266, 30, 278);
     return 0;
 }
 
@@ -192,7 +208,7 @@ Rgb3 FaceBottom(int32_t look)
     }
 }
 
-int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char* label)
+int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char* label, int size = 18)
 {
     if (Make(picture, w, h) != 0) return -1;
     Pen pen(picture);
@@ -203,7 +219,7 @@ int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char*
     pen.Bevel(1, 1, w - 2, h - 2, C(light), C(dark));
     const Rgb3 text = look == 1 ? kAmber : kPale;
     const int shift = look == 2 ? 1 : 0;
-    return Label(picture, label, w / 2 + shift, (h - 18) / 2 + shift, true, 18, plat::FW_BOLD, text);
+    return Label(picture, label, w / 2 + shift, (h - size) / 2 + shift, true, size, plat::FW_BOLD, text);
 }
 
 // The small map of network map `number`: the minimap of the mission of that number (the
@@ -262,8 +278,9 @@ int16_t DEMO_DrawNetMenu(GFXOBJ16_MEMORY* picture, int32_t index)
     if (index >= 16) return MapPicture(picture, index - 15);
     const int32_t look = (index - 4) % 3;
     switch ((index - 4) / 3) {
-    case 0: return Button(picture, 150, 36, look, "Spiel eröffnen");
-    case 1: return Button(picture, 150, 36, look, "Spiel beitreten");
+    // The mode buttons stand at x 270: 100 pixels wide, their middle is the screen's.
+    case 0: return Button(picture, 100, 36, look, "Spiel eröffnen", 14);
+    case 1: return Button(picture, 100, 36, look, "Spiel beitreten", 14);
     case 2: return Button(picture, 96, 36, look, "OK");
     default: return Button(picture, 96, 36, look, "Zurück");
     }

@@ -613,7 +613,9 @@ TEST_F(Loopback, RepeatsFromAJoinedPlayerReachNoOtherStation)
         Post(other->api, 2, NETMSG_LOGOUT, slot0, sizeof slot0);
     }
     ASSERT_TRUE(handled());
-    EXPECT_EQ(HeardSince(honest, mark), std::vector<int16_t>{});
+    // Its first choice is told once, in the player list the lobbies show who is ready by; the
+    // repeats add nothing.
+    EXPECT_EQ(HeardSince(honest, mark), (std::vector<int16_t>{NETMSG_PLAYERLIST}));
     EXPECT_EQ(srv->GetStatus(2), NETPLAYER_TROOPS);
 
     // The mission starts once: the go goes out when the last station is ready, and a start the
@@ -716,6 +718,38 @@ TEST_F(Loopback, APartnerWhoLeavesAMissionIsToldToTheStationsThatStay)
     EXPECT_TRUE(first->station->NoticeLeaves());
     EXPECT_EQ(data.GetFlowCommand(), FLOW_NONE);
     EXPECT_EQ(first->Client()->SentBackFor(), 0);
+}
+
+// A partner whose leaving starts the next turn (every other station had ended it): the stations
+// that stay hear of the leaving first and of the turn after it, so that each tells its player in
+// that order, also when a player list went out just before (a new one would wait for its interval).
+TEST_F(Loopback, APartnerWhoseLeavingStartsTheTurnIsToldBeforeTheTurn)
+{
+    Node* first = LoggedIn("Gast", 1);
+    Node* second = LoggedIn("Zweiter", 2);
+    ASSERT_FALSE(HasFailure());
+    NetServer* srv = static_cast<NetServer*>(server.station.get());
+    for (NetStation* s : {static_cast<NetStation*>(srv), first->station.get(), second->station.get()}) s->SetPlaying(true);
+    data.netMenu = nullptr;
+    srv->SetAllStatus(NETPLAYER_TROOPS);
+    srv->SetStatus(0, NETPLAYER_TURNDONE);
+    srv->SetStatus(1, NETPLAYER_TURNDONE);
+    srv->SendPlayerList();
+    const size_t mark = first->api.clientTypes.size();
+
+    clients.back()->station.reset();
+    clients.pop_back();
+    auto started = [&] {
+        for (const TestApi::Record& r : first->api.records)
+            if (!r.bytes.empty() && r.bytes[0] == NETCMD_STARTTURN) return true;
+        return false;
+    };
+    ASSERT_TRUE(Until(started));
+    const std::vector<int16_t> heard(first->api.clientTypes.begin() + long(mark), first->api.clientTypes.end());
+    const auto list = std::find(heard.begin(), heard.end(), int16_t(NETMSG_PLAYERLIST));
+    const auto turn = std::find(heard.begin(), heard.end(), int16_t(NETMSG_GAMEDATA));
+    EXPECT_TRUE(list < turn) << testing::PrintToString(heard);
+    EXPECT_EQ(first->station->GetPlayer(2), nullptr);
 }
 
 // A station that only logs on to the server's kernel, straight over a socket, and never joins.

@@ -12,9 +12,11 @@
 #include "command.h"
 #include "gamefeld.h"
 #include "globdata.h"
+#include "inforeq.h"
 #include "libtest.h"
 #include "logsys.h"
 #include "netlink.h"
+#include "netplaymsg.h"
 #include "netstation.h"
 #include "ongameaccess.h"
 #include "ptime.h"
@@ -149,6 +151,83 @@ TEST_F(NetOngameTest, APartnerWhoLeftIsToldOverTheMission)
         GlobalData->CloseRequester(game_);
         game_->Tick();
         EXPECT_EQ(GlobalData->GetFlowCommand(), c.afterClosing);
+        GlobalData->station = nullptr;
+    }
+}
+
+// The boxes the player closes one after the other: each one's text, until none is open.
+std::vector<std::string> ReadBoxes(ONGAME* game)
+{
+    std::vector<std::string> read;
+    for (int i = 0; i < 5 && GlobalData->IsRequesterOpen(); ++i) {
+        const INFO_REQUESTER* box = dynamic_cast<const INFO_REQUESTER*>(GlobalData->requester);
+        read.push_back(box && box->GetText() ? box->GetText() : "?");
+        GlobalData->CloseRequester(game);
+        game->Tick();
+    }
+    return read;
+}
+
+// A turn that starts because a partner left is announced as any other: the player reads that the
+// partner left and that the turn is his, one box after the other, in whatever order the two came.
+TEST_F(NetOngameTest, TheTurnAfterAPartnerLeftOpensTheTurnBox)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    const char* turnText = REQUESTER_GlobalText(0x70);
+    ASSERT_NE(nullptr, turnText);
+    SK_NETAPI api;
+    GlobalData->netGame = 1;
+    const std::string left = "Abgang: Spieler 3";
+    const uint8_t turnStart[2] = {NETCMD_STARTTURN, 0};
+
+    {
+        SCOPED_TRACE("the host, the last partner still playing leaves");
+        NetServer server(&api);
+        GlobalData->station = &server;
+        for (const NET_PLAYER& p : {NET_PLAYER("Host", 0), NET_PLAYER("Ann", 1), NET_PLAYER("Bo", 2)})
+            ASSERT_EQ(server.AddPlayer(p), 1);
+        server.SetAllStatus(NETPLAYER_TROOPS);
+        server.SetPlaying(true);
+        game_->NextTurn(0);
+        server.SetStatus(1, NETPLAYER_TURNDONE);
+        api.SRV_ConnectionClosed(2);
+        EXPECT_EQ(game_->CanUserAct(), 1);   // the turn started
+        game_->Tick();
+        EXPECT_EQ(ReadBoxes(game_), (std::vector<std::string>{left, turnText}));
+        GlobalData->station = nullptr;
+    }
+    // On a joined player's station the list that says who left and the turn's record come in
+    // either order.
+    for (bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst ? "a joined player, the list first" : "a joined player, the turn first");
+        NetClient client(&api);
+        GlobalData->station = &client;
+        client.SetLocalIndex(1);
+        NetStation table(nullptr);
+        for (const NET_PLAYER& p : {NET_PLAYER("Host", 0), NET_PLAYER("Ann", 1), NET_PLAYER("Bo", 2)})
+            ASSERT_EQ(table.AddPlayer(p), 1);
+        table.SetAllStatus(NETPLAYER_TROOPS);
+        auto sendList = [&] {
+            uint8_t list[NET_PLAYERLIST_SIZE];
+            table.EncodePlayers(list);
+            uint32_t size = 0;
+            uint8_t* m = NETPLAYMSG_Pack(list, sizeof list, &size, NETMSG_GROUP, NETMSG_PLAYERLIST);
+            api.CLI_DataReceived(1, 0xEFFFFFCCu, m, size);   // from the server
+            NETPLAYMSG_Free(m);
+        };
+        sendList();
+        client.SetPlaying(true);
+        game_->NextTurn(0);
+        ASSERT_EQ(game_->CanUserAct(), 0);
+        table.RemovePlayerAt(2);
+        if (listFirst) sendList();
+        EXPECT_EQ(game_->GetCommand()->ExecuteNetCMD(turnStart, 2, -1), 0);
+        if (!listFirst) sendList();
+        EXPECT_EQ(game_->CanUserAct(), 1);
+        game_->Tick();
+        const std::string own = REQUESTER_GlobalText(0x71);   // the joined player is player 2
+        EXPECT_EQ(ReadBoxes(game_), listFirst ? (std::vector<std::string>{left, own})
+                                               : (std::vector<std::string>{own, left}));
         GlobalData->station = nullptr;
     }
 }

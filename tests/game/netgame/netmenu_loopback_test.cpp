@@ -358,11 +358,11 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceOrClosedBeforeTheAnswerIsBackOnTh
 }
 
 // The server leaves while the joined player waits in the lobby: the player is back on the join
-// screen, which says so.
+// screen, which says so and shows the name and the address typed before.
 TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
 {
     bool troopsSent = false, left = false;
-    std::string message;
+    std::string message, name, address;
     ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
         const std::string kind = Kind(screen);
         if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
@@ -370,6 +370,9 @@ TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
             EnterJoin(port_);
         } else if (kind == "join" && pass == 0) {
             message = screen->GetMessage();
+            auto* join = static_cast<ScreenClientConfig*>(screen);
+            name = join->GetNameField()->GetText();
+            address = join->GetAddressField()->GetText();
             Shot("join-server-left");
             Key(27);
         }
@@ -392,6 +395,8 @@ TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
     EXPECT_FALSE(menu.stalled);
     EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
     EXPECT_EQ("Kein Server mehr.", message);
+    EXPECT_EQ("Bo", name);
+    EXPECT_EQ("127.0.0.1", address);
 }
 
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)

@@ -387,6 +387,22 @@ TEST_F(NetMenuTest, LobbyTellsWhenAllAreReady)
     });
     menu.NetScreen(new ScreenLobby(Target(), menu.GetLibrary(), menu.GetLibrary()->GetObject(NETPIC_LOBBY), true));
     EXPECT_EQ((std::vector<std::string>{"Alle Spieler bereit", ""}), shown);
+
+    // Nothing of one lobby is kept for the next: a lobby that opens while all are ready says so
+    // (also after a lobby that had said it).
+    for (int lobby = 0; lobby < 2; ++lobby) {
+        SCOPED_TRACE(lobby);
+        server->SetAllReady(1);
+        std::string said = "?";
+        ScriptedMenu next([&](ScreenNetBase* screen, int pass) {
+            if (pass == 2) {
+                said = screen->GetMessage();
+                Key(27);
+            }
+        });
+        next.NetScreen(new ScreenLobby(Target(), next.GetLibrary(), next.GetLibrary()->GetObject(NETPIC_LOBBY), true));
+        EXPECT_EQ("Alle Spieler bereit", said);
+    }
 }
 
 TEST_F(NetMenuTest, AScreenThatFailedIsGivenUp)

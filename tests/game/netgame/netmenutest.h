@@ -145,7 +145,6 @@ protected:
         App.flags.ClearFlags(APP_FLAG_LEAVE);
         delete GlobalData->station;
         GlobalData->station = nullptr;
-        ScreenLobby::s_shownAllReady = 0;
         delete GlobalData->fonts;
         GlobalData->fonts = nullptr;
         if (fontSystem_) RemoveSystem(fontSystem_);

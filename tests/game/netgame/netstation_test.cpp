@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,42 @@ TEST_F(StationTest, ServerTakesOnlyTheSendersTroops)
     Send(2, Msg(NETMSG_GAMEINIT, Info(g)));
     EXPECT_EQ(own->unitKits[2][0], 4);
     EXPECT_EQ(s->GetAllReady(), 1);
+}
+
+// Who is ready follows the table: a player coming, choosing or leaving asks again, and a joined
+// player's lobby reads it from the server's list.
+TEST_F(StationTest, TheReadyStateFollowsWhoComesChoosesAndLeaves)
+{
+    NetServer* s = Server({"Anna"});
+    NetClient client(nullptr);
+    TestApi clientApi;
+    clientApi.station = &client;
+    client.SetLocalIndex(1);
+    uint8_t logout[2];
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int16_t ready;
+    } steps[] = {
+        {"Anna chooses", [&] { Send(1, Msg(NETMSG_GAMEINIT, Info(NET_GAMEINFO{}))); }, 1},
+        {"a third comes", [&] { Login(2, "Cleo"); }, 0},
+        {"and its connection closes", [&] { api.SRV_ConnectionClosed(2); }, 1},
+        {"another comes", [&] { Login(3, "Dora"); }, 0},
+        {"and logs out", [&] { le::PutI16(logout, 3), Send(3, Msg(NETMSG_LOGOUT, std::vector<uint8_t>(logout, logout + 2))); }, 1},
+        {"Anna chooses again", [&] { Send(1, Msg(NETMSG_GAMEINIT, Info(NET_GAMEINFO{}))); }, 1},
+        {"a third comes again", [&] { Login(4, "Emil"); }, 0},
+        {"and is lost", [&] { api.SRV_ConntectionLost(4); }, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(s->GetAllReady(), step.ready);
+        uint8_t list[NET_PLAYERLIST_SIZE];
+        s->EncodePlayers(list);
+        const std::vector<uint8_t> m = Msg(NETMSG_PLAYERLIST, std::vector<uint8_t>(list, list + sizeof list));
+        clientApi.CLI_DataReceived(1, NET_ID_SERVER_TEST, m.data(), uint32_t(m.size()));
+        EXPECT_EQ(client.GetAllReady(), step.ready);
+    }
 }
 
 TEST_F(StationTest, ServerStartsTheTurnWhenEveryStationIsDone)
