@@ -224,7 +224,12 @@ NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
 
 void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
     if (!record) return;
-    BESIG_Signal(record->thread.sig, bits, BESIG_SIDE1);
+    // A pause and a resume undo each other: of the two raised before the thread looks, the later
+    // counts, so a resume is never lost under an earlier pause (nor a pause under an earlier resume).
+    uint32_t withdrawn = 0;
+    if (bits & NETDRV_SIG_PAUSE) withdrawn |= NETDRV_SIG_RESUME;
+    if (bits & NETDRV_SIG_RESUME) withdrawn |= NETDRV_SIG_PAUSE;
+    BESIG_SignalInstead(record->thread.sig, bits, withdrawn, BESIG_SIDE1);
     plat::WakeSignal(record->wake);
 }
 
@@ -583,11 +588,22 @@ uint8_t PeekClass(const NET_CONNECTION* c) {
 
 bool NETDRV_MakeRoomInBacklog(NET_DRIVER* driver, NET_CONNECTION* connection) {
     const uint32_t own = AddressWord(connection);
+    const uint32_t now = TIMING_GetTicks(), grace = driver->silentGrace.load();
+    // How soon a connection goes: stray bytes, then part of a request, then nothing for longer
+    // than the grace; a silent one within its grace may be a station whose request is on its
+    // way (a client sends it only once its connect has completed and its threads run), so it goes
+    // last, and of those the newest first. A whole request never goes.
+    enum : uint8_t { NEVER = 255 };
+    auto rank = [&](const NET_CONNECTION* c, uint8_t cls) -> uint8_t {
+        if (cls == NETUSR_WAIT_LOGON) return NEVER;
+        if (cls == NETUSR_WAIT_SILENT) return now - c->acceptedTick < grace ? 3 : 2;
+        return cls;
+    };
     int32_t count = 0;
     NET_ENVELOPE* worst = nullptr;
-    uint8_t worstClass = NETUSR_WAIT_LOGON;
+    uint8_t worstRank = NEVER;
     // Under the queue's lock the game thread cannot take a notice, so its connection stays open
-    // while it is looked at. Queue order is age: of one class the first found is the oldest.
+    // while it is looked at. Queue order is age.
     MTX_QLIST* q = driver->readQueue;
     MUTX_Lock(q->mutex, -1);
     for (QLIST_ITEM* it = q->head; it; it = it->next) {
@@ -596,12 +612,14 @@ bool NETDRV_MakeRoomInBacklog(NET_DRIVER* driver, NET_CONNECTION* connection) {
             AddressWord(e->connection) != own)
             continue;
         ++count;
-        uint8_t cls = PeekClass(e->connection);
-        if (cls < worstClass) worst = e, worstClass = cls;
+        uint8_t r = rank(e->connection, PeekClass(e->connection));
+        if (r < worstRank || (r == worstRank && r == 3)) worst = e, worstRank = r;
     }
     MUTX_Release(q->mutex);
     if (count < NETDRV_QUEUED_PER_ADDRESS) return true;
-    if (!worst || PeekClass(connection) < worstClass) return false;
+    // The new connection counts as the newest.
+    const uint8_t incoming = rank(connection, PeekClass(connection));
+    if (!worst || incoming < worstRank || (incoming == worstRank && incoming == 3)) return false;
     // Taken out unless the game thread took it meanwhile, which made room as well.
     if (MTX_QLIST_RemoveData(q, worst) == 0) {
         NETLOG_CONNECTION(driver, "Server thread: waiting connection dropped, its address has enough waiting.");
@@ -624,6 +642,7 @@ int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
     NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
     int16_t taken = 0;
     while (c) {
+        c->acceptedTick = TIMING_GetTicks();
         if (!NETDRV_MakeRoomInBacklog(driver, c)) {
             NETLOG_CONNECTION(driver, "Server thread: connection refused, its address has enough waiting.");
             NET_Close(c);
@@ -699,6 +718,7 @@ NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint
     // A client has one connection, to its server: it holds the server back, never gives it up.
     d->readFullLimit.store(mode == NETDRV_SERVER ? static_cast<uint32_t>(NETDRV_READ_FULL_LIMIT) : 0u);
     d->joinWindow.store(NETUSR_JOIN_WINDOW);
+    d->silentGrace.store(NETDRV_SILENT_GRACE);
     if (api) api->SetDriver(d);
     d->netLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, netLogName);
     if (!d->netLog) {

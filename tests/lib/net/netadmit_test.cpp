@@ -609,12 +609,110 @@ TEST_F(Kernel, OneAddresssConnectsWaitingForTheGameThreadDoNotHoldUpAnother) {
                LogCount("got new network connection") + LogCount("refused, its address has enough waiting") == flood;
     })) << LogCount("got new network connection") << " " << LogCount("its address has enough waiting");
     EXPECT_EQ(server->driver->connectionsQueued.load(), NETDRV_QUEUED_PER_ADDRESS);
+    // Those refused are closed at once.
+    EXPECT_TRUE(WithoutSteps([&] {
+        int closed = 0;
+        for (auto& p : peers) {
+            uint8_t b[64];
+            if (plat::SockWaitReadable(p->s, 0) == 1 && plat::SockRecv(p->s, b, sizeof(b)) <= 0) ++closed;
+        }
+        return closed == flood - NETDRV_QUEUED_PER_ADDRESS;
+    }));
     Peer honest(server->Port(), true, 1);
     honest.SendLogon("honest");
     ASSERT_TRUE(WithoutSteps([&] { return server->driver->connectionsQueued.load() == NETDRV_QUEUED_PER_ADDRESS + 1; }));
     uint32_t id = 0;
     ASSERT_TRUE(Accepted(honest, &id));
     EXPECT_NE(id, NET_ID_NONE);
+}
+
+// Eight connections of one address wait for the game thread, and a ninth comes: which one the
+// server thread closes (the index of a waiting one, or -1 for the ninth), and the count of what
+// waits stays at eight. A silent connection within its grace may be a station whose request is on
+// its way: it goes last, the newest first.
+TEST_F(Admission, WhichConnectionOfAnAddressTheBacklogGivesUp) {
+    enum K { STRAY, PART, SILENT_OLD, SILENT, WHOLE };
+    struct Row {
+        const char* name;
+        std::vector<K> waiting;  // in the order they were accepted
+        K incoming;
+        int closed;
+    };
+    const Row rows[] = {
+        {"stray bytes: the oldest before the newcomer", {STRAY, STRAY, STRAY, STRAY, STRAY, STRAY, STRAY, STRAY}, STRAY, 0},
+        {"a stray newcomer before part of a request", {PART, PART, PART, PART, PART, PART, PART, PART}, STRAY, -1},
+        {"part of a request before a silent one past its grace", {SILENT_OLD, SILENT_OLD, PART, SILENT, WHOLE, WHOLE, PART, WHOLE}, SILENT, 2},
+        {"the oldest silent one past its grace", {SILENT, SILENT_OLD, SILENT, SILENT_OLD, SILENT, WHOLE, WHOLE, WHOLE}, WHOLE, 1},
+        {"silent ones within their grace: the newcomer first", {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, SILENT, -1},
+        {"silent ones within their grace: the newest for a whole request", {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, WHOLE}, WHOLE, 6},
+        {"whole requests never go: a silent newcomer is refused", {WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE}, SILENT, -1},
+        {"whole requests never go: nor for another one", {WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE}, WHOLE, -1},
+    };
+    auto bytes = [](K k) {
+        return k == STRAY ? BytesOf(Sent::ALIVE) : k == PART ? BytesOf(Sent::HEADER) : k == WHOLE ? BytesOf(Sent::WHOLE)
+                                                                                     : std::vector<uint8_t>{};
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(r.waiting.size(), size_t(NETDRV_QUEUED_PER_ADDRESS));
+        peers.clear();
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), 16);
+        NET_DRIVER* d = server->driver;
+        d->silentGrace.store(kPatience);
+        auto accepted = [&](K k) {
+            NET_CONNECTION* c = Connect(2, bytes(k));
+            if (c) c->acceptedTick = TIMING_GetTicks() - (k == SILENT_OLD ? kPatience : 0);
+            return c;
+        };
+        // Queued as the server thread queues them; the game thread takes none of them here.
+        auto queue = [&](NET_CONNECTION* c) {
+            NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
+            ASSERT_NE(e, nullptr);
+            e->header.type = NET_MSGTYPE_NEWCONNECTION;
+            e->connection = c;
+            e->origin = NET_ORIGIN_LOCAL;
+            d->connectionsQueued.fetch_add(1);
+            ASSERT_EQ(NET_QueueEnvelope(d->readQueue, e, 0), 0);
+        };
+        for (K k : r.waiting) {
+            NET_CONNECTION* c = accepted(k);
+            ASSERT_NE(c, nullptr);
+            queue(c);
+        }
+        // Another address's connection counts for nothing here.
+        NET_CONNECTION* other = Connect(3);
+        ASSERT_NE(other, nullptr);
+        queue(other);
+        NET_CONNECTION* incoming = accepted(r.incoming);
+        ASSERT_NE(incoming, nullptr);
+        const bool queued = NETDRV_MakeRoomInBacklog(d, incoming);
+        EXPECT_EQ(queued, r.closed >= 0);
+        if (queued) queue(incoming);
+        else NET_Close(incoming);
+        EXPECT_EQ(d->connectionsQueued.load(), NETDRV_QUEUED_PER_ADDRESS + 1);
+        for (int i = 0; i < NETDRV_QUEUED_PER_ADDRESS; ++i) {
+            const bool open = i != r.closed;
+            EXPECT_TRUE(open ? Open(*peers[size_t(i)]) : ClosedWithoutSteps(*peers[size_t(i)])) << i;
+        }
+        EXPECT_TRUE(Open(*peers[size_t(NETDRV_QUEUED_PER_ADDRESS)]));
+        if (r.closed < 0) {
+            EXPECT_TRUE(ClosedWithoutSteps(*peers.back()));
+        }
+        // Fewer waiting: nobody goes.
+        if (r.closed >= 0) continue;
+        NET_ENVELOPE* first = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(d->readQueue, nullptr));
+        ASSERT_NE(first, nullptr);
+        d->connectionsQueued.fetch_sub(1);
+        NET_Close(first->connection);
+        NET_FreePacket(first);
+        NET_CONNECTION* more = accepted(r.incoming);
+        ASSERT_NE(more, nullptr);
+        EXPECT_TRUE(NETDRV_MakeRoomInBacklog(d, more));
+        queue(more);
+        for (int i = 1; i <= NETDRV_QUEUED_PER_ADDRESS; ++i) EXPECT_TRUE(Open(*peers[size_t(i)])) << i;
+    }
 }
 
 // ---- ids ----
@@ -721,6 +819,33 @@ TEST_F(Kernel, TheTimeAShareIsKeptFullStartsAgainOnceItWasSeenEmpty) {
     EXPECT_TRUE(Kept(server, p));
 }
 
+// Of a pause and a resume raised before a connection's thread fetches its signals, the later
+// counts; whatever else was raised stays.
+TEST(ThreadSignals, OfAPauseAndAResumeTheLaterCounts) {
+    const uint32_t P = NETDRV_SIG_PAUSE, R = NETDRV_SIG_RESUME, S = NETDRV_SIG_STOP;
+    struct Row {
+        std::vector<uint32_t> raised;
+        uint32_t fetched;
+    };
+    const Row rows[] = {
+        {{P, R}, R},           {{R, P}, P},         {{P, S, R}, S | R}, {{R, S, P}, S | P},
+        {{P, R, P}, P},        {{R, P, R}, R},      {{P, P}, P},        {{S, P, R}, S | R},
+        {{R, NETDRV_SIG_QUEUED, P}, P | NETDRV_SIG_QUEUED},
+    };
+    NET_CONDATA cd{};
+    cd.thread.sig = BESIG_Create();
+    cd.wake = plat::WakeCreate();
+    ASSERT_NE(cd.thread.sig, nullptr);
+    ASSERT_NE(cd.wake, nullptr);
+    for (const Row& r : rows) {
+        for (uint32_t bit : r.raised) NETDRV_Signal(&cd, bit);
+        EXPECT_EQ(BESIG_Fetch(cd.thread.sig, BESIG_SIDE2), r.fetched) << ::testing::PrintToString(r.raised);
+        EXPECT_EQ(BESIG_Fetch(cd.thread.sig, BESIG_SIDE2), 0u);
+    }
+    BESIG_Destroy(cd.thread.sig);
+    plat::WakeClose(cd.wake);
+}
+
 // A client holds what it sends to its server back however much waits, and never gives its server
 // up for it nor for a share kept full: those bounds are the server's, against its many peers.
 TEST_F(Kernel, AClientNeverGivesItsServerUpForWhatWaits) {
@@ -728,15 +853,26 @@ TEST_F(Kernel, AClientNeverGivesItsServerUpForWhatWaits) {
     Station* c = Client("carl");
     EXPECT_EQ(c->driver->readFullLimit.load(), 0u);
     EXPECT_EQ(server->driver->readFullLimit.load(), uint32_t(NETDRV_READ_FULL_LIMIT));
-    NETDRV_Signal(c->user->writer, NETDRV_SIG_PAUSE);  // as if the server read nothing
-    const uint32_t count = NETDRV_WRITE_LIMIT_PACKETS + 100;
+    NET_CONDATA* writer = c->user->writer;
+    NETDRV_Signal(writer, NETDRV_SIG_PAUSE);  // as if the server read nothing
+    // The writer has taken its pause once it has fetched the bit.
+    ASSERT_TRUE(WithoutSteps([&] {
+        MUTX_Lock(writer->thread.sig->mutex, -1);
+        const bool taken = (writer->thread.sig->toSide2 & NETDRV_SIG_PAUSE) == 0;
+        MUTX_Release(writer->thread.sig->mutex);
+        return taken;
+    }));
+    const uint32_t count = NETDRV_WRITE_LIMIT_PACKETS + 100, before = writer->writePackets.load();
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t msg[4] = {uint8_t(i), uint8_t(i >> 8), 0, 0};
         ASSERT_EQ(KRNL_SendMessage(c->driver, c->Id(), NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, msg, 4), 0);
     }
-    EXPECT_FALSE(c->user->writer->cut.load());
-    NETDRV_Signal(c->user->writer, NETDRV_SIG_RESUME);
+    EXPECT_FALSE(writer->cut.load());
+    // Every one held back: all wait for the writer, none has reached the server.
+    EXPECT_EQ(writer->writePackets.load(), before + count);
     const std::string data = "SRV_DATA " + std::to_string(c->Id()) + ">" + SRV + " ";
+    EXPECT_TRUE(server->api.Numbers(data).empty());
+    NETDRV_Signal(writer, NETDRV_SIG_RESUME);
     ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == count; }));
     EXPECT_EQ(server->api.Numbers(data), FromZero(count));
     EXPECT_EQ(LogCount("STOP!"), 0);
