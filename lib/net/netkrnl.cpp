@@ -1,5 +1,6 @@
 #include "netkrnl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -403,6 +404,7 @@ struct IdleUser {
     DATETIME since;    // its last packet or its logon, whichever came later
     uint32_t address;  // a.b.c.d as one word
     bool joining;      // in its join window
+    bool asking;       // a request of it waits for its answer
     int32_t held;      // idle users from its address
 };
 
@@ -413,6 +415,22 @@ uint32_t AddressWord(const NET_CONNECTION* c) {
 
 bool InWindow(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
     return u->window && !u->heard && now - u->loggedOnTick < driver->joinWindow.load();
+}
+
+// The users with a message to the application waiting in the read queue: a request that waits
+// for its answer (a station asking to join). Game thread only, as every taker of the queue.
+std::vector<uint32_t> Asking(NET_DRIVER* driver) {
+    std::vector<uint32_t> serials;
+    MTX_QLIST* q = driver->readQueue;
+    MUTX_Lock(q->mutex, -1);
+    for (QLIST_ITEM* it = q->head; it; it = it->next) {
+        const NET_ENVELOPE* e = static_cast<const NET_ENVELOPE*>(it->data);
+        if (e && e->origin == NET_ORIGIN_WIRE && e->header.type == NET_MSGTYPE_CUSTOMDATA &&
+            e->header.to == NET_ID_SERVER && e->user)
+            serials.push_back(e->userSerial);
+    }
+    MUTX_Release(q->mutex);
+    return serials;
 }
 
 // The users logged on that the application does not count as its own, but `except`, with how many
@@ -426,6 +444,7 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
     if (!idle) return nullptr;
     int32_t n = 0;
     const uint32_t now = TIMING_GetTicks();
+    const std::vector<uint32_t> asking = Asking(driver);
     NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         if (u == except || n >= capacity) return true;
         bool isGoing = NETUSR_IsGoing(u);
@@ -442,7 +461,9 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         if (!loggedOn) return true;
         DATETIME last;
         NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
-        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining, 0};
+        const bool asks = std::find(asking.begin(), asking.end(), u->serial) != asking.end();
+        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining,
+                             asks, 0};
         return true;
     });
     // The application is asked outside the list's lock; users leave the list on this thread only.
@@ -471,8 +492,28 @@ const IdleUser* GivesWay(const IdleUser* idle, int32_t n, F test) {
     return best;
 }
 
+// The places that no player holds: ids the application counts as places whose holder, if any,
+// does not take part.
+int32_t FreePlaces(NET_DRIVER* driver) {
+    ADDR_SYSTEM* sys = driver->users->addr;
+    std::vector<uint32_t> players;
+    std::vector<NET_USER*> users;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        users.push_back(u);
+        return true;
+    });
+    // The application is asked outside the list's lock; users leave the list on this thread only.
+    for (NET_USER* u : users)
+        if (KRNL_UserInGame(driver, u)) players.push_back(UserId(u));
+    int32_t free = 0;
+    for (uint32_t id = 1; id <= sys->idCapacity; ++id)
+        if (KRNL_IdIsPlace(driver, id) && std::find(players.begin(), players.end(), id) == players.end()) ++free;
+    return free;
+}
+
 // Whether a logon from the address is given a join window now, noting it when it is: once per
-// period and address, and while fewer than NETUSR_MAX_JOINING stations are in theirs.
+// period and address, and while fewer than NETUSR_MAX_JOINING stations are in theirs and, with
+// it, at least one place stays out of every window: a station that gets none can still have one.
 bool GrantWindow(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t now) {
     // Players count for nothing here: they have no need of a window.
     std::vector<NET_USER*> inWindow;
@@ -483,7 +524,7 @@ bool GrantWindow(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t 
     int32_t joining = 0;
     for (NET_USER* u : inWindow)
         if (!KRNL_UserInGame(driver, u)) ++joining;
-    if (joining >= NETUSR_MAX_JOINING) return false;
+    if (joining >= NETUSR_MAX_JOINING || joining >= FreePlaces(driver) - 1) return false;
     NET_DRIVER::Window* free = nullptr;
     for (NET_DRIVER::Window& w : driver->windows) {
         bool current = w.used && now - w.start < NETUSR_JOIN_PERIOD;
@@ -501,7 +542,7 @@ NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver) {
     int32_t n = 0;
     IdleUser* idle = CollectIdle(driver, nullptr, &n);
     if (!idle) return nullptr;
-    const IdleUser* victim = GivesWay(idle, n, [](const IdleUser& i) { return !i.joining; });
+    const IdleUser* victim = GivesWay(idle, n, [](const IdleUser& i) { return !i.joining && !i.asking; });
     NET_USER* user = victim ? victim->user : nullptr;
     delete[] idle;
     return user;
@@ -522,7 +563,10 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
             if (idle[i].address == own) ++fromAddress;
         // Others' logons push out a user in its join window only when its address holds at least
         // two more idle users than the new logon's: never one address's only station for another's.
-        auto mayGo = [&](const IdleUser& i) { return !i.joining || i.address == own || i.held >= fromAddress + 2; };
+        // One whose request waits for its answer uses its place: a logon only asks for one.
+        auto mayGo = [&](const IdleUser& i) {
+            return !i.asking && (!i.joining || i.address == own || i.held >= fromAddress + 2);
+        };
         // Ids go out lowest first, and an application may give them meaning as places: one that
         // logged on and does not take part, or is on its way out, keeps no place from a new logon.
         uint32_t lowestFree = ADDR_LowestFreeId(driver->users->addr);
@@ -534,13 +578,14 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
         } else {
             const IdleUser* victim = nullptr;
             if (fromAddress >= NETUSR_MAX_IDLE_PER_ADDRESS)
-                victim = GivesWay(idle, n, [&](const IdleUser& i) { return i.address == own; });
+                victim = GivesWay(idle, n, [&](const IdleUser& i) { return i.address == own && !i.asking; });
             if (!victim && needPlace)
                 victim = GivesWay(idle, n, [&](const IdleUser& i) {
                     return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id) && mayGo(i);
                 });
-            // The bound in all holds at every moment: the stations in their windows are few
-            // (NETUSR_MAX_JOINING), so at the bound one out of its window is always there to go.
+            // The bound in all holds but for stations whose requests wait for their answers: the
+            // stations in their windows are few (NETUSR_MAX_JOINING), so at the bound one out of
+            // its window is there to go unless the others' requests are all on their way.
             if (!victim && (n >= NETUSR_MAX_IDLE || lowestFree == 0)) victim = GivesWay(idle, n, mayGo);
             if (victim) goes = victim->user, goesId = victim->id;
         }

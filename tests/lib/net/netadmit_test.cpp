@@ -214,23 +214,29 @@ bool Kept(Station* server, const Peer& p) { return NETUSR_FindUserById(server->d
 
 // A station that has logged on is not pushed out by another address's logon until the application
 // has handled its first message, or its window has passed; after that it makes way for a new
-// logon that would get no place.
+// logon that would get no place. One place stays out of every window: a logon that gets no window
+// finds it.
 TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
     Server(Times(), 16);
     server->driver->joinWindow.store(kPatience);  // a window passes only when the test says so
     server->api.allInGame = false;
-    server->api.places = {1};
+    server->api.places = {1, 2};
     Peer honest(server->Port(), true, 1);
     ASSERT_TRUE(honest.Logon("honest"));
     ASSERT_EQ(honest.id, 1u);
     Peer first(server->Port(), true, 2);
     ASSERT_TRUE(first.Logon("first"));
-    EXPECT_EQ(first.id, 2u);  // no place: the station joining keeps it
+    EXPECT_EQ(first.id, 2u);  // the place out of every window
+    Peer next(server->Port(), true, 3);
+    ASSERT_TRUE(next.Logon("next"));
+    EXPECT_EQ(next.id, 2u);
+    EXPECT_TRUE(first.ClosedByServer());
     EXPECT_TRUE(Kept(server, honest));
-    EXPECT_EQ(LogCount("gives way"), 0);
+    EXPECT_EQ(LogCount("Idle user 1 gives way"), 0);
     // Its first message is handled: its window is over.
     honest.Send(1, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
     ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA 1>" + SRV + " join"); }));
+    server->api.inGame = {2};
     Peer second(server->Port(), true, 2);
     ASSERT_TRUE(second.Logon("second"));
     EXPECT_EQ(second.id, 1u);
@@ -239,14 +245,15 @@ TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
 
     // A window also ends by time, message or not.
     server->driver->joinWindow.store(50);
-    server->api.places = {1000};  // the late one's logon needs no place
-    Peer late(server->Port(), true, 3);
+    server->api.inGame = {1, 2};
+    server->api.places = {3, 4};
+    Peer late(server->Port(), true, 4);
     ASSERT_TRUE(late.Logon("late"));
     EXPECT_EQ(late.id, 3u);
     const auto loggedOn = std::chrono::steady_clock::now();
     Until([&] { return std::chrono::steady_clock::now() - loggedOn > std::chrono::milliseconds(100); });
     server->api.places = {3};
-    Peer third(server->Port(), true, 2);
+    Peer third(server->Port(), true, 5);
     ASSERT_TRUE(third.Logon("third"));
     EXPECT_EQ(third.id, 3u);
     EXPECT_TRUE(late.ClosedByServer());
