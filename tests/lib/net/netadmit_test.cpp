@@ -633,6 +633,134 @@ TEST_F(Kernel, OneAddresssConnectsWaitingForTheGameThreadDoNotHoldUpAnother) {
     EXPECT_NE(id, NET_ID_NONE);
 }
 
+// Stations from fresh addresses log on one after another until the places no player holds are
+// taken: the windows they get are at most four and leave one of those places out of every window.
+TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
+    const struct {
+        uint32_t players;
+        int windows;
+    } rows[] = {{0, 4}, {1, 4}, {2, 3}, {3, 2}, {4, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.players);
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), 16);
+        server->driver->joinWindow.store(kPatience);
+        server->api.allInGame = false;
+        server->api.places = {1, 2, 3, 4, 5, 6};
+        Hostile h;
+        for (uint32_t i = 0; i < r.players; ++i) {
+            server->api.inGame.push_back(h.Logon(server->Port(), uint8_t(10 + i)).id);
+            Peer& p = *h.peers.back();
+            p.Send(p.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+        }
+        ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == r.players; }));
+        int windows = 0;
+        for (uint32_t i = r.players; i < 6; ++i) {
+            Peer& p = h.Logon(server->Port(), uint8_t(20 + i));
+            ASSERT_LE(p.id, 6u);
+            NET_USER* u = NETUSR_FindUserById(server->driver, p.id);
+            ASSERT_NE(u, nullptr);
+            if (u->window) ++windows;
+        }
+        EXPECT_EQ(windows, r.windows);
+        for (auto& p : h.peers) EXPECT_TRUE(Kept(server, *p)) << p->id;
+    }
+}
+
+// A station that logged on without a window (its address had one within the period) sends its
+// request; a logon from elsewhere comes before the game thread has come to the request: the
+// station keeps its place until its request is answered, on a logon as on a full table.
+TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
+    for (bool fullTable : {false, true}) {
+        SCOPED_TRACE(fullTable ? "a full table" : "a logon that needs a place");
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), fullTable ? 2 : 16);
+        server->driver->joinWindow.store(kPatience);
+        server->api.allInGame = false;
+        // On the full table the other user is a player.
+        std::unique_ptr<Peer> player;
+        if (fullTable) {
+            player = std::make_unique<Peer>(server->Port(), true, 3);
+            ASSERT_TRUE(player->Logon("player"));
+            server->api.inGame = {player->id};
+        } else {
+            server->api.places = {1};
+        }
+        Peer before(server->Port(), true, 1);
+        ASSERT_TRUE(before.Logon("before"));  // the address's window
+        before.Send(before.id, NET_ID_SERVER, NET_MSGTYPE_LOGMEOFF, LogonPayload("", "", before.id));
+        ASSERT_TRUE(before.ClosedByServer());
+        Peer honest(server->Port(), true, 1);
+        ASSERT_TRUE(honest.Logon("honest"));
+        if (!fullTable) {
+            ASSERT_EQ(honest.id, 1u);
+        }
+        ASSERT_FALSE(NETUSR_FindUserById(server->driver, honest.id)->window);
+        // The other's logon (or connection, when the table is full) comes first, then the request.
+        const uint32_t read = PacketsRead(server->driver);
+        Peer other(server->Port(), true, 2);
+        if (fullTable) {
+            ASSERT_TRUE(WithoutSteps([&] { return server->driver->connectionsQueued.load() == 1; }));
+        } else {
+            ASSERT_TRUE(Until([&] { return Users() == 2; }));
+            other.SendLogon("other");
+            ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + 1; }));
+        }
+        honest.Send(honest.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+        ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + (fullTable ? 1 : 2); }));
+        ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA " + std::to_string(honest.id) + ">" + SRV + " join"); }));
+        EXPECT_EQ(LogCount("gives way"), 0);
+        EXPECT_TRUE(Kept(server, honest));
+        if (fullTable) {
+            EXPECT_TRUE(other.ClosedByServer());
+        } else {
+            uint32_t id = 0;
+            ASSERT_TRUE(Accepted(other, &id));
+            EXPECT_NE(id, 1u);
+        }
+    }
+}
+
+// On a full table the station in its join window stays: one out of its window gives way to the
+// new connection.
+TEST_F(Kernel, AFullTableKeepsAStationInItsWindow) {
+    Server(Times(), 2);
+    server->driver->joinWindow.store(kPatience);
+    server->api.allInGame = false;
+    Peer out(server->Port(), true, 2);
+    ASSERT_TRUE(out.Logon("out"));
+    out.Send(out.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));  // its window is over
+    ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == 1; }));
+    Peer joining(server->Port(), true, 3);
+    ASSERT_TRUE(joining.Logon("joining"));
+    ASSERT_TRUE(NETUSR_FindUserById(server->driver, joining.id)->window);
+    EXPECT_EQ(KRNL_IdleToGiveWay(server->driver), NETUSR_FindUserById(server->driver, out.id));
+}
+
+// An address gets one window per period; once the period is over it gets one again. (The driver's
+// threads sleep on the tick counter, so the period is made to pass by moving its start back.)
+TEST_F(Kernel, AnAddressGetsAWindowAgainOnceItsPeriodIsOver) {
+    Server(Times(), 16);
+    server->driver->joinWindow.store(kPatience);
+    server->api.allInGame = false;
+    auto windowed = [&](uint32_t passed) {
+        for (NET_DRIVER::Window& w : server->driver->windows) w.start -= passed;
+        Peer p(server->Port(), true, 2);
+        EXPECT_TRUE(p.Logon("again"));
+        NET_USER* u = NETUSR_FindUserById(server->driver, p.id);
+        const bool window = u && u->window;
+        plat::SockClose(p.s);
+        p.s = plat::INVALID_SOCK;
+        EXPECT_TRUE(Until([&] { return Users() == 0; }));
+        return window;
+    };
+    EXPECT_TRUE(windowed(0));
+    EXPECT_FALSE(windowed(NETUSR_JOIN_PERIOD - 2000));
+    EXPECT_TRUE(windowed(2000));
+}
+
 // Eight connections of one address wait for the game thread, and a ninth comes: which one the
 // server thread closes (the index of a waiting one, or -1 for the ninth), and the count of what
 // waits stays at eight. A silent connection within its grace may be a station whose request is on
