@@ -729,13 +729,14 @@ TEST_F(Kernel, AFullTableKeepsAStationInItsWindow) {
     Server(Times(), 2);
     server->driver->joinWindow.store(kPatience);
     server->api.allInGame = false;
+    // The one in its window connected first: it would be the one idle longest.
+    Peer joining(server->Port(), true, 3);
+    ASSERT_TRUE(joining.Logon("joining"));
+    ASSERT_TRUE(NETUSR_FindUserById(server->driver, joining.id)->window);
     Peer out(server->Port(), true, 2);
     ASSERT_TRUE(out.Logon("out"));
     out.Send(out.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));  // its window is over
     ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == 1; }));
-    Peer joining(server->Port(), true, 3);
-    ASSERT_TRUE(joining.Logon("joining"));
-    ASSERT_TRUE(NETUSR_FindUserById(server->driver, joining.id)->window);
     EXPECT_EQ(KRNL_IdleToGiveWay(server->driver), NETUSR_FindUserById(server->driver, out.id));
 }
 
