@@ -403,7 +403,7 @@ int16_t NetServer::RemovePlayer(const char* name)
 
 void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, int16_t refusal)
 {
-    entry.status = accepted ? NETPLAYER_ACCEPTED : refusal;
+    entry.status = accepted ? int16_t(NETPLAYER_ACCEPTED) : refusal;
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);

@@ -13,6 +13,7 @@
 #include "beid.h"
 #include "logsys.h"
 #include "lstcall.h"
+#include "netlines.h"
 #include "netsock.h"
 #include "netusr.h"
 #include "qlist.h"
@@ -112,6 +113,17 @@ enum : uint32_t { NETDRV_HELD_WAIT = 60000 };
 #define NETLOG_PROGRESS(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 4, __VA_ARGS__)
 #define NETLOG_RECEIPT(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 8, __VA_ARGS__)
 #define NETLOG_CONNECTION(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 16, __VA_ARGS__)
+
+// A connection's address, a.b.c.d as one word (0 for none).
+uint32_t NETDRV_AddressWord(const NET_CONNECTION* connection);
+// A line about one connection (a text without arguments): of the lines of a kind from one address
+// within a second the first is written and the rest counted (NETLINES), so that a peer's flood of
+// connections writes a few lines a second, not a few for each.
+#define NETLOG_PEER(drv, level, category, connection, text) \
+    NETLINES_WriteKind(&(drv)->netLog, level, category, NETDRV_AddressWord(connection), text, text)
+#define NETLOG_PEER_WARNING(drv, connection, text) NETLOG_PEER(drv, LOG_WARNING, 2, connection, text)
+#define NETLOG_PEER_PROGRESS(drv, connection, text) NETLOG_PEER(drv, LOG_INFO, 4, connection, text)
+#define NETLOG_PEER_CONNECTION(drv, connection, text) NETLOG_PEER(drv, LOG_INFO, 16, connection, text)
 
 struct NET_DRIVER;
 struct NET_CONDATA;

@@ -66,8 +66,12 @@ void AddressText(NET_USER* user, char* out) {
     a.GetText(out);
 }
 
-void UserLogLine(NET_DRIVER* driver, const char* text) {
-    if (driver->mode == NETDRV_SERVER) LOG_WriteCategory(driver->userLog, LOG_INFO, 4, "%s", text);
+// A line of the user log about the user's connection, counted per address and second as the net
+// log's are (the kind is the line's first word).
+void UserLogLine(NET_DRIVER* driver, NET_USER* user, const char* kind, const char* text) {
+    if (driver->mode == NETDRV_SERVER)
+        NETLINES_WriteKind(&driver->userLog, LOG_INFO, 4, NETDRV_AddressWord(user ? user->connection : nullptr), kind,
+                           text);
 }
 
 void LogLogin(NET_DRIVER* driver, NET_USER* user) {
@@ -79,7 +83,7 @@ void LogLogin(NET_DRIVER* driver, NET_USER* user) {
     MUTX_Lock(user->mutex, -1);
     std::snprintf(line, sizeof(line), "- LOGIN   %s %s %s", when, addr, user->adr ? user->adr->name : "");
     MUTX_Release(user->mutex);
-    UserLogLine(driver, line);
+    UserLogLine(driver, user, "- LOGIN", line);
 }
 
 void LogLogout(NET_DRIVER* driver, NET_USER* user) {
@@ -97,7 +101,7 @@ void LogLogout(NET_DRIVER* driver, NET_USER* user) {
     std::snprintf(line, sizeof(line), "- LOGOUT  %s %s ONLINE: %s IN: %ld - %ld OUT: %ld - %ld ", when, addr, on,
                   static_cast<long>(inBytes), static_cast<long>(inPackets), static_cast<long>(outBytes),
                   static_cast<long>(outPackets));
-    UserLogLine(driver, line);
+    UserLogLine(driver, user, "- LOGOUT", line);
 }
 
 void LogTimeout(NET_DRIVER* driver, NET_USER* user, const DATETIME& last) {
@@ -108,7 +112,7 @@ void LogTimeout(NET_DRIVER* driver, NET_USER* user, const DATETIME& last) {
     AddressText(user, addr);
     last.FormatTime(lastText);
     std::snprintf(line, sizeof(line), "- TIMEOUT %s %s LAST MSG: %s", when, addr, lastText);
-    UserLogLine(driver, line);
+    UserLogLine(driver, user, "- TIMEOUT", line);
 }
 
 NETAPI* Api(NET_DRIVER* driver) { return driver->api; }
@@ -279,6 +283,8 @@ int32_t KRNL_Step(NET_DRIVER* driver, int32_t maxEnvelopes) {
         ++handled;
     }
     CALL_Dispatch(driver->callbacks, driver->callbackType, 1);
+    // The counts of per-connection lines whose second is over.
+    NETLINES_Flush();
     return handled;
 }
 
@@ -408,11 +414,6 @@ struct IdleUser {
     int32_t held;      // idle users from its address
 };
 
-uint32_t AddressWord(const NET_CONNECTION* c) {
-    return c ? (uint32_t(c->addr[0]) << 24) | (uint32_t(c->addr[1]) << 16) | (uint32_t(c->addr[2]) << 8) | c->addr[3]
-             : 0;
-}
-
 bool InWindow(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
     return u->window && !u->heard && now - u->loggedOnTick < driver->joinWindow.load();
 }
@@ -462,7 +463,7 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         DATETIME last;
         NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
         const bool asks = std::find(asking.begin(), asking.end(), u->serial) != asking.end();
-        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining,
+        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, NETDRV_AddressWord(u->connection), joining,
                              asks, 0};
         return true;
     });
@@ -549,7 +550,7 @@ NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver) {
 }
 
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
-    const uint32_t own = AddressWord(user->connection);
+    const uint32_t own = NETDRV_AddressWord(user->connection);
     int32_t gaveWay = 0;
     for (;;) {
         int32_t n = 0;
@@ -598,8 +599,9 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
 }
 
 int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
-    NETLOG_PROGRESS(driver, "Server game tick: Log on Client.");
     NET_USER* user = e->user;
+    NETLOG_PEER_PROGRESS(driver, NETUSR_IsUserInList(driver, user) ? user->connection : nullptr,
+                         "Server game tick: Log on Client.");
     if (!NETUSR_IsUserInList(driver, user)) {
         NETLOG_PROGRESS(driver, "KRNL_LogClientOn: User not found, already removed ?");
         return -1;
@@ -639,7 +641,7 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
         return -1;
     }
     const uint32_t now = TIMING_GetTicks();
-    const bool window = GrantWindow(driver, user, AddressWord(user->connection), now);
+    const bool window = GrantWindow(driver, user, NETDRV_AddressWord(user->connection), now);
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_LOGGEDON;
     user->loggedOn.SetNow();
@@ -861,7 +863,7 @@ void KRNL_LogStatistics(NET_DRIVER* driver) {
     char when[32], line[96];
     now.Format(when);
     std::snprintf(line, sizeof(line), "- ALIVE   %s USER ONLINE: %d", when, static_cast<int>(NETUSR_Count(driver)));
-    UserLogLine(driver, line);
+    if (driver->mode == NETDRV_SERVER) LOG_WriteCategory(driver->userLog, LOG_INFO, 4, "%s", line);
 }
 
 int32_t KRNL_PTR_LogStatistics(void* param) {

@@ -851,6 +851,40 @@ TEST_F(Admission, WhichConnectionOfAnAddressTheBacklogGivesUp) {
     }
 }
 
+// A flood of connections from one address writes a line of each kind per second, the rest
+// counted; another address's lines are its own.
+TEST_F(Kernel, ConnectionLinesAreCountedPerAddressAndSecond) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 64);
+    NETLINES_Flush(true);
+    const int flood = NETUSR_MAX_WAITING_PER_ADDRESS - 4;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i <= flood; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port(), true, i < flood ? 2 : 3));
+        ASSERT_TRUE(Until([&] { return Users() == i + 1; }));
+    }
+    const char* kinds[] = {"got new network connection", "InitUser: New user ready.", "Reader thread: running.",
+                           "Writer thread: running."};
+    ASSERT_TRUE(Until([&] { return Users() == flood + 1; }));
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(LogCount(kind), flood + 1);
+        int written = 0, other = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_logLock);
+            for (const std::string& line : g_log) {
+                if (line.find(kind) == std::string::npos) continue;
+                ++written;
+                if (line.find("more from 127.0.0.3") != std::string::npos) ++other;
+            }
+        }
+        // The first of a second and its count, for each second the flood took, and the other's.
+        EXPECT_LE(written, 2 * 4 + 1);
+        EXPECT_EQ(other, 0);
+    }
+}
+
 // ---- ids ----
 
 TEST(AddressSystem, TheHighestIdIsFoundFreeWhenItIsTheOnlyOne) {
