@@ -466,7 +466,7 @@ void ScreenClientConfig::SwitchField() { SetActiveField(m_active == m_name ? m_a
 
 void ScreenClientConfig::Connect()
 {
-    if (!m_name || m_name->GetLength() == 0 || !m_address) return;
+    if (m_waiting || !m_name || m_name->GetLength() == 0 || !m_address) return;
     NetClient* client = dynamic_cast<NetClient*>(Station());
     if (!client) return;
     if (client->SetAddress(m_address->GetText()) != 1) return;
@@ -478,7 +478,16 @@ void ScreenClientConfig::Connect()
         ShowMessage(kInvalidConnection);
         return;
     }
-    SetFlow(FLOW_GOON);
+    m_waiting = true;
+}
+
+void ScreenClientConfig::Poll()
+{
+    ScreenNetBase::Poll();
+    NetStation* station = Station();
+    const NET_PLAYER* local = station ? station->GetSlot(station->GetLocalIndex()) : nullptr;
+    if (m_waiting && station && station->GetLocalIndex() > 0 && local && local->status >= NETPLAYER_ACCEPTED)
+        SetFlow(FLOW_GOON);
 }
 
 void ScreenClientConfig::Input(void* argument)

@@ -161,8 +161,10 @@ public:
     INPUT_CALLBACK GetInputCallback() override { return Input; }
     static void Input(void* event);
 
-    // With a name: takes the address and connects; the screen ends with 4 once connected.
+    // With a name: takes the address and connects; the screen ends with 4 once the server has
+    // taken the player into its game (a refusal sends the station back here, saying why).
     void Connect();
+    void Poll() override;
     // The input goes to the other field.
     void SwitchField();
     GFXEDITFIELD* GetNameField() const { return m_name; }
@@ -176,6 +178,7 @@ private:
     GFXEDITFIELD* m_name = nullptr;
     GFXEDITFIELD* m_address = nullptr;
     GFXEDITFIELD* m_active = nullptr;
+    bool m_waiting = false;   // connected, the server's answer to the login not yet here
 };
 
 class ScreenTroops : public ScreenNetBase {

@@ -401,9 +401,9 @@ int16_t NetServer::RemovePlayer(const char* name)
     return 1;
 }
 
-void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker)
+void NetServer::AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, int16_t refusal)
 {
-    entry.status = accepted ? NETPLAYER_ACCEPTED : NETPLAYER_LOGGEDON;
+    entry.status = accepted ? int16_t(NETPLAYER_ACCEPTED) : refusal;
     entry.name[NET_PLAYER_NAME_SIZE - 1] = '\0';
     uint8_t bytes[NET_PLAYER_SIZE];
     entry.Encode(bytes);

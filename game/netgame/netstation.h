@@ -32,6 +32,10 @@ enum : int16_t {
     NETPLAYER_TURNDONE = 6,     // finished the current turn
 };
 
+// In a refused login's entry the status says why: its name or place is taken (2, as any refusal
+// said before), or the game has started.
+enum : int16_t { NETLOGIN_REFUSED = NETPLAYER_LOGGEDON, NETLOGIN_GAME_RUNNING = 7 };
+
 enum : uint16_t { NETCLIENT_PORT = 7070 };
 
 // The server sends its player table at most once in this many milliseconds: stations joining and
@@ -45,6 +49,8 @@ enum : int32_t {
     NETTEXT_CLOSED_UNANSWERED = 517, // the connection went before the server answered the logon
     NETTEXT_HOST_LEFT = 518,         // the server left the game
     NETTEXT_PLAYER_LEFT = 519,       // before a player's number: that player left the game
+    NETTEXT_NAME_USED = 520,         // the server refused the login: the name is taken
+    NETTEXT_GAME_RUNNING = 521,      // the server refused the login: its game has started
 };
 
 // One player slot: 22 bytes, the same in memory and in messages.
@@ -194,7 +200,8 @@ public:
     int16_t Logout() override;
 
     // The answer goes to the station that asked (its kernel id) and to no one else.
-    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker);
+    // A refusal's entry carries the reason (NETLOGIN_*) as its status.
+    void AnswerLogin(NET_PLAYER entry, bool accepted, uint32_t asker, int16_t refusal = NETLOGIN_REFUSED);
     // A player joins once per kernel logon: a station that left the game (logout, lost game) joins
     // again only through a new logon, so one connection cannot make the server announce joins and
     // leaves to the others without end. The kernel's logon of the id starts afresh.

@@ -86,7 +86,11 @@ void ServerGone(NetStation* station)
 {
     if (station && !station->IsServer() && !station->IsPlaying()) {
         NetClient* client = static_cast<NetClient*>(station);
-        client->SetSentBack(client->GetLocalIndex() > 0 ? NETTEXT_HOST_LEFT : NETTEXT_CLOSED_UNANSWERED);
+        // Only a station the server took into its game saw it there: one pushed out or closed
+        // before its login was answered was never in a game the host could leave.
+        const NET_PLAYER* local = client->GetLocalPlayer();
+        const bool joined = client->GetLocalIndex() > 0 && local && local->status >= NETPLAYER_ACCEPTED;
+        client->SetSentBack(joined ? NETTEXT_HOST_LEFT : NETTEXT_CLOSED_UNANSWERED);
     }
     LeaveGame(station);
 }
@@ -176,7 +180,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         // is answered to the asker alone: it changes nothing for the players.
         if (!LobbyOpen() || !clientSlot || entry.id != slot || server->JoinedOnThisLogon(slot) ||
             !server->AddPlayer(entry)) {
-            server->AnswerLogin(entry, false, from);
+            server->AnswerLogin(entry, false, from, LobbyOpen() ? NETLOGIN_REFUSED : NETLOGIN_GAME_RUNNING);
             return;
         }
         server->MarkJoined(slot);
@@ -365,6 +369,18 @@ void SK_NETAPI::CLI_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
             local->id = entry.id;
             local->status = NETPLAYER_ACCEPTED;
         }
+        break;
+    }
+    case NETMSG_LOGIN_FAILED: {
+        // This station's login refused: it is back on the join screen, told why, and may join
+        // again (the answer to another station's login is not its business).
+        PeerDebug(from, "CLI::NETMSG_LOGIN_FAILED");
+        const NET_PLAYER entry = NET_PLAYER::Decode(payload);
+        const NET_PLAYER* local = station->GetLocalPlayer();
+        if (!local || entry.id != station->GetLocalIndex() || local->status >= NETPLAYER_ACCEPTED) break;
+        static_cast<NetClient*>(station)->SetSentBack(entry.status == NETLOGIN_GAME_RUNNING ? NETTEXT_GAME_RUNNING
+                                                                                            : NETTEXT_NAME_USED);
+        SetFlow(FLOW_LEAVE);
         break;
     }
     case NETMSG_GAMESTART:

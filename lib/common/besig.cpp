@@ -24,11 +24,13 @@ int16_t BESIG_Destroy(BESIG* sig) {
     return 0;
 }
 
-void BESIG_Signal(BESIG* sig, uint32_t bits, int side) {
+void BESIG_Signal(BESIG* sig, uint32_t bits, int side) { BESIG_SignalInstead(sig, bits, 0, side); }
+
+void BESIG_SignalInstead(BESIG* sig, uint32_t bits, uint32_t withdrawn, int side) {
     if (!sig) return;
     MUTX_Lock(sig->mutex, -1);
-    if (side == BESIG_SIDE1) sig->toSide2 |= bits;
-    else sig->toSide1 |= bits;
+    uint32_t* word = side == BESIG_SIDE1 ? &sig->toSide2 : &sig->toSide1;
+    *word = (*word & ~withdrawn) | bits;
     sig->pending = 1;
     MUTX_Release(sig->mutex);
 }

@@ -200,6 +200,11 @@ NET_CONDATA* LargestWriter(NET_DRIVER* driver) {
 
 } // namespace
 
+uint32_t NETDRV_AddressWord(const NET_CONNECTION* c) {
+    return c ? (uint32_t(c->addr[0]) << 24) | (uint32_t(c->addr[1]) << 16) | (uint32_t(c->addr[2]) << 8) | c->addr[3]
+             : 0;
+}
+
 NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
     NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(driver->readQueue, nullptr));
     if (e && e->origin == NET_ORIGIN_WIRE) {
@@ -224,7 +229,12 @@ NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver) {
 
 void NETDRV_Signal(NET_CONDATA* record, uint32_t bits) {
     if (!record) return;
-    BESIG_Signal(record->thread.sig, bits, BESIG_SIDE1);
+    // A pause and a resume undo each other: of the two raised before the thread looks, the later
+    // counts, so a resume is never lost under an earlier pause (nor a pause under an earlier resume).
+    uint32_t withdrawn = 0;
+    if (bits & NETDRV_SIG_PAUSE) withdrawn |= NETDRV_SIG_RESUME;
+    if (bits & NETDRV_SIG_RESUME) withdrawn |= NETDRV_SIG_PAUSE;
+    BESIG_SignalInstead(record->thread.sig, bits, withdrawn, BESIG_SIDE1);
     plat::WakeSignal(record->wake);
 }
 
@@ -327,7 +337,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
         pending = nullptr;
     };
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
-    NETLOG_PROGRESS(driver, "Reader thread: running.");
+    NETLOG_PEER_PROGRESS(driver, cd->connection, "Reader thread: running.");
     for (;;) {
         ++cd->loops;
         uint32_t sig = BESIG_Fetch(cd->thread.sig, BESIG_SIDE2);
@@ -345,7 +355,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
         } else if (!pending) {
             NET_ENVELOPE* e = NET_ReceivePacketBuffered(cd->connection, &readAhead, driver->chunk, driver->netLog, cd->pool);
             if (!e) {
-                NETLOG_WARNING(driver, "Reader thread: got empty envelope, receive failed.");
+                NETLOG_PEER_WARNING(driver, cd->connection, "Reader thread: got empty envelope, receive failed.");
                 problem = true;
             } else {
                 if (readAhead.received && e->status != NET_STATUS_CLOSED && e->status != NET_STATUS_SOCKETERROR) {
@@ -374,32 +384,32 @@ uint32_t NETDRV_ReaderThread(void* context) {
                     break;
                 }
                 case NET_STATUS_HEADERINCOMPLETE:
-                    NETLOG_WARNING(driver, "Reader detected: stray data. no effect.");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: stray data. no effect.");
                     break;
                 case NET_STATUS_FOREIGN:
-                    NETLOG_WARNING(driver, "Reader detected: foreign packet. no effect.");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: foreign packet. no effect.");
                     break;
                 case NET_STATUS_PAYLOADINCOMPLETE:
-                    NETLOG_WARNING(driver, "Reader detected: packet not complete, no effect");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: packet not complete, no effect");
                     break;
                 case NET_STATUS_SOCKETERROR:
-                    NETLOG_WARNING(driver, "Reader detected: socket error, STOP!");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: socket error, STOP!");
                     problem = true;
                     break;
                 case NET_STATUS_CLOSED:
-                    NETLOG_WARNING(driver, "Reader detected: connection lost, STOP!");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: connection lost, STOP!");
                     problem = true;
                     break;
                 case NET_STATUS_NOMEMORY:
-                    NETLOG_WARNING(driver, "Reader detected: no memory for packet, STOP!");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: no memory for packet, STOP!");
                     problem = true;
                     break;
                 case NET_STATUS_TOOLARGE:
-                    NETLOG_WARNING(driver, "Reader detected: packet too large, STOP!");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: packet too large, STOP!");
                     problem = true;
                     break;
                 default:
-                    NETLOG_WARNING(driver, "Reader detected: unknown error, STOP!");
+                    NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: unknown error, STOP!");
                     problem = true;
                     break;
                 }
@@ -418,7 +428,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
                 continue;
             }
             if (offer == Offer::REFUSED) {
-                NETLOG_WARNING(driver, "Reader detected: unknown error, STOP!");
+                NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: unknown error, STOP!");
                 problem = true;
             } else {
                 // Held back: until the game thread has taken half of the connection's share, or,
@@ -434,7 +444,7 @@ uint32_t NETDRV_ReaderThread(void* context) {
                     }
                     uint32_t spent = now - fullSince;
                     if (spent >= limit) {
-                        NETLOG_WARNING(driver, "Reader detected: queue kept full, STOP!");
+                        NETLOG_PEER_WARNING(driver, cd->connection, "Reader detected: queue kept full, STOP!");
                         problem = true;
                     } else if (limit - spent < wait) {
                         wait = limit - spent;
@@ -450,13 +460,13 @@ uint32_t NETDRV_ReaderThread(void* context) {
         }
         if (problem) {
             dropPending();
-            NETLOG_PROGRESS(driver, "Reader thread: detected problems with client connection.");
+            NETLOG_PEER_PROGRESS(driver, cd->connection, "Reader thread: detected problems with client connection.");
             BESIG_Signal(cd->thread.sig, NETDRV_SIG_PROBLEM, BESIG_SIDE2);
             active = false;
         }
     }
     dropPending();
-    NETLOG_PROGRESS(driver, "Reader thread: exiting...");
+    NETLOG_PEER_PROGRESS(driver, cd->connection, "Reader thread: exiting...");
     THREAD_Exit(&cd->thread, 0);
 }
 
@@ -473,7 +483,7 @@ uint32_t NETDRV_WriterThread(void* context) {
     NET_ENVELOPE* batch[NETDRV_WRITE_BATCH];
     NET_ENVELOPE* held = nullptr;  // taken from the queue but not sent yet: it goes first
     BESIG_Signal(cd->thread.sig, NETDRV_SIG_RUNNING, BESIG_SIDE2);
-    NETLOG_PROGRESS(driver, "Writer thread: running.");
+    NETLOG_PEER_PROGRESS(driver, cd->connection, "Writer thread: running.");
     for (;;) {
         ++cd->loops;
         uint32_t sig = BESIG_Fetch(cd->thread.sig, BESIG_SIDE2);
@@ -494,7 +504,7 @@ uint32_t NETDRV_WriterThread(void* context) {
             // Larger than a piece (or unsendable): on its own, as it always went.
             uint32_t size = e->payloadSize;
             if (NET_SendPacket(cd->connection, e, driver->chunk, driver->netLog) == 0) NETDRV_CountTraffic(cd, size);
-            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            else NETLOG_PEER_WARNING(driver, cd->connection, "Writer thread: error sending data !");
             FreeWritten(cd, e);
             continue;
         }
@@ -514,12 +524,12 @@ uint32_t NETDRV_WriterThread(void* context) {
         bool sent = NET_SendAll(cd->connection->socket, frame, used, driver->chunk, driver->netLog) == 0;
         for (uint32_t i = 0; i < count; ++i) {
             if (sent) NETDRV_CountTraffic(cd, batch[i]->payloadSize);
-            else NETLOG_WARNING(driver, "Writer thread: error sending data !");
+            else NETLOG_PEER_WARNING(driver, cd->connection, "Writer thread: error sending data !");
             FreeWritten(cd, batch[i]);
         }
     }
     if (held) FreeWritten(cd, held);
-    NETLOG_PROGRESS(driver, "Writer thread: exiting...");
+    NETLOG_PEER_PROGRESS(driver, cd->connection, "Writer thread: exiting...");
     THREAD_Exit(&cd->thread, 0);
 }
 
@@ -534,7 +544,7 @@ void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs) {
         MUTX_Lock(u->mutex, -1);
         if ((u->flags & (NETUSR_LOGGEDON | NETUSR_CLIENT)) &&
             (BESIG_Fetch(u->reader->thread.sig, BESIG_SIDE1) & NETDRV_SIG_PROBLEM)) {
-            NETLOG_CONNECTION(driver, "Server Thread: lost connection from reader reported.");
+            NETLOG_PEER_CONNECTION(driver, u->connection, "Server Thread: lost connection from reader reported.");
             NETDRV_Signal(u->writer, NETDRV_SIG_PAUSE);
             if (KRNL_SendUsrRemoveMessage(driver, u) != 0) NETLOG_ERROR(driver, "Server Thread: Cannot send usr remove msg.");
         }
@@ -565,12 +575,8 @@ int16_t QueueNewConnection(NET_DRIVER* driver, NET_CONNECTION* c) {
         NET_Close(c);
         return -1;
     }
-    NETLOG_CONNECTION(driver, "Server thread: got new network connection.");
+    NETLOG_PEER_CONNECTION(driver, c, "Server thread: got new network connection.");
     return 0;
-}
-
-uint32_t AddressWord(const NET_CONNECTION* c) {
-    return (uint32_t(c->addr[0]) << 24) | (uint32_t(c->addr[1]) << 16) | (uint32_t(c->addr[2]) << 8) | c->addr[3];
 }
 
 // What a connection nobody reads yet has sent (NETUSR_WAIT_*).
@@ -582,29 +588,42 @@ uint8_t PeekClass(const NET_CONNECTION* c) {
 } // namespace
 
 bool NETDRV_MakeRoomInBacklog(NET_DRIVER* driver, NET_CONNECTION* connection) {
-    const uint32_t own = AddressWord(connection);
+    const uint32_t own = NETDRV_AddressWord(connection);
+    const uint32_t now = TIMING_GetTicks(), grace = driver->silentGrace.load();
+    // How soon a connection goes: stray bytes, then part of a request, then nothing for longer
+    // than the grace; a silent one within its grace may be a station whose request is on its
+    // way (a client sends it only once its connect has completed and its threads run), so it goes
+    // last, and of those the newest first. A whole request never goes.
+    enum : uint8_t { NEVER = 255 };
+    auto rank = [&](const NET_CONNECTION* c, uint8_t cls) -> uint8_t {
+        if (cls == NETUSR_WAIT_LOGON) return NEVER;
+        if (cls == NETUSR_WAIT_SILENT) return now - c->acceptedTick < grace ? 3 : 2;
+        return cls;
+    };
     int32_t count = 0;
     NET_ENVELOPE* worst = nullptr;
-    uint8_t worstClass = NETUSR_WAIT_LOGON;
+    uint8_t worstRank = NEVER;
     // Under the queue's lock the game thread cannot take a notice, so its connection stays open
-    // while it is looked at. Queue order is age: of one class the first found is the oldest.
+    // while it is looked at. Queue order is age.
     MTX_QLIST* q = driver->readQueue;
     MUTX_Lock(q->mutex, -1);
     for (QLIST_ITEM* it = q->head; it; it = it->next) {
         NET_ENVELOPE* e = static_cast<NET_ENVELOPE*>(it->data);
         if (!e || e->origin != NET_ORIGIN_LOCAL || e->header.type != NET_MSGTYPE_NEWCONNECTION || !e->connection ||
-            AddressWord(e->connection) != own)
+            NETDRV_AddressWord(e->connection) != own)
             continue;
         ++count;
-        uint8_t cls = PeekClass(e->connection);
-        if (cls < worstClass) worst = e, worstClass = cls;
+        uint8_t r = rank(e->connection, PeekClass(e->connection));
+        if (r < worstRank || (r == worstRank && r == 3)) worst = e, worstRank = r;
     }
     MUTX_Release(q->mutex);
     if (count < NETDRV_QUEUED_PER_ADDRESS) return true;
-    if (!worst || PeekClass(connection) < worstClass) return false;
+    // The new connection counts as the newest.
+    const uint8_t incoming = rank(connection, PeekClass(connection));
+    if (!worst || incoming < worstRank || (incoming == worstRank && incoming == 3)) return false;
     // Taken out unless the game thread took it meanwhile, which made room as well.
     if (MTX_QLIST_RemoveData(q, worst) == 0) {
-        NETLOG_CONNECTION(driver, "Server thread: waiting connection dropped, its address has enough waiting.");
+        NETLOG_PEER_CONNECTION(driver, worst->connection, "Server thread: waiting connection dropped, its address has enough waiting.");
         driver->connectionsQueued.fetch_sub(1);
         NET_Close(worst->connection);
         worst->connection = nullptr;
@@ -624,8 +643,9 @@ int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs) {
     NET_CONNECTION* c = NET_Accept(driver->listener, waitMs, driver->netLog);
     int16_t taken = 0;
     while (c) {
+        c->acceptedTick = TIMING_GetTicks();
         if (!NETDRV_MakeRoomInBacklog(driver, c)) {
-            NETLOG_CONNECTION(driver, "Server thread: connection refused, its address has enough waiting.");
+            NETLOG_PEER_CONNECTION(driver, c, "Server thread: connection refused, its address has enough waiting.");
             NET_Close(c);
         } else if (QueueNewConnection(driver, c) != 0) {
             return -1;
@@ -681,6 +701,8 @@ void NETDRV_Free(NET_DRIVER* driver) {
     }
     if (driver->service) NET_Exit(driver->service);
     if (driver->ids) BEID_Destroy(driver->ids);
+    NETLINES_Forget(&driver->netLog);
+    NETLINES_Forget(&driver->userLog);
     if (driver->netLog) LOG_Destroy(driver->netLog);
     if (driver->userLog) LOG_Destroy(driver->userLog);
     if (driver->mutex) MUTX_Delete(driver->mutex);
@@ -699,6 +721,7 @@ NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint
     // A client has one connection, to its server: it holds the server back, never gives it up.
     d->readFullLimit.store(mode == NETDRV_SERVER ? static_cast<uint32_t>(NETDRV_READ_FULL_LIMIT) : 0u);
     d->joinWindow.store(NETUSR_JOIN_WINDOW);
+    d->silentGrace.store(NETDRV_SILENT_GRACE);
     if (api) api->SetDriver(d);
     d->netLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, netLogName);
     if (!d->netLog) {

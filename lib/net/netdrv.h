@@ -13,6 +13,7 @@
 #include "beid.h"
 #include "logsys.h"
 #include "lstcall.h"
+#include "netlines.h"
 #include "netsock.h"
 #include "netusr.h"
 #include "qlist.h"
@@ -113,6 +114,17 @@ enum : uint32_t { NETDRV_HELD_WAIT = 60000 };
 #define NETLOG_RECEIPT(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 8, __VA_ARGS__)
 #define NETLOG_CONNECTION(drv, ...) LOG_WriteCategory((drv)->netLog, LOG_INFO, 16, __VA_ARGS__)
 
+// A connection's address, a.b.c.d as one word (0 for none).
+uint32_t NETDRV_AddressWord(const NET_CONNECTION* connection);
+// A line about one connection (a text without arguments): of the lines of a kind from one address
+// within a second the first is written and the rest counted (NETLINES), so that a peer's flood of
+// connections writes a few lines a second, not a few for each.
+#define NETLOG_PEER(drv, level, category, connection, text) \
+    NETLINES_WriteKind(&(drv)->netLog, level, category, NETDRV_AddressWord(connection), text, text)
+#define NETLOG_PEER_WARNING(drv, connection, text) NETLOG_PEER(drv, LOG_WARNING, 2, connection, text)
+#define NETLOG_PEER_PROGRESS(drv, connection, text) NETLOG_PEER(drv, LOG_INFO, 4, connection, text)
+#define NETLOG_PEER_CONNECTION(drv, connection, text) NETLOG_PEER(drv, LOG_INFO, 16, connection, text)
+
 struct NET_DRIVER;
 struct NET_CONDATA;
 
@@ -198,6 +210,7 @@ struct NET_DRIVER {
     NET_POOLCAP kept;
     std::atomic<uint32_t> readFullLimit;  // NETDRV_READ_FULL_LIMIT; 0: never
     std::atomic<uint32_t> joinWindow;     // NETUSR_JOIN_WINDOW
+    std::atomic<uint32_t> silentGrace;    // NETDRV_SILENT_GRACE
     // The join windows given in the last NETUSR_JOIN_PERIOD, one per address (game thread only).
     struct Window {
         uint32_t address;  // a.b.c.d as one word
@@ -220,7 +233,8 @@ NET_CONDATA* NETDRV_StartWriterThread(NET_DRIVER* driver, NET_CONNECTION* connec
 // the record; -1 (record kept) when the thread did not end.
 int16_t NETDRV_StopReaderThread(NET_DRIVER* driver, NET_CONDATA* record);
 int16_t NETDRV_StopWriterThread(NET_DRIVER* driver, NET_CONDATA* record);
-// Raises signal bits for the thread and wakes it.
+// Raises signal bits for the thread and wakes it. Of a pause and a resume raised before the thread
+// fetches them, the later counts.
 void NETDRV_Signal(NET_CONDATA* record, uint32_t bits);
 // Queues an envelope for a writer, waking it when its queue was empty; 0 or -1. On a server, an
 // envelope past the connection's bound (or past the bound of all connections, when the connection
@@ -250,9 +264,14 @@ void NETDRV_ServerCheckReaders(NET_DRIVER* driver, uint32_t sleepMs);
 int16_t NETDRV_ServerLookForNewConnection(NET_DRIVER* driver, uint32_t waitMs);
 // The most new-connection notices of one address that wait for the game thread.
 enum : int32_t { NETDRV_QUEUED_PER_ADDRESS = 8 };
+// A connection that has sent nothing for this long since its accept (milliseconds) has had its
+// chance; a younger silent one may be a station whose request is on its way.
+// (NET_DRIVER::silentGrace holds the value in use.)
+enum : uint32_t { NETDRV_SILENT_GRACE = 1000 };
 // Whether the new connection may be queued: while NETDRV_QUEUED_PER_ADDRESS notices of its address
-// wait, the worst of them and it goes (shown stray bytes, then part of a request, then nothing;
-// of one class the oldest, the new connection counting as the newest); a whole request waiting in
-// its socket never goes. The one that goes, when queued, is taken out of the queue and closed;
-// false when it is the new connection (which the caller closes).
+// wait, the worst of them and it goes: shown stray bytes, then part of a request, then nothing
+// past its grace (of each the oldest, the new connection counting as the newest), then nothing
+// within its grace (the newest first); a whole request waiting in its socket never goes. The one
+// that goes, when queued, is taken out of the queue and closed; false when it is the new
+// connection (which the caller closes).
 bool NETDRV_MakeRoomInBacklog(NET_DRIVER* driver, NET_CONNECTION* connection);

@@ -1,5 +1,6 @@
 #include "netkrnl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -65,8 +66,12 @@ void AddressText(NET_USER* user, char* out) {
     a.GetText(out);
 }
 
-void UserLogLine(NET_DRIVER* driver, const char* text) {
-    if (driver->mode == NETDRV_SERVER) LOG_WriteCategory(driver->userLog, LOG_INFO, 4, "%s", text);
+// A line of the user log about the user's connection, counted per address and second as the net
+// log's are (the kind is the line's first word).
+void UserLogLine(NET_DRIVER* driver, NET_USER* user, const char* kind, const char* text) {
+    if (driver->mode == NETDRV_SERVER)
+        NETLINES_WriteKind(&driver->userLog, LOG_INFO, 4, NETDRV_AddressWord(user ? user->connection : nullptr), kind,
+                           text);
 }
 
 void LogLogin(NET_DRIVER* driver, NET_USER* user) {
@@ -78,7 +83,7 @@ void LogLogin(NET_DRIVER* driver, NET_USER* user) {
     MUTX_Lock(user->mutex, -1);
     std::snprintf(line, sizeof(line), "- LOGIN   %s %s %s", when, addr, user->adr ? user->adr->name : "");
     MUTX_Release(user->mutex);
-    UserLogLine(driver, line);
+    UserLogLine(driver, user, "- LOGIN", line);
 }
 
 void LogLogout(NET_DRIVER* driver, NET_USER* user) {
@@ -96,7 +101,7 @@ void LogLogout(NET_DRIVER* driver, NET_USER* user) {
     std::snprintf(line, sizeof(line), "- LOGOUT  %s %s ONLINE: %s IN: %ld - %ld OUT: %ld - %ld ", when, addr, on,
                   static_cast<long>(inBytes), static_cast<long>(inPackets), static_cast<long>(outBytes),
                   static_cast<long>(outPackets));
-    UserLogLine(driver, line);
+    UserLogLine(driver, user, "- LOGOUT", line);
 }
 
 void LogTimeout(NET_DRIVER* driver, NET_USER* user, const DATETIME& last) {
@@ -107,7 +112,7 @@ void LogTimeout(NET_DRIVER* driver, NET_USER* user, const DATETIME& last) {
     AddressText(user, addr);
     last.FormatTime(lastText);
     std::snprintf(line, sizeof(line), "- TIMEOUT %s %s LAST MSG: %s", when, addr, lastText);
-    UserLogLine(driver, line);
+    UserLogLine(driver, user, "- TIMEOUT", line);
 }
 
 NETAPI* Api(NET_DRIVER* driver) { return driver->api; }
@@ -278,6 +283,8 @@ int32_t KRNL_Step(NET_DRIVER* driver, int32_t maxEnvelopes) {
         ++handled;
     }
     CALL_Dispatch(driver->callbacks, driver->callbackType, 1);
+    // The counts of per-connection lines whose second is over.
+    NETLINES_Flush();
     return handled;
 }
 
@@ -403,16 +410,28 @@ struct IdleUser {
     DATETIME since;    // its last packet or its logon, whichever came later
     uint32_t address;  // a.b.c.d as one word
     bool joining;      // in its join window
+    bool asking;       // a request of it waits for its answer
     int32_t held;      // idle users from its address
 };
 
-uint32_t AddressWord(const NET_CONNECTION* c) {
-    return c ? (uint32_t(c->addr[0]) << 24) | (uint32_t(c->addr[1]) << 16) | (uint32_t(c->addr[2]) << 8) | c->addr[3]
-             : 0;
-}
-
 bool InWindow(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
     return u->window && !u->heard && now - u->loggedOnTick < driver->joinWindow.load();
+}
+
+// The users with a message to the application waiting in the read queue: a request that waits
+// for its answer (a station asking to join). Game thread only, as every taker of the queue.
+std::vector<uint32_t> Asking(NET_DRIVER* driver) {
+    std::vector<uint32_t> serials;
+    MTX_QLIST* q = driver->readQueue;
+    MUTX_Lock(q->mutex, -1);
+    for (QLIST_ITEM* it = q->head; it; it = it->next) {
+        const NET_ENVELOPE* e = static_cast<const NET_ENVELOPE*>(it->data);
+        if (e && e->origin == NET_ORIGIN_WIRE && e->header.type == NET_MSGTYPE_CUSTOMDATA &&
+            e->header.to == NET_ID_SERVER && e->user)
+            serials.push_back(e->userSerial);
+    }
+    MUTX_Release(q->mutex);
+    return serials;
 }
 
 // The users logged on that the application does not count as its own, but `except`, with how many
@@ -426,6 +445,7 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
     if (!idle) return nullptr;
     int32_t n = 0;
     const uint32_t now = TIMING_GetTicks();
+    const std::vector<uint32_t> asking = Asking(driver);
     NETUSR_ForEach(driver->users, [&](NET_USER* u) {
         if (u == except || n >= capacity) return true;
         bool isGoing = NETUSR_IsGoing(u);
@@ -442,7 +462,9 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         if (!loggedOn) return true;
         DATETIME last;
         NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
-        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, AddressWord(u->connection), joining, 0};
+        const bool asks = std::find(asking.begin(), asking.end(), u->serial) != asking.end();
+        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, NETDRV_AddressWord(u->connection), joining,
+                             asks, 0};
         return true;
     });
     // The application is asked outside the list's lock; users leave the list on this thread only.
@@ -471,8 +493,28 @@ const IdleUser* GivesWay(const IdleUser* idle, int32_t n, F test) {
     return best;
 }
 
+// The places that no player holds: ids the application counts as places whose holder, if any,
+// does not take part.
+int32_t FreePlaces(NET_DRIVER* driver) {
+    ADDR_SYSTEM* sys = driver->users->addr;
+    std::vector<uint32_t> players;
+    std::vector<NET_USER*> users;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        users.push_back(u);
+        return true;
+    });
+    // The application is asked outside the list's lock; users leave the list on this thread only.
+    for (NET_USER* u : users)
+        if (KRNL_UserInGame(driver, u)) players.push_back(UserId(u));
+    int32_t free = 0;
+    for (uint32_t id = 1; id <= sys->idCapacity; ++id)
+        if (KRNL_IdIsPlace(driver, id) && std::find(players.begin(), players.end(), id) == players.end()) ++free;
+    return free;
+}
+
 // Whether a logon from the address is given a join window now, noting it when it is: once per
-// period and address, and while fewer than NETUSR_MAX_JOINING stations are in theirs.
+// period and address, and while fewer than NETUSR_MAX_JOINING stations are in theirs and, with
+// it, at least one place stays out of every window: a station that gets none can still have one.
 bool GrantWindow(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t now) {
     // Players count for nothing here: they have no need of a window.
     std::vector<NET_USER*> inWindow;
@@ -483,7 +525,7 @@ bool GrantWindow(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t 
     int32_t joining = 0;
     for (NET_USER* u : inWindow)
         if (!KRNL_UserInGame(driver, u)) ++joining;
-    if (joining >= NETUSR_MAX_JOINING) return false;
+    if (joining >= NETUSR_MAX_JOINING || joining >= FreePlaces(driver) - 1) return false;
     NET_DRIVER::Window* free = nullptr;
     for (NET_DRIVER::Window& w : driver->windows) {
         bool current = w.used && now - w.start < NETUSR_JOIN_PERIOD;
@@ -501,14 +543,14 @@ NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver) {
     int32_t n = 0;
     IdleUser* idle = CollectIdle(driver, nullptr, &n);
     if (!idle) return nullptr;
-    const IdleUser* victim = GivesWay(idle, n, [](const IdleUser& i) { return !i.joining; });
+    const IdleUser* victim = GivesWay(idle, n, [](const IdleUser& i) { return !i.joining && !i.asking; });
     NET_USER* user = victim ? victim->user : nullptr;
     delete[] idle;
     return user;
 }
 
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
-    const uint32_t own = AddressWord(user->connection);
+    const uint32_t own = NETDRV_AddressWord(user->connection);
     int32_t gaveWay = 0;
     for (;;) {
         int32_t n = 0;
@@ -522,7 +564,10 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
             if (idle[i].address == own) ++fromAddress;
         // Others' logons push out a user in its join window only when its address holds at least
         // two more idle users than the new logon's: never one address's only station for another's.
-        auto mayGo = [&](const IdleUser& i) { return !i.joining || i.address == own || i.held >= fromAddress + 2; };
+        // One whose request waits for its answer uses its place: a logon only asks for one.
+        auto mayGo = [&](const IdleUser& i) {
+            return !i.asking && (!i.joining || i.address == own || i.held >= fromAddress + 2);
+        };
         // Ids go out lowest first, and an application may give them meaning as places: one that
         // logged on and does not take part, or is on its way out, keeps no place from a new logon.
         uint32_t lowestFree = ADDR_LowestFreeId(driver->users->addr);
@@ -534,13 +579,14 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
         } else {
             const IdleUser* victim = nullptr;
             if (fromAddress >= NETUSR_MAX_IDLE_PER_ADDRESS)
-                victim = GivesWay(idle, n, [&](const IdleUser& i) { return i.address == own; });
+                victim = GivesWay(idle, n, [&](const IdleUser& i) { return i.address == own && !i.asking; });
             if (!victim && needPlace)
                 victim = GivesWay(idle, n, [&](const IdleUser& i) {
                     return (lowestFree == 0 || i.id < lowestFree) && KRNL_IdIsPlace(driver, i.id) && mayGo(i);
                 });
-            // The bound in all holds at every moment: the stations in their windows are few
-            // (NETUSR_MAX_JOINING), so at the bound one out of its window is always there to go.
+            // The bound in all holds but for stations whose requests wait for their answers: the
+            // stations in their windows are few (NETUSR_MAX_JOINING), so at the bound one out of
+            // its window is there to go unless the others' requests are all on their way.
             if (!victim && (n >= NETUSR_MAX_IDLE || lowestFree == 0)) victim = GivesWay(idle, n, mayGo);
             if (victim) goes = victim->user, goesId = victim->id;
         }
@@ -553,8 +599,9 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
 }
 
 int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
-    NETLOG_PROGRESS(driver, "Server game tick: Log on Client.");
     NET_USER* user = e->user;
+    NETLOG_PEER_PROGRESS(driver, NETUSR_IsUserInList(driver, user) ? user->connection : nullptr,
+                         "Server game tick: Log on Client.");
     if (!NETUSR_IsUserInList(driver, user)) {
         NETLOG_PROGRESS(driver, "KRNL_LogClientOn: User not found, already removed ?");
         return -1;
@@ -594,7 +641,7 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
         return -1;
     }
     const uint32_t now = TIMING_GetTicks();
-    const bool window = GrantWindow(driver, user, AddressWord(user->connection), now);
+    const bool window = GrantWindow(driver, user, NETDRV_AddressWord(user->connection), now);
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_LOGGEDON;
     user->loggedOn.SetNow();
@@ -816,7 +863,7 @@ void KRNL_LogStatistics(NET_DRIVER* driver) {
     char when[32], line[96];
     now.Format(when);
     std::snprintf(line, sizeof(line), "- ALIVE   %s USER ONLINE: %d", when, static_cast<int>(NETUSR_Count(driver)));
-    UserLogLine(driver, line);
+    if (driver->mode == NETDRV_SERVER) LOG_WriteCategory(driver->userLog, LOG_INFO, 4, "%s", line);
 }
 
 int32_t KRNL_PTR_LogStatistics(void* param) {

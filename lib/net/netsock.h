@@ -63,6 +63,7 @@ struct NET_CONNECTION {
     uint16_t family;
     uint16_t port;      // host order
     uint8_t addr[4];    // a.b.c.d
+    uint32_t acceptedTick;  // server side: when the server thread accepted it (tick counter)
 };
 
 struct NET_ENVELOPE {

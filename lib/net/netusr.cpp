@@ -197,7 +197,7 @@ int16_t NETUSR_WaitThreadState(NET_USER* user, uint32_t waitMs, uint32_t bit) {
 }
 
 NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t waitMs) {
-    NETLOG_CONNECTION(driver, "InitUser: Creating New user...");
+    NETLOG_PEER_CONNECTION(driver, connection, "InitUser: Creating New user...");
     // Room first: a connection that cannot stay costs no thread. Users join the list on the game
     // thread only, so the room is still there when the user is appended below.
     if (!NETUSR_HasRoom(driver)) {
@@ -249,7 +249,7 @@ NET_USER* InitUser(NET_DRIVER* driver, NET_CONNECTION* connection, uint32_t wait
         if (r == 0 && w == 0) FreeUserRecord(user);
         return nullptr;
     }
-    NETLOG_CONNECTION(driver, "InitUser: New user ready.");
+    NETLOG_PEER_CONNECTION(driver, connection, "InitUser: New user ready.");
     return user;
 }
 
@@ -278,9 +278,9 @@ int16_t NETUSR_RemoveUser(NET_DRIVER* driver, NET_USER* user, uint32_t) {
         NETLOG_ERROR(driver, "NETUSR_RemoveUser: thread did not exit, connection kept.");
         return -1;
     }
+    NETLOG_PEER_CONNECTION(driver, user->connection, "NETUSR_RemoveUser: User removed.");
     NET_Close(user->connection);
     FreeUserRecord(user);
-    NETLOG_CONNECTION(driver, "NETUSR_RemoveUser: User removed.");
     return 0;
 }
 

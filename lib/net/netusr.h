@@ -59,9 +59,12 @@ enum : int32_t { NETUSR_MAX_IDLE = 32, NETUSR_MAX_IDLE_PER_ADDRESS = 16 };
 enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
 // The window protects a newcomer once: an address is given one window per period (milliseconds),
 // so logging on again does not renew it, and a logon from an address whose window is still
-// running gets none. No more than NETUSR_MAX_JOINING stations are in their windows at once, fewer
-// than the places of a game (six), so that some place holder not taking part and any full table
-// or bound of idle users always has one that may give way. The driver remembers
+// running gets none. No more than NETUSR_MAX_JOINING stations are in their windows at once, and
+// fewer than the places that no player holds (NETAPI::SRV_IdIsPlace, SRV_UserInGame), so that a
+// station that gets no window still finds a place held by one not in its window, and any full
+// table or bound of idle users has one that may give way. Whatever its window, a station whose
+// request waits in the read queue for its answer uses its place: no logon pushes it out (nor does
+// a full table), for the game thread answers it as soon as it comes to it. The driver remembers
 // the windows of the last period for NETUSR_WINDOW_ADDRESSES addresses; past that a logon gets
 // no window (an honest station joins within moments of its logon and needs none).
 enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };

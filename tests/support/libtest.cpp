@@ -35,7 +35,10 @@ BL_MEMSTAT Stats() {
 } // namespace
 
 void LibEnvironment::SetUp() {
-    ASSERT_EQ(0, BL_InitBaseLib(100000));
+    // A repeated run (--gtest_repeat) sets the environment up again: the base library is never
+    // ended (see the header), so it is started once only.
+    static const int16_t started = BL_InitBaseLib(100000);
+    ASSERT_EQ(0, started);
     g_log = LOG_Create(0, LOG_OUT_CALLBACK, nullptr);
     ASSERT_NE(nullptr, g_log);
     LOG_SetLevelCallback(g_log, Capture);

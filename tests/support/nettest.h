@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "crc.h"
 #include "netapi.h"
 #include "netkrnl.h"
+#include "netlines.h"
 
 namespace nettest {
 
@@ -34,11 +36,20 @@ inline void Collect(const char* text) {
     g_log.emplace_back(text);
 }
 
+// Lines with the part, counting those a summary line stands for (a line about a connection is
+// written once per address and second, the rest counted: NETLINES). The counts not yet written are
+// written first.
 inline int LogCount(const char* part) {
+    NETLINES_Flush(true);
     std::lock_guard<std::mutex> lock(g_logLock);
     int n = 0;
-    for (const std::string& line : g_log)
-        if (line.find(part) != std::string::npos) ++n;
+    for (const std::string& line : g_log) {
+        if (line.find(part) == std::string::npos) continue;
+        const size_t at = line.rfind(" (");
+        unsigned long more = 0;
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, " (%lu more from", &more) == 1) n += int(more);
+        else ++n;
+    }
     return n;
 }
 

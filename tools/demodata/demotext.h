@@ -6,7 +6,7 @@
 #include <string>
 
 // Number of texts in the library: text numbers 0 .. DEMO_TEXT_COUNT - 1.
-enum : int32_t { DEMO_TEXT_COUNT = 520 };
+enum : int32_t { DEMO_TEXT_COUNT = 522 };
 
 // First numbers of the text groups the game addresses by an offset.
 enum : int32_t {

@@ -7,8 +7,9 @@
 //   120 + 11 n + i         eleven description lines of description number n (equipment requester)
 //   483 .. 497             labels of the unit-info and equipment requesters, 490/491 yes/no
 //   503 .. 515             mission end, computer turn, save/load titles and campaign-map messages
-//   516 .. 519             the network game's words: no place for a joining player, its connection
-//                          gone before the answer, the server left, a player left (before its number);
+//   516 .. 521             the network game's words: no place for a joining player, its connection
+//                          gone before the answer, the server left, a player left (before its number),
+//                          a login refused for its name or for a game that has started;
 //                          an info requester's line holds 19 characters
 // Every other number below the highest one gets a placeholder "Text <n>" until the game gives it a
 // meaning. The groups overlap in two places, by how the numbers fall: 53 is unit type 33's name
@@ -215,6 +216,8 @@ const Fixed kFixed[] = {
     {517, "Verbindung zum Server getrennt"},
     {518, "Kein Server mehr."},
     {519, "Abgang: Spieler"},
+    {520, "Name schon vergeben"},
+    {521, "Spiel läuft schon"},
 };
 
 struct Table {

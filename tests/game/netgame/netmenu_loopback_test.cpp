@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "crc.h"
 #include "libtest.h"
+#include "netkrnl.h"
 #include "logsys.h"
 #include "netmenutest.h"
 #include "progflow.h"
@@ -294,22 +297,59 @@ TEST_F(NetMenuLoopbackTest, AHostStartsOnceTheJoinedPlayerChoseItsTroops)
     clientGlobal.netApi = nullptr;
 }
 
-// A joining player whose logon the host does not answer with a place is back on the join screen,
-// which says why, with a new station that can join again:
+// A joining player whose join the host refuses, or does not answer, is back on the join screen,
+// which says why, with a new station that can join again; until the answer it stays on the join
+// screen:
+// - the host refused the login: the name is taken, or the game has started;
 // - the server had no place for it (its logon's id is no player's slot);
 // - the host took the connection and closed it before it answered (full, or the connection
-//   refused): the player does not wait on the troop screen.
-TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceOrClosedBeforeTheAnswerIsBackOnTheJoinScreenWhichSaysSo)
+//   refused, or the station pushed out for another's logon).
+TEST_F(NetMenuLoopbackTest, AJoinRefusedOrNotAnsweredIsBackOnTheJoinScreenWhichSaysSo)
 {
     struct Row {
         const char* name;
         const char* message;
-        std::function<void(plat::Socket)> onTroops;   // on its second pass
+        bool host;                                     // a real host, else a listener the test answers
+        std::function<void()> before;                  // on the host, before the join
+        std::function<void(plat::Socket)> whileWaiting;  // on the join screen's second pass
+    };
+    auto onHost = [this](auto f) {
+        GLOBALDATA_BASE* keep = GlobalData;
+        GlobalData = &serverGlobal_;
+        f();
+        GlobalData = keep;
     };
     const Row rows[] = {
-        {"no-place", "Kein Platz im Spiel frei",
+        {"name-used", "Name schon vergeben", true,
+         [&] { onHost([&] { ASSERT_EQ(1, server_->AddPlayer(NET_PLAYER("Bo", 5))); }); }, [](plat::Socket) {}},
+        {"game-running", "Spiel l\xE4uft schon", true, [&] { serverGlobal_.netMenu = nullptr; }, [](plat::Socket) {}},
+        {"no-place", "Kein Platz im Spiel frei", false, [] {},
          [this](plat::Socket) { api_.CLI_UserLoggedIN(23); }},
-        {"closed", "Verbindung zum Server getrennt",
+        // Pushed out for another's logon: its logon answered, its login not.
+        {"pushed-out", "Verbindung zum Server getrennt", false, [] {},
+         [](plat::Socket listener) {
+             uint8_t from[4];
+             uint16_t fromPort = 0;
+             plat::Socket s = plat::SockAccept(listener, from, &fromPort);
+             uint8_t request[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)];
+             for (size_t got = 0; got < sizeof request;) {
+                 const int n = plat::SockRecv(s, request + got, sizeof request - got);
+                 ASSERT_GT(n, 0);
+                 got += size_t(n);
+             }
+             uint8_t answer[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)] = {};
+             const uint8_t magic[4] = {0xEF, 0xFB, 0xBA, 0xDA};
+             std::memcpy(answer + NET_HEADER_SIZE, magic, 4);
+             USRADR entry{};
+             ADDR_FillEntry(&entry, "Bo", "-", 1);
+             USRADR_Encode(entry, answer + NET_HEADER_SIZE + 4);
+             const NET_HEADER h{NET_MAGIC, NET_ID_SERVER, 1, NET_MSGTYPE_LOGONACCEPTED, 0, NET_LOGON_SIZE,
+                                PACK_Crc32(answer + NET_HEADER_SIZE, NET_LOGON_SIZE)};
+             NET_EncodeHeader(h, answer);
+             ASSERT_EQ(int(sizeof answer), plat::SockSend(s, answer, sizeof answer));
+             plat::SockClose(s);
+         }},
+        {"closed", "Verbindung zum Server getrennt", false, [] {},
          [](plat::Socket listener) {
              uint8_t from[4];
              uint16_t fromPort = 0;
@@ -329,7 +369,9 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceOrClosedBeforeTheAnswerIsBackOnTh
             const std::string kind = Kind(screen);
             if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
             if (kind == "join" && pass == 0 && ++joins == 1) {
-                EnterJoin(port);
+                EnterJoin(row.host ? port_ : port);
+            } else if (kind == "join" && pass == 1 && joins == 1) {
+                row.whileWaiting(listener);
             } else if (kind == "join" && pass == 0) {
                 message = screen->GetMessage();
                 Shot((std::string("join-") + row.name).c_str());
@@ -338,14 +380,15 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceOrClosedBeforeTheAnswerIsBackOnTh
                              client->GetLocalIndex() == 0 && (flow_.GetRunFlags() & PROGFLOW_RUNNING);
                 Key(27);
             }
-            // A client left waiting on the troop screen is a fault: the script's stall guard
-            // ends the run.
-            if (kind == "troops" && pass == 1) row.onTroops(listener);
         });
+        if (row.host) {
+            StartServer(&menu);
+            row.before();
+        }
         menu.Run();
         plat::SockClose(listener);
         EXPECT_FALSE(menu.stalled);
-        EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "join", "mode"}), menu.trace);
+        EXPECT_EQ((std::vector<std::string>{"mode", "join", "join", "mode"}), menu.trace);
         EXPECT_EQ(row.message, message);
         EXPECT_TRUE(newStation);
         EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
@@ -353,6 +396,7 @@ TEST_F(NetMenuLoopbackTest, AClientGivenNoPlaceOrClosedBeforeTheAnswerIsBackOnTh
         delete GlobalData->station;
         GlobalData->station = nullptr;
         if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        StopServer();
         GlobalData->SetFlowCommand(FLOW_NONE);
     }
 }

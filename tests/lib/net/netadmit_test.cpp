@@ -214,23 +214,29 @@ bool Kept(Station* server, const Peer& p) { return NETUSR_FindUserById(server->d
 
 // A station that has logged on is not pushed out by another address's logon until the application
 // has handled its first message, or its window has passed; after that it makes way for a new
-// logon that would get no place.
+// logon that would get no place. One place stays out of every window: a logon that gets no window
+// finds it.
 TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
     Server(Times(), 16);
     server->driver->joinWindow.store(kPatience);  // a window passes only when the test says so
     server->api.allInGame = false;
-    server->api.places = {1};
+    server->api.places = {1, 2};
     Peer honest(server->Port(), true, 1);
     ASSERT_TRUE(honest.Logon("honest"));
     ASSERT_EQ(honest.id, 1u);
     Peer first(server->Port(), true, 2);
     ASSERT_TRUE(first.Logon("first"));
-    EXPECT_EQ(first.id, 2u);  // no place: the station joining keeps it
+    EXPECT_EQ(first.id, 2u);  // the place out of every window
+    Peer next(server->Port(), true, 3);
+    ASSERT_TRUE(next.Logon("next"));
+    EXPECT_EQ(next.id, 2u);
+    EXPECT_TRUE(first.ClosedByServer());
     EXPECT_TRUE(Kept(server, honest));
-    EXPECT_EQ(LogCount("gives way"), 0);
+    EXPECT_EQ(LogCount("Idle user 1 gives way"), 0);
     // Its first message is handled: its window is over.
     honest.Send(1, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
     ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA 1>" + SRV + " join"); }));
+    server->api.inGame = {2};
     Peer second(server->Port(), true, 2);
     ASSERT_TRUE(second.Logon("second"));
     EXPECT_EQ(second.id, 1u);
@@ -239,14 +245,15 @@ TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
 
     // A window also ends by time, message or not.
     server->driver->joinWindow.store(50);
-    server->api.places = {1000};  // the late one's logon needs no place
-    Peer late(server->Port(), true, 3);
+    server->api.inGame = {1, 2};
+    server->api.places = {3, 4};
+    Peer late(server->Port(), true, 4);
     ASSERT_TRUE(late.Logon("late"));
     EXPECT_EQ(late.id, 3u);
     const auto loggedOn = std::chrono::steady_clock::now();
     Until([&] { return std::chrono::steady_clock::now() - loggedOn > std::chrono::milliseconds(100); });
     server->api.places = {3};
-    Peer third(server->Port(), true, 2);
+    Peer third(server->Port(), true, 5);
     ASSERT_TRUE(third.Logon("third"));
     EXPECT_EQ(third.id, 3u);
     EXPECT_TRUE(late.ClosedByServer());
@@ -609,12 +616,273 @@ TEST_F(Kernel, OneAddresssConnectsWaitingForTheGameThreadDoNotHoldUpAnother) {
                LogCount("got new network connection") + LogCount("refused, its address has enough waiting") == flood;
     })) << LogCount("got new network connection") << " " << LogCount("its address has enough waiting");
     EXPECT_EQ(server->driver->connectionsQueued.load(), NETDRV_QUEUED_PER_ADDRESS);
+    // Those refused are closed at once.
+    EXPECT_TRUE(WithoutSteps([&] {
+        int closed = 0;
+        for (auto& p : peers) {
+            uint8_t b[64];
+            if (plat::SockWaitReadable(p->s, 0) == 1 && plat::SockRecv(p->s, b, sizeof(b)) <= 0) ++closed;
+        }
+        return closed == flood - NETDRV_QUEUED_PER_ADDRESS;
+    }));
     Peer honest(server->Port(), true, 1);
     honest.SendLogon("honest");
     ASSERT_TRUE(WithoutSteps([&] { return server->driver->connectionsQueued.load() == NETDRV_QUEUED_PER_ADDRESS + 1; }));
     uint32_t id = 0;
     ASSERT_TRUE(Accepted(honest, &id));
     EXPECT_NE(id, NET_ID_NONE);
+}
+
+// Stations from fresh addresses log on one after another until the places no player holds are
+// taken: the windows they get are at most four and leave one of those places out of every window.
+TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
+    const struct {
+        uint32_t players;
+        int windows;
+    } rows[] = {{0, 4}, {1, 4}, {2, 3}, {3, 2}, {4, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.players);
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), 16);
+        server->driver->joinWindow.store(kPatience);
+        server->api.allInGame = false;
+        server->api.places = {1, 2, 3, 4, 5, 6};
+        Hostile h;
+        for (uint32_t i = 0; i < r.players; ++i) {
+            server->api.inGame.push_back(h.Logon(server->Port(), uint8_t(10 + i)).id);
+            Peer& p = *h.peers.back();
+            p.Send(p.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+        }
+        ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == r.players; }));
+        int windows = 0;
+        for (uint32_t i = r.players; i < 6; ++i) {
+            Peer& p = h.Logon(server->Port(), uint8_t(20 + i));
+            ASSERT_LE(p.id, 6u);
+            NET_USER* u = NETUSR_FindUserById(server->driver, p.id);
+            ASSERT_NE(u, nullptr);
+            if (u->window) ++windows;
+        }
+        EXPECT_EQ(windows, r.windows);
+        for (auto& p : h.peers) EXPECT_TRUE(Kept(server, *p)) << p->id;
+    }
+}
+
+// A station that logged on without a window (its address had one within the period) sends its
+// request; a logon from elsewhere comes before the game thread has come to the request: the
+// station keeps its place until its request is answered, on a logon as on a full table.
+TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
+    for (bool fullTable : {false, true}) {
+        SCOPED_TRACE(fullTable ? "a full table" : "a logon that needs a place");
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), fullTable ? 2 : 16);
+        server->driver->joinWindow.store(kPatience);
+        server->api.allInGame = false;
+        // On the full table the other user is a player.
+        std::unique_ptr<Peer> player;
+        if (fullTable) {
+            player = std::make_unique<Peer>(server->Port(), true, 3);
+            ASSERT_TRUE(player->Logon("player"));
+            server->api.inGame = {player->id};
+        } else {
+            server->api.places = {1};
+        }
+        Peer before(server->Port(), true, 1);
+        ASSERT_TRUE(before.Logon("before"));  // the address's window
+        before.Send(before.id, NET_ID_SERVER, NET_MSGTYPE_LOGMEOFF, LogonPayload("", "", before.id));
+        ASSERT_TRUE(before.ClosedByServer());
+        Peer honest(server->Port(), true, 1);
+        ASSERT_TRUE(honest.Logon("honest"));
+        if (!fullTable) {
+            ASSERT_EQ(honest.id, 1u);
+        }
+        ASSERT_FALSE(NETUSR_FindUserById(server->driver, honest.id)->window);
+        // The other's logon (or connection, when the table is full) comes first, then the request.
+        const uint32_t read = PacketsRead(server->driver);
+        Peer other(server->Port(), true, 2);
+        if (fullTable) {
+            ASSERT_TRUE(WithoutSteps([&] { return server->driver->connectionsQueued.load() == 1; }));
+        } else {
+            ASSERT_TRUE(Until([&] { return Users() == 2; }));
+            other.SendLogon("other");
+            ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + 1; }));
+        }
+        honest.Send(honest.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+        ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + (fullTable ? 1 : 2); }));
+        ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA " + std::to_string(honest.id) + ">" + SRV + " join"); }));
+        EXPECT_EQ(LogCount("gives way"), 0);
+        EXPECT_TRUE(Kept(server, honest));
+        if (fullTable) {
+            EXPECT_TRUE(other.ClosedByServer());
+        } else {
+            uint32_t id = 0;
+            ASSERT_TRUE(Accepted(other, &id));
+            EXPECT_NE(id, 1u);
+        }
+    }
+}
+
+// On a full table the station in its join window stays: one out of its window gives way to the
+// new connection.
+TEST_F(Kernel, AFullTableKeepsAStationInItsWindow) {
+    Server(Times(), 2);
+    server->driver->joinWindow.store(kPatience);
+    server->api.allInGame = false;
+    // The one in its window connected first: it would be the one idle longest.
+    Peer joining(server->Port(), true, 3);
+    ASSERT_TRUE(joining.Logon("joining"));
+    ASSERT_TRUE(NETUSR_FindUserById(server->driver, joining.id)->window);
+    Peer out(server->Port(), true, 2);
+    ASSERT_TRUE(out.Logon("out"));
+    out.Send(out.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));  // its window is over
+    ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == 1; }));
+    EXPECT_EQ(KRNL_IdleToGiveWay(server->driver), NETUSR_FindUserById(server->driver, out.id));
+}
+
+// An address gets one window per period; once the period is over it gets one again. (The driver's
+// threads sleep on the tick counter, so the period is made to pass by moving its start back.)
+TEST_F(Kernel, AnAddressGetsAWindowAgainOnceItsPeriodIsOver) {
+    Server(Times(), 16);
+    server->driver->joinWindow.store(kPatience);
+    server->api.allInGame = false;
+    auto windowed = [&](uint32_t passed) {
+        for (NET_DRIVER::Window& w : server->driver->windows) w.start -= passed;
+        Peer p(server->Port(), true, 2);
+        EXPECT_TRUE(p.Logon("again"));
+        NET_USER* u = NETUSR_FindUserById(server->driver, p.id);
+        const bool window = u && u->window;
+        plat::SockClose(p.s);
+        p.s = plat::INVALID_SOCK;
+        EXPECT_TRUE(Until([&] { return Users() == 0; }));
+        return window;
+    };
+    EXPECT_TRUE(windowed(0));
+    EXPECT_FALSE(windowed(NETUSR_JOIN_PERIOD - 2000));
+    EXPECT_TRUE(windowed(2000));
+}
+
+// Eight connections of one address wait for the game thread, and a ninth comes: which one the
+// server thread closes (the index of a waiting one, or -1 for the ninth), and the count of what
+// waits stays at eight. A silent connection within its grace may be a station whose request is on
+// its way: it goes last, the newest first.
+TEST_F(Admission, WhichConnectionOfAnAddressTheBacklogGivesUp) {
+    enum K { STRAY, PART, SILENT_OLD, SILENT, WHOLE };
+    struct Row {
+        const char* name;
+        std::vector<K> waiting;  // in the order they were accepted
+        K incoming;
+        int closed;
+    };
+    const Row rows[] = {
+        {"stray bytes: the oldest before the newcomer", {STRAY, STRAY, STRAY, STRAY, STRAY, STRAY, STRAY, STRAY}, STRAY, 0},
+        {"a stray newcomer before part of a request", {PART, PART, PART, PART, PART, PART, PART, PART}, STRAY, -1},
+        {"part of a request before a silent one past its grace", {SILENT_OLD, SILENT_OLD, PART, SILENT, WHOLE, WHOLE, PART, WHOLE}, SILENT, 2},
+        {"the oldest silent one past its grace", {SILENT, SILENT_OLD, SILENT, SILENT_OLD, SILENT, WHOLE, WHOLE, WHOLE}, WHOLE, 1},
+        {"silent ones within their grace: the newcomer first", {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, SILENT}, SILENT, -1},
+        {"silent ones within their grace: the newest for a whole request", {SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, SILENT, WHOLE}, WHOLE, 6},
+        {"whole requests never go: a silent newcomer is refused", {WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE}, SILENT, -1},
+        {"whole requests never go: nor for another one", {WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE}, WHOLE, -1},
+    };
+    auto bytes = [](K k) {
+        return k == STRAY ? BytesOf(Sent::ALIVE) : k == PART ? BytesOf(Sent::HEADER) : k == WHOLE ? BytesOf(Sent::WHOLE)
+                                                                                     : std::vector<uint8_t>{};
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(r.waiting.size(), size_t(NETDRV_QUEUED_PER_ADDRESS));
+        peers.clear();
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), 16);
+        NET_DRIVER* d = server->driver;
+        d->silentGrace.store(kPatience);
+        auto accepted = [&](K k) {
+            NET_CONNECTION* c = Connect(2, bytes(k));
+            if (c) c->acceptedTick = TIMING_GetTicks() - (k == SILENT_OLD ? kPatience : 0);
+            return c;
+        };
+        // Queued as the server thread queues them; the game thread takes none of them here.
+        auto queue = [&](NET_CONNECTION* c) {
+            NET_ENVELOPE* e = NET_CreatePacket(nullptr, 0);
+            ASSERT_NE(e, nullptr);
+            e->header.type = NET_MSGTYPE_NEWCONNECTION;
+            e->connection = c;
+            e->origin = NET_ORIGIN_LOCAL;
+            d->connectionsQueued.fetch_add(1);
+            ASSERT_EQ(NET_QueueEnvelope(d->readQueue, e, 0), 0);
+        };
+        for (K k : r.waiting) {
+            NET_CONNECTION* c = accepted(k);
+            ASSERT_NE(c, nullptr);
+            queue(c);
+        }
+        // Another address's connection counts for nothing here.
+        NET_CONNECTION* other = Connect(3);
+        ASSERT_NE(other, nullptr);
+        queue(other);
+        NET_CONNECTION* incoming = accepted(r.incoming);
+        ASSERT_NE(incoming, nullptr);
+        const bool queued = NETDRV_MakeRoomInBacklog(d, incoming);
+        EXPECT_EQ(queued, r.closed >= 0);
+        if (queued) queue(incoming);
+        else NET_Close(incoming);
+        EXPECT_EQ(d->connectionsQueued.load(), NETDRV_QUEUED_PER_ADDRESS + 1);
+        for (int i = 0; i < NETDRV_QUEUED_PER_ADDRESS; ++i) {
+            const bool open = i != r.closed;
+            EXPECT_TRUE(open ? Open(*peers[size_t(i)]) : ClosedWithoutSteps(*peers[size_t(i)])) << i;
+        }
+        EXPECT_TRUE(Open(*peers[size_t(NETDRV_QUEUED_PER_ADDRESS)]));
+        if (r.closed < 0) {
+            EXPECT_TRUE(ClosedWithoutSteps(*peers.back()));
+        }
+        // Fewer waiting: nobody goes.
+        if (r.closed >= 0) continue;
+        NET_ENVELOPE* first = static_cast<NET_ENVELOPE*>(MTX_QLIST_Get(d->readQueue, nullptr));
+        ASSERT_NE(first, nullptr);
+        d->connectionsQueued.fetch_sub(1);
+        NET_Close(first->connection);
+        NET_FreePacket(first);
+        NET_CONNECTION* more = accepted(r.incoming);
+        ASSERT_NE(more, nullptr);
+        EXPECT_TRUE(NETDRV_MakeRoomInBacklog(d, more));
+        queue(more);
+        for (int i = 1; i <= NETDRV_QUEUED_PER_ADDRESS; ++i) EXPECT_TRUE(Open(*peers[size_t(i)])) << i;
+    }
+}
+
+// A flood of connections from one address writes a line of each kind per second, the rest
+// counted; another address's lines are its own.
+TEST_F(Kernel, ConnectionLinesAreCountedPerAddressAndSecond) {
+    Times t;
+    t.v[NETDRV_T_LOGONCHECK] = 120000;
+    Server(t, 64);
+    NETLINES_Flush(true);
+    const int flood = NETUSR_MAX_WAITING_PER_ADDRESS - 4;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i <= flood; ++i) {
+        peers.push_back(std::make_unique<Peer>(server->Port(), true, i < flood ? 2 : 3));
+        ASSERT_TRUE(Until([&] { return Users() == i + 1; }));
+    }
+    const char* kinds[] = {"got new network connection", "InitUser: New user ready.", "Reader thread: running.",
+                           "Writer thread: running."};
+    ASSERT_TRUE(Until([&] { return Users() == flood + 1; }));
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(LogCount(kind), flood + 1);
+        int written = 0, other = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_logLock);
+            for (const std::string& line : g_log) {
+                if (line.find(kind) == std::string::npos) continue;
+                ++written;
+                if (line.find("more from 127.0.0.3") != std::string::npos) ++other;
+            }
+        }
+        // The first of a second and its count, for each second the flood took, and the other's.
+        EXPECT_LE(written, 2 * 4 + 1);
+        EXPECT_EQ(other, 0);
+    }
 }
 
 // ---- ids ----
@@ -721,6 +989,33 @@ TEST_F(Kernel, TheTimeAShareIsKeptFullStartsAgainOnceItWasSeenEmpty) {
     EXPECT_TRUE(Kept(server, p));
 }
 
+// Of a pause and a resume raised before a connection's thread fetches its signals, the later
+// counts; whatever else was raised stays.
+TEST(ThreadSignals, OfAPauseAndAResumeTheLaterCounts) {
+    const uint32_t P = NETDRV_SIG_PAUSE, R = NETDRV_SIG_RESUME, S = NETDRV_SIG_STOP;
+    struct Row {
+        std::vector<uint32_t> raised;
+        uint32_t fetched;
+    };
+    const Row rows[] = {
+        {{P, R}, R},           {{R, P}, P},         {{P, S, R}, S | R}, {{R, S, P}, S | P},
+        {{P, R, P}, P},        {{R, P, R}, R},      {{P, P}, P},        {{S, P, R}, S | R},
+        {{R, NETDRV_SIG_QUEUED, P}, P | NETDRV_SIG_QUEUED},
+    };
+    NET_CONDATA cd{};
+    cd.thread.sig = BESIG_Create();
+    cd.wake = plat::WakeCreate();
+    ASSERT_NE(cd.thread.sig, nullptr);
+    ASSERT_NE(cd.wake, nullptr);
+    for (const Row& r : rows) {
+        for (uint32_t bit : r.raised) NETDRV_Signal(&cd, bit);
+        EXPECT_EQ(BESIG_Fetch(cd.thread.sig, BESIG_SIDE2), r.fetched) << ::testing::PrintToString(r.raised);
+        EXPECT_EQ(BESIG_Fetch(cd.thread.sig, BESIG_SIDE2), 0u);
+    }
+    BESIG_Destroy(cd.thread.sig);
+    plat::WakeClose(cd.wake);
+}
+
 // A client holds what it sends to its server back however much waits, and never gives its server
 // up for it nor for a share kept full: those bounds are the server's, against its many peers.
 TEST_F(Kernel, AClientNeverGivesItsServerUpForWhatWaits) {
@@ -728,15 +1023,26 @@ TEST_F(Kernel, AClientNeverGivesItsServerUpForWhatWaits) {
     Station* c = Client("carl");
     EXPECT_EQ(c->driver->readFullLimit.load(), 0u);
     EXPECT_EQ(server->driver->readFullLimit.load(), uint32_t(NETDRV_READ_FULL_LIMIT));
-    NETDRV_Signal(c->user->writer, NETDRV_SIG_PAUSE);  // as if the server read nothing
-    const uint32_t count = NETDRV_WRITE_LIMIT_PACKETS + 100;
+    NET_CONDATA* writer = c->user->writer;
+    NETDRV_Signal(writer, NETDRV_SIG_PAUSE);  // as if the server read nothing
+    // The writer has taken its pause once it has fetched the bit.
+    ASSERT_TRUE(WithoutSteps([&] {
+        MUTX_Lock(writer->thread.sig->mutex, -1);
+        const bool taken = (writer->thread.sig->toSide2 & NETDRV_SIG_PAUSE) == 0;
+        MUTX_Release(writer->thread.sig->mutex);
+        return taken;
+    }));
+    const uint32_t count = NETDRV_WRITE_LIMIT_PACKETS + 100, before = writer->writePackets.load();
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t msg[4] = {uint8_t(i), uint8_t(i >> 8), 0, 0};
         ASSERT_EQ(KRNL_SendMessage(c->driver, c->Id(), NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, msg, 4), 0);
     }
-    EXPECT_FALSE(c->user->writer->cut.load());
-    NETDRV_Signal(c->user->writer, NETDRV_SIG_RESUME);
+    EXPECT_FALSE(writer->cut.load());
+    // Every one held back: all wait for the writer, none has reached the server.
+    EXPECT_EQ(writer->writePackets.load(), before + count);
     const std::string data = "SRV_DATA " + std::to_string(c->Id()) + ">" + SRV + " ";
+    EXPECT_TRUE(server->api.Numbers(data).empty());
+    NETDRV_Signal(writer, NETDRV_SIG_RESUME);
     ASSERT_TRUE(Until([&] { return server->api.Numbers(data).size() == count; }));
     EXPECT_EQ(server->api.Numbers(data), FromZero(count));
     EXPECT_EQ(LogCount("STOP!"), 0);

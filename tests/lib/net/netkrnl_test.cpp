@@ -46,7 +46,8 @@ TEST_F(Kernel, LogonsGetTheLowestFreeIdsAndARemovedIdIsReused) {
     EXPECT_EQ(c->Id(), 3u);
     EXPECT_TRUE(a->api.Has("CLI_IN 1"));
     EXPECT_TRUE(server->api.Has("SRV_IN 1") && server->api.Has("SRV_IN 2") && server->api.Has("SRV_IN 3"));
-    EXPECT_EQ(LogCount("127.000.000.001 bert"), 1);  // the user log's login line
+    // The user log's login lines: of one address's within a second the first, the rest counted.
+    EXPECT_EQ(LogCount("- LOGIN "), 3);
     EXPECT_GE(LogCount("YOUR ID IS: << 3 >>"), 1);
 
     b->Remove();  // the station goes away: the server's reader sees the closed connection
