@@ -283,12 +283,13 @@ TEST_F(OutcomeTest, TheServersStrikeLandsBeforeAMoveOfItsTargetAndItsRecordSaysW
     const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(702, uint32_t(Cell(13, 6))));
     EXPECT_EQ(NETCMD_HELD, Receive(move, kClient));
     ASSERT_TRUE(Settle());
-    ASSERT_EQ(3u, g_sent.size());
-    std::vector<uint8_t> landing(g_sent[0]);
+    const auto sent = SentOrders();
+    ASSERT_EQ(3u, sent.size());
+    std::vector<uint8_t> landing(sent[0]);
     le::PutU16(landing.data(), NETCMD_FIRE);
     le::PutU16(landing.data() + 2, NETCMD_SHOT_LANDING);
-    EXPECT_EQ(landing, g_sent[1]) << "the landing names the unit hit, with the hits rolled at the order";
-    EXPECT_EQ(move, g_sent[2]);
+    EXPECT_EQ(landing, sent[1]) << "the landing names the unit hit, with the hits rolled at the order";
+    EXPECT_EQ(move, sent[2]);
     EXPECT_EQ(Cell(13, 6), target->GetCell());
 
     // A client's own flight only shows the strike: what stands there now is not fired at.
@@ -323,9 +324,9 @@ TEST_F(OutcomeTest, APlayersOwnShotByAUnitOnWatchIsAnOrdinaryOrder)
     HIT_RECORD hit = Hit();
     EXPECT_EQ(0, game->Fire(watcher, target, 1, 1, &hit));
     EXPECT_EQ(1u, command->HeldCount());
-    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(SentOrders().empty());
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(SentOrders().empty());
     EXPECT_EQ(0, target->GetAction()->GetUses(ACTION_KIND_FIRE));
     EXPECT_EQ(0, watcher->GetAction()->GetUses(ACTION_KIND_FIRE));
 
@@ -343,7 +344,7 @@ TEST_F(OutcomeTest, APlayersOwnShotByAUnitOnWatchIsAnOrdinaryOrder)
         EXPECT_EQ(-1, Receive(claim, kClient)) << shot;
     }
     EXPECT_EQ(std::vector<int16_t>(2, kClient), link.told);
-    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(SentOrders().empty());
     EXPECT_EQ(0, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
     EXPECT_EQ(0, Receive(order, kClient));
     EXPECT_EQ(1, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
