@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "action.h"
+#include "aims.h"
 #include "command.h"
 #include "gamefeld.h"
 #include "gauge.h"
@@ -37,6 +38,7 @@ using namespace testsupport;
 constexpr int16_t kAircraftType = 30;
 constexpr int16_t kTankType = 1;   // its weapon reaches aircraft
 constexpr int16_t kVehicleType = 4;
+constexpr int16_t kLooseItemType = 1;   // lies on a cell without blocking it
 
 // A start of a turn that starts it here, as the station's link does.
 struct StartingLink : TellingLink {
@@ -74,9 +76,19 @@ public:
         int16_t movePoints, moveUses, fireUses, shots;
         bool operator==(const UnitEnd&) const = default;
     };
+    // An item placed on the vehicle's way: the column whose cell names it (-1: none does), and
+    // whose it is.
+    struct ItemEnd {
+        int32_t column;
+        int16_t owner;
+        bool inStock;
+        bool operator==(const ItemEnd&) const = default;
+    };
     struct End {
         std::vector<UnitEnd> units;
         std::vector<std::pair<int32_t, int16_t>> items;   // column, type
+        std::vector<ItemEnd> placed;
+        std::vector<bool> aims;                           // fulfilled
         bool operator==(const End&) const = default;
         friend void PrintTo(const End& e, std::ostream* os)
         {
@@ -85,12 +97,27 @@ public:
                     << u.structure << " points " << u.movePoints << " moves " << u.moveUses << " fired " << u.fireUses
                     << " shots " << u.shots << "} ";
             for (const auto& i : e.items) *os << "item " << i.second << " at " << i.first << " ";
+            for (const ItemEnd& i : e.placed)
+                *os << "{placed at " << i.column << " owner " << i.owner << " in stock " << i.inStock << "} ";
+            for (bool a : e.aims) *os << "aim " << a << " ";
         }
     };
 protected:
-    End EndOf(const std::vector<uint32_t>& tags, int16_t row)
+    End EndOf(const std::vector<uint32_t>& tags, int16_t row, const std::vector<uint32_t>& placed = {},
+              int aims = 0)
     {
         End end;
+        for (uint32_t tag : placed) {
+            ItemEnd i{-1, -1, false};
+            if (ITEM_BASE* item = data.FindItem(tag)) {
+                for (int16_t x = 0; x < 32; ++x)
+                    if (field.GetObjectAt(Cell(x, row)) == item) i.column = x;
+                i.owner = item->GetOwner() ? int16_t(item->GetOwner()->GetIndex()) : int16_t(-1);
+                i.inStock = item->IsInStock() != 0;
+            }
+            end.placed.push_back(i);
+        }
+        for (int a = 0; a < aims; ++a) end.aims.push_back((aimBlock.aims[a].state & AIM_FULFILLED) != 0);
         for (uint32_t tag : tags) {
             UnitEnd u{false, -1, 0, 0, 0, 0, 0, 0};
             if (UNIT* unit = data.FindUnit(tag)) {
@@ -145,6 +172,9 @@ protected:
 
 // One client's timeline of the server's records. The first record comes at tick 0; the others
 // come `column` ticks later (-1: once all is at rest again). Every column ends as the one at rest.
+// On the vehicle's way lie an item on the cell the server's shot finds it on and one beyond, and
+// it has an aim on each: what it collects and reaches is what the server's walk did, however far
+// this station's own walk has got when the server's word comes.
 TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
 {
     Client();
@@ -164,6 +194,10 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
             SCOPED_TRACE(column);
             fieldRow = int16_t(fieldRow + 4);
             std::vector<uint32_t> tags;
+            std::vector<uint32_t> placed;
+            int aims = 0;
+            InitAimBlock(&aimBlock);
+            aimCount = 0;
             std::vector<std::vector<uint8_t>> timeline;
             int32_t strikeDamage = 0;
             if (row == STOPPING_SHOT || row == DESTROYING_SHOT) {
@@ -174,12 +208,22 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
                 ASSERT_TRUE(shooter && target);
                 ASSERT_EQ(1, game->SetOpfire(shooter, 1, 0));
                 tags = {shooter->GetTag(), target->GetTag()};
+                for (int16_t x : {6, 7}) {
+                    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, x, fieldRow, ++tag);
+                    ASSERT_TRUE(item);
+                    placed.push_back(item->GetTag());
+                    MISSION_AIM* aim = AddAim(AIM_UNIT_REACHED, tags[1], 0);
+                    aim->cellX = x;
+                    aim->cellY = fieldRow;
+                    ++aims;
+                }
                 ACTION* a = target->GetAction();
                 NETCMD_OUTCOME outcome;
                 outcome.cell = Cell(6, fieldRow);
                 outcome.fuel = a->GetMotorPart()->GetFuel()->GetCurrent() - a->GetMotorPart()->GetFuelPerField();
                 outcome.moves = int16_t(a->GetMovePoints() - 1);
                 HIT_RECORD hit = Hit();
+                const uint16_t entered = uint16_t(Cell(6, fieldRow));
                 if (row == STOPPING_SHOT) {
                     outcome.end = NETCMD_END_STOPPED;
                     outcome.rest = Cell(6, fieldRow);
@@ -190,6 +234,11 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
                     hit = StrikeHits(shooter);
                 }
                 timeline.push_back(Bytes(CreateNetCMD_Move(tags[1], uint32_t(Cell(8, fieldRow)))));
+                // Before its shot the server says what its walk did: it entered 6, and stood
+                // there when the stopping shot came.
+                timeline.push_back(Bytes(CreateNetCMD_Walk(
+                    tags[1], &entered, 1, row == STOPPING_SHOT ? NETCMD_WALK_AT_REST : NETCMD_WALK_ON_ITS_WAY,
+                    outcome.cell, outcome.moves, outcome.fuel)));
                 timeline.push_back(Bytes(CreateNetCMD_OpportunityShot(tags[0], tags[1], &hit, outcome)));
             } else {
                 UNIT* aircraft = Unit(kAircraftType, 1, 0, 0, ++tag);
@@ -229,20 +278,27 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
             for (size_t i = 1; i < timeline.size(); ++i) EXPECT_GE(Receive(timeline[i], -1), 0) << i;
             ASSERT_TRUE(Settle());
 
-            const End end = EndOf(tags, fieldRow);
+            const End end = EndOf(tags, fieldRow, placed, aims);
             if (column < 0) {
                 atRest = end;
                 // The server's word itself, checked once: the table's other columns must equal it.
                 const UnitEnd& target = end.units[1];
+                const std::vector<ItemEnd> collectedFirst = {{-1, 0, true}, {7, SKPLAYER_NEUTRAL, false}};
                 switch (row) {
                 case STOPPING_SHOT:
                     EXPECT_EQ(6, target.column);
-                    EXPECT_TRUE(end.items.empty());
+                    EXPECT_EQ(collectedFirst, end.placed) << "the item on its cell collected, the one beyond on the field";
+                    EXPECT_EQ(std::vector<bool>({true, false}), end.aims);
+                    EXPECT_EQ(1u, end.items.size());
                     break;
                 case DESTROYING_SHOT:
                     EXPECT_FALSE(target.alive);
-                    ASSERT_EQ(1u, end.items.size());
+                    ASSERT_EQ(2u, end.items.size());
                     EXPECT_EQ(6, end.items[0].first) << "the wreck lies where the target was shot";
+                    EXPECT_EQ(collectedFirst, end.placed);
+                    EXPECT_EQ(std::vector<bool>({true, false}), end.aims);
+                    for (int16_t x = 0; x < 32; ++x)
+                        EXPECT_FALSE(field.IsCellReserved(Cell(x, fieldRow))) << "destroyed mid-step: " << x;
                     break;
                 case STRIKE_THEN_TARGET_MOVES:
                     EXPECT_EQ(13, target.column);
