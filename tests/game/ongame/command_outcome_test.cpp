@@ -474,3 +474,50 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
 }
 
 } // namespace
+
+namespace {
+using namespace testsupport;
+
+// The server's queue fires at a vehicle that has collected an item on its way and is stepping on:
+// the stations first learn what its walk did, then the shot that wrecked it, naming it, with end 2
+// and the cell it held; it leaves no cell reserved, though it was stepping into the next.
+TEST_F(OutcomeTest, TheServersDestroyingOpportunityShotFollowsTheWalkThatLedIntoIt)
+{
+    constexpr int16_t kSureHit = 2;   // always hits a vehicle's frame at range 1
+    const int16_t row = 9;
+    UNIT* watcher = Unit(kSureHit, 0, 7, row + 1, 1101);
+    UNIT* vehicle = Unit(kVehicleType, kClient, 5, row, 1102);
+    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, 6, row, 1103);
+    ASSERT_TRUE(watcher && vehicle && item);
+    ASSERT_EQ(1, game->SetOpfire(watcher, 1, 0));
+    DAMAGE_GAUGE* structure = vehicle->GetAction()->GetStructure();
+    structure->SetDamage(structure->GetMax() - 1);
+    g_sent.clear();
+
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(1102, uint32_t(Cell(8, row))));
+    ASSERT_EQ(0, Receive(move, kClient));
+    ASSERT_TRUE(Settle());
+    for (int t = 0; t < 3; ++t) Tick();
+    EXPECT_EQ(nullptr, data.FindUnit(1102));
+
+    // (The client's order itself is passed on by the network layer once it was carried out.)
+    ASSERT_EQ(2u, g_sent.size());
+    const std::vector<uint8_t>& walk = g_sent[0];
+    ASSERT_EQ(size_t(NETCMD_SIZE_WALK + 2), walk.size());
+    EXPECT_EQ(NETCMD_WALK, le::U16(walk.data()));
+    EXPECT_EQ(1102u, le::U32(walk.data() + 4));
+    EXPECT_EQ(uint16_t(Cell(6, row)), le::U16(walk.data() + 18)) << "the cell it entered before the shot";
+    const std::vector<uint8_t>& shot = g_sent[1];
+    ASSERT_EQ(size_t(NETCMD_SIZE_OPFIRE_SHOT), shot.size());
+    EXPECT_EQ(NETCMD_FIRE, le::U16(shot.data()));
+    EXPECT_EQ(NETCMD_SHOT_OPPORTUNITY, le::U16(shot.data() + 2));
+    EXPECT_EQ(1101u, le::U32(shot.data() + 4));
+    EXPECT_EQ(1102u, le::U32(shot.data() + 8)) << "the record names the destroyed target";
+    EXPECT_EQ(NETCMD_END_DESTROYED, le::U16(shot.data() + 68));
+    EXPECT_EQ(uint16_t(Cell(6, row)), le::U16(shot.data() + 70)) << "its wreck's cell";
+
+    EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner()) << "collected on its way";
+    for (int16_t x = 0; x < 32; ++x) EXPECT_FALSE(field.IsCellReserved(Cell(x, row))) << x;
+}
+
+} // namespace
