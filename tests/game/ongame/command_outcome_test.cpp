@@ -436,6 +436,7 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
         int32_t value;    // written as u16, or i32 at the fuel
         size_t size;
         bool accepted;
+        uint16_t end = NETCMD_END_STOPPED;
     };
     const Case cases[] = {
         {"as sent", 0, 0, NETCMD_SIZE_OPFIRE_SHOT, true},
@@ -445,6 +446,10 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
         {"a cell off the field", 70, 1024, NETCMD_SIZE_OPFIRE_SHOT, false},
         {"a rest cell off the field", 72, 2000, NETCMD_SIZE_OPFIRE_SHOT, false},
         {"stopped without a cell", 70, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"stopped without a rest cell", 72, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"destroyed with no cell but a rest cell", 70, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false,
+         NETCMD_END_DESTROYED},
+        {"an aircraft destroyed: neither cell", 72, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, true, NETCMD_END_DESTROYED},
         {"negative move points", 74, 0xFFFF, NETCMD_SIZE_OPFIRE_SHOT, false},
         {"negative fuel", 76, -5, NETCMD_SIZE_OPFIRE_SHOT, false},
     };
@@ -452,6 +457,8 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> record(good);
         record.resize(c.size);
+        if (c.size >= NETCMD_SIZE_OPFIRE_SHOT) le::PutU16(record.data() + 68, c.end);
+        if (c.end == NETCMD_END_DESTROYED && c.at == 72) le::PutU16(record.data() + 70, NETCMD_NO_CELL);
         if (c.at == 76) le::PutI32(record.data() + c.at, c.value);
         else if (c.at != 0) le::PutU16(record.data() + c.at, uint16_t(c.value));
         NetCMD_Converted* converted = ConvertNetCMD_Fire(record.data(), record.size());
@@ -518,6 +525,48 @@ TEST_F(OutcomeTest, TheServersDestroyingOpportunityShotFollowsTheWalkThatLedInto
 
     EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner()) << "collected on its way";
     for (int16_t x = 0; x < 32; ++x) EXPECT_FALSE(field.IsCellReserved(Cell(x, row))) << x;
+}
+
+} // namespace
+
+namespace {
+using namespace testsupport;
+
+// The server's aircraft lands its strike on an item: one landing record (kind 2, shot word 2) goes
+// out with the hits rolled at the order, and a client takes the server's hits, not those it kept.
+TEST_F(OutcomeTest, AStrikeLandingOnAnItemIsTheServersWithItsHits)
+{
+    UNIT* aircraft = Unit(kAircraftType, 0, 0, 0, 1201);
+    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, 12, 12, 1202);
+    ASSERT_TRUE(aircraft && item);
+    g_sent.clear();
+    game->AirstrikeAtItem(aircraft, item, 1, nullptr);
+    ASSERT_EQ(1u, g_sent.size());
+    const std::vector<uint8_t> order = g_sent[0];
+    ASSERT_EQ(NETCMD_AIRSTRIKEATITEM, le::U16(order.data()));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(2u, g_sent.size());
+    std::vector<uint8_t> landing(order);
+    le::PutU16(landing.data(), NETCMD_FIREATITEM);
+    le::PutU16(landing.data() + 2, NETCMD_SHOT_LANDING);
+    EXPECT_EQ(landing, g_sent[1]) << "the item it hit, with the hits rolled at the order";
+    HIT_RECORD rolled;
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) rolled.power[k] = le::I32(order.data() + 12 + 4 * k);
+    if (ITEM_BASE* still = data.FindItem(1202)) {
+        EXPECT_EQ(rolled.power[DAMAGE_FRAME], still->GetCondition()->GetDamage()) << "damaged here as it says";
+    }
+
+    // A client's own flight hits nothing; the server's landing does, with the server's hits.
+    Client();
+    ITEM_BASE* other = Item(kLooseItemType, SKPLAYER_NEUTRAL, 12, 14, 1203);
+    ASSERT_TRUE(other);
+    HIT_RECORD kept = Hit(DAMAGE_FRAME, 3);
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_FireAtItem(1201, 1203, 1, &kept)), -1));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(0, other->GetCondition()->GetDamage());
+    HIT_RECORD servers = Hit(DAMAGE_FRAME, 2);
+    EXPECT_EQ(0, Receive(WithShot(Bytes(CreateNetCMD_FireAtItem(1201, 1203, 0, &servers)), NETCMD_SHOT_LANDING), -1));
+    EXPECT_EQ(2, other->GetCondition()->GetDamage());
 }
 
 } // namespace
