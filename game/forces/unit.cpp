@@ -203,7 +203,12 @@ void UNIT::ReachedPosition(int16_t fields)
         cell = field->PixelToCell(m_view->GetX(), m_view->GetY(), UNIT_MAP_PIXELS, UNIT_MAP_PIXELS);
     if (field && field->GetCell(cell)) {
         field->FreeCell(cell);
-        if (!FieldHooks.cellEntered || FieldHooks.cellEntered(this, cell)) EnterCell(cell, &aimReached);
+        if (!FieldHooks.cellEntered || FieldHooks.cellEntered(this, cell))
+            EnterCell(cell, &aimReached);
+        else if (m_fieldObj)
+            // The walk this station only shows holds the cell it shows; what lies there waits
+            // under it for the server's word.
+            field->MoveObject(m_fieldObj, cell);
     } else {
         cell = -1;
     }
@@ -228,7 +233,9 @@ void UNIT::EnterCell(int32_t cell, int16_t* aimReached)
     GAMEFELD_BASE* field = FieldHooks.gamefeld;
     if (!field || !field->GetCell(cell)) return;
     GAME_OBJ* there = field->GetObjectAt(cell);
-    // Only items are picked up; the unit's own occupant is still on its old cell.
+    // A walk that only showed the step already holds the cell: the item lies under the unit.
+    if (there == this) there = field->GetObjectUnder(cell);
+    // Only items are picked up; the unit's own occupant is usually still on its old cell.
     if (there && there != this && there->GetKind() == KIND_ITEM) CollectItem(there);
     if (m_fieldObj) field->MoveObject(m_fieldObj, cell);
     if (FieldHooks.unitReachedPos) {

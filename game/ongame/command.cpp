@@ -807,6 +807,10 @@ int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sende
         NotCarriedOut(sender, record, size);
         return -1;
     }
+    // A client's order carried out now is passed on by the network layer: the stations must have
+    // the end of every walk before it.
+    if (sender >= 0 && IsServer())
+        SendWalks(false);
     if (!m_held.empty() || MustWait(record, size, sender)) {
         const int16_t held = Hold(record, size, sender, sender >= 0);
         if (held != NETCMD_HELD && sender >= 0)

@@ -570,3 +570,41 @@ TEST_F(OutcomeTest, AStrikeLandingOnAnItemIsTheServersWithItsHits)
 }
 
 } // namespace
+
+namespace {
+using namespace testsupport;
+
+// A client's order carried out at once is passed on by the network layer, not by the executor:
+// the record of the walk that has just ended goes out before it, with the cells the walk entered
+// and where the unit rests, its move points and its fuel.
+TEST_F(OutcomeTest, TheEndOfAWalkGoesOutBeforeAClientsOrderIsCarriedOut)
+{
+    UNIT* mover = Unit(kVehicleType, 0, 5, 20, 1301);
+    UNIT* clients = Unit(kVehicleType, kClient, 5, 24, 1302);
+    ASSERT_TRUE(mover && clients);
+    ASSERT_EQ(1, game->MoveUnit(mover->GetView(), Cell(7, 20), 1));
+    for (int i = 0; i < 5000 && game->UnitOnItsWay(); ++i) Step();
+    ASSERT_FALSE(game->UnitOnItsWay());
+    auto walks = [] {
+        std::vector<std::vector<uint8_t>> found;
+        for (const auto& r : g_sent)
+            if (r.size() >= NETCMD_SIZE_WALK && le::U16(r.data()) == NETCMD_WALK) found.push_back(r);
+        return found;
+    };
+    EXPECT_TRUE(walks().empty()) << "nothing has asked for it yet";
+
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_Move(1302, uint32_t(Cell(6, 24)))), kClient));
+    const auto sent = walks();
+    ASSERT_EQ(1u, sent.size());
+    const std::vector<uint8_t>& walk = sent[0];
+    ASSERT_EQ(size_t(NETCMD_SIZE_WALK + 4), walk.size());
+    EXPECT_EQ(1301u, le::U32(walk.data() + 4));
+    EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(walk.data() + 8));
+    EXPECT_EQ(uint16_t(Cell(7, 20)), le::U16(walk.data() + 10));
+    EXPECT_EQ(mover->GetAction()->GetMovePoints(), le::I16(walk.data() + 12));
+    EXPECT_EQ(Fuel(mover), le::I32(walk.data() + 14));
+    EXPECT_EQ(uint16_t(Cell(6, 20)), le::U16(walk.data() + 18));
+    EXPECT_EQ(uint16_t(Cell(7, 20)), le::U16(walk.data() + 20));
+}
+
+} // namespace
