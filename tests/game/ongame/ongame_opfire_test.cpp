@@ -406,6 +406,28 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
     delete command;
 }
 
+// A client behind the server: the server's walk record has the unit hold a cell its own walk
+// has not reached yet. The walk this station shows drives on through it; the unit is not in its
+// own way.
+TEST_F(OpfireTest, AClientsWalkBehindTheServersDrivesThroughTheCellItsUnitAlreadyHolds)
+{
+    Server();
+    OngameTestAccess::netClient(game) = 1;
+    OngameTestAccess::installHooks(game);
+    for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = 0x800;   // open ground
+    UNIT* walker = Unit(4, 1, 6, 5, 501);
+    ASSERT_TRUE(walker);
+    GROUND_OBJECT* view = walker->GetView();
+    view->SetPath(Walk(field, {7, 8, 9}));
+    const uint16_t entered[] = {uint16_t(field.CellIndex(7, 5)), uint16_t(field.CellIndex(8, 5))};
+    game->FollowServersWalk(501, entered, 2, NETCMD_WALK_ON_ITS_WAY, field.CellIndex(8, 5), 0, 0);
+    EXPECT_EQ(walker, field.GetObjectAt(field.CellIndex(8, 5)));
+    ToRest(view);
+    EXPECT_EQ(field.CellIndex(9, 5), walker->GetCell()) << "its own walk went all the way";
+    OngameTestAccess::clearHooks();
+    FieldHooks.gamefeld = &field;
+}
+
 // A unit's step is paid for when it arrives: the server's start of a turn waits on a client
 // until no unit is on its way there, and the records after it wait behind it, in order.
 TEST_F(OpfireTest, AStartOfTurnWaitsUntilNoUnitIsOnItsWayAndTheRecordsAfterItWaitToo)
