@@ -605,6 +605,14 @@ TEST_F(OutcomeTest, TheEndOfAWalkGoesOutBeforeAClientsOrderIsCarriedOut)
     EXPECT_EQ(Fuel(mover), le::I32(walk.data() + 14));
     EXPECT_EQ(uint16_t(Cell(6, 20)), le::U16(walk.data() + 18));
     EXPECT_EQ(uint16_t(Cell(7, 20)), le::U16(walk.data() + 20));
+
+    // A walk after which nothing is sent ends by itself once its unit is at rest.
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(2u, walks().size());
+    const std::vector<uint8_t> last = walks()[1];
+    EXPECT_EQ(1302u, le::U32(last.data() + 4));
+    EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(last.data() + 8));
+    EXPECT_EQ(uint16_t(Cell(6, 24)), le::U16(last.data() + 10));
 }
 
 } // namespace

@@ -419,9 +419,9 @@ TEST_F(OpfireTest, AClientsWalkBehindTheServersDrivesThroughTheCellItsUnitAlread
     ASSERT_TRUE(walker);
     GROUND_OBJECT* view = walker->GetView();
     view->SetPath(Walk(field, {7, 8, 9}));
-    const uint16_t entered[] = {uint16_t(field.CellIndex(7, 5)), uint16_t(field.CellIndex(8, 5))};
-    game->FollowServersWalk(501, entered, 2, NETCMD_WALK_ON_ITS_WAY, field.CellIndex(8, 5), 0, 0);
-    EXPECT_EQ(walker, field.GetObjectAt(field.CellIndex(8, 5)));
+    const uint16_t entered = uint16_t(field.CellIndex(7, 5));
+    game->FollowServersWalk(501, &entered, 1, NETCMD_WALK_ON_ITS_WAY, entered, 0, 0);
+    EXPECT_EQ(walker, field.GetObjectAt(entered)) << "the cell its own walk steps into next";
     ToRest(view);
     EXPECT_EQ(field.CellIndex(9, 5), walker->GetCell()) << "its own walk went all the way";
     OngameTestAccess::clearHooks();
