@@ -616,3 +616,64 @@ TEST_F(OutcomeTest, TheEndOfAWalkGoesOutBeforeAClientsOrderIsCarriedOut)
 }
 
 } // namespace
+
+namespace {
+using namespace testsupport;
+
+// The walk record comes from outside too: only the server's is taken, and what no walk can say
+// is refused.
+TEST_F(OutcomeTest, TheServersWalkRecordIsCheckedBeforeUse)
+{
+    UNIT* walker = Unit(kVehicleType, kClient, 5, 5, 1401);
+    ASSERT_TRUE(walker);
+    const uint16_t cells[] = {uint16_t(Cell(6, 5)), uint16_t(Cell(7, 5))};
+    const std::vector<uint8_t> good = Bytes(CreateNetCMD_Walk(1401, cells, 2, NETCMD_WALK_AT_REST, Cell(7, 5), 3, 500));
+    ASSERT_EQ(size_t(NETCMD_SIZE_WALK + 4), good.size());
+    struct Case {
+        const char* what;
+        size_t at;       // u16 changed (0: none)
+        uint32_t value;
+        size_t size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as sent", 0, 0, NETCMD_SIZE_WALK + 4, true},
+        {"with bytes beyond it", 0, 0, NETCMD_SIZE_WALK + 10, true},
+        {"short of its cells", 0, 0, NETCMD_SIZE_WALK + 3, false},
+        {"more cells than a record holds", 2, NETCMD_WALK_MAX_CELLS + 1, NETCMD_MAX_SIZE, false},
+        {"an end no walk has", 8, 2, NETCMD_SIZE_WALK + 4, false},
+        {"standing off the field", 10, NETCMD_FIELD_CELLS, NETCMD_SIZE_WALK + 4, false},
+        {"negative move points", 12, 0xFFFF, NETCMD_SIZE_WALK + 4, false},
+        {"negative fuel", 16, 0x8000, NETCMD_SIZE_WALK + 4, false},
+        {"a cell off the field", 20, NETCMD_FIELD_CELLS, NETCMD_SIZE_WALK + 4, false},
+        {"a unit that is not there", 4, 0x7777, NETCMD_SIZE_WALK + 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record(good);
+        record.resize(c.size);
+        if (c.at != 0) le::PutU16(record.data() + c.at, uint16_t(c.value));
+        NetCMD_Converted* converted = ConvertNetCMD_Walk(record.data(), record.size());
+        EXPECT_EQ(c.accepted, converted != nullptr);
+        delete converted;
+    }
+
+    // A client's walk record, even of its own unit, is refused and told; nothing is collected.
+    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, 6, 5, 1402);
+    ASSERT_TRUE(item);
+    link.told.clear();
+    EXPECT_EQ(-1, Receive(good, kClient));
+    EXPECT_EQ(std::vector<int16_t>{kClient}, link.told);
+    EXPECT_EQ(item, field.GetObjectAt(Cell(6, 5)));
+    EXPECT_EQ(Cell(5, 5), walker->GetCell());
+    // The server's word, on a client, is done as it says.
+    Client();
+    EXPECT_EQ(0, Receive(good, -1));
+    EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner());
+    EXPECT_EQ(Cell(7, 5), walker->GetCell());
+    EXPECT_EQ(walker, field.GetObjectAt(Cell(7, 5)));
+    EXPECT_EQ(3, walker->GetAction()->GetMovePoints());
+    EXPECT_EQ(500, Fuel(walker));
+}
+
+} // namespace
