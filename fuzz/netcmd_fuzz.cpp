@@ -139,6 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case NETCMD_USEITEM:
                 Check(c->item && c->item->GetTag() == le::U32(record + 8));
                 break;
+            case NETCMD_WALK:
+                // The server's alone, every cell on the field and no more than the record holds.
+                Check(sender < 0 && c->unit->GetView());
+                Check(c->walkCount <= NETCMD_WALK_MAX_CELLS && length >= size_t(NETCMD_SIZE_WALK) + 2u * c->walkCount);
+                Check(c->walkCount == le::U16(record + 2));
+                for (uint16_t i = 0; i < c->walkCount; ++i) Check(c->walk[i] < NETCMD_FIELD_CELLS);
+                Check(c->flag <= NETCMD_WALK_AT_REST && c->cell < NETCMD_FIELD_CELLS);
+                Check(c->outcome.moves >= 0 && c->outcome.fuel >= 0);
+                break;
             default:
                 Check(false);
             }

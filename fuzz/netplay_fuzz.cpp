@@ -6,7 +6,7 @@
 //
 // The input is a series of steps of 12 bytes:
 //   0     sender: n % 8 is the client's player; 0xFF lets frames go by instead
-//   1     kind (n % 12)
+//   1     kind (n % 13)
 //   2, 3  acting object, other object: indices into the world's tag table
 //   4, 5  cell (u16, n % 1100 so that a few cells lie beyond the field)
 //   6     switch (opportunity fire, equip)
@@ -265,6 +265,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case NETCMD_OPFIRE: record = CreateNetCMD_Opfire(first, in[6] & 1); break;
         case NETCMD_EQUIP: record = CreateNetCMD_EquipItem(first, second, in[6] & 1); break;
         case NETCMD_USEITEM: record = CreateNetCMD_UseItem(first, second); break;
+        case NETCMD_WALK: {   // the server's alone: refused from a client
+            const uint16_t entered = uint16_t(cell);
+            record = CreateNetCMD_Walk(first, &entered, 1, in[6] & 1, int32_t(cell), 0, 0);
+            break;
+        }
         default: record = CreateNetCMD_NextTurn(); break;   // 6 and 10: refused from a client
         }
         if (!record) continue;

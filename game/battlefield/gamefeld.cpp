@@ -273,12 +273,12 @@ int32_t GAMEFELD_BASE::PixelToCell(int32_t px, int32_t py, int32_t mapPixelWidth
 
 void GAMEFELD_BASE::ClearCell(int32_t index)
 {
-    if (GAMEFELD_CELL* c = FindCell(index)) *c = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
+    if (GAMEFELD_CELL* c = FindCell(index)) *c = GAMEFELD_CELL{0, 0, nullptr, 0, 0, nullptr};
 }
 
 void GAMEFELD_BASE::ClearAllCells()
 {
-    for (int32_t i = 0; i < cellCount; ++i) cells[i] = GAMEFELD_CELL{0, 0, nullptr, 0, 0};
+    for (int32_t i = 0; i < cellCount; ++i) cells[i] = GAMEFELD_CELL{0, 0, nullptr, 0, 0, nullptr};
     reachCount = 0;
     reachBits = ~0u;
     reachKnown = reachCells != nullptr;
@@ -345,6 +345,8 @@ void GAMEFELD_BASE::PlaceObject(FIELD_OBJ* object, int32_t index)
 {
     GAMEFELD_CELL* cell = FindCell(index);
     if (!object || !cell) return;
+    // Whatever lay there stays findable under the new occupant (one deep).
+    if (cell->object && cell->object != object && !cell->under) cell->under = cell->object;
     cell->object = object;
     object->SetPosition(CellX(index), CellY(index));
     if (!object->IsMultiCell()) return;
@@ -388,7 +390,12 @@ void GAMEFELD_BASE::ClearOccupant(FIELD_OBJ* object)
             if (extra && extra->object == object) extra->object = nullptr;
         }
     }
-    if (cells[index].object == object) cells[index].object = nullptr;
+    if (cells[index].object == object) {
+        cells[index].object = cells[index].under;
+        cells[index].under = nullptr;
+    } else if (cells[index].under == object) {
+        cells[index].under = nullptr;
+    }
 }
 
 void GAMEFELD_BASE::RemoveObject(FIELD_OBJ* object)
@@ -415,6 +422,12 @@ GAME_OBJ* GAMEFELD_BASE::GetObjectAt(int32_t index)
 {
     const GAMEFELD_CELL* c = FindCell(index);
     return (c && c->object) ? c->object->owner : nullptr;
+}
+
+GAME_OBJ* GAMEFELD_BASE::GetObjectUnder(int32_t index)
+{
+    const GAMEFELD_CELL* c = FindCell(index);
+    return (c && c->under) ? c->under->owner : nullptr;
 }
 
 // ---- searches ---------------------------------------------------------------------------------

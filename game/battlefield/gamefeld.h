@@ -105,6 +105,9 @@ struct GAMEFELD_CELL {
     FIELD_OBJ* object;   // the occupant, null when empty
     int32_t remaining;   // movement left when the area search reached the cell
     uint32_t flags;      // bit 0 reserved (a ground view moves in), bit 4 set by MarkArea
+    // What the occupant was placed over (an item under a unit that has not collected it yet); it
+    // is the occupant again when the one over it leaves.
+    FIELD_OBJ* under;
 };
 
 enum : uint32_t {
@@ -195,7 +198,7 @@ public:
 
     // ---- placement
     // The object on the cell; a multi-cell object also on every extra cell that exists and is
-    // empty. Nothing for a bad index.
+    // empty. Nothing for a bad index. An object already on the cell lies under it until it leaves.
     void PlaceObject(FIELD_OBJ* object, int32_t index);
     void PlaceObjectAt(FIELD_OBJ* object, int16_t cx, int16_t cy) { PlaceObject(object, CellIndex(cx, cy)); }
     // On the cell when it exists and is empty, else on the first existing empty neighbour; the
@@ -208,6 +211,8 @@ public:
     void MoveObjectTo(FIELD_OBJ* object, int16_t cx, int16_t cy);
     void MoveObject(FIELD_OBJ* object, int32_t index) { MoveObjectTo(object, CellX(index), CellY(index)); }
     GAME_OBJ* GetObjectAt(int32_t index);
+    // What lies under the cell's occupant; null for none or a bad index.
+    GAME_OBJ* GetObjectUnder(int32_t index);
     GAME_OBJ* GetObjectAtXY(int16_t cx, int16_t cy) { return GetObjectAt(CellIndex(cx, cy)); }
 
     // ---- searches

@@ -198,14 +198,17 @@ void UNIT::ReachedPosition(int16_t fields)
     if (m_action) m_action->Move(fields);
     GAMEFELD_BASE* field = FieldHooks.gamefeld;
     int32_t cell = -1;
+    int16_t aimReached = 0;
     if (field && m_view)
         cell = field->PixelToCell(m_view->GetX(), m_view->GetY(), UNIT_MAP_PIXELS, UNIT_MAP_PIXELS);
     if (field && field->GetCell(cell)) {
         field->FreeCell(cell);
-        GAME_OBJ* there = field->GetObjectAt(cell);
-        // Only items are picked up; the unit's own occupant is still on its old cell.
-        if (there && there != this && there->GetKind() == KIND_ITEM) CollectItem(there);
-        if (m_fieldObj) field->MoveObject(m_fieldObj, cell);
+        if (!FieldHooks.cellEntered || FieldHooks.cellEntered(this, cell))
+            EnterCell(cell, &aimReached);
+        else if (m_fieldObj)
+            // The walk this station only shows holds the cell it shows; what lies there waits
+            // under it for the server's word.
+            field->MoveObject(m_fieldObj, cell);
     } else {
         cell = -1;
     }
@@ -218,14 +221,30 @@ void UNIT::ReachedPosition(int16_t fields)
         MOTOR_PART* motor = m_action->GetMotorPart();
         if (motor->GetFuel()->GetCurrent() < motor->GetFuelPerField()) MessageSound(MSGSOUND_LOWFUEL);
     }
-
-    if (FieldHooks.unitReachedPos && cell >= 0) {
-        int16_t owner = m_owner ? static_cast<int16_t>(m_owner->GetIndex()) : 0;
-        if (FieldHooks.unitReachedPos(this, owner, field->CellX(cell), field->CellY(cell))) MessageSound(MSGSOUND_AIM);
-    }
+    // The aim's sound follows the warnings.
+    if (aimReached) MessageSound(MSGSOUND_AIM);
 
     if (m_view && FieldHooks.selectedView && FieldHooks.selectedView() == m_view) Redraw(REDRAW_SELECTION);
     Redraw(REDRAW_ICONBAR | REDRAW_VODS);
+}
+
+void UNIT::EnterCell(int32_t cell, int16_t* aimReached)
+{
+    GAMEFELD_BASE* field = FieldHooks.gamefeld;
+    if (!field || !field->GetCell(cell)) return;
+    GAME_OBJ* there = field->GetObjectAt(cell);
+    // A walk that only showed the step already holds the cell: the item lies under the unit.
+    if (there == this) there = field->GetObjectUnder(cell);
+    // Only items are picked up; the unit's own occupant is usually still on its old cell.
+    if (there && there != this && there->GetKind() == KIND_ITEM) CollectItem(there);
+    if (m_fieldObj) field->MoveObject(m_fieldObj, cell);
+    if (FieldHooks.unitReachedPos) {
+        int16_t owner = m_owner ? static_cast<int16_t>(m_owner->GetIndex()) : 0;
+        if (FieldHooks.unitReachedPos(this, owner, field->CellX(cell), field->CellY(cell))) {
+            if (aimReached) *aimReached = 1;
+            else MessageSound(MSGSOUND_AIM);
+        }
+    }
 }
 
 void UNIT::CollectItem(GAME_OBJ* item)

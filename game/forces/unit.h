@@ -104,7 +104,14 @@ public:
     // Cell index of the view's position on the in-game screen's game field; -1 without view or
     // game field.
     virtual int32_t GetCell();
+    // A step of the view arrived: pays it, frees the cell's reservation and, unless the station
+    // waits for another's word on it (FieldHooks.cellEntered), does what the walk does there.
     virtual void ReachedPosition(int16_t fields);
+    // What a walk does on a cell it enters, in this order: collects the item lying there, takes the
+    // cell on the game field, asks the aims whether the unit reached one. The one implementation,
+    // for this station's own walk and for the server's walk record. A reached aim plays its
+    // message sound, or is only told through aimReached when the caller plays it later.
+    void EnterCell(int32_t cell, int16_t* aimReached = nullptr);
     virtual void StopLoopSound();
     virtual void StartLoopSound();
     // An air unit sent against the target (a unit or an item) enters from beyond the map's edge.

@@ -117,10 +117,16 @@ int32_t GROUND_OBJECT::RestCell() const
     return -1;
 }
 
-void GROUND_OBJECT::PutOnCell(GAMEFELD_BASE* field, int32_t cell)
+void GROUND_OBJECT::ReleaseStep(GAMEFELD_BASE* field)
 {
     const bool stepping = (state & OBJ_MOVING) || m_paused;
     if (stepping && m_nextCell >= 0 && field) field->FreeCell(m_nextCell);
+    m_nextCell = -1;
+}
+
+void GROUND_OBJECT::PutOnCell(GAMEFELD_BASE* field, int32_t cell)
+{
+    ReleaseStep(field);
     Stop();
     // Not resumed by ClearPath: the step is given up, not finished.
     m_paused = 0;
@@ -161,7 +167,11 @@ int16_t GROUND_OBJECT::Update()
 
     GAMEFELD_BASE* field = m_request ? m_request->field : nullptr;
     if (m_nextCell >= 0) {
-        if (FieldHooks.isCellFree && !FieldHooks.isCellFree(m_nextCell)) {
+        // The cell the unit itself already holds is no obstacle: a client's picture of the walk
+        // may be behind the server's word on where the unit is.
+        const bool ownCell = field && game_obj && field->GetObjectAt(m_nextCell) == game_obj &&
+                             !field->IsCellReserved(m_nextCell);
+        if (!ownCell && FieldHooks.isCellFree && !FieldHooks.isCellFree(m_nextCell)) {
             m_retry = 1;
             return 0;
         }

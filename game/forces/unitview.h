@@ -77,6 +77,8 @@ public:
     // Ends every movement at once (path, wait, the step under way, whose reservation is freed)
     // and puts the view on the cell of the field, idle, wherever its own move had got to.
     void PutOnCell(GAMEFELD_BASE* field, int32_t cell);
+    // Frees the cell the step under way has reserved (the unit leaves the field mid-step).
+    void ReleaseStep(GAMEFELD_BASE* field);
     // 1 while an aircraft flies to its target and has not struck yet.
     virtual int16_t FliesToStrike() { return 0; }
     int16_t GetState() const { return m_state; }

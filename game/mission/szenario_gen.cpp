@@ -223,6 +223,8 @@ void RemoveUnit(GAMEFELD_BASE* field, UNIT* unit, OBJ_CTRL_BASE* objCtrl, int16_
         for (int16_t slot = 0; slot < ACTION_ITEM_SLOTS; ++slot)
             if (CARRIED_ITEM* item = action->GetItem(slot)) item->Equip(unit, 1, 0);
     if (GROUND_OBJECT* view = unit->GetView()) {
+        // A unit removed mid-step leaves the cell it was stepping into free.
+        view->ReleaseStep(field);
         if (CLONE_OBJ* clone = unit->GetClone()) {
             view->RemoveClone(objCtrl, clone);
             clone->Delete();

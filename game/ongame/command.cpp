@@ -32,6 +32,13 @@ enum : size_t {
     AT_REST = 72,
     AT_MOVES = 74,
     AT_FUEL = 76,
+    // The walk record.
+    AT_WALK_COUNT = 2,
+    AT_WALK_END = 8,
+    AT_WALK_CELL = 10,
+    AT_WALK_MOVES = 12,
+    AT_WALK_FUEL = 14,
+    AT_WALK_CELLS = 18,
 };
 
 uint16_t CellWord(int32_t cell)
@@ -67,6 +74,21 @@ bool ReadOutcome(const uint8_t* record, size_t size, NETCMD_OUTCOME* outcome)
 }
 
 NETCMD_SEND_HOOK g_sendHook = nullptr;
+
+// The length of the record itself, however many bytes came with it: an opportunity shot and a
+// walk are longer than their kind's least size; 0 when the bytes hold no whole record.
+size_t OwnLength(const uint8_t* record, size_t size)
+{
+    if (record == nullptr || size < NETCMD_SIZE_BARE)
+        return 0;
+    const uint16_t kind = le::U16(record + AT_KIND);
+    size_t length = NetCMD_Size(kind);
+    if (kind == NETCMD_FIRE && COMMAND::ShotWord(record, size) == NETCMD_SHOT_OPPORTUNITY)
+        length = NETCMD_SIZE_OPFIRE_SHOT;
+    else if (kind == NETCMD_WALK && size >= NETCMD_SIZE_WALK)
+        length = size_t(NETCMD_SIZE_WALK) + 2u * std::min<size_t>(le::U16(record + AT_WALK_COUNT), NETCMD_WALK_MAX_CELLS);
+    return (length != 0 && length <= size) ? length : 0;
+}
 
 NetCMD* NewRecord(uint16_t kind)
 {
@@ -183,6 +205,8 @@ uint16_t NetCMD_Size(uint16_t kind)
     case NETCMD_AIRSTRIKE:
     case NETCMD_AIRSTRIKEATITEM:
         return NETCMD_SIZE_FIRE;
+    case NETCMD_WALK:
+        return NETCMD_SIZE_WALK;
     default:
         return 0;
     }
@@ -241,6 +265,27 @@ NetCMD* CreateNetCMD_EquipItem(uint32_t unitTag, uint32_t itemTag, uint16_t equi
 }
 
 NetCMD* CreateNetCMD_UseItem(uint32_t unitTag, uint32_t itemTag) { return NewPairRecord(NETCMD_USEITEM, unitTag, itemTag); }
+
+NetCMD* CreateNetCMD_Walk(uint32_t unitTag, const uint16_t* cells, uint16_t count, uint16_t end, int32_t cell,
+                          int16_t moves, int32_t fuel)
+{
+    NetCMD* record = NewRecord(NETCMD_WALK);
+    if (record == nullptr)
+        return nullptr;
+    if (cells == nullptr)
+        count = 0;
+    count = std::min<uint16_t>(count, NETCMD_WALK_MAX_CELLS);
+    le::PutU16(record->bytes + AT_WALK_COUNT, count);
+    le::PutU32(record->bytes + AT_FIRST, unitTag);
+    le::PutU16(record->bytes + AT_WALK_END, end);
+    le::PutU16(record->bytes + AT_WALK_CELL, CellWord(cell));
+    le::PutI16(record->bytes + AT_WALK_MOVES, moves);
+    le::PutI32(record->bytes + AT_WALK_FUEL, fuel);
+    for (uint16_t i = 0; i < count; ++i)
+        le::PutU16(record->bytes + AT_WALK_CELLS + 2 * i, cells[i]);
+    record->size = static_cast<uint16_t>(NETCMD_SIZE_WALK + 2 * count);
+    return record;
+}
 
 // ---- converters ----------------------------------------------------------------------------------
 
@@ -373,6 +418,41 @@ NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size)
     if (unit == nullptr || item == nullptr)
         return nullptr;
     return NewConverted(unit, nullptr, item);
+}
+
+NetCMD_Converted* ConvertNetCMD_Walk(const uint8_t* record, size_t size)
+{
+    if (!Fits(record, size, NETCMD_WALK, NETCMD_WALK))
+        return nullptr;
+    const uint16_t count = le::U16(record + AT_WALK_COUNT);
+    if (count > NETCMD_WALK_MAX_CELLS || size < size_t(NETCMD_SIZE_WALK) + 2u * count)
+        return nullptr;
+    const uint16_t end = le::U16(record + AT_WALK_END);
+    const uint16_t cell = le::U16(record + AT_WALK_CELL);
+    const int16_t moves = le::I16(record + AT_WALK_MOVES);
+    const int32_t fuel = le::I32(record + AT_WALK_FUEL);
+    if (end > NETCMD_WALK_AT_REST || cell >= NETCMD_FIELD_CELLS || moves < 0 || fuel < 0)
+        return nullptr;
+    UNIT* unit = FindUnit(le::U32(record + AT_FIRST));
+    // Only a unit standing on the map walks.
+    if (unit == nullptr || unit->GetView() == nullptr)
+        return nullptr;
+    NetCMD_Converted* c = NewConverted(unit, nullptr, nullptr);
+    if (c == nullptr)
+        return nullptr;
+    for (uint16_t i = 0; i < count; ++i) {
+        c->walk[i] = le::U16(record + AT_WALK_CELLS + 2 * i);
+        if (c->walk[i] >= NETCMD_FIELD_CELLS) {
+            delete c;
+            return nullptr;
+        }
+    }
+    c->walkCount = count;
+    c->flag = end;
+    c->cell = cell;
+    c->outcome.moves = moves;
+    c->outcome.fuel = fuel;
+    return c;
 }
 
 // ---- COMMAND -------------------------------------------------------------------------------------
@@ -512,11 +592,87 @@ int16_t COMMAND::SendNetCMD(const uint8_t* record, size_t size)
 {
     if (record == nullptr || size < NETCMD_SIZE_BARE)
         return -1;
+    // What the walks did so far comes first: the record may stop or wreck a unit on its way, and
+    // every station must have done on the way what the server's unit did before.
+    if (IsServer())
+        SendWalks(true);
+    return SendBytes(record, size);
+}
+
+int16_t COMMAND::SendBytes(const uint8_t* record, size_t size)
+{
     // The game's network layer plugs in here: pack the bytes as a game message of group 6, type
     // 0x200, and send it from the server to all users, or from a client to the server.
     if (g_sendHook != nullptr)
         return g_sendHook(record, size);
     return -1;
+}
+
+bool COMMAND::IsServer() const { return m_network && m_ongame != nullptr && !m_ongame->WaitsForServer(); }
+
+void COMMAND::WalkEntered(UNIT* unit, int32_t cell)
+{
+    if (!IsServer() || unit == nullptr || cell < 0 || cell >= int32_t(NETCMD_FIELD_CELLS))
+        return;
+    const uint32_t tag = unit->GetTag();
+    auto walk = std::find_if(m_walks.begin(), m_walks.end(), [tag](const Walk& w) { return w.tag == tag; });
+    if (walk == m_walks.end()) {
+        if (m_walks.size() >= NETCMD_MAX_WALKS)
+            SendWalks(true);
+        if (m_walks.size() >= NETCMD_MAX_WALKS)
+            return;
+        m_walks.push_back(Walk{});
+        walk = m_walks.end() - 1;
+        walk->tag = tag;
+    }
+    if (walk->count >= NETCMD_WALK_MAX_CELLS) {
+        SendWalk(*walk);
+        walk->count = 0;
+    }
+    walk->cells[walk->count++] = static_cast<uint16_t>(cell);
+    walk->cell = cell;
+}
+
+bool COMMAND::SendWalk(Walk& walk)
+{
+    UNIT* unit = FindUnit(walk.tag);
+    GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    const bool atRest = view != nullptr && action != nullptr && view->GetState() == GROUND_IDLE && !view->IsMoving();
+    int32_t cell = walk.cell;
+    int16_t moves = 0;
+    int32_t fuel = 0;
+    if (atRest) {
+        cell = m_ongame->FieldCellOf(unit);
+        moves = action->GetMovePoints();
+        fuel = action->GetMotorPart()->GetFuel()->GetCurrent();
+    }
+    NetCMD* record = CreateNetCMD_Walk(walk.tag, walk.cells, walk.count,
+                                       atRest ? NETCMD_WALK_AT_REST : NETCMD_WALK_ON_ITS_WAY, cell, moves, fuel);
+    if (record != nullptr)
+        SendBytes(record->bytes, record->size);
+    delete record;
+    return atRest || unit == nullptr;
+}
+
+void COMMAND::SendWalks(bool all)
+{
+    for (size_t i = 0; i < m_walks.size();) {
+        Walk& walk = m_walks[i];
+        UNIT* unit = FindUnit(walk.tag);
+        GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
+        const bool ended = view == nullptr || (view->GetState() == GROUND_IDLE && !view->IsMoving());
+        if (!all && !ended) {
+            ++i;
+            continue;
+        }
+        if (SendWalk(walk)) {
+            m_walks.erase(m_walks.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            walk.count = 0;
+            ++i;
+        }
+    }
 }
 
 NETCMD_SEND_HOOK COMMAND::SetSendHook(NETCMD_SEND_HOOK hook)
@@ -566,6 +722,12 @@ int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_
     case NETCMD_USEITEM:
         c = ConvertNetCMD_UseItem(record, size);
         break;
+    case NETCMD_WALK:
+        // Only the server's unit walks for every station.
+        if (sender >= 0)
+            return -1;
+        c = ConvertNetCMD_Walk(record, size);
+        break;
     case NETCMD_NEXTTURN:
     case NETCMD_STARTTURN:
         // Turns change only by the server's word: a client may not end or start one.
@@ -606,7 +768,9 @@ bool COMMAND::MustWait(const uint8_t* record, size_t size, int16_t sender) const
     // there (a step still under way would be charged to the new turn).
     if (!m_network)
         return le::U16(record + AT_KIND) == NETCMD_STARTTURN;
-    return sender >= 0 || ShotWord(record, size) != NETCMD_SHOT_OPPORTUNITY;
+    // The server's shots and walk records belong to the move under way.
+    return sender >= 0 ||
+           (ShotWord(record, size) != NETCMD_SHOT_OPPORTUNITY && le::U16(record + AT_KIND) != NETCMD_WALK);
 }
 
 int16_t COMMAND::Hold(const uint8_t* record, size_t size, int16_t sender, bool sendOn)
@@ -615,8 +779,7 @@ int16_t COMMAND::Hold(const uint8_t* record, size_t size, int16_t sender, bool s
         return -1;
     // Bytes beyond the longest record are no record's; the record itself is kept as it came.
     if (size > NETCMD_MAX_SIZE)
-        size = ShotWord(record, size) == NETCMD_SHOT_OPPORTUNITY ? size_t(NETCMD_SIZE_OPFIRE_SHOT)
-                                                                  : size_t(NetCMD_Size(le::U16(record + AT_KIND)));
+        size = OwnLength(record, size);
     if (size < NETCMD_SIZE_BARE)
         return -1;
     if (m_held.size() >= NETCMD_MAX_HELD)
@@ -644,6 +807,10 @@ int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sende
         NotCarriedOut(sender, record, size);
         return -1;
     }
+    // A client's order carried out now is passed on by the network layer: the stations must have
+    // the end of every walk before it.
+    if (sender >= 0 && IsServer())
+        SendWalks(false);
     if (!m_held.empty() || MustWait(record, size, sender)) {
         const int16_t held = Hold(record, size, sender, sender >= 0);
         if (held != NETCMD_HELD && sender >= 0)
@@ -655,6 +822,8 @@ int16_t COMMAND::ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sende
 
 void COMMAND::RunHeld()
 {
+    if (IsServer())
+        SendWalks(false);
     while (!m_held.empty()) {
         const HeldRecord& front = m_held.front();
         if (MustWait(front.record.bytes, front.record.size, front.sender))
@@ -718,6 +887,7 @@ static UNIT* UnitToShow(uint16_t kind, const NetCMD_Converted* converted)
     switch (kind) {
     case NETCMD_NEXTTURN:
     case NETCMD_STARTTURN:
+    case NETCMD_WALK:
         return nullptr;
     case NETCMD_AIRSTRIKE:
         return converted->other;
@@ -735,6 +905,9 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
     if (kind >= NETCMD_KINDS || m_ongame == nullptr)
         return -1;
     if (converted == nullptr && kind != NETCMD_NEXTTURN && kind != NETCMD_STARTTURN)
+        return -1;
+    // The server's walk is done as it says, never as this station's order.
+    if (kind == NETCMD_WALK && local)
         return -1;
 
     // The unit to show afterwards is found again by its tag: the order may have destroyed it
@@ -785,6 +958,11 @@ int16_t COMMAND::Execute(uint16_t kind, NetCMD_Converted* converted, int16_t loc
         break;
     case NETCMD_CREWTRANSFER:
         m_ongame->TransferCrew(converted->unit, converted->other, local);
+        break;
+    case NETCMD_WALK:
+        m_ongame->FollowServersWalk(converted->unit->GetTag(), converted->walk, converted->walkCount, converted->flag,
+                                    static_cast<int32_t>(converted->cell), converted->outcome.moves,
+                                    converted->outcome.fuel);
         break;
     default:
         break;

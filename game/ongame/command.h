@@ -23,6 +23,9 @@
 //   9 use an item           12: -, u32 unit at 4, u32 item at 8
 //  10 start of a net turn    2
 //  11 hand over crew        12: as 4
+//  12 the server's walk     18 + 2 * count: u16 count at 2, u32 unit at 4, u16 end at 8 (0 still
+//                              on its way, 1 at rest), u16 the cell it holds at 10, i16 its move
+//                              points at 12, i32 its fuel at 14, then count u16 cells at 18
 // The hit record is i32 power[7] at 12 and i32 hit_percent[7] at 40. The shot word says what the
 // server's record is: 0 a player's order, 1 the server's opportunity shot, 2 an air strike the
 // server's aircraft has landed (kinds 1 and 2: attacker the aircraft, the unit or item it hit).
@@ -33,10 +36,17 @@
 //   on, 74 i16 its move points, 76 i32 its fuel (both after the shot, before the step into the
 //   rest cell is paid). A station reading only the first 68 bytes sees a plain shot.
 //
+// The walk record is the server's alone: what a unit's move does on its way (the items it collects
+// and what they set off, the aims it reaches, the cell it holds) is done where the server's unit
+// did it. The server sends the cells its unit entered before any other record and once the unit
+// is at rest; a client's own walk only shows the motion, does on the way only what these records
+// say, and at rest stands where the server's unit stands, with its move points and fuel.
+//
 // Game thread only.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "hit.h"
 #include "kelbase.h"
@@ -60,7 +70,8 @@ enum : uint16_t {
     NETCMD_USEITEM = 9,
     NETCMD_STARTTURN = 10,
     NETCMD_CREWTRANSFER = 11,
-    NETCMD_KINDS = 12,
+    NETCMD_WALK = 12,
+    NETCMD_KINDS = 13,
 };
 
 // Record sizes in bytes.
@@ -70,6 +81,7 @@ enum : uint16_t {
     NETCMD_SIZE_EQUIP = 16,    // kind 8
     NETCMD_SIZE_FIRE = 68,     // kinds 1, 2, 3 and 7
     NETCMD_SIZE_OPFIRE_SHOT = 80,   // kind 1 carrying the server's opportunity shot
+    NETCMD_SIZE_WALK = 18,          // kind 12 without its cells
     NETCMD_MAX_SIZE = 80,
 };
 
@@ -79,6 +91,11 @@ enum : uint16_t { NETCMD_SHOT_ORDER = 0, NETCMD_SHOT_OPPORTUNITY = 1, NETCMD_SHO
 enum : uint16_t { NETCMD_END_GOES_ON = 0, NETCMD_END_STOPPED = 1, NETCMD_END_DESTROYED = 2 };
 // A cell the outcome does not name (an air target has none).
 enum : uint16_t { NETCMD_NO_CELL = 0xFFFF };
+// The most cells one walk record names (a longer walk is sent in several), and the most walks the
+// server keeps open at once.
+enum : uint16_t { NETCMD_WALK_MAX_CELLS = 24, NETCMD_MAX_WALKS = 64 };
+// The end word of a walk record.
+enum : uint16_t { NETCMD_WALK_ON_ITS_WAY = 0, NETCMD_WALK_AT_REST = 1 };
 
 // What the server's opportunity shot did to its target, as every station must repeat it.
 struct NETCMD_OUTCOME {
@@ -125,11 +142,15 @@ NetCMD* CreateNetCMD_Opfire(uint32_t unitTag, uint16_t on);
 NetCMD* CreateNetCMD_NextTurn();
 NetCMD* CreateNetCMD_EquipItem(uint32_t unitTag, uint32_t itemTag, uint16_t equip);
 NetCMD* CreateNetCMD_UseItem(uint32_t unitTag, uint32_t itemTag);
+// The server's walk: the cells the unit entered (at most NETCMD_WALK_MAX_CELLS are written), and
+// where it stands, its move points and fuel (kind 12).
+NetCMD* CreateNetCMD_Walk(uint32_t unitTag, const uint16_t* cells, uint16_t count, uint16_t end, int32_t cell,
+                          int16_t moves, int32_t fuel);
 
 // A record turned back into objects (made by the converters, deleted by COMMAND::ExecuteNetCMD).
 // Which fields a kind fills: 0 unit, cell; 1 and 3 unit (the attacker), other (the target), hit;
 // 2 and 7 unit, item, hit; 4 and 11 unit, other; 5 unit, flag (on); 8 unit, item, flag (equip);
-// 9 unit, item.
+// 9 unit, item; 12 unit, walk, flag (end), cell (where it stands), outcome.moves and .fuel.
 struct NetCMD_Converted {
     UNIT* unit = nullptr;
     UNIT* other = nullptr;
@@ -139,6 +160,8 @@ struct NetCMD_Converted {
     HIT_RECORD hit = {};
     uint16_t shot = NETCMD_SHOT_ORDER;   // kinds 1 and 2: the shot word
     NETCMD_OUTCOME outcome;               // kind 1 with shot 1
+    uint16_t walkCount = 0;               // kind 12: the cells entered, in order
+    uint16_t walk[NETCMD_WALK_MAX_CELLS] = {};
 };
 
 // Converters: the objects the record's tags name (through the global game data's look-ups).
@@ -152,10 +175,11 @@ NetCMD_Converted* ConvertNetCMD_Crew(const uint8_t* record, size_t size);       
 NetCMD_Converted* ConvertNetCMD_Opfire(const uint8_t* record, size_t size);
 NetCMD_Converted* ConvertNetCMD_EquipItem(const uint8_t* record, size_t size);
 NetCMD_Converted* ConvertNetCMD_UseItem(const uint8_t* record, size_t size);
+NetCMD_Converted* ConvertNetCMD_Walk(const uint8_t* record, size_t size);
 
 // The whole check of a received record: its kind and length, the converter of its kind, and for a
 // client's record (sender >= 0: the client's player index; -1: a trusted record) that the acting
-// unit is that player's, that the kind is not 6 or 10 and that it says no shot word of the server. 0 with the kind and the converted record
+// unit is that player's, that the kind is not 6, 10 or 12 and that it says no shot word of the server. 0 with the kind and the converted record
 // (null for kinds 6 and 10; the caller deletes it), or -1 when the record is refused.
 int16_t DecodeNetCMD(const uint8_t* record, size_t size, int16_t sender, uint16_t* kind, NetCMD_Converted** converted);
 
@@ -211,7 +235,12 @@ public:
     int16_t SendNetCMD_EquipItem(UNIT* unit, ITEM_BASE* item, uint16_t equip);
     int16_t SendNetCMD_NextTurn();
     // Sends the record's bytes to the other stations as game data: 0, or -1 when it could not.
+    // The server first sends what its units' walks did since its last record.
     int16_t SendNetCMD(const uint8_t* record, size_t size);
+    // The server: its unit's walk entered the cell (kept for the next walk record).
+    void WalkEntered(UNIT* unit, int32_t cell);
+    // The server: the walk records of every open walk (all: also of units still on their way).
+    void SendWalks(bool all);
     // Replaces the send hook (null: none); returns the one it replaced.
     static NETCMD_SEND_HOOK SetSendHook(NETCMD_SEND_HOOK hook);
 
@@ -227,17 +256,18 @@ public:
     // field. While a unit is on its way here every record is held, and so is every record after
     // a held one, in order; RunHeld carries them out once all is at rest (NETCMD_HELD). The
     // server checks a held client's record then, and sends it on to the stations once it ran. The
-    // one record that does not wait for rest is the server's opportunity shot (a shot by a unit
-    // in opportunity fire): it belongs to the move under way and stops its target where the
-    // server's did. A record that would have to be held beyond NETCMD_MAX_HELD is dropped with
+    // records that do not wait for rest are the server's opportunity shot (a shot by a unit in
+    // opportunity fire), which belongs to the move under way and stops its target where the
+    // server's did, and the server's walk record, which says what the move under way did. A record that would have to be held beyond NETCMD_MAX_HELD is dropped with
     // NETCMD_HELD_FULL (a client then no longer matches the server; a client's record is
     // refused); so is a player's order beyond NETCMD_MAX_HELD_PER_PLAYER of its own held. On a single station only a start of a turn waits (none comes there).
     int16_t ExecuteNetCMD(const uint8_t* record, size_t size, int16_t sender);
-    // Carries out the held records up to one that must still wait. Every tick.
+    // Carries out the held records up to one that must still wait. Every tick; the server first
+    // ends the walks of its units that have come to rest.
     void RunHeld();
     size_t HeldCount() const { return m_held.size(); }
 
-    // Runs a converted record through the in-game screen's order handler of its kind; kinds 12
+    // Runs a converted record through the in-game screen's order handler of its kind; kinds 13
     // and above do nothing. On a single station the view is then centred on the unit the order
     // concerns, which becomes the selection. 0, or -1 when nothing could run.
     int16_t Execute(uint16_t kind, NetCMD_Converted* converted, int16_t local);
@@ -255,6 +285,16 @@ private:
         int16_t sender;
         bool sendOn;   // the server sends it to the stations once it ran here
     };
+    struct Walk {
+        uint32_t tag = 0;
+        uint16_t count = 0;
+        uint16_t cells[NETCMD_WALK_MAX_CELLS] = {};
+        int32_t cell = -1;   // the last cell entered
+    };
+    bool IsServer() const;
+    int16_t SendBytes(const uint8_t* record, size_t size);
+    // Sends the walk's record; true when the walk has ended (its unit at rest or gone).
+    bool SendWalk(Walk& walk);
     int16_t SendRecord(NetCMD* record);
     int16_t Hold(const uint8_t* record, size_t size, int16_t sender, bool sendOn);
     int16_t Run(const uint8_t* record, size_t size, int16_t sender, bool sendOn);
@@ -265,5 +305,6 @@ private:
     ONGAME* m_ongame;
     uint16_t m_network;
     std::deque<HeldRecord> m_held;
+    std::vector<Walk> m_walks;   // the server's open walks, at most NETCMD_MAX_WALKS
     bool m_failed = false;   // the order Execute ran last could not be carried out
 };

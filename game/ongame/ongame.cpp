@@ -160,6 +160,10 @@ int16_t HookUnitReachedPos(UNIT* unit, int16_t owner, int16_t cellX, int16_t cel
     if (!g_hookScreen || !g_hookScreen->GetAims() || !unit) return 0;
     return g_hookScreen->GetAims()->UnitReachedPos(unit->GetTag(), owner, cellX, cellY);
 }
+int16_t HookCellEntered(UNIT* unit, int32_t cell)
+{
+    return g_hookScreen ? g_hookScreen->WalkEntersCell(unit, cell) : 1;
+}
 int16_t HookUnitCollectItem(GAME_OBJ* item, UNIT* unit, int16_t owner)
 {
     if (!g_hookScreen || !g_hookScreen->GetAims() || !unit || !item || item->GetKind() != GAME_OBJ::KIND_ITEM)
@@ -258,6 +262,7 @@ void ONGAME::InstallHooks()
     FieldHooks.fire = HookFire;
     FieldHooks.fireAtItem = HookFireAtItem;
     FieldHooks.queueOpportunityFire = HookQueueOpfire;
+    FieldHooks.cellEntered = HookCellEntered;
     FieldHooks.updateVisibility = HookUpdateVisibility;
     FieldHooks.selectedView = HookSelectedView;
     FieldHooks.centerViewOn = HookCenterViewOn;

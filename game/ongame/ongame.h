@@ -310,6 +310,19 @@ public:
     int16_t UnitOnItsWay() const;
     // The orders held until all is at rest (COMMAND::HeldCount); 0 without an executor.
     size_t OrdersHeld() const;
+    // The cell a unit holds on the game field (where its wreck would lie); -1 off the field.
+    int32_t FieldCellOf(UNIT* unit);
+
+    // ---- the walk of a network game (ongame_move.cpp)
+    // A unit's walk entered the cell: 1 when this station does there what the walk does (a single
+    // station; the server, which keeps the cell for its walk record), 0 on a client, whose walk
+    // only shows the motion.
+    int16_t WalkEntersCell(UNIT* unit, int32_t cell);
+    // The server's walk record: the unit does on each cell what the server's walk did there, in
+    // order; at rest it stands where the server's unit stands, with its move points and fuel,
+    // however far this station's own picture of the walk has got.
+    void FollowServersWalk(uint32_t unitTag, const uint16_t* cells, uint16_t count, uint16_t end, int32_t cell,
+                           int16_t moves, int32_t fuel);
     int16_t CheckPlayerLost(SK_PLAYER* player);
     void GameLost(SK_PLAYER* player);
     void GameLostNet(SK_PLAYER* player);
@@ -364,12 +377,10 @@ private:
     // With the server's outcome (a received shot) the target stops or goes on as it says and a
     // stopped target is put where the server's rests. Returns how the shot ended for the target.
     uint16_t AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, const NETCMD_OUTCOME* outcome = nullptr);
-    // Puts the target of a received opportunity shot where the server's shot left it: on the
-    // field cell it held, with the server's move points and fuel, then the step the server's
-    // unit still finishes into its rest cell.
+    // Puts the target of a received opportunity shot where the server's shot left it: its view on
+    // the rest cell, its occupant on the field cell it held, with the server's move points and
+    // fuel. The step into the rest cell is the server's walk record's.
     void PutWhereTheServerLeftIt(UNIT* target, const NETCMD_OUTCOME& outcome);
-    // The cell a unit holds on the game field (where its wreck would lie); -1 off the field.
-    int32_t FieldCellOf(UNIT* unit);
 
     // ---- what the screen owns (ongame.cpp creates and destroys every pointer)
     WOM_VIEW_GFX* view = nullptr;

@@ -15,6 +15,7 @@
 #include "blmem.h"
 #include "command.h"
 #include "gamefeld.h"
+#include "gauge.h"
 #include "globdata.h"
 #include "map.h"
 #include "ptrary.h"
@@ -313,4 +314,42 @@ void ONGAME::TransferCrew(UNIT* unit, UNIT* target, int16_t local)
         CheckPlayerLost(formerOwner);
     }
     SetRedraw(REDRAW_CREW);
+}
+
+// ---- the walk of a network game ---------------------------------------------------------------
+
+int16_t ONGAME::WalkEntersCell(UNIT* unit, int32_t cell)
+{
+    if (!GlobalData || GlobalData->netGame != 1) return 1;
+    // What a step does on its cell cannot be undone (an item's event, a fulfilled aim): a client
+    // does it only where the server's unit did, when the server's walk record says so.
+    if (netClient) return 0;
+    if (command) command->WalkEntered(unit, cell);
+    return 1;
+}
+
+void ONGAME::FollowServersWalk(uint32_t unitTag, const uint16_t* cells, uint16_t count, uint16_t end, int32_t cell,
+                               int16_t moves, int32_t fuel)
+{
+    if (!gamefeld || !GlobalData) return;
+    for (uint16_t i = 0; cells && i < count; ++i) {
+        // Looked up for every cell: what a cell sets off may remove the unit.
+        UNIT* unit = GlobalData->FindUnit(unitTag);
+        if (!unit) return;
+        unit->EnterCell(cells[i]);
+    }
+    UNIT* unit = GlobalData->FindUnit(unitTag);
+    GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
+    ACTION* action = unit ? unit->GetAction() : nullptr;
+    if (end != NETCMD_WALK_AT_REST || !view || !action || view->IsAir() || !gamefeld->GetCell(cell)) return;
+    // The server's unit is at rest: so is this one, on its cell, whether this station's walk is
+    // still behind it or has got further.
+    view->PutOnCell(gamefeld, cell);
+    if (FIELD_OBJ* occupant = unit->GetFieldObject()) {
+        if (FieldCellOf(unit) != cell) gamefeld->MoveObject(occupant, cell);
+    }
+    action->SetMovePoints(moves);
+    action->GetMotorPart()->GetFuel()->SetCurrent(fuel);
+    if (localPlayer) UpdateVisibility(localPlayer);
+    SetRedraw(REDRAW_MOVE);
 }

@@ -6,7 +6,8 @@
 // same queue, or by anything else) before the queue is fired, and is then simply not found.
 // In a network game only the server detects and fires opportunity fire; its shots reach the
 // other stations as fire records that say how each shot ended, and every station leaves the
-// target as the server's shot did, however far its own picture of the move has got.
+// target as the server's shot did, however far its own picture of the move has got. The walk
+// records the server sends before each shot say what the move did on its way up to it.
 #include "action.h"
 #include "command.h"
 #include "gamefeld.h"
@@ -155,11 +156,13 @@ void ONGAME::PutWhereTheServerLeftIt(UNIT* target, const NETCMD_OUTCOME& outcome
     if (!view || !action || !gamefeld || outcome.cell < 0 || outcome.cell >= gamefeld->GetCellCount()) return;
     const int32_t rest = (outcome.rest >= 0 && outcome.rest < gamefeld->GetCellCount()) ? outcome.rest : outcome.cell;
     view->PutOnCell(gamefeld, rest);
-    if (FIELD_OBJ* occupant = target->GetFieldObject()) gamefeld->MoveObject(occupant, outcome.cell);
+    if (FIELD_OBJ* occupant = target->GetFieldObject()) {
+        if (FieldCellOf(target) != outcome.cell) gamefeld->MoveObject(occupant, outcome.cell);
+    }
     action->SetMovePoints(outcome.moves);
     action->GetMotorPart()->GetFuel()->SetCurrent(outcome.fuel);
-    // The server's unit was stepping into its rest cell: that step is paid and arrives as there.
-    if (rest != outcome.cell) target->ReachedPosition(1);
+    // The step the server's unit still finishes into its rest cell, and what it does there, come
+    // with the server's walk record.
 }
 
 uint16_t ONGAME::AfterOpportunityShot(UNIT* firer, UNIT* target, int16_t destroyed, const NETCMD_OUTCOME* outcome)

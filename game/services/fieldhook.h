@@ -45,6 +45,10 @@ struct FIELD_HOOKS {
     // Centres the in-game view on a map pixel (the minimap's click).
     void (*centerViewOn)(int32_t px, int32_t py) = nullptr;
 
+    // A unit's step arrived on the cell: 1 when this station does there what a walk does (collects,
+    // takes the cell, reaches aims), 0 when it waits for another station's word on it. Answers 1
+    // when not installed.
+    int16_t (*cellEntered)(UNIT* unit, int32_t cell) = nullptr;
     // Mission aims: 1 when an aim was reached.
     int16_t (*unitReachedPos)(UNIT* unit, int16_t owner, int16_t cellX, int16_t cellY) = nullptr;
     int16_t (*unitCollectItem)(GAME_OBJ* item, UNIT* unit, int16_t owner) = nullptr;

@@ -10,6 +10,9 @@
 // and a move of a host unit as command records, a player list, game information and "game stop".
 // The quiet turn around them leaves every record on both stations as it was.
 //
+// Before the vehicle drives into the scout's reach, items are laid on both stations around the
+// scout (on its aim and on its way); what the vehicle collects is compared with the rest.
+//
 // The demo network troops carry no aircraft: the host gets one bomber on both stations, made the
 // same way on each right after the mission was built, so that an air strike can be ordered.
 //
@@ -124,6 +127,7 @@ struct Seen {
     int offX = 0, offY = 0;       // the map point at the screen's origin
     std::vector<UnitSeen> units;
     std::vector<MarkerSeen> markers;
+    int laidOnField = 0, laidCollected = 0;   // of the items laid around the scout
 
     const UnitSeen* Unit(uint32_t tag) const
     {
@@ -137,6 +141,8 @@ std::mutex g_lock;
 Seen g_seen;                      // under g_lock
 std::string g_dumpRequest;        // under g_lock: a file name the game thread writes the records to
 int g_dumpsWritten = 0;           // under g_lock
+uint32_t g_itemsAround = 0;       // under g_lock: the unit around which the game thread lays items
+int g_itemsLaid = 0;              // under g_lock
 std::atomic<bool> g_road{false};
 std::atomic<bool> g_missionGone{false};
 
@@ -144,6 +150,7 @@ std::string g_dir;                // the program's own directory
 std::string g_shared;             // the directory both programs and the test share
 
 constexpr uint32_t kBomberTag = 99001;
+constexpr uint32_t kFirstLaidItemTag = 99101;
 constexpr int kMapLeft = 7, kMapTop = 7, kMapRight = 487, kMapBottom = 435;
 
 int Distance(int ax, int ay, int bx, int by) { return std::max(std::abs(ax - bx), std::abs(ay - by)); }
@@ -187,6 +194,8 @@ const Stop& TheStop()
 }
 // The joined player drives the struck unit away during the strike.
 bool DrivesAwayFromTheStrike() { return TheStop().ms > 0 && TheStop().moment == "strike"; }
+
+void LayItemsAround(ONGAME* game, uint32_t tag);
 
 // The mission screen as the program makes it, which shows the probe what a player would see.
 class WatchedGame : public ONGAME {
@@ -269,11 +278,22 @@ public:
                 s.markers.push_back(m);
             }
 
+        for (uint32_t tag = kFirstLaidItemTag; tag < kFirstLaidItemTag + 24; ++tag)
+            if (ITEM_BASE* item = g->FindItem(tag)) {
+                if (item->GetFieldCell() >= 0) ++s.laidOnField;
+                else ++s.laidCollected;
+            }
+
         const bool stopsNow = g->station && !stopped_ && StopsNow(host, s);
         {
             std::lock_guard<std::mutex> hold(g_lock);
             s.ticks = g_seen.ticks + 1;
             g_seen = std::move(s);
+            if (g_itemsAround != 0) {
+                LayItemsAround(this, g_itemsAround);
+                g_itemsAround = 0;
+                ++g_itemsLaid;
+            }
             if (!g_dumpRequest.empty()) {
                 SAVEGAME_WriteRecordDump((g_dir + "/" + g_dumpRequest).c_str());
                 g_dumpRequest.clear();
@@ -313,6 +333,34 @@ private:
     bool requesterWas_ = false;
     int turnsStarted_ = 0;
 };
+
+// Items on every free cell within two of the unit (the host's scout), made alike on every station
+// at the start of the same turn, with the same tags: the vehicle driving into the scout's reach
+// finds them on its aim and on its way.
+void LayItemsAround(ONGAME* game, uint32_t tag)
+{
+    GLOBALDATA_BASE* g = GlobalData;
+    GAMEFELD_BASE* field = OngameTestAccess::gamefeld(game);
+    UNIT* unit = g->FindUnit(tag);
+    if (!field || !unit || unit->GetCell() < 0) return;
+    const int cx = field->CellX(unit->GetCell());
+    const int cy = field->CellY(unit->GetCell());
+    uint32_t next = kFirstLaidItemTag;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x) {
+            if ((x == cx && y == cy) || x < 0 || y < 0 || x >= field->GetWidth() || y >= field->GetHeight()) continue;
+            const int32_t cell = field->CellIndex(int16_t(x), int16_t(y));
+            if (field->GetObjectAt(cell)) continue;
+            ITEM_SAVE_RECORD r;
+            r.type = 1;   // lies on its cell without blocking it
+            r.owner = SKPLAYER_NEUTRAL;
+            r.onMap = 1;
+            r.cellX = int16_t(x);
+            r.cellY = int16_t(y);
+            r.tag = next++;
+            CreateItem(field, g->objCtrl, g->playerCtrl, r, 1);
+        }
+}
 
 // The host's bomber, made on every station the same way before the first turn.
 void GiveTheHostABomber(ONGAME* game)
@@ -832,6 +880,22 @@ private:
             if (!EndTurn(turn)) return false;
         }
 
+        // Items around the scout, laid on both stations at the start of this turn, before anything
+        // moves: on the vehicle's aim and on the cells it enters on its way.
+        {
+            int laid = 0;
+            {
+                std::lock_guard<std::mutex> hold(g_lock);
+                g_itemsAround = F;
+                laid = g_itemsLaid;
+            }
+            if (!Await("items around the scout", [&] {
+                    std::lock_guard<std::mutex> hold(g_lock);
+                    return g_itemsLaid > laid;
+                }))
+                return false;
+        }
+
         // The scout waits in opportunity fire; the vehicle drives into its reach and around it to
         // the cell two from it that is farthest from where the vehicle stands: the shot at its
         // first cell in reach stops it on the way.
@@ -857,7 +921,9 @@ private:
             const bool shot = scoutShot(now);
             if (const UnitSeen* after = now.Unit(T))
                 Note("stopped " + std::to_string(after->cellX) + "," + std::to_string(after->cellY) + " aimed " +
-                     std::to_string(aimX) + "," + std::to_string(aimY) + " shot " + std::to_string(shot ? 1 : 0));
+                     std::to_string(aimX) + "," + std::to_string(aimY) + " shot " + std::to_string(shot ? 1 : 0) +
+                     " items on the field " + std::to_string(now.laidOnField) + " collected " +
+                     std::to_string(now.laidCollected));
         }
         if (!EndTurn(turn)) return false;
 
@@ -1275,12 +1341,17 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
     ASSERT_EQ(1, std::sscanf(hostNotes.c_str() + hostNotes.find("last "), "last %d", &last)) << notes;
     // The opportunity shot hit the vehicle driving at the scout and stopped it short of its aim.
     const std::string clientNotes = ReadFile(clientDir.file("probe.txt"));
-    int stopX = 0, stopY = 0, aimX = 0, aimY = 0, hit = 0;
+    int stopX = 0, stopY = 0, aimX = 0, aimY = 0, hit = 0, onField = 0, collected = 0;
     const size_t at = clientNotes.find("stopped ");
     ASSERT_NE(std::string::npos, at) << notes;
-    ASSERT_EQ(5, std::sscanf(clientNotes.c_str() + at, "stopped %d,%d aimed %d,%d shot %d", &stopX, &stopY, &aimX, &aimY, &hit));
+    ASSERT_EQ(7, std::sscanf(clientNotes.c_str() + at, "stopped %d,%d aimed %d,%d shot %d items on the field %d collected %d",
+                             &stopX, &stopY, &aimX, &aimY, &hit, &onField, &collected));
     EXPECT_EQ(1, hit) << notes;
     EXPECT_TRUE(stopX != aimX || stopY != aimY) << notes;
+    // It collected what lay on its way up to the shot, and the item on its aim still lies there
+    // (each station's records of them were compared with the rest every turn).
+    EXPECT_GE(collected, 1) << notes;
+    EXPECT_GE(onField, 1) << notes;
 
     // The forgeries changed nothing: the quiet turn ends as it began, on both stations.
     EXPECT_EQ("logon forged refused", hostile);

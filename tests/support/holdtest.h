@@ -40,6 +40,15 @@ inline int16_t KeepSent(const uint8_t* record, size_t size)
     return 0;
 }
 
+// What the executor sent but the server's walk records.
+inline std::vector<std::vector<uint8_t>> SentOrders()
+{
+    std::vector<std::vector<uint8_t>> orders;
+    for (const auto& r : g_sent)
+        if (r.size() < 2 || (r[0] | (r[1] << 8)) != NETCMD_WALK) orders.push_back(r);
+    return orders;
+}
+
 // The server's link: whom it told of a refused order, and with which record.
 struct TellingLink : TurnStartLink {
     std::vector<int16_t> told;

@@ -121,7 +121,7 @@ TEST(NetPlayMsg, GameDataNeedsTheWholeRecordOfItsKind)
         }
     }
     // A kind that does not exist, and a record without even its kind.
-    std::vector<uint8_t> m = Message(NETMSG_GROUP, NETMSG_GAMEDATA, 68, 12);
+    std::vector<uint8_t> m = Message(NETMSG_GROUP, NETMSG_GAMEDATA, 68, NETCMD_KINDS);
     EXPECT_EQ(NETPLAYMSG_Check(m.data(), uint32_t(m.size()), false, nullptr, nullptr, nullptr), 0);
     m = Message(NETMSG_GROUP, NETMSG_GAMEDATA, 1);
     EXPECT_EQ(NETPLAYMSG_Check(m.data(), uint32_t(m.size()), true, nullptr, nullptr, nullptr), 0);

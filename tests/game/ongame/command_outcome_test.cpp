@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "action.h"
+#include "aims.h"
 #include "command.h"
 #include "gamefeld.h"
 #include "gauge.h"
@@ -37,6 +38,7 @@ using namespace testsupport;
 constexpr int16_t kAircraftType = 30;
 constexpr int16_t kTankType = 1;   // its weapon reaches aircraft
 constexpr int16_t kVehicleType = 4;
+constexpr int16_t kLooseItemType = 1;   // lies on a cell without blocking it
 
 // A start of a turn that starts it here, as the station's link does.
 struct StartingLink : TellingLink {
@@ -74,9 +76,19 @@ public:
         int16_t movePoints, moveUses, fireUses, shots;
         bool operator==(const UnitEnd&) const = default;
     };
+    // An item placed on the vehicle's way: the column whose cell names it (-1: none does), and
+    // whose it is.
+    struct ItemEnd {
+        int32_t column;
+        int16_t owner;
+        bool inStock;
+        bool operator==(const ItemEnd&) const = default;
+    };
     struct End {
         std::vector<UnitEnd> units;
         std::vector<std::pair<int32_t, int16_t>> items;   // column, type
+        std::vector<ItemEnd> placed;
+        std::vector<bool> aims;                           // fulfilled
         bool operator==(const End&) const = default;
         friend void PrintTo(const End& e, std::ostream* os)
         {
@@ -85,12 +97,27 @@ public:
                     << u.structure << " points " << u.movePoints << " moves " << u.moveUses << " fired " << u.fireUses
                     << " shots " << u.shots << "} ";
             for (const auto& i : e.items) *os << "item " << i.second << " at " << i.first << " ";
+            for (const ItemEnd& i : e.placed)
+                *os << "{placed at " << i.column << " owner " << i.owner << " in stock " << i.inStock << "} ";
+            for (bool a : e.aims) *os << "aim " << a << " ";
         }
     };
 protected:
-    End EndOf(const std::vector<uint32_t>& tags, int16_t row)
+    End EndOf(const std::vector<uint32_t>& tags, int16_t row, const std::vector<uint32_t>& placed = {},
+              int aims = 0)
     {
         End end;
+        for (uint32_t tag : placed) {
+            ItemEnd i{-1, -1, false};
+            if (ITEM_BASE* item = data.FindItem(tag)) {
+                for (int16_t x = 0; x < 32; ++x)
+                    if (field.GetObjectAt(Cell(x, row)) == item) i.column = x;
+                i.owner = item->GetOwner() ? int16_t(item->GetOwner()->GetIndex()) : int16_t(-1);
+                i.inStock = item->IsInStock() != 0;
+            }
+            end.placed.push_back(i);
+        }
+        for (int a = 0; a < aims; ++a) end.aims.push_back((aimBlock.aims[a].state & AIM_FULFILLED) != 0);
         for (uint32_t tag : tags) {
             UnitEnd u{false, -1, 0, 0, 0, 0, 0, 0};
             if (UNIT* unit = data.FindUnit(tag)) {
@@ -145,6 +172,9 @@ protected:
 
 // One client's timeline of the server's records. The first record comes at tick 0; the others
 // come `column` ticks later (-1: once all is at rest again). Every column ends as the one at rest.
+// On the vehicle's way lie an item on the cell the server's shot finds it on and one beyond, and
+// it has an aim on each: what it collects and reaches is what the server's walk did, however far
+// this station's own walk has got when the server's word comes.
 TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
 {
     Client();
@@ -164,6 +194,10 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
             SCOPED_TRACE(column);
             fieldRow = int16_t(fieldRow + 4);
             std::vector<uint32_t> tags;
+            std::vector<uint32_t> placed;
+            int aims = 0;
+            InitAimBlock(&aimBlock);
+            aimCount = 0;
             std::vector<std::vector<uint8_t>> timeline;
             int32_t strikeDamage = 0;
             if (row == STOPPING_SHOT || row == DESTROYING_SHOT) {
@@ -174,12 +208,22 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
                 ASSERT_TRUE(shooter && target);
                 ASSERT_EQ(1, game->SetOpfire(shooter, 1, 0));
                 tags = {shooter->GetTag(), target->GetTag()};
+                for (int16_t x : {6, 7}) {
+                    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, x, fieldRow, ++tag);
+                    ASSERT_TRUE(item);
+                    placed.push_back(item->GetTag());
+                    MISSION_AIM* aim = AddAim(AIM_UNIT_REACHED, tags[1], 0);
+                    aim->cellX = x;
+                    aim->cellY = fieldRow;
+                    ++aims;
+                }
                 ACTION* a = target->GetAction();
                 NETCMD_OUTCOME outcome;
                 outcome.cell = Cell(6, fieldRow);
                 outcome.fuel = a->GetMotorPart()->GetFuel()->GetCurrent() - a->GetMotorPart()->GetFuelPerField();
                 outcome.moves = int16_t(a->GetMovePoints() - 1);
                 HIT_RECORD hit = Hit();
+                const uint16_t entered = uint16_t(Cell(6, fieldRow));
                 if (row == STOPPING_SHOT) {
                     outcome.end = NETCMD_END_STOPPED;
                     outcome.rest = Cell(6, fieldRow);
@@ -190,6 +234,11 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
                     hit = StrikeHits(shooter);
                 }
                 timeline.push_back(Bytes(CreateNetCMD_Move(tags[1], uint32_t(Cell(8, fieldRow)))));
+                // Before its shot the server says what its walk did: it entered 6, and stood
+                // there when the stopping shot came.
+                timeline.push_back(Bytes(CreateNetCMD_Walk(
+                    tags[1], &entered, 1, row == STOPPING_SHOT ? NETCMD_WALK_AT_REST : NETCMD_WALK_ON_ITS_WAY,
+                    outcome.cell, outcome.moves, outcome.fuel)));
                 timeline.push_back(Bytes(CreateNetCMD_OpportunityShot(tags[0], tags[1], &hit, outcome)));
             } else {
                 UNIT* aircraft = Unit(kAircraftType, 1, 0, 0, ++tag);
@@ -229,20 +278,27 @@ TEST_F(OutcomeTest, EveryArrivalTickEndsAsTheRecordsThatWaitedForRest)
             for (size_t i = 1; i < timeline.size(); ++i) EXPECT_GE(Receive(timeline[i], -1), 0) << i;
             ASSERT_TRUE(Settle());
 
-            const End end = EndOf(tags, fieldRow);
+            const End end = EndOf(tags, fieldRow, placed, aims);
             if (column < 0) {
                 atRest = end;
                 // The server's word itself, checked once: the table's other columns must equal it.
                 const UnitEnd& target = end.units[1];
+                const std::vector<ItemEnd> collectedFirst = {{-1, 0, true}, {7, SKPLAYER_NEUTRAL, false}};
                 switch (row) {
                 case STOPPING_SHOT:
                     EXPECT_EQ(6, target.column);
-                    EXPECT_TRUE(end.items.empty());
+                    EXPECT_EQ(collectedFirst, end.placed) << "the item on its cell collected, the one beyond on the field";
+                    EXPECT_EQ(std::vector<bool>({true, false}), end.aims);
+                    EXPECT_EQ(1u, end.items.size());
                     break;
                 case DESTROYING_SHOT:
                     EXPECT_FALSE(target.alive);
-                    ASSERT_EQ(1u, end.items.size());
+                    ASSERT_EQ(2u, end.items.size());
                     EXPECT_EQ(6, end.items[0].first) << "the wreck lies where the target was shot";
+                    EXPECT_EQ(collectedFirst, end.placed);
+                    EXPECT_EQ(std::vector<bool>({true, false}), end.aims);
+                    for (int16_t x = 0; x < 32; ++x)
+                        EXPECT_FALSE(field.IsCellReserved(Cell(x, fieldRow))) << "destroyed mid-step: " << x;
                     break;
                 case STRIKE_THEN_TARGET_MOVES:
                     EXPECT_EQ(13, target.column);
@@ -283,12 +339,13 @@ TEST_F(OutcomeTest, TheServersStrikeLandsBeforeAMoveOfItsTargetAndItsRecordSaysW
     const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(702, uint32_t(Cell(13, 6))));
     EXPECT_EQ(NETCMD_HELD, Receive(move, kClient));
     ASSERT_TRUE(Settle());
-    ASSERT_EQ(3u, g_sent.size());
-    std::vector<uint8_t> landing(g_sent[0]);
+    const auto sent = SentOrders();
+    ASSERT_EQ(3u, sent.size());
+    std::vector<uint8_t> landing(sent[0]);
     le::PutU16(landing.data(), NETCMD_FIRE);
     le::PutU16(landing.data() + 2, NETCMD_SHOT_LANDING);
-    EXPECT_EQ(landing, g_sent[1]) << "the landing names the unit hit, with the hits rolled at the order";
-    EXPECT_EQ(move, g_sent[2]);
+    EXPECT_EQ(landing, sent[1]) << "the landing names the unit hit, with the hits rolled at the order";
+    EXPECT_EQ(move, sent[2]);
     EXPECT_EQ(Cell(13, 6), target->GetCell());
 
     // A client's own flight only shows the strike: what stands there now is not fired at.
@@ -323,9 +380,9 @@ TEST_F(OutcomeTest, APlayersOwnShotByAUnitOnWatchIsAnOrdinaryOrder)
     HIT_RECORD hit = Hit();
     EXPECT_EQ(0, game->Fire(watcher, target, 1, 1, &hit));
     EXPECT_EQ(1u, command->HeldCount());
-    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(SentOrders().empty());
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(SentOrders().empty());
     EXPECT_EQ(0, target->GetAction()->GetUses(ACTION_KIND_FIRE));
     EXPECT_EQ(0, watcher->GetAction()->GetUses(ACTION_KIND_FIRE));
 
@@ -343,7 +400,7 @@ TEST_F(OutcomeTest, APlayersOwnShotByAUnitOnWatchIsAnOrdinaryOrder)
         EXPECT_EQ(-1, Receive(claim, kClient)) << shot;
     }
     EXPECT_EQ(std::vector<int16_t>(2, kClient), link.told);
-    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(SentOrders().empty());
     EXPECT_EQ(0, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
     EXPECT_EQ(0, Receive(order, kClient));
     EXPECT_EQ(1, clients->GetAction()->GetUses(ACTION_KIND_FIRE));
@@ -379,6 +436,7 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
         int32_t value;    // written as u16, or i32 at the fuel
         size_t size;
         bool accepted;
+        uint16_t end = NETCMD_END_STOPPED;
     };
     const Case cases[] = {
         {"as sent", 0, 0, NETCMD_SIZE_OPFIRE_SHOT, true},
@@ -388,6 +446,10 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
         {"a cell off the field", 70, 1024, NETCMD_SIZE_OPFIRE_SHOT, false},
         {"a rest cell off the field", 72, 2000, NETCMD_SIZE_OPFIRE_SHOT, false},
         {"stopped without a cell", 70, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"stopped without a rest cell", 72, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false},
+        {"destroyed with no cell but a rest cell", 70, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, false,
+         NETCMD_END_DESTROYED},
+        {"an aircraft destroyed: neither cell", 72, NETCMD_NO_CELL, NETCMD_SIZE_OPFIRE_SHOT, true, NETCMD_END_DESTROYED},
         {"negative move points", 74, 0xFFFF, NETCMD_SIZE_OPFIRE_SHOT, false},
         {"negative fuel", 76, -5, NETCMD_SIZE_OPFIRE_SHOT, false},
     };
@@ -395,6 +457,8 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> record(good);
         record.resize(c.size);
+        if (c.size >= NETCMD_SIZE_OPFIRE_SHOT) le::PutU16(record.data() + 68, c.end);
+        if (c.end == NETCMD_END_DESTROYED && c.at == 72) le::PutU16(record.data() + 70, NETCMD_NO_CELL);
         if (c.at == 76) le::PutI32(record.data() + c.at, c.value);
         else if (c.at != 0) le::PutU16(record.data() + c.at, uint16_t(c.value));
         NetCMD_Converted* converted = ConvertNetCMD_Fire(record.data(), record.size());
@@ -414,6 +478,202 @@ TEST_F(OutcomeTest, AnOpportunityShotsOutcomeIsCheckedBeforeUse)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Cell(7, 5), target->GetCell());
     EXPECT_EQ(1, shooter->GetAction()->GetUses(ACTION_KIND_FIRE));
+}
+
+} // namespace
+
+namespace {
+using namespace testsupport;
+
+// The server's queue fires at a vehicle that has collected an item on its way and is stepping on:
+// the stations first learn what its walk did, then the shot that wrecked it, naming it, with end 2
+// and the cell it held; it leaves no cell reserved, though it was stepping into the next.
+TEST_F(OutcomeTest, TheServersDestroyingOpportunityShotFollowsTheWalkThatLedIntoIt)
+{
+    constexpr int16_t kSureHit = 2;   // always hits a vehicle's frame at range 1
+    const int16_t row = 9;
+    UNIT* watcher = Unit(kSureHit, 0, 7, row + 1, 1101);
+    UNIT* vehicle = Unit(kVehicleType, kClient, 5, row, 1102);
+    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, 6, row, 1103);
+    ASSERT_TRUE(watcher && vehicle && item);
+    ASSERT_EQ(1, game->SetOpfire(watcher, 1, 0));
+    DAMAGE_GAUGE* structure = vehicle->GetAction()->GetStructure();
+    structure->SetDamage(structure->GetMax() - 1);
+    g_sent.clear();
+
+    const std::vector<uint8_t> move = Bytes(CreateNetCMD_Move(1102, uint32_t(Cell(8, row))));
+    ASSERT_EQ(0, Receive(move, kClient));
+    ASSERT_TRUE(Settle());
+    for (int t = 0; t < 3; ++t) Tick();
+    EXPECT_EQ(nullptr, data.FindUnit(1102));
+
+    // (The client's order itself is passed on by the network layer once it was carried out.)
+    ASSERT_EQ(2u, g_sent.size());
+    const std::vector<uint8_t>& walk = g_sent[0];
+    ASSERT_EQ(size_t(NETCMD_SIZE_WALK + 2), walk.size());
+    EXPECT_EQ(NETCMD_WALK, le::U16(walk.data()));
+    EXPECT_EQ(1102u, le::U32(walk.data() + 4));
+    EXPECT_EQ(uint16_t(Cell(6, row)), le::U16(walk.data() + 18)) << "the cell it entered before the shot";
+    const std::vector<uint8_t>& shot = g_sent[1];
+    ASSERT_EQ(size_t(NETCMD_SIZE_OPFIRE_SHOT), shot.size());
+    EXPECT_EQ(NETCMD_FIRE, le::U16(shot.data()));
+    EXPECT_EQ(NETCMD_SHOT_OPPORTUNITY, le::U16(shot.data() + 2));
+    EXPECT_EQ(1101u, le::U32(shot.data() + 4));
+    EXPECT_EQ(1102u, le::U32(shot.data() + 8)) << "the record names the destroyed target";
+    EXPECT_EQ(NETCMD_END_DESTROYED, le::U16(shot.data() + 68));
+    EXPECT_EQ(uint16_t(Cell(6, row)), le::U16(shot.data() + 70)) << "its wreck's cell";
+
+    EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner()) << "collected on its way";
+    for (int16_t x = 0; x < 32; ++x) EXPECT_FALSE(field.IsCellReserved(Cell(x, row))) << x;
+}
+
+} // namespace
+
+namespace {
+using namespace testsupport;
+
+// The server's aircraft lands its strike on an item: one landing record (kind 2, shot word 2) goes
+// out with the hits rolled at the order, and a client takes the server's hits, not those it kept.
+TEST_F(OutcomeTest, AStrikeLandingOnAnItemIsTheServersWithItsHits)
+{
+    UNIT* aircraft = Unit(kAircraftType, 0, 0, 0, 1201);
+    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, 12, 12, 1202);
+    ASSERT_TRUE(aircraft && item);
+    g_sent.clear();
+    game->AirstrikeAtItem(aircraft, item, 1, nullptr);
+    ASSERT_EQ(1u, g_sent.size());
+    const std::vector<uint8_t> order = g_sent[0];
+    ASSERT_EQ(NETCMD_AIRSTRIKEATITEM, le::U16(order.data()));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(2u, g_sent.size());
+    std::vector<uint8_t> landing(order);
+    le::PutU16(landing.data(), NETCMD_FIREATITEM);
+    le::PutU16(landing.data() + 2, NETCMD_SHOT_LANDING);
+    EXPECT_EQ(landing, g_sent[1]) << "the item it hit, with the hits rolled at the order";
+    HIT_RECORD rolled;
+    for (int k = 0; k < DAMAGE_CATEGORIES; ++k) rolled.power[k] = le::I32(order.data() + 12 + 4 * k);
+    if (ITEM_BASE* still = data.FindItem(1202)) {
+        EXPECT_EQ(rolled.power[DAMAGE_FRAME], still->GetCondition()->GetDamage()) << "damaged here as it says";
+    }
+
+    // A client's own flight hits nothing; the server's landing does, with the server's hits.
+    Client();
+    ITEM_BASE* other = Item(kLooseItemType, SKPLAYER_NEUTRAL, 12, 14, 1203);
+    ASSERT_TRUE(other);
+    HIT_RECORD kept = Hit(DAMAGE_FRAME, 3);
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_FireAtItem(1201, 1203, 1, &kept)), -1));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(0, other->GetCondition()->GetDamage());
+    HIT_RECORD servers = Hit(DAMAGE_FRAME, 2);
+    EXPECT_EQ(0, Receive(WithShot(Bytes(CreateNetCMD_FireAtItem(1201, 1203, 0, &servers)), NETCMD_SHOT_LANDING), -1));
+    EXPECT_EQ(2, other->GetCondition()->GetDamage());
+}
+
+} // namespace
+
+namespace {
+using namespace testsupport;
+
+// A client's order carried out at once is passed on by the network layer, not by the executor:
+// the record of the walk that has just ended goes out before it, with the cells the walk entered
+// and where the unit rests, its move points and its fuel.
+TEST_F(OutcomeTest, TheEndOfAWalkGoesOutBeforeAClientsOrderIsCarriedOut)
+{
+    UNIT* mover = Unit(kVehicleType, 0, 5, 20, 1301);
+    UNIT* clients = Unit(kVehicleType, kClient, 5, 24, 1302);
+    ASSERT_TRUE(mover && clients);
+    ASSERT_EQ(1, game->MoveUnit(mover->GetView(), Cell(7, 20), 1));
+    for (int i = 0; i < 5000 && game->UnitOnItsWay(); ++i) Step();
+    ASSERT_FALSE(game->UnitOnItsWay());
+    auto walks = [] {
+        std::vector<std::vector<uint8_t>> found;
+        for (const auto& r : g_sent)
+            if (r.size() >= NETCMD_SIZE_WALK && le::U16(r.data()) == NETCMD_WALK) found.push_back(r);
+        return found;
+    };
+    EXPECT_TRUE(walks().empty()) << "nothing has asked for it yet";
+
+    ASSERT_EQ(0, Receive(Bytes(CreateNetCMD_Move(1302, uint32_t(Cell(6, 24)))), kClient));
+    const auto sent = walks();
+    ASSERT_EQ(1u, sent.size());
+    const std::vector<uint8_t>& walk = sent[0];
+    ASSERT_EQ(size_t(NETCMD_SIZE_WALK + 4), walk.size());
+    EXPECT_EQ(1301u, le::U32(walk.data() + 4));
+    EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(walk.data() + 8));
+    EXPECT_EQ(uint16_t(Cell(7, 20)), le::U16(walk.data() + 10));
+    EXPECT_EQ(mover->GetAction()->GetMovePoints(), le::I16(walk.data() + 12));
+    EXPECT_EQ(Fuel(mover), le::I32(walk.data() + 14));
+    EXPECT_EQ(uint16_t(Cell(6, 20)), le::U16(walk.data() + 18));
+    EXPECT_EQ(uint16_t(Cell(7, 20)), le::U16(walk.data() + 20));
+
+    // A walk after which nothing is sent ends by itself once its unit is at rest.
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(2u, walks().size());
+    const std::vector<uint8_t> last = walks()[1];
+    EXPECT_EQ(1302u, le::U32(last.data() + 4));
+    EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(last.data() + 8));
+    EXPECT_EQ(uint16_t(Cell(6, 24)), le::U16(last.data() + 10));
+}
+
+} // namespace
+
+namespace {
+using namespace testsupport;
+
+// The walk record comes from outside too: only the server's is taken, and what no walk can say
+// is refused.
+TEST_F(OutcomeTest, TheServersWalkRecordIsCheckedBeforeUse)
+{
+    UNIT* walker = Unit(kVehicleType, kClient, 5, 5, 1401);
+    ASSERT_TRUE(walker);
+    const uint16_t cells[] = {uint16_t(Cell(6, 5)), uint16_t(Cell(7, 5))};
+    const std::vector<uint8_t> good = Bytes(CreateNetCMD_Walk(1401, cells, 2, NETCMD_WALK_AT_REST, Cell(7, 5), 3, 500));
+    ASSERT_EQ(size_t(NETCMD_SIZE_WALK + 4), good.size());
+    struct Case {
+        const char* what;
+        size_t at;       // u16 changed (0: none)
+        uint32_t value;
+        size_t size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as sent", 0, 0, NETCMD_SIZE_WALK + 4, true},
+        {"with bytes beyond it", 0, 0, NETCMD_SIZE_WALK + 10, true},
+        {"short of its cells", 0, 0, NETCMD_SIZE_WALK + 3, false},
+        {"more cells than a record holds", 2, NETCMD_WALK_MAX_CELLS + 1, NETCMD_MAX_SIZE, false},
+        {"an end no walk has", 8, 2, NETCMD_SIZE_WALK + 4, false},
+        {"standing off the field", 10, NETCMD_FIELD_CELLS, NETCMD_SIZE_WALK + 4, false},
+        {"negative move points", 12, 0xFFFF, NETCMD_SIZE_WALK + 4, false},
+        {"negative fuel", 16, 0x8000, NETCMD_SIZE_WALK + 4, false},
+        {"a cell off the field", 20, NETCMD_FIELD_CELLS, NETCMD_SIZE_WALK + 4, false},
+        {"a unit that is not there", 4, 0x7777, NETCMD_SIZE_WALK + 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record(good);
+        record.resize(c.size);
+        if (c.at != 0) le::PutU16(record.data() + c.at, uint16_t(c.value));
+        NetCMD_Converted* converted = ConvertNetCMD_Walk(record.data(), record.size());
+        EXPECT_EQ(c.accepted, converted != nullptr);
+        delete converted;
+    }
+
+    // A client's walk record, even of its own unit, is refused and told; nothing is collected.
+    ITEM_BASE* item = Item(kLooseItemType, SKPLAYER_NEUTRAL, 6, 5, 1402);
+    ASSERT_TRUE(item);
+    link.told.clear();
+    EXPECT_EQ(-1, Receive(good, kClient));
+    EXPECT_EQ(std::vector<int16_t>{kClient}, link.told);
+    EXPECT_EQ(item, field.GetObjectAt(Cell(6, 5)));
+    EXPECT_EQ(Cell(5, 5), walker->GetCell());
+    // The server's word, on a client, is done as it says.
+    Client();
+    EXPECT_EQ(0, Receive(good, -1));
+    EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner());
+    EXPECT_EQ(Cell(7, 5), walker->GetCell());
+    EXPECT_EQ(walker, field.GetObjectAt(Cell(7, 5)));
+    EXPECT_EQ(3, walker->GetAction()->GetMovePoints());
+    EXPECT_EQ(500, Fuel(walker));
 }
 
 } // namespace

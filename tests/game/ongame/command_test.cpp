@@ -172,7 +172,7 @@ public:
     ITEM_BASE* item = nullptr;
 };
 
-// ---- the twelve kinds on the wire ----------------------------------------------------------------
+// ---- the thirteen kinds on the wire ----------------------------------------------------------------
 
 struct GoldenRow {
     uint16_t kind;
@@ -225,6 +225,8 @@ TEST_F(CommandTest, EveryKindHasItsLayoutAndDecodesToItsObjects)
         {11, "0b00 0000 44332211 88776655", false,
          [](COMMAND& c, CommandTest& t) { return c.SendNetCMD_CrewTransfer(t.unitA, t.unitB); },
          &CommandTest::unitA, &CommandTest::unitB, false, 0, 0},
+        // The server's walk, without cells: no order sends it.
+        {12, "0c00 0000 44332211 0100 ff03 0500 64000000", false, nullptr, &CommandTest::unitA, nullptr, false, 1023, 1},
     };
     ASSERT_EQ(size_t(NETCMD_KINDS), rows.size());
 
@@ -272,6 +274,9 @@ TEST_F(CommandTest, BuildersWriteTheSwitchesAndZeroTheUnusedBytes)
         {CreateNetCMD_Opfire(kTagB, 0), "0500 0000 88776655 0000 0000"},
         {CreateNetCMD_EquipItem(kTagB, kTagItem, 0), "0800 0000 88776655 ccbbaa99 0000 0000"},
         {CreateNetCMD_Crew(kTagB, kTagA), "0400 0000 88776655 44332211"},
+        // A walk names its cells after the unit's cell, move points and fuel; an end word as given.
+        {CreateNetCMD_Walk(kTagB, std::vector<uint16_t>{0x0102, 0x03ff}.data(), 2, 0, -1, 7, 600),
+         "0c00 0200 88776655 0000 ffff 0700 58020000 0201 ff03"},
         // Without a hit record the powers are sent as zeros.
         {CreateNetCMD_Fire(kTagB, kTagA, 0, nullptr),
          "0100 0000 88776655 44332211 00000000000000000000000000000000000000000000000000000000"
@@ -365,7 +370,7 @@ TEST_F(CommandTest, RecordsShorterThanTheirKindAreRefused)
 TEST_F(CommandTest, UnknownKindsAreRefusedWhateverTheirLength)
 {
     COMMAND command(nullptr, 0);
-    for (uint16_t kind : {uint16_t(12), uint16_t(13), uint16_t(0x100), uint16_t(0xFFFF)}) {
+    for (uint16_t kind : {uint16_t(13), uint16_t(14), uint16_t(0x100), uint16_t(0xFFFF)}) {
         Bytes b(NETCMD_MAX_SIZE, 0);
         b[0] = uint8_t(kind);
         b[1] = uint8_t(kind >> 8);

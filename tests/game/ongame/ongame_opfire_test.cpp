@@ -319,59 +319,113 @@ TEST_F(OpfireTest, AStoppedTargetRestsOnTheServersCellOnEveryStation)
     EXPECT_EQ(target->GetAction()->GetMovePoints() + 1, converted->outcome.moves) << "the step into the rest cell is paid later";
     delete converted;
 
+    // Every other station: the server's walk record up to the shot, the shot, and the walk record
+    // of the step the server's unit still finished into its rest cell.
     OngameTestAccess::netClient(game) = 1;
+    OngameTestAccess::installHooks(game);
     struct Case {
         const char* what;
-        int cells;    // cells the client's unit has arrived on when the record comes
-        int frames;   // frames of its next step
-        bool paused;  // an earlier shot has made it wait in that step
+        int16_t from;                   // the walker's cell on row 5
+        std::vector<int16_t> path;
+        int cells;                      // cells the client's unit has arrived on when the record comes
+        int frames;                     // frames of its next step
+        bool paused;                    // an earlier shot has made it wait in that step
+        int16_t held, rest;             // where the server's shot left it
     };
     const Case cases[] = {
-        {"behind: not yet left its first cell", 0, 3, false},
-        {"entering the cell the server's left", 1, 5, false},
-        {"ahead: entering the cell after it", 2, 5, false},
-        {"ahead, paused by an earlier shot", 2, 5, true},
-        {"over: the move has ended", 3, 100, false},
+        {"behind: not yet left its first cell", 6, {7, 8, 9}, 0, 3, false, 7, 8},
+        {"entering the cell the server's left", 6, {7, 8, 9}, 1, 5, false, 7, 8},
+        {"ahead: entering the cell after it", 6, {7, 8, 9}, 2, 5, false, 7, 8},
+        {"ahead, paused by an earlier shot", 6, {7, 8, 9}, 2, 5, true, 7, 8},
+        {"over: the move has ended", 6, {7, 8, 9}, 3, 100, false, 7, 8},
+        {"stopped on the cell it holds", 6, {7, 8, 9}, 1, 5, false, 7, 7},
+        {"stepping left", 10, {9, 8, 7}, 1, 5, false, 9, 8},
     };
     uint32_t tag = 310;
+    int16_t row = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UNIT* shooter = Unit(3, 0, 5, 5, ++tag);
-        UNIT* walker = Unit(4, 1, 6, 5, ++tag);
+        // Each case on a row of its own: the wrecks of the rows before lie where they were.
+        row = int16_t(row + 3);
+        UNIT* shooter = Unit(3, 0, c.from < 8 ? 5 : 11, row, ++tag);
+        UNIT* walker = Unit(4, 1, c.from, row, ++tag);
         ASSERT_TRUE(shooter && walker);
         OngameTestAccess::netClient(game) = 0;
         ASSERT_EQ(1, game->SetOpfire(shooter, 1, 1));
         OngameTestAccess::netClient(game) = 1;
         GROUND_OBJECT* view = walker->GetView();
         const int16_t points = walker->GetAction()->GetMovePoints();
-        view->SetPath(Walk(field, {7, 8, 9}));
+        MAPPOS_LIST* list = new MAPPOS_LIST(16);
+        list->Add(MAPPOS_LIST::EMPTY);
+        for (int16_t x : c.path) list->Add(field.CellIndex(x, row));
+        view->SetPath(new PATH_REQUEST{list, 4.0f, nullptr, &field});
         Advance(view, c.cells, c.frames);
         if (c.paused) view->Wait(100);
         walker->GetAction()->GetMotorPart()->GetFuel()->SetCurrent(0);
+        // The server's unit entered the path up to the held cell.
+        std::vector<uint16_t> entered;
+        for (int16_t x : c.path) {
+            entered.push_back(uint16_t(field.CellIndex(x, row)));
+            if (x == c.held) break;
+        }
+        const bool stepping = c.rest != c.held;
+        const int16_t atShot = int16_t(points - int16_t(entered.size()));
+        game->FollowServersWalk(walker->GetTag(), entered.data(), uint16_t(entered.size()),
+                                stepping ? NETCMD_WALK_ON_ITS_WAY : NETCMD_WALK_AT_REST, field.CellIndex(c.held, row),
+                                atShot, 0);
         HIT_RECORD hit = Hit();
-        // The server's unit was stepping from (7, 5) into (8, 5), one step paid.
         NETCMD_OUTCOME outcome;
         outcome.end = NETCMD_END_STOPPED;
-        outcome.cell = field.CellIndex(7, 5);
-        outcome.rest = field.CellIndex(8, 5);
-        outcome.moves = int16_t(points - 1);
+        outcome.cell = field.CellIndex(c.held, row);
+        outcome.rest = field.CellIndex(c.rest, row);
+        outcome.moves = atShot;
         outcome.fuel = 0;
         game->Fire(shooter, walker, 0, 1, &hit, NETCMD_SHOT_OPPORTUNITY, &outcome);
+        if (stepping) {
+            const uint16_t last = uint16_t(field.CellIndex(c.rest, row));
+            game->FollowServersWalk(walker->GetTag(), &last, 1, NETCMD_WALK_AT_REST, last, int16_t(atShot - 1), 0);
+        }
         ToRest(view);
+        const int16_t paid = int16_t(entered.size() + (stepping ? 1 : 0));
         EXPECT_FALSE(view->IsMoving()) << "nothing of its own move is left";
-        EXPECT_EQ(field.CellIndex(8, 5), walker->GetCell());
-        EXPECT_EQ(8 * UNIT_CELL_PIXELS, view->GetX());
-        EXPECT_EQ(points - 2, walker->GetAction()->GetMovePoints());
-        EXPECT_FALSE(field.IsCellReserved(field.CellIndex(9, 5)));
-        EXPECT_FALSE(field.IsCellReserved(field.CellIndex(8, 5)));
-        EXPECT_EQ(walker, field.GetObjectAt(field.CellIndex(8, 5)));
+        EXPECT_EQ(field.CellIndex(c.rest, row), walker->GetCell());
+        EXPECT_EQ(c.rest * UNIT_CELL_PIXELS, view->GetX());
+        EXPECT_EQ(points - paid, walker->GetAction()->GetMovePoints());
+        EXPECT_EQ(0, walker->GetAction()->GetMotorPart()->GetFuel()->GetCurrent());
+        for (int16_t x : c.path) EXPECT_FALSE(field.IsCellReserved(field.CellIndex(x, row))) << x;
+        EXPECT_EQ(walker, field.GetObjectAt(field.CellIndex(c.rest, row)));
+        EXPECT_EQ(nullptr, field.GetObjectAt(field.CellIndex(c.from, row)));
         for (UNIT* u : {shooter, walker}) game->DestroyUnit(u);
         players.GetPlayer(0)->ResetOpfireCount();
     }
+    OngameTestAccess::clearHooks();
+    FieldHooks.gamefeld = &field;
 
     COMMAND::SetSendHook(before);
     OngameTestAccess::command(game) = nullptr;
     delete command;
+}
+
+// A client behind the server: the server's walk record has the unit hold a cell its own walk
+// has not reached yet. The walk this station shows drives on through it; the unit is not in its
+// own way.
+TEST_F(OpfireTest, AClientsWalkBehindTheServersDrivesThroughTheCellItsUnitAlreadyHolds)
+{
+    Server();
+    OngameTestAccess::netClient(game) = 1;
+    OngameTestAccess::installHooks(game);
+    for (int32_t i = 0; i < field.GetCellCount(); ++i) field.CellAt(i)->terrain = 0x800;   // open ground
+    UNIT* walker = Unit(4, 1, 6, 5, 501);
+    ASSERT_TRUE(walker);
+    GROUND_OBJECT* view = walker->GetView();
+    view->SetPath(Walk(field, {7, 8, 9}));
+    const uint16_t entered = uint16_t(field.CellIndex(7, 5));
+    game->FollowServersWalk(501, &entered, 1, NETCMD_WALK_ON_ITS_WAY, entered, 0, 0);
+    EXPECT_EQ(walker, field.GetObjectAt(entered)) << "the cell its own walk steps into next";
+    ToRest(view);
+    EXPECT_EQ(field.CellIndex(9, 5), walker->GetCell()) << "its own walk went all the way";
+    OngameTestAccess::clearHooks();
+    FieldHooks.gamefeld = &field;
 }
 
 // A unit's step is paid for when it arrives: the server's start of a turn waits on a client
