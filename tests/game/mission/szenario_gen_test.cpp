@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,28 @@ protected:
         return r;
     }
 
+    // Writes the header (and frees it) with a mission text file as mission `number` into a data
+    // tree that is the current directory until LeaveMissionFiles, and loads the mission from it.
+    void LoadMissionFiles(MISSION_HEADER* h, int16_t number)
+    {
+        std::vector<uint8_t> bytes(MISSION_HEADER_SIZE);
+        const int16_t written = MissionHeaderWrite(*h, bytes.data(), bytes.size());
+        delete h;
+        ASSERT_EQ(0, written);
+        cwd_ = std::make_unique<testsupport::WorkingDir>();
+        ASSERT_TRUE(cwd_->Enter(tmp_.path()));
+        ASSERT_EQ(0, plat::MakeDir("map"));
+        const std::string name = "map/mis" + std::to_string(number);
+        testsupport::WriteFile(tmp_.file(name + ".hdr"), std::string(bytes.begin(), bytes.end()));
+        const TCF_ENTRY entries[] = {{TCF_ID_TEXT, "a", "Auftrag"}};
+        ASSERT_EQ(0, FCF_WriteTCF(("map\\mis" + std::to_string(number) + ".txt").c_str(), entries, 1));
+        ASSERT_EQ(0, szenario.LoadMission(number));
+    }
+    void LeaveMissionFiles() { cwd_.reset(); }
+
     SZENARIO_BASE szenario;
+    testsupport::TempDir tmp_;
+    std::unique_ptr<testsupport::WorkingDir> cwd_;
 };
 
 TEST_F(SzenarioGenTest, MissionHeaderMakesUnitsAndItemsOnTheField)
@@ -78,21 +100,9 @@ TEST_F(SzenarioGenTest, MissionHeaderMakesUnitsAndItemsOnTheField)
     h->items[2].cellX = 9;
     h->items[2].cellY = 9;
     h->items[2].flags = ITEM_HIDDEN;
-    std::vector<uint8_t> bytes(MISSION_HEADER_SIZE);
-    ASSERT_EQ(0, MissionHeaderWrite(*h, bytes.data(), bytes.size()));
-    delete h;
-    // The mission's files in a data tree that is the current directory meanwhile.
-    testsupport::TempDir tmp;
-    char old[PATH_MAX];
-    ASSERT_NE(nullptr, getcwd(old, sizeof old));
-    ASSERT_EQ(0, chdir(tmp.path().c_str()));
-    ASSERT_EQ(0, plat::MakeDir("map"));
-    testsupport::WriteFile(tmp.file("map/mis901.hdr"), std::string(bytes.begin(), bytes.end()));
-    const TCF_ENTRY entries[] = {{TCF_ID_TEXT, "a", "Auftrag"}};
-    ASSERT_EQ(0, FCF_WriteTCF("map\\mis901.txt", entries, 1));
-    ASSERT_EQ(0, szenario.LoadMission(901));
+    ASSERT_NO_FATAL_FAILURE(LoadMissionFiles(h, 901));
     const int16_t generated = szenario.GenerateMission(&field, &ctrl, &players, nullptr, MISSION_STORE_VIEW{});
-    ASSERT_EQ(0, chdir(old));
+    LeaveMissionFiles();
     ASSERT_EQ(0, generated);
     EXPECT_NE(nullptr, szenario.GetMissionTexts());
     EXPECT_EQ(1, players.GetPlayer(0)->TakesPart());
@@ -288,18 +298,7 @@ TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
     h->aims.aims[5] = aim(AIM_UNIT_DESTROYED, 555, 0, -1);    // brought in later, if ever
     h->aims.limits[0] = {AIM_LIMIT_POSITIVE, 30, 0};
     h->aims.limits[1] = {AIM_LIMIT_NEGATIVE, 0, 20};
-    std::vector<uint8_t> bytes(MISSION_HEADER_SIZE);
-    ASSERT_EQ(0, MissionHeaderWrite(*h, bytes.data(), bytes.size()));
-    delete h;
-    testsupport::TempDir tmp;
-    char old[PATH_MAX];
-    ASSERT_NE(nullptr, getcwd(old, sizeof old));
-    ASSERT_EQ(0, chdir(tmp.path().c_str()));
-    ASSERT_EQ(0, plat::MakeDir("map"));
-    testsupport::WriteFile(tmp.file("map/mis902.hdr"), std::string(bytes.begin(), bytes.end()));
-    const TCF_ENTRY entries[] = {{TCF_ID_TEXT, "a", "Auftrag"}};
-    ASSERT_EQ(0, FCF_WriteTCF("map\\mis902.txt", entries, 1));
-    ASSERT_EQ(0, szenario.LoadMission(902));
+    ASSERT_NO_FATAL_FAILURE(LoadMissionFiles(h, 902));
 
     // Not a deal of the sides: nothing changes.
     const int16_t twice[SZENARIO_PLAYERS] = {0, 0, 2, 3, 4, 5, 6, 7};
@@ -308,7 +307,7 @@ TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
     const int16_t swapped[SZENARIO_PLAYERS] = {1, 0, 2, 3, 4, 5, 6, 7};
     ASSERT_EQ(0, szenario.GiveSidesToPlayers(swapped));
     const int16_t generated = szenario.GenerateMission(&field, &ctrl, &players, nullptr, MISSION_STORE_VIEW{});
-    ASSERT_EQ(0, chdir(old));
+    LeaveMissionFiles();
     ASSERT_EQ(0, generated);
     NET_TROOPS troops;
     troops.playerCount = 2;
