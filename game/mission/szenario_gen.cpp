@@ -511,6 +511,24 @@ bool NewTagOf(const std::vector<FormerTag<T>>& former, uint32_t tag, uint32_t* n
     return false;
 }
 
+// Every unit of every player, and every item of the item control.
+template <typename F>
+void EachUnit(PLAYER_CTRL* players, F f)
+{
+    for (int16_t p = 0; players && p < SKPLAYER_SLOTS; ++p) {
+        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
+        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit)) f(unit);
+    }
+}
+
+template <typename F>
+void EachItem(ITEM_CTRL* ctrl, F f)
+{
+    PTRARY* all = ctrl ? ctrl->GetItems() : nullptr;
+    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
+        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i))) f(item);
+}
+
 // The bits of an event that remove the item of its tag, for either side.
 constexpr uint32_t kEventRemovesItem = 0x20 | 0x40;
 
@@ -539,14 +557,8 @@ void FollowNewTags(MISSION_HEADER* mission, PLAYER_CTRL* players, ITEM_CTRL* ctr
             for (MISSION_UNIT_RECORD& record : row) FollowItemTag(&record.event, items);
         for (MISSION_ITEM_RECORD& record : mission->items) FollowItemTag(&record.event, items);
     }
-    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
-        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
-        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit))
-            FollowItemTag(unit->GetEvent(), items);
-    }
-    PTRARY* all = ctrl ? ctrl->GetItems() : nullptr;
-    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
-        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i))) FollowItemTag(item->GetEvent(), items);
+    EachUnit(players, [&items](UNIT* unit) { FollowItemTag(unit->GetEvent(), items); });
+    EachItem(ctrl, [&items](ITEM_BASE* item) { FollowItemTag(item->GetEvent(), items); });
 }
 
 } // namespace
@@ -558,15 +570,9 @@ void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTR
     ITEM_CTRL* ctrl = GlobalData ? GlobalData->itemCtrl : nullptr;
     // The mission's own units and items, with the tags the file gave them, before the kits come.
     std::vector<FormerTag<UNIT>> formerUnits;
-    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
-        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
-        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit))
-            formerUnits.push_back({unit, unit->GetTag()});
-    }
+    EachUnit(players, [&formerUnits](UNIT* unit) { formerUnits.push_back({unit, unit->GetTag()}); });
     std::vector<FormerTag<ITEM_BASE>> formerItems;
-    PTRARY* all = ctrl ? ctrl->GetItems() : nullptr;
-    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
-        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i))) formerItems.push_back({item, item->GetTag()});
+    EachItem(ctrl, [&formerItems](ITEM_BASE* item) { formerItems.push_back({item, item->GetTag()}); });
     int16_t count = troops.playerCount < 0 ? int16_t(0) : troops.playerCount;
     if (count > int16_t(SKPLAYER_SLOTS)) count = SKPLAYER_SLOTS;
     for (int16_t i = 0; i < count; ++i) {
@@ -588,14 +594,12 @@ void CreateNetworkTroops(const NET_TROOPS& troops, GAMEFELD_BASE* field, OBJ_CTR
     if (ctrl) ctrl->NumberItems(next);
     // A map view carries its unit's or item's tag: the aims hear of a take-over and of a destroyed
     // item by the view's tag.
-    for (int16_t p = 0; p < SKPLAYER_SLOTS; ++p) {
-        UNIT_LIST* list = players->GetPlayer(p) ? players->GetPlayer(p)->GetUnitList() : nullptr;
-        for (UNIT* unit = list ? list->FirstUnit() : nullptr; unit; unit = list->NextUnit(unit))
-            if (unit->GetView()) unit->GetView()->SetTag(unit->GetTag());
-    }
-    for (int32_t i = 0; all && i < all->GetCapacity(); ++i)
-        if (ITEM_BASE* item = static_cast<ITEM_BASE*>(all->GetAt(i)))
-            if (item->GetView()) item->GetView()->SetTag(item->GetTag());
+    EachUnit(players, [](UNIT* unit) {
+        if (unit->GetView()) unit->GetView()->SetTag(unit->GetTag());
+    });
+    EachItem(ctrl, [](ITEM_BASE* item) {
+        if (item->GetView()) item->GetView()->SetTag(item->GetTag());
+    });
     FollowNewTags(mission, players, ctrl, formerUnits, formerItems);
 }
 

@@ -639,6 +639,9 @@ bool COMMAND::SendWalk(Walk& walk)
     GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
     ACTION* action = unit ? unit->GetAction() : nullptr;
     const bool atRest = view != nullptr && action != nullptr && view->GetState() == GROUND_IDLE && !view->IsMoving();
+    // A walk that entered no cell since its last record and is still under way has nothing to say.
+    if (walk.count == 0 && !atRest)
+        return unit == nullptr;
     int32_t cell = walk.cell;
     int16_t moves = 0;
     int32_t fuel = 0;

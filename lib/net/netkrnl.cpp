@@ -462,7 +462,9 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         if (!loggedOn) return true;
         DATETIME last;
         NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
-        const bool asks = std::find(asking.begin(), asking.end(), u->serial) != asking.end();
+        // Only the first request after the logon is protected so: a station that keeps sending
+        // does not keep its place by it.
+        const bool asks = !u->heard && std::find(asking.begin(), asking.end(), u->serial) != asking.end();
         idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, NETDRV_AddressWord(u->connection), joining,
                              asks, 0};
         return true;

@@ -620,6 +620,29 @@ TEST_F(OutcomeTest, TheEndOfAWalkGoesOutBeforeAClientsOrderIsCarriedOut)
 namespace {
 using namespace testsupport;
 
+// Before each record the server sends, the cells its walks entered since the last walk record
+// go out; a walk under way that entered none since says nothing, so records in a row during a
+// move are not each preceded by an empty walk record.
+TEST_F(OutcomeTest, AWalkUnderWaySaysOnlyTheCellsItEnteredSinceItsLastRecord)
+{
+    UNIT* mover = Unit(kVehicleType, 0, 5, 20, 1311);
+    ASSERT_TRUE(mover);
+    ASSERT_EQ(1, game->MoveUnit(mover->GetView(), Cell(7, 20), 1));
+    for (int i = 0; i < 5000 && game->FieldCellOf(mover) == Cell(5, 20); ++i) Step();
+    ASSERT_EQ(Cell(6, 20), game->FieldCellOf(mover));
+    ASSERT_TRUE(game->UnitOnItsWay());
+    g_sent.clear();
+    const std::vector<uint8_t> bare = Bytes(CreateNetCMD_NextTurn());
+    ASSERT_EQ(0, game->GetCommand()->SendNetCMD(bare.data(), bare.size()));
+    ASSERT_EQ(0, game->GetCommand()->SendNetCMD(bare.data(), bare.size()));
+    ASSERT_EQ(3u, g_sent.size());
+    EXPECT_EQ(NETCMD_WALK, le::U16(g_sent[0].data()));
+    EXPECT_EQ(NETCMD_WALK_ON_ITS_WAY, le::U16(g_sent[0].data() + 8));
+    EXPECT_EQ(1u, le::U16(g_sent[0].data() + 2)) << "the one cell entered";
+    EXPECT_EQ(bare, g_sent[1]);
+    EXPECT_EQ(bare, g_sent[2]);
+}
+
 // The walk record comes from outside too: only the server's is taken, and what no walk can say
 // is refused.
 TEST_F(OutcomeTest, TheServersWalkRecordIsCheckedBeforeUse)

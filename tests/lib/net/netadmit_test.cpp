@@ -670,10 +670,14 @@ TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
 
 // A station that logged on without a window (its address had one within the period) sends its
 // request; a logon from elsewhere comes before the game thread has come to the request: the
-// station keeps its place until its request is answered, on a logon as on a full table.
+// station keeps its place until its request is answered, on a logon as on a full table. Only the
+// first request after the logon keeps it so: a station that was heard already and sends again
+// gives way like any other.
 TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
-    for (bool fullTable : {false, true}) {
-        SCOPED_TRACE(fullTable ? "a full table" : "a logon that needs a place");
+    enum Case { LOGON, FULL_TABLE, HEARD_BEFORE };
+    for (Case c : {LOGON, FULL_TABLE, HEARD_BEFORE}) {
+        const bool fullTable = c == FULL_TABLE;
+        SCOPED_TRACE(c == FULL_TABLE ? "a full table" : c == LOGON ? "a logon that needs a place" : "heard before");
         owned.clear();
         g_stations.clear();
         Server(Times(), fullTable ? 2 : 16);
@@ -698,6 +702,11 @@ TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
             ASSERT_EQ(honest.id, 1u);
         }
         ASSERT_FALSE(NETUSR_FindUserById(server->driver, honest.id)->window);
+        if (c == HEARD_BEFORE) {
+            honest.Send(honest.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("first"));
+            ASSERT_TRUE(
+                Until([&] { return server->api.Has("SRV_DATA " + std::to_string(honest.id) + ">" + SRV + " first"); }));
+        }
         // The other's logon (or connection, when the table is full) comes first, then the request.
         const uint32_t read = PacketsRead(server->driver);
         Peer other(server->Port(), true, 2);
@@ -710,6 +719,13 @@ TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
         }
         honest.Send(honest.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
         ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + (fullTable ? 1 : 2); }));
+        if (c == HEARD_BEFORE) {
+            uint32_t id = 0;
+            ASSERT_TRUE(Accepted(other, &id));
+            EXPECT_EQ(id, 1u) << "the place of one that only asks again";
+            EXPECT_TRUE(honest.ClosedByServer());
+            continue;
+        }
         ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA " + std::to_string(honest.id) + ">" + SRV + " join"); }));
         EXPECT_EQ(LogCount("gives way"), 0);
         EXPECT_TRUE(Kept(server, honest));
