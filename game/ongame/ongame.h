@@ -23,6 +23,7 @@
 // Game thread only.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "atmos.h"
 #include "screen.h"
@@ -166,6 +167,13 @@ public:
     MAPPOS_LIST* FindMarkerCells(UNIT* unit, int16_t listNumber);
     void RemoveActionMarkers();
     void RemoveActionMarkersAt(int32_t cell);
+    // 1 when the unit shows the user its action markers now: the current player's own unit,
+    // standing idle and not on watch, while the user may act.
+    int16_t ShowsActionMarkers(UNIT* unit);
+    // The selected unit's markers follow the field: once a unit has entered or left a cell, come
+    // to a stand or set off since they were made, they are made again as a selection makes them
+    // (none when the unit would show none now). The tick asks it.
+    void FollowFieldWithMarkers();
     MAPPOS_LIST* FindMoveCells(UNIT* unit, int16_t moveAllowance, int16_t recompute);
     MAPPOS_LIST* FindAttackCells(UNIT* unit);
     MAPPOS_LIST* FindAirstrikeCells(UNIT* unit);
@@ -394,6 +402,18 @@ private:
     uint32_t opfireTargets[ONGAME_OPFIRE_SLOTS] = {};
     uint32_t opfireFirers[ONGAME_OPFIRE_SLOTS] = {};
     PTRARY* markerLists[ONGAME_MARKER_LISTS] = {};
+    // Where a unit on the field is when markers are made, and whether it stands still there:
+    // what the marker searches read of the units.
+    struct FIELD_SPOT {
+        uint32_t tag;
+        int32_t cell;
+        int16_t standing;
+        bool operator==(const FIELD_SPOT&) const = default;
+    };
+    void TakeFieldSpots(std::vector<FIELD_SPOT>& spots);
+    int16_t markersShown = 0;               // 1 from ShowActionMarkers to RemoveActionMarkers
+    std::vector<FIELD_SPOT> markedSpots;    // the units' spots the shown markers were made for
+    std::vector<FIELD_SPOT> spotsNow;       // the tick's look at them, kept to save allocations
     int16_t computerTurn = 0;
     int16_t netWait = 0;
     int16_t turnBoxWaiting = -1;   // the player whose turn's box waits, or -1

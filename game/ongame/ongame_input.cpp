@@ -403,6 +403,8 @@ void ONGAME::ShowActionMarkers(UNIT* unit)
         CreateActionMarkers(lists[n], n, baseCell);
         delete lists[n];
     }
+    markersShown = 1;
+    TakeFieldSpots(markedSpots);
     if (GlobalData) GlobalData->redraw.SetFlags(REDRAW_VODS);
 }
 
@@ -467,8 +469,45 @@ void ONGAME::CreateActionMarkers(MAPPOS_LIST* list, int16_t listNumber, int32_t 
     }
 }
 
+int16_t ONGAME::ShowsActionMarkers(UNIT* unit)
+{
+    SK_PLAYER* current = GlobalData ? GlobalData->currentPlayer : nullptr;
+    GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
+    if (!current || !view || unit->GetOwner() != current || view->GetState() != GROUND_IDLE) return 0;
+    return (CanUserAct() && !IsOpfire(unit)) ? 1 : 0;
+}
+
+void ONGAME::TakeFieldSpots(std::vector<FIELD_SPOT>& spots)
+{
+    spots.clear();
+    PLAYER_CTRL* players = GlobalData ? GlobalData->playerCtrl : nullptr;
+    if (!players) return;
+    for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
+        SK_PLAYER* player = players->GetPlayer(i);
+        UNIT_LIST* units = player ? player->GetUnitList() : nullptr;
+        if (!units) continue;
+        for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u)) {
+            if (!u->GetFieldObject()) continue;
+            GROUND_OBJECT* view = u->GetView();
+            const int16_t standing = (view && view->GetState() == GROUND_IDLE) ? 1 : 0;
+            spots.push_back({u->GetTag(), FieldCellOf(u), standing});
+        }
+    }
+}
+
+void ONGAME::FollowFieldWithMarkers()
+{
+    UNIT* unit = SelectedUnit(select);
+    if (!markersShown || !unit || select->GetSelectState() != 1) return;
+    TakeFieldSpots(spotsNow);
+    if (spotsNow == markedSpots) return;
+    RemoveActionMarkers();
+    if (ShowsActionMarkers(unit)) ShowActionMarkers(unit);
+}
+
 void ONGAME::RemoveActionMarkers()
 {
+    markersShown = 0;
     OBJ_CTRL* ctrl = GlobalData ? GlobalData->objCtrl : nullptr;
     if (!ctrl || !ctrl->GetList()) return;
     for (LIST_NODE* n = ctrl->GetList()->GetHead(); n; n = n->GetNext()) {

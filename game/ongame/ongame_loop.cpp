@@ -179,6 +179,9 @@ void ONGAME::Tick()
         if (r & 2) global->redraw.SetFlags(REDRAW_VODS);
         animTimer.Start(ONGAME_ANIM_MS);
     }
+    // After the walks of this tick, whoever's they were (this station's, the computer's, the
+    // server's records), so that no marker is drawn for a field that has changed.
+    FollowFieldWithMarkers();
 
     if (scrollTimer.IsExpired()) {
         if (map) {

@@ -284,10 +284,7 @@ void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY)
         } else {
             select->SetSelectState(1);
         }
-        // Only the player's own idle unit shows what it can do, and only while the user may act.
-        if (unit && select->GetSelectState() == 1 && current && unit->GetOwner() == current && unit->GetView() &&
-            unit->GetView()->GetState() == GROUND_IDLE && game->CanUserAct() && !game->IsOpfire(unit))
-            game->ShowActionMarkers(unit);
+        if (unit && select->GetSelectState() == 1 && game->ShowsActionMarkers(unit)) game->ShowActionMarkers(unit);
         if (global) global->redraw.SetFlags(REDRAW_SELECTION | REDRAW_ITEMGRID | REDRAW_ICONBAR);
         return;
     }

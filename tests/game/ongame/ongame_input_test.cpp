@@ -683,3 +683,39 @@ TEST_F(OngameMissionInputTest, PanelButtonsAnswerPressesAtTheirPlaces)
 }
 
 }  // namespace
+
+TEST_F(OngameMissionInputTest, TheTickRemakesTheMarkersWhenAUnitEntersTheirCells)
+{
+    ASSERT_TRUE(game_->IsInitialised());
+    UNIT* unit = OwnGroundUnit();
+    ASSERT_NE(nullptr, unit);
+    PressOnMap(unit->GetView());
+    // A move marker's cell, and another unit put there as the server's walk puts it.
+    int32_t cell = -1;
+    for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n && cell < 0; n = n->GetNext()) {
+        OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+        if (o->game_obj && !o->IsKilled() && o->game_obj->GetKind() == GAME_OBJ::KIND_MARKER_MOVE)
+            cell = game_->PixelToCell(o->GetX(), o->GetY());
+    }
+    ASSERT_GE(cell, 0);
+    UNIT* other = nullptr;
+    for (int16_t p = 0; p < SKPLAYER_SLOTS && !other; ++p) {
+        UNIT_LIST* units = GlobalData->playerCtrl->GetPlayer(p)->GetUnitList();
+        for (UNIT* u = units ? units->FirstUnit() : nullptr; u && !other; u = units->NextUnit(u))
+            if (u != unit && u->GetFieldObject() && u->GetView() && !u->GetView()->IsAir()) other = u;
+    }
+    ASSERT_NE(nullptr, other);
+    GAMEFELD_BASE* field = game_->GetGamefeld();
+    other->GetView()->PutOnCell(field, cell);
+    field->MoveObject(other->GetFieldObject(), cell);
+    game_->Tick();
+    int movesThere = 0;
+    for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n; n = n->GetNext()) {
+        OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+        if (o->game_obj && !o->IsKilled() && o->game_obj->GetKind() == GAME_OBJ::KIND_MARKER_MOVE &&
+            game_->PixelToCell(o->GetX(), o->GetY()) == cell)
+            ++movesThere;
+    }
+    EXPECT_EQ(0, movesThere);
+    EXPECT_GT(LiveMarkers(), 0);
+}

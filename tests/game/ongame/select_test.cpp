@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "action.h"
 #include "clone.h"
+#include "command.h"
 #include "display.h"
 #include "fcflib.h"
 #include "fieldhook.h"
@@ -421,3 +424,173 @@ TEST_F(SelectTest, PanelShowsTheEmptyPictureWithoutASelectionOrForAUnitOutOfSigh
 }
 
 }  // namespace
+
+// ---- the selected unit's markers follow the field -----------------------------------------------
+
+// The player's tank at 10,10 (five move points, its gun reaches two cells) with its markers shown,
+// and another player's tank two cells east under its crosshair.
+class MarkersFollowTest : public SelectTest {
+protected:
+    using Kinds = std::vector<int16_t>;
+    void SetUp() override
+    {
+        SelectTest::SetUp();
+        if (HasFatalFailure()) return;
+        tank = MakeUnit(0, 1, 10, 10);
+        other = MakeUnit(1, 1, 12, 10);
+        ASSERT_TRUE(tank && other);
+        ASSERT_EQ(5, tank->GetAction()->GetMoveRange());
+        ASSERT_EQ(2, tank->GetAction()->GetWeaponMaxRange());
+    }
+    void TearDown() override
+    {
+        data.netGame = 0;
+        if (game) OngameTestAccess::netClient(game) = 0;
+        SelectTest::TearDown();
+    }
+    void ShowTankMarkers()
+    {
+        ClickOnObject(tank->GetView(), 0, 0);
+        ASSERT_EQ(Kinds{GAME_OBJ::KIND_MARKER_ATTACK}, KindsAt(12, 10));
+    }
+    // The kinds of the live markers on the cell, in ascending order.
+    Kinds KindsAt(int16_t cx, int16_t cy)
+    {
+        Kinds kinds;
+        for (OBJ_BASE* o : Markers())
+            if (o->GetX() / 48 == cx && o->GetY() / 48 == cy) kinds.push_back(o->game_obj->GetKind());
+        std::sort(kinds.begin(), kinds.end());
+        return kinds;
+    }
+    std::vector<OBJ_BASE*> Markers()
+    {
+        std::vector<OBJ_BASE*> out;
+        for (LIST_NODE* n = ctrl.GetList()->GetHead(); n; n = n->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+            if (!o->game_obj || o->IsKilled() || !(o->GetState() & OBJ_CLICKABLE)) continue;
+            const int16_t kind = o->game_obj->GetKind();
+            if (kind >= GAME_OBJ::KIND_MARKER_MOVE && kind <= GAME_OBJ::KIND_MARKER_CREW) out.push_back(o);
+        }
+        return out;
+    }
+    // The unit drives to the cell as an order of the computer or of another station makes it
+    // drive here, the screen's tick following the field after every pass. On its way the unit is
+    // no target: no crosshair stands on the cell it holds.
+    void Drive(UNIT* unit, int16_t cx, int16_t cy)
+    {
+        GROUND_OBJECT* view = unit->GetView();
+        ASSERT_EQ(1, game->MoveUnit(view, field.CellIndex(cx, cy), 0));
+        for (int i = 0; i < 5000 && (view->GetPathRequest() || view->GetState() != GROUND_IDLE); ++i) {
+            ctrl.ProcessFrame(nullptr, 0, nullptr);
+            ctrl.UpdateAll();
+            game->FollowFieldWithMarkers();
+            const int32_t held = game->FieldCellOf(unit);
+            if (view->GetState() != GROUND_IDLE) {
+                ASSERT_EQ(Kinds{}, KindsAt(field.CellX(held), field.CellY(held))) << "pass " << i;
+            }
+        }
+        ASSERT_EQ(field.CellIndex(cx, cy), game->FieldCellOf(unit));
+        ASSERT_EQ(GROUND_IDLE, view->GetState());
+    }
+    // A network client: the server's walk record puts the unit on the cell (the walk this
+    // station shows has not begun), then the tick follows the field.
+    void ServersWalk(UNIT* unit, int16_t cx, int16_t cy)
+    {
+        data.netGame = 1;
+        OngameTestAccess::netClient(game) = 1;
+        const uint16_t cell = uint16_t(field.CellIndex(cx, cy));
+        game->FollowServersWalk(unit->GetTag(), &cell, 1, NETCMD_WALK_AT_REST, cell, 0,
+                                unit->GetAction()->GetMotorPart()->GetFuel()->GetCurrent());
+        game->FollowFieldWithMarkers();
+        ASSERT_EQ(int32_t(cell), game->FieldCellOf(unit));
+    }
+
+    UNIT* tank = nullptr;
+    UNIT* other = nullptr;
+};
+
+struct FollowCase {
+    const char* name;
+    bool serversWalk;       // a client following the server's walk, else a walk on this station
+    int16_t tankMoves;      // the tank's move points
+    int16_t toX, toY;       // where the other tank goes from 12,10
+    std::vector<int16_t> there;  // markers then on its new cell
+    std::vector<int16_t> left;   // and on 12,10
+};
+class MarkersFollowCaseTest : public MarkersFollowTest, public testing::WithParamInterface<FollowCase> {};
+
+TEST_P(MarkersFollowCaseTest, MarkersAfterAUnitEntersOrLeavesTheirCells)
+{
+    const FollowCase& c = GetParam();
+    tank->GetAction()->SetMovePoints(c.tankMoves);
+    ShowTankMarkers();
+    if (c.serversWalk)
+        ServersWalk(other, c.toX, c.toY);
+    else
+        Drive(other, c.toX, c.toY);
+    EXPECT_EQ(c.there, KindsAt(c.toX, c.toY));
+    EXPECT_EQ(c.left, KindsAt(12, 10));
+    // The rest of the field keeps its markers: the cell on the far side of the tank.
+    EXPECT_EQ(Kinds{GAME_OBJ::KIND_MARKER_MOVE}, KindsAt(9, 10));
+}
+
+constexpr int16_t kMove = GAME_OBJ::KIND_MARKER_MOVE;
+constexpr int16_t kAttack = GAME_OBJ::KIND_MARKER_ATTACK;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkersFollowCaseTest,
+    testing::Values(
+        // Next to the tank, in range: a crosshair; the cell left is one the tank can reach.
+        FollowCase{"NextToIt", false, 5, 11, 10, {kAttack}, {kMove}},
+        FollowCase{"NextToItByTheServersWalk", true, 5, 11, 10, {kAttack}, {kMove}},
+        // Onto a cell the tank could reach but not shoot at: no marker.
+        FollowCase{"IntoReachOutOfRange", false, 5, 14, 10, {}, {kMove}},
+        FollowCase{"IntoReachOutOfRangeByTheServersWalk", true, 5, 14, 10, {}, {kMove}},
+        // Out of everything the tank covers.
+        FollowCase{"AwayFromIt", false, 5, 16, 10, {}, {kMove}},
+        FollowCase{"AwayFromItByTheServersWalk", true, 5, 16, 10, {}, {kMove}},
+        // A tank with one move point left: the cell left is out of its reach.
+        FollowCase{"NextToItOneMoveLeft", false, 1, 11, 10, {kAttack}, {}},
+        FollowCase{"AwayFromItOneMoveLeft", true, 1, 16, 10, {}, {}}),
+    [](const testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MarkersFollowTest, MarkersAreMadeAgainOnlyWhenTheFieldChanged)
+{
+    ShowTankMarkers();
+    const std::vector<OBJ_BASE*> shown = Markers();
+    for (int i = 0; i < 3; ++i) game->FollowFieldWithMarkers();
+    EXPECT_EQ(shown, Markers());
+    Drive(other, 12, 11);
+    EXPECT_EQ(Kinds{kAttack}, KindsAt(12, 11));
+    EXPECT_EQ(Kinds{kMove}, KindsAt(12, 10));
+}
+
+TEST_F(MarkersFollowTest, ADestroyedUnitTakesItsCrosshairAlong)
+{
+    ShowTankMarkers();
+    game->DestroyUnit(other);
+    game->FollowFieldWithMarkers();
+    EXPECT_EQ(Kinds{kMove}, KindsAt(12, 10));
+}
+
+// A change of the field remakes the markers as a selection makes them: none where the unit would
+// show none now, and none that the player had not asked for.
+TEST_F(MarkersFollowTest, NoMarkersWhereASelectionWouldShowNone)
+{
+    ShowTankMarkers();
+    OngameTestAccess::computerTurn(game) = 1;
+    Drive(other, 11, 10);
+    EXPECT_TRUE(Markers().empty());
+    OngameTestAccess::computerTurn(game) = 0;
+    Drive(other, 12, 10);
+    EXPECT_TRUE(Markers().empty());
+
+    // The tank clicked while on its way shows nothing, and still nothing once it stands.
+    select->Select(nullptr);
+    tank->GetView()->SetState(GROUND_FOLLOWING);
+    ClickOnObject(tank->GetView(), 0, 0);
+    ASSERT_EQ(1, select->GetSelectState());
+    ASSERT_TRUE(Markers().empty());
+    tank->GetView()->SetState(GROUND_IDLE);
+    Drive(other, 11, 10);
+    EXPECT_TRUE(Markers().empty());
+}
