@@ -517,6 +517,7 @@ struct FollowCase {
     std::vector<int16_t> there;  // markers then on its new cell
     std::vector<int16_t> left;   // and on 12,10
 };
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.name; }
 class MarkersFollowCaseTest : public MarkersFollowTest, public testing::WithParamInterface<FollowCase> {};
 
 TEST_P(MarkersFollowCaseTest, MarkersAfterAUnitEntersOrLeavesTheirCells)
