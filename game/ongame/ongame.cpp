@@ -153,10 +153,6 @@ void HookCenterViewOn(int32_t px, int32_t py)
 }
 int16_t HookUnitReachedPos(UNIT* unit, int16_t owner, int16_t cellX, int16_t cellY)
 {
-    // Markers shown for another unit while this one was still on its way may stand on the cell it
-    // now holds; they are out of date, and a click there would find the marker before the unit.
-    if (g_hookScreen && g_hookScreen->GetGamefeld() && unit)
-        g_hookScreen->RemoveActionMarkersAt(g_hookScreen->GetGamefeld()->CellIndex(cellX, cellY));
     if (!g_hookScreen || !g_hookScreen->GetAims() || !unit) return 0;
     return g_hookScreen->GetAims()->UnitReachedPos(unit->GetTag(), owner, cellX, cellY);
 }

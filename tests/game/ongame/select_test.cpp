@@ -441,9 +441,12 @@ protected:
         ASSERT_TRUE(tank && other);
         ASSERT_EQ(5, tank->GetAction()->GetMoveRange());
         ASSERT_EQ(2, tank->GetAction()->GetWeaponMaxRange());
+        // The screen's hooks into the field, as a mission installs them.
+        OngameTestAccess::installHooks(game);
     }
     void TearDown() override
     {
+        OngameTestAccess::clearHooks();
         data.netGame = 0;
         if (game) OngameTestAccess::netClient(game) = 0;
         SelectTest::TearDown();
@@ -492,12 +495,13 @@ protected:
         ASSERT_EQ(field.CellIndex(cx, cy), game->FieldCellOf(unit));
         ASSERT_EQ(GROUND_IDLE, view->GetState());
     }
-    // A network client: the server's walk record puts the unit on the cell (the walk this
-    // station shows has not begun), then the tick follows the field.
+    // A network client: the walk that this station shows, then the server's walk record, which
+    // puts the unit on the cell it has reached already.
     void ServersWalk(UNIT* unit, int16_t cx, int16_t cy)
     {
         data.netGame = 1;
         OngameTestAccess::netClient(game) = 1;
+        Drive(unit, cx, cy);
         const uint16_t cell = uint16_t(field.CellIndex(cx, cy));
         game->FollowServersWalk(unit->GetTag(), &cell, 1, NETCMD_WALK_AT_REST, cell, 0,
                                 unit->GetAction()->GetMotorPart()->GetFuel()->GetCurrent());
