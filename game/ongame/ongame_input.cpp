@@ -498,7 +498,7 @@ void ONGAME::TakeFieldSpots(std::vector<FIELD_SPOT>& spots)
 void ONGAME::FollowFieldWithMarkers()
 {
     UNIT* unit = SelectedUnit(select);
-    if (!markersShown || !unit || select->GetSelectState() != 1) return;
+    if (!markersShown || !unit) return;
     TakeFieldSpots(spotsNow);
     if (spotsNow == markedSpots) return;
     RemoveActionMarkers();
