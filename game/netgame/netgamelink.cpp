@@ -170,7 +170,10 @@ int16_t NETGAME_SendRecord(const uint8_t* record, size_t size)
 
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
 {
-    if (!station || !station->IsServer() || !station->AllStationStatus(NETPLAYER_TURNDONE)) return 0;
+    if (!station || !station->IsServer()) return 0;
+    // With no player left in play there is no turn: the host's own player out and every other
+    // gone or out.
+    if (station->CountInPlay() == 0 || !station->AllStationStatus(NETPLAYER_TURNDONE)) return 0;
     // A step still under way would be charged to the new turn, and the orders held until all is
     // at rest belong to this one: the turn starts when they have run (the link's step asks again
     // every tick).

@@ -47,7 +47,7 @@ const int16_t kMapFrameW = 108, kMapFrameH = 104;
 const uint16_t kChosenMapColour = 0xF800;
 const int16_t kClientMessageX = 20, kClientMessageY = 432, kClientMessageTextX = 25, kClientMessageTextY = 438;
 const uint16_t kClientMessageW = 327, kClientMessageH = 30;
-const int16_t kLobbyMessageX = 186, kLobbyMessageY = 438, kLobbyMessageTextX = 191, kLobbyMessageTextY = 445;
+const int16_t kLobbyMessageX = 186, kLobbyMessageY = 428, kLobbyMessageTextX = 191, kLobbyMessageTextY = 435;
 const uint16_t kLobbyMessageW = 266, kLobbyMessageH = 30;
 const int16_t kLobbyRowX = 187, kLobbyRowY = 74, kLobbyRowStep = 42, kLobbyNameX = 191, kLobbyNameY = 76;
 const uint16_t kLobbyRowW = 220, kLobbyRowH = 28;

@@ -180,7 +180,24 @@ NET_PLAYER* NetStation::GetSlot(int16_t slot)
 
 void NetStation::SetStatus(int16_t slot, int16_t status)
 {
-    if (NET_PLAYER* p = GetSlot(slot)) p->status = status;
+    NET_PLAYER* p = GetSlot(slot);
+    if (p && p->status != NETPLAYER_OUT) p->status = status;
+}
+
+int16_t NetStation::SetOut(int16_t slot)
+{
+    NET_PLAYER* p = GetPlayer(slot);
+    if (!p || p->status == NETPLAYER_OUT) return 0;
+    p->status = NETPLAYER_OUT;
+    return 1;
+}
+
+int16_t NetStation::CountInPlay() const
+{
+    int16_t count = 0;
+    for (const NET_PLAYER& p : players)
+        if (Used(p) && p.status != NETPLAYER_OUT) ++count;
+    return count;
 }
 
 int16_t NetStation::GetStatus(int16_t slot) const
@@ -278,7 +295,7 @@ int16_t NetStation::AllStationStatus(int16_t status) const
 void NetStation::SetAllStatus(int16_t status)
 {
     for (NET_PLAYER& p : players)
-        if (Used(p)) p.status = status;
+        if (Used(p) && p.status != NETPLAYER_OUT) p.status = status;
 }
 
 int16_t NetStation::SendMessage(int16_t type, const void* payload, uint32_t length, uint32_t onlyTo)
@@ -343,7 +360,12 @@ void NetStation::SendGameLost()
 {
     if (isServer) {
         LOG_Write(nullptr, LOG_ERROR, "NetStation::SendGameLost() Server lost");
-        RemovePlayerAt(0);
+        // The host goes on serving the game for the others: its player is out, not gone.
+        if (SetOut(0)) {
+            NetServer* server = static_cast<NetServer*>(this);
+            server->SendPlayerList();
+            server->FlushPlayerList(true);
+        }
         return;
     }
     LOG_Write(nullptr, LOG_ERROR, "NetStation::SendGameLost() Player %d sends lost to server", int(localSlot));

@@ -30,6 +30,9 @@ enum : int16_t {
     NETPLAYER_TROOPS = 4,       // troops chosen; during play: playing the current turn
     NETPLAYER_READY = 5,        // ready to start the mission
     NETPLAYER_TURNDONE = 6,     // finished the current turn
+    // During play: lost all its units. The station stays in the game and watches it; it waits
+    // for nobody (it counts as done with every turn) and only leaving frees its slot.
+    NETPLAYER_OUT = 7,
 };
 
 // In a refused login's entry the status says why: its name or place is taken (2, as any refusal
@@ -117,14 +120,19 @@ public:
     void SetLocalIndex(int16_t slot) { localSlot = slot; }
     // The entry of a slot 0 to 6 whatever its status, or null.
     NET_PLAYER* GetSlot(int16_t slot);
-    // Sets a slot's status (slots outside 0 to 6 do nothing).
+    // Sets a slot's status (slots outside 0 to 6 do nothing). A player out of the game stays out.
     void SetStatus(int16_t slot, int16_t status);
+    // Puts the player of a used slot out of the game (NETPLAYER_OUT); 1 when it was in play.
+    int16_t SetOut(int16_t slot);
+    // The number of used slots whose player is still in play (not out).
+    int16_t CountInPlay() const;
     int16_t GetStatus(int16_t slot) const;
 
     // The number of entries at the status or beyond (no log lines).
     int16_t CountStatus(int16_t status) const;
     int16_t AllOthersStatus(int16_t status) const;
     int16_t AllStationStatus(int16_t status) const;
+    // Every used slot whose player is in play gets the status.
     void SetAllStatus(int16_t status);
 
     // The game information; null when it could not be allocated.

@@ -56,9 +56,11 @@ void UpdateAllReady(NetStation* station)
 // anyone has ended a turn, as in the lobby, there is nothing to check.)
 void DropPlayer(NetStation* server, int16_t slot)
 {
+    // A player out of the game was told as out on every station: its leaving changes nothing more.
+    const bool inPlay = server->GetStatus(slot) != NETPLAYER_OUT;
     if (!server->RemovePlayerAt(slot)) return;
     // The game goes on for those who stay; the host's player is told who left.
-    if (server->IsPlaying()) NET_TellPlayerLeft(server, slot);
+    if (server->IsPlaying() && inPlay) NET_TellPlayerLeft(server, slot);
     // In the lobby, who is ready is asked again without the one who left.
     UpdateAllReady(server);
     // The players learn who left before a turn this starts: each is told that first, then the turn.
@@ -235,7 +237,12 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         break;
     case NETMSG_GAMELOST:
         PeerDebug(from, "SRV::NETMSG_GAMELOST");
-        DropPlayer(server, slot);
+        // The player is out, not gone: its station stays in the game and watches it, every
+        // station has told its player of the defeat, and the turn waits for it no longer.
+        if (!server->SetOut(slot)) break;
+        server->SendPlayerList();
+        server->FlushPlayerList(true);
+        NETGAME_ServerTurnCheck(server, RunningGame());
         break;
     case NETMSG_GAMEDATA: {
         PeerDebug(from, "SRV::NETMSG_GAMEDATA");
@@ -265,8 +272,10 @@ namespace {
 void TakePlayerList(NetStation* station, const uint8_t* list)
 {
     bool was[NET_PLAYERS] = {};
+    // Only a player in play is told as gone: one already out was told as out.
     for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot)
-        was[slot] = slot != station->GetLocalIndex() && station->GetPlayer(slot) != nullptr;
+        was[slot] = slot != station->GetLocalIndex() && station->GetPlayer(slot) != nullptr &&
+                    station->GetStatus(slot) != NETPLAYER_OUT;
     station->TakePlayerList(list);
     if (!station->IsPlaying()) return;
     for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot)

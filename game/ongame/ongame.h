@@ -311,7 +311,7 @@ public:
     void StartNetworkTurn(int16_t playerIndex, int16_t show);
     // A network turn's box that comes while another box is open (a partner's leaving told, the
     // game menu) waits until that one is closed, so the player reads both, one after the other:
-    // the tick shows it then.
+    // the tick shows it then. So do the boxes that tell a player's defeat, before the turn's.
     void ShowWaitingTurnBox();
     // 1 while a unit on the ground is on its way: following a path, waiting within one, or in a
     // step that a cleared path lets finish (its move point is charged when it arrives).
@@ -417,6 +417,7 @@ private:
     int16_t computerTurn = 0;
     int16_t netWait = 0;
     int16_t turnBoxWaiting = -1;   // the player whose turn's box waits, or -1
+    uint8_t lostToTell = 0;        // a bit per player index whose defeat waits to be told
     FCFLIB_GFXOBJ* animLib = nullptr;
     FCFLIB_GFXOBJ* pictureLib = nullptr;
     FCFLIB_GFXOBJ* buttonLib = nullptr;

@@ -78,6 +78,12 @@ void ShowTurnRequester(ONGAME* screen, uint16_t index)
         LOG_Write(GameLog, LOG_WARNING, "CreateInfoRequester: Already active, skipping.");
 }
 
+// The defeat of a player, by its number as the turn texts count them.
+void LostText(char (&text)[kLostTextSize], uint16_t index)
+{
+    std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(index) + 1);
+}
+
 void StartPlayersTurn(SK_PLAYER* player)
 {
     if (player->GetUnitList()) player->GetUnitList()->StartTurn(player);
@@ -151,7 +157,9 @@ void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
     LOG_Write(GameLog, LOG_INFO, "NETWORK START: PLAYER IS %d", playerIndex);
     GlobalData->currentPlayer = player;
     localPlayer = player;
-    GlobalData->ClearFlowCommand();
+    // Only the end of the turn that is over goes: what the player chose meanwhile (the game menu,
+    // leaving the mission) is still carried out.
+    if (GlobalData->GetFlowCommand() == FLOW_ENDTURN) GlobalData->ClearFlowCommand();
     // Every player moves in this turn.
     for (int16_t i = 0; i < SKPLAYER_SLOTS; ++i) {
         SK_PLAYER* p = players->GetPlayer(i);
@@ -159,7 +167,8 @@ void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
     }
     if (GlobalData->itemCtrl) GlobalData->itemCtrl->ShowPlayer(player);
     UpdateVisibility(player);
-    if (show) {
+    // A player out of the game has no turns to be told of.
+    if (show && !player->HasLost()) {
         // However the turn came (the last end of turn, a partner leaving), it is announced by
         // its box; one open now is read first.
         if (GlobalData->IsRequesterOpen()) turnBoxWaiting = int16_t(player->GetIndex());
@@ -172,7 +181,17 @@ void ONGAME::StartNetworkTurn(int16_t playerIndex, int16_t show)
 
 void ONGAME::ShowWaitingTurnBox()
 {
-    if (turnBoxWaiting < 0 || !GlobalData || GlobalData->IsRequesterOpen()) return;
+    if (!GlobalData || GlobalData->IsRequesterOpen()) return;
+    // A defeat is told before the turn that follows it, each in its own box.
+    for (uint16_t index = 0; index < SKPLAYER_SLOTS; ++index) {
+        if (!(lostToTell & (1u << index))) continue;
+        lostToTell = uint8_t(lostToTell & ~(1u << index));
+        char text[kLostTextSize];
+        LostText(text, index);
+        if (OpenModal(CreateInfoRequesterText(InfoPicture(this), buttonLib, text))) GlobalData->redraw.SetFlags(0x128);
+        return;
+    }
+    if (turnBoxWaiting < 0) return;
     const int16_t index = turnBoxWaiting;
     turnBoxWaiting = -1;
     // A decided mission announces no turn any more.
@@ -225,7 +244,7 @@ void ONGAME::GameLost(SK_PLAYER* player)
     if (result != ONGAME_PLAYING) return;
     if (GlobalData->IsRequesterOpen()) GlobalData->CloseRequester(this);
     char text[kLostTextSize];
-    std::snprintf(text, sizeof text, "%s %d", GlobalText(kTextLost), int(player->GetIndex()) + 1);
+    LostText(text, uint16_t(player->GetIndex()));
     result = ONGAME_RESULT_LOST;
     EndPlay();
     ShowOwnUnitAtTheEnd();
@@ -244,8 +263,10 @@ void ONGAME::GameLost(SK_PLAYER* player)
 void ONGAME::GameLostNet(SK_PLAYER* player)
 {
     if (!GlobalData || !player) return;
-    GlobalData->messageTextId = kTextLost;
-    GlobalData->SetFlowCommand(FLOW_INFO);
+    // Every station tells its player who is out, by number, once no other box is open: not by a
+    // flow command, which the player's own choice would replace or a turn start clear.
+    if (player->GetIndex() < SKPLAYER_SLOTS) lostToTell = uint8_t(lostToTell | (1u << player->GetIndex()));
+    ShowWaitingTurnBox();
     PlayMessageSound(kSoundLost);
     player->SetLost();
     if (aims) aims->Disable();

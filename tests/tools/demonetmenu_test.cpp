@@ -113,11 +113,13 @@ TEST(DemoNetMenu, PanelsStandInTheMiddleAndHoldWhatTheScreensDrawInThem)
         ASSERT_EQ(0, DEMO_DrawNetMenu(&button, index));
         EXPECT_NEAR(320, 270 + button.W() / 2.0, 2.0) << index;
     }
-    // The lobby's message line (186 to 452 on rows 438 to 468) has the panel around it.
-    span(lobby, 453 - 438 + 438, &left, &right);
+    // The lobby's message line (186 to 452 on rows 428 to 458) has the panel around it, and the
+    // panel's bottom frame stands on the screen: no panel on the rows below it.
+    span(lobby, 443, &left, &right);
     EXPECT_LT(left, 186);
     EXPECT_GT(right, 452);
-    for (int y : {430, 475}) EXPECT_EQ(panel, at(lobby, 300, y)) << y;
+    for (int y : {420, 465}) EXPECT_EQ(panel, at(lobby, 300, y)) << y;
+    for (int y = 469; y < 480; ++y) EXPECT_NE(panel, at(lobby, 300, y)) << y;
     // A field's text starts at the field's x: its well reaches a few pixels further left.
     for (auto [picture, x, y] : {std::tuple{&host, 39, 150}, {&join, 209, 167}, {&join, 209, 254}}) {
         SCOPED_TRACE(x + y);

@@ -212,11 +212,12 @@ const std::vector<MissionRow>& Missions()
          {AIM_LIMIT_POSITIVE | AIM_LIMIT_NEGATIVE, 30, 20},
          {{0, 0, 0, {0, 9, 3, SAMPLE_NONE}, {5, 2, 3, 0}}, {1300, 800, 200, {3, SAMPLE_NONE, SAMPLE_NONE, SAMPLE_NONE}, {6, 0, 0, 0}}}},
         // The network maps 4 to 6: no forces of their own (every player brings the troops chosen
-        // for the game), a neutral unit to take over, fuel on the field, and whoever first brings
-        // a unit to the middle of the map wins.
+        // for the game), a neutral unit to take over, fuel on the field, and an aim in the middle
+        // of the map that counts points but decides nothing: a player is out when it has lost all
+        // its units.
         {{"Zwei Brücken",
-          "Ein Fluss teilt das Land, zwei Brücken führen hinüber. Wer zuerst die Mitte am "
-          "Fluss erreicht, gewinnt.",
+          "Ein Fluss teilt das Land, zwei Brücken führen hinüber. Wer alle seine Einheiten "
+          "verliert, scheidet aus. Wer als Letzter übrig bleibt, hat das Feld für sich.",
           "Die Mitte ist erreicht!",
           "",
           "",
@@ -228,8 +229,8 @@ const std::vector<MissionRow>& Missions()
          {0, 0, 0},
          {{0, 0, 0, {0, 4, 5, SAMPLE_NONE}, {4, 3, 3, 0}}}},
         {{"Seenland",
-          "Zwischen drei Seen liegt eine Wiese. Wer zuerst die Wiese in der Mitte erreicht, "
-          "gewinnt.",
+          "Zwischen drei Seen liegt eine Wiese. Wer alle seine Einheiten verliert, scheidet "
+          "aus. Wer als Letzter übrig bleibt, hat das Feld für sich.",
           "Die Wiese ist erreicht!",
           "",
           "",
@@ -241,8 +242,8 @@ const std::vector<MissionRow>& Missions()
          {0, 0, 0},
          {{0, 0, 0, {2, 4, 7, 8}, {4, 3, 2, 2}}}},
         {{"Felsplateau",
-          "Auf dem Plateau stehen Felsen und Wälder. Wer zuerst den Sattel in der Mitte "
-          "erreicht, gewinnt.",
+          "Auf dem Plateau stehen Felsen und Wälder. Wer alle seine Einheiten verliert, "
+          "scheidet aus. Wer als Letzter übrig bleibt, hat das Feld für sich.",
           "Der Sattel ist erreicht!",
           "",
           "",

@@ -137,14 +137,15 @@ int16_t LobbyScreen(GFXOBJ16_MEMORY* picture)
 {
     if (Backdrop(picture, "Mitspieler", 34) != 0) return -1;
     Pen pen(picture);
-    // The rows, the buttons and the message line below them, all inside the panel.
-    pen.Panel(148, 60, 320, 418);
+    // The rows, the buttons and the message line below them, all inside the panel, whose frame
+    // and shadow end above the screen's bottom edge.
+    pen.Panel(148, 60, 320, 410);
     for (int i = 0; i < 7; ++i) {
         pen.Well(187, 74 + 42 * i, 220, 28);
         const std::string number = std::to_string(i + 1);
         if (Label(picture, number.c_str(), 166, 78 + 42 * i, false, 16, plat::FW_BOLD, kDim) != 0) return -1;
     }
-    pen.MessageBar(186, 438, 266, 30, 278);
+    pen.MessageBar(186, 428, 266, 30, 278);
     return 0;
 }
 

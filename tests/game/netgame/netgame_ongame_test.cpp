@@ -104,9 +104,9 @@ TEST_F(NetOngameTest, AServerAloneStartsTheNextTurnAtOnce)
     EXPECT_EQ(server.GetStatus(0), NETPLAYER_TROOPS);
     EXPECT_EQ(game_->CanUserAct(), 1);
 
-    // The server's own player loses: its slot is freed.
+    // The server's own player loses: it is out, and the server goes on serving the game.
     game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(0));
-    EXPECT_EQ(server.GetPlayer(0), nullptr);
+    EXPECT_EQ(server.GetStatus(0), NETPLAYER_OUT);
     GlobalData->station = nullptr;
 }
 
@@ -228,6 +228,127 @@ TEST_F(NetOngameTest, TheTurnAfterAPartnerLeftOpensTheTurnBox)
         const std::string own = REQUESTER_GlobalText(0x71);   // the joined player is player 2
         EXPECT_EQ(ReadBoxes(game_), listFirst ? (std::vector<std::string>{left, own})
                                                : (std::vector<std::string>{own, left}));
+        GlobalData->station = nullptr;
+    }
+}
+
+// The ends of a network game, on the station of each row: a player loses all its units (every
+// station finds it out itself), then what the others do. Every station reads the one box that
+// names the player out, the player out gets no more turn boxes, no one is told that a player who
+// lost has left, and with nobody left in play on the server no turn starts, so what the player
+// chooses then ("Mission verlassen") is carried out.
+TEST_F(NetOngameTest, TheEndsOfANetworkGame)
+{
+    const char* lost1 = "Niederlage: Spieler 1";
+    const char* lost2 = "Niederlage: Spieler 2";
+    const std::string turn1 = REQUESTER_GlobalText(0x70), turn2 = REQUESTER_GlobalText(0x71);
+    enum Then { PARTNER_LEAVES, PARTNER_ENDS_TURN, HOST_ENDS_TURN, OUT_PLAYER_LEAVES, LIST_AND_TURN, LIST_OUT_THEN_GONE };
+    const struct {
+        const char* what;
+        bool server;
+        int16_t loser;
+        Then then;
+        std::vector<std::string> boxes;
+        bool turnStarts;
+    } cases[] = {
+        {"host: its player out, the last partner leaves", true, 0, PARTNER_LEAVES, {lost1, "Abgang: Spieler 2"}, false},
+        {"host: its player out, the partner plays on", true, 0, PARTNER_ENDS_TURN, {lost1}, true},
+        {"host: the joined player out", true, 1, HOST_ENDS_TURN, {lost2, turn1}, true},
+        {"host: the joined player out, then it leaves", true, 1, OUT_PLAYER_LEAVES, {lost2}, false},
+        {"joined: its own player out", false, 1, LIST_AND_TURN, {lost2}, true},
+        {"joined: the host's player out", false, 0, LIST_AND_TURN, {lost1, turn2}, true},
+        {"joined: another joined player out, then it leaves", false, 2, LIST_OUT_THEN_GONE, {"Niederlage: Spieler 3"}, false},
+    };
+    SK_NETAPI api;
+    const uint8_t turnStart[2] = {NETCMD_STARTTURN, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartMission(1, ONGAME_NEW);
+        ASSERT_TRUE(game_->IsInitialised());
+        GlobalData->netGame = 1;
+        std::unique_ptr<NetStation> station;
+        if (c.server) station.reset(new NetServer(&api));
+        else station.reset(new NetClient(&api));
+        GlobalData->station = station.get();
+        NetStation table(nullptr);   // the server's, as a joined player hears it
+        NetStation* server = c.server ? station.get() : &table;
+        for (const NET_PLAYER& p : {NET_PLAYER("Host", 0), NET_PLAYER("Ann", 1), NET_PLAYER("Bo", 2)})
+            if (p.id < 2 || !c.server) {
+                ASSERT_EQ(server->AddPlayer(p), 1);
+            }
+        server->SetAllStatus(NETPLAYER_TROOPS);
+        auto toServer = [&](int16_t type, std::vector<uint8_t> payload) {
+            uint32_t size = 0;
+            uint8_t* m = NETPLAYMSG_Pack(payload.data(), uint32_t(payload.size()), &size, NETMSG_GROUP, type);
+            api.SRV_DataReceived(0, 1, m, size);
+            NETPLAYMSG_Free(m);
+        };
+        auto sendList = [&] {
+            uint8_t list[NET_PLAYERLIST_SIZE];
+            table.EncodePlayers(list);
+            uint32_t size = 0;
+            uint8_t* m = NETPLAYMSG_Pack(list, sizeof list, &size, NETMSG_GROUP, NETMSG_PLAYERLIST);
+            api.CLI_DataReceived(1, 0xEFFFFFCCu, m, size);
+            NETPLAYMSG_Free(m);
+        };
+        if (!c.server) {
+            station->SetLocalIndex(1);
+            sendList();
+        }
+        station->SetPlaying(true);
+        testsupport::ClearGameLog();
+
+        // The player has chosen "Hauptmenü" in the pass the defeat and the turn come in.
+        GlobalData->SetFlowCommand(FLOW_MAINMENU);
+        game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(c.loser));
+        if (c.server && c.loser == 1)
+            toServer(NETMSG_GAMELOST, std::vector<uint8_t>(NETMSG_GAMELOST_TEXT, NETMSG_GAMELOST_TEXT + NETMSG_GAMELOST_SIZE));
+        if (c.server) {
+            EXPECT_EQ(server->GetStatus(c.loser), NETPLAYER_OUT);
+        }
+        switch (c.then) {
+        case PARTNER_LEAVES: api.SRV_ConnectionClosed(1); break;
+        case PARTNER_ENDS_TURN:
+            game_->NextTurn(0);   // the host's player out ends nothing: the turn waits for the partner
+            EXPECT_EQ(server->GetStatus(0), NETPLAYER_OUT);
+            EXPECT_FALSE(testsupport::GameLogged(LOG_INFO, "NETWORK START"));
+            toServer(NETMSG_CHANGEMODE, {'Y'});
+            break;
+        case HOST_ENDS_TURN: game_->NextTurn(0); break;
+        case OUT_PLAYER_LEAVES: api.SRV_ConnectionClosed(1); break;
+        case LIST_AND_TURN:
+            table.SetOut(c.loser);
+            sendList();
+            EXPECT_EQ(game_->GetCommand()->ExecuteNetCMD(turnStart, 2, -1), 0);
+            break;
+        case LIST_OUT_THEN_GONE:
+            table.SetOut(c.loser);
+            sendList();
+            table.RemovePlayerAt(c.loser);
+            sendList();
+            break;
+        }
+        EXPECT_EQ(testsupport::GameLogged(LOG_INFO, "NETWORK START"), c.turnStarts);
+        EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_MAINMENU);
+        GlobalData->ClearFlowCommand();
+        game_->Tick();
+        EXPECT_EQ(ReadBoxes(game_), c.boxes);
+
+        // The player leaves the mission by the game menu, whatever the station does meanwhile.
+        testsupport::ClearGameLog();
+        GlobalData->SetFlowCommand(FLOW_GAMEMENU);
+        for (int tick = 0; tick < 50; ++tick) {
+            game_->Tick();
+            if (tick == 0) {
+                ASSERT_EQ(game_->HandleMenuAction(), 0);
+                ASSERT_TRUE(GlobalData->IsRequesterOpen());           // the game menu
+                GlobalData->SetFlowCommand(GAMEMENU_CommandOf(22));   // "Mission verlassen"
+            }
+        }
+        EXPECT_FALSE(testsupport::GameLogged(LOG_INFO, "NETWORK START"));
+        EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_LEAVE);
+        GlobalData->ClearFlowCommand();
+        GlobalData->CloseRequester(game_);
         GlobalData->station = nullptr;
     }
 }

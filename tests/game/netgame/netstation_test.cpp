@@ -414,10 +414,14 @@ TEST_F(StationTest, ServerStartsTheTurnWhenEveryStationIsDone)
     // Starting the mission: the go when every station is ready.
     Send(1, Msg(NETMSG_GAMESTART, Info(NET_GAMEINFO())));
     EXPECT_EQ(s->GetStatus(1), NETPLAYER_READY);
+    // A player that lost is out of the game but stays in the table until it leaves.
     Send(2, Msg(NETMSG_GAMELOST, std::vector<uint8_t>(NETMSG_GAMELOST_TEXT, NETMSG_GAMELOST_TEXT + 16)));
-    EXPECT_EQ(s->GetPlayer(2), nullptr);
+    EXPECT_EQ(s->GetStatus(2), NETPLAYER_OUT);
     api.SRV_ConntectionLost(1);
     EXPECT_EQ(s->GetPlayer(1), nullptr);
+    EXPECT_EQ(s->GetActivePlayers(), 2);
+    api.SRV_ConntectionLost(2);
+    EXPECT_EQ(s->GetPlayer(2), nullptr);
     EXPECT_EQ(s->GetActivePlayers(), 1);
 }
 
@@ -438,7 +442,9 @@ TEST_F(StationTest, TheTurnGoesOnWhenTheLastStationStillPlayingLeaves)
         if (name == "connection closed") api.SRV_ConnectionClosed(2);
         if (name == "game lost") Send(2, Msg(NETMSG_GAMELOST, {'I', '\'', 'm', ' ', 'd', 'e', 'a', 'd', ' ', 'n', 'o', 'w', '.', '.', '.', 0}));
         if (name == "logout") Send(2, Msg(NETMSG_LOGOUT, {2, 0}));
-        EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 4, 0, 0, 0, 0, 0}));
+        // A player out stays out; the turn no longer waits for it.
+        const int16_t left = name == "game lost" ? NETPLAYER_OUT : NETPLAYER_FREE;
+        EXPECT_EQ(Statuses(s), (std::vector<int16_t>{4, 4, left, 0, 0, 0, 0}));
     }
 
     // A station that leaves while another still plays starts nothing.

@@ -285,15 +285,19 @@ TEST_F(TurnTest, InANetworkGameEveryPlayerCanLoseAndTheGameGoesOn)
     OngameTestAccess::how(screen) = ONGAME_NETWORK;
     SK_PLAYER* p = Player(3);
     p->SetActive();
+    data.SetFlowCommand(FLOW_GAMEMENU);   // what the player chose in the same pass
     EXPECT_EQ(1, screen->CheckPlayerLost(p));
     EXPECT_EQ(1, p->HasLost());
-    EXPECT_EQ(FLOW_INFO, data.GetFlowCommand());
-    EXPECT_EQ(0x1F7, data.messageTextId);
+    // The box names the player by its number (this fixture has no texts); the choice stays.
+    EXPECT_TRUE(data.IsRequesterOpen());
+    EXPECT_STREQ(" 4", data.textBuffer);
+    EXPECT_EQ(FLOW_GAMEMENU, data.GetFlowCommand());
     EXPECT_EQ(ONGAME_PLAYING, OngameTestAccess::result(screen));
-    // Checked once only.
-    data.ClearFlowCommand();
+    // Checked and told once only.
+    data.CloseRequester(screen);
     EXPECT_EQ(0, screen->CheckPlayerLost(p));
-    EXPECT_EQ(FLOW_NONE, data.GetFlowCommand());
+    screen->ShowWaitingTurnBox();
+    EXPECT_FALSE(data.IsRequesterOpen());
 }
 
 TEST_F(TurnTest, AWonMissionNumbersUnitsThenItemsAndEnds)
