@@ -266,11 +266,7 @@ void ScreenChooseMode::MakeStation(bool server)
 {
     GLOBALDATA_BASE* global = GlobalData;
     // The player came back to this screen: one station and one running kernel at a time.
-    if (global->station) {
-        delete global->station;
-        global->station = nullptr;
-    }
-    if (global->netFlow && (global->netFlow->GetRunFlags() & PROGFLOW_RUNNING)) global->netFlow->Stop();
+    NET_EndStation(global);
     if (server) global->station = KNEW NetServer(global->netApi);
     else {
         NetClient* client = KNEW NetClient(global->netApi);
@@ -938,8 +934,10 @@ void NET_MENU::Run()
             continue;
         }
         // Back out of a game being set up: the server tells its clients the game is off, a
-        // client logs out.
+        // client logs out and goes: its connection closes once its word has left, so the host
+        // frees its place at once, and nothing of the game it left moves these screens any more.
         if (global->station) global->station->Logout();
+        if (global->station && !global->station->IsServer()) NET_EndStation(global);
         if (SCREEN_LeaveRequested()) break;
         state = 0;
     }

@@ -57,6 +57,9 @@ void UpdateAllReady(NetStation* station)
 void DropPlayer(NetStation* server, int16_t slot)
 {
     if (!server->RemovePlayerAt(slot)) return;
+    // In the setup the troops it chose go with it.
+    NET_GAMEINFO* info = server->GetGameInfo();
+    if (info && !server->IsPlaying()) info->ClearKitRow(slot);
     // The game goes on for those who stay; the host's player is told who left.
     if (server->IsPlaying()) NET_TellPlayerLeft(server, slot);
     // In the lobby, who is ready is asked again without the one who left.

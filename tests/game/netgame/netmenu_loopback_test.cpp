@@ -18,6 +18,7 @@
 #include "libtest.h"
 #include "netkrnl.h"
 #include "logsys.h"
+#include "netlines.h"
 #include "netmenutest.h"
 #include "progflow.h"
 #include "ptime.h"
@@ -441,6 +442,138 @@ TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
     EXPECT_EQ("Kein Server mehr.", message);
     EXPECT_EQ("Bo", name);
     EXPECT_EQ("127.0.0.1", address);
+}
+
+// A joined player who leaves the troop screen or the lobby (Esc or the back button) logs out and
+// closes its connection: the host learns it left, and frees its place, its entry and its troops
+// at once. The player is on the first screen with no station and no kernel, and nothing of the
+// game it left moves that screen: it joins again from there.
+TEST_F(NetMenuLoopbackTest, APlayerWhoLeavesTheTroopsOrTheLobbyIsGoneFromTheHostAtOnce)
+{
+    struct Row {
+        const char* leaveOn;   // the screen left
+        bool escape;           // Esc, else the back button
+        int16_t backX, backY;  // inside the back button
+    };
+    const Row rows[] = {
+        {"troops", true, 0, 0},
+        {"troops", false, 524, 287},
+        {"lobby", true, 0, 0},
+        {"lobby", false, 332, 383},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.leaveOn) + (row.escape ? " Esc" : " back"));
+        // Every line of this row is written as it comes, however soon after the last row.
+        NETLINES_Flush(true);
+        testsupport::ClearGameLog();
+        int16_t slot = 0;
+        int modes = 0;
+        bool troopsSent = false, left = false, goneAtMode = false, freed = false;
+        std::chrono::steady_clock::time_point leftAt;
+        double freedAfterMs = -1;
+        NET_GAMEINFO hostInfo;
+        auto leave = [&] {
+            slot = GlobalData->station->GetLocalIndex();
+            if (row.escape) Key(27);
+            else Click(row.backX, row.backY);
+            leftAt = std::chrono::steady_clock::now();
+            left = true;
+        };
+        ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+            const std::string kind = Kind(screen);
+            if (kind == "join" && pass == 0) {
+                if (left) Key(27);
+                else EnterJoin(port_);
+            }
+            if (kind == "mode" && pass == 0) {
+                ++modes;
+                if (modes == 1) Key('c');
+                if (modes == 2) goneAtMode = GlobalData->station == nullptr && !(flow_.GetRunFlags() & PROGFLOW_RUNNING);
+                if (modes == 3) Key(27);
+            }
+            if (kind == "troops" && !left && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
+                if (std::string(row.leaveOn) == "troops") {
+                    leave();
+                } else {
+                    Click(100, 108 + 46 * 1);
+                    Key(13);
+                    troopsSent = true;
+                }
+            }
+            if (kind == "lobby" && !left && server_->GetStatus(GlobalData->station->GetLocalIndex()) >= NETPLAYER_TROOPS)
+                leave();
+            // On the first screen once more: the host frees what the player held, and then the
+            // player joins again (a menu thrown out meanwhile would end here instead). The menu
+            // steps no flow there (the player's is stopped): the host's is stepped here.
+            if (modes == 2 && !freed) flow_.Step();
+            if (modes == 2 && kind == "mode" && !freed && server_->GetPlayer(slot) == nullptr &&
+                NETUSR_Count(serverFlow_.GetDriver()) == 0) {
+                freed = true;
+                freedAfterMs =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - leftAt).count();
+                hostInfo = *server_->GetGameInfo();
+                Key('c');
+            }
+        });
+        StartServer(&menu);
+        menu.Run();
+        EXPECT_FALSE(menu.stalled);
+        std::vector<std::string> trace{"mode", "join", "troops"};
+        if (std::string(row.leaveOn) == "lobby") trace.push_back("lobby");
+        trace.insert(trace.end(), {"mode", "join", "mode"});
+        EXPECT_EQ(trace, menu.trace);
+        EXPECT_TRUE(goneAtMode);
+        EXPECT_TRUE(freed);
+        ASSERT_GE(slot, 1);
+        // The host learnt it from the player's word, which left before the connection closed.
+        EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_LOGOUT"));
+        EXPECT_EQ(1, server_->GetActivePlayers());
+        EXPECT_EQ(-1, hostInfo.unitKits[slot][0]);
+        std::printf("[ measure ] %s %s: host freed the place %.0f ms after the leave\n", row.leaveOn,
+                    row.escape ? "Esc" : "back", freedAfterMs);
+        delete GlobalData->station;
+        GlobalData->station = nullptr;
+        if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        StopServer();
+        GlobalData->SetFlowCommand(FLOW_NONE);
+    }
+}
+
+// Enter again while the join waits for the host's answer makes no second logon: the station
+// holds one connection, which goes when the player goes back.
+TEST_F(NetMenuLoopbackTest, EnterAgainWhileTheJoinWaitsMakesNoSecondLogon)
+{
+    uint16_t port = 0;
+    plat::Socket listener = Listen(&port);
+    ASSERT_NE(0, port);
+    int32_t connections = -1;
+    bool goneAtMode = false;
+    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+        const std::string kind = Kind(screen);
+        if (kind == "mode" && pass == 0) {
+            if (menu.trace.size() == 1) {
+                Key('c');
+            } else {
+                goneAtMode = GlobalData->station == nullptr && !(flow_.GetRunFlags() & PROGFLOW_RUNNING);
+                Key(27);
+            }
+        }
+        if (kind == "join" && pass == 0) {
+            EnterJoin(port);
+            Key(13);
+            Key(13);
+        }
+        if (kind == "join" && pass == 1) {
+            connections = NETUSR_Count(flow_.GetDriver());
+            Key(27);
+        }
+    });
+    menu.Run();
+    plat::SockClose(listener);
+    EXPECT_FALSE(menu.stalled);
+    EXPECT_EQ((std::vector<std::string>{"mode", "join", "mode"}), menu.trace);
+    EXPECT_EQ(1, connections);
+    EXPECT_TRUE(goneAtMode);
 }
 
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
