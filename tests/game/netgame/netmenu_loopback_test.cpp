@@ -469,14 +469,11 @@ TEST_F(NetMenuLoopbackTest, APlayerWhoLeavesTheTroopsOrTheLobbyIsGoneFromTheHost
         int16_t slot = 0;
         int modes = 0;
         bool troopsSent = false, left = false, goneAtMode = false, freed = false;
-        std::chrono::steady_clock::time_point leftAt;
-        double freedAfterMs = -1;
         NET_GAMEINFO hostInfo;
         auto leave = [&] {
             slot = GlobalData->station->GetLocalIndex();
             if (row.escape) Key(27);
             else Click(row.backX, row.backY);
-            leftAt = std::chrono::steady_clock::now();
             left = true;
         };
         ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
@@ -509,8 +506,6 @@ TEST_F(NetMenuLoopbackTest, APlayerWhoLeavesTheTroopsOrTheLobbyIsGoneFromTheHost
             if (modes == 2 && kind == "mode" && !freed && server_->GetPlayer(slot) == nullptr &&
                 NETUSR_Count(serverFlow_.GetDriver()) == 0) {
                 freed = true;
-                freedAfterMs =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - leftAt).count();
                 hostInfo = *server_->GetGameInfo();
                 Key('c');
             }
@@ -529,8 +524,6 @@ TEST_F(NetMenuLoopbackTest, APlayerWhoLeavesTheTroopsOrTheLobbyIsGoneFromTheHost
         EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_LOGOUT"));
         EXPECT_EQ(1, server_->GetActivePlayers());
         EXPECT_EQ(-1, hostInfo.unitKits[slot][0]);
-        std::printf("[ measure ] %s %s: host freed the place %.0f ms after the leave\n", row.leaveOn,
-                    row.escape ? "Esc" : "back", freedAfterMs);
         delete GlobalData->station;
         GlobalData->station = nullptr;
         if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
