@@ -934,10 +934,9 @@ void NET_MENU::Run()
             continue;
         }
         // Back out of a game being set up: the server tells its clients the game is off, a
-        // client logs out and goes: its connection closes once its word has left, so the host
-        // frees its place at once, and nothing of the game it left moves these screens any more.
-        if (global->station) global->station->Logout();
-        if (global->station && !global->station->IsServer()) NET_EndStation(global);
+        // client logs out; either goes once its word has left, so nothing of the game it left
+        // moves these screens any more and, on a host, nobody joins a game it no longer holds.
+        NET_LeaveSetup(global);
         if (SCREEN_LeaveRequested()) break;
         state = 0;
     }

@@ -150,6 +150,13 @@ void NET_EndStation(GLOBALDATA_BASE* global)
     if (running) netFlow->Stop();
 }
 
+void NET_LeaveSetup(GLOBALDATA_BASE* global)
+{
+    if (!global || !global->station) return;
+    global->station->Logout();
+    NET_EndStation(global);
+}
+
 // ---- NetStation --------------------------------------------------------------------------------
 
 NetStation::NetStation(NETAPI* netApi) : api(netApi)

@@ -97,6 +97,10 @@ bool NET_KitValid(int16_t kit);
 // first (PROGFLOW_LAST_WORD_WAIT_MS at most), then the station is deleted and the network flow
 // stopped, which closes its connections; nothing of that game reaches the game any more.
 void NET_EndStation(GLOBALDATA_BASE* global);
+// The station backs out of the game being set up: its last word (a joined player's logout, the
+// host's game stop), then its end (NET_EndStation). A host's kernel then listens no more and its
+// joined players' connections close; a joined player's place on the host is free at once.
+void NET_LeaveSetup(GLOBALDATA_BASE* global);
 
 class NetStation {
 public:

@@ -403,45 +403,78 @@ TEST_F(NetMenuLoopbackTest, AJoinRefusedOrNotAnsweredIsBackOnTheJoinScreenWhichS
 }
 
 // The server leaves while the joined player waits in the lobby: the player is back on the join
-// screen, which says so and shows the name and the address typed before.
+// screen, which says so and shows the name and the address typed before. Either the host only
+// says the game is off, or it backs out as its menu does (Esc or the back button): then it holds no
+// station and no kernel, and nobody can connect to it any more.
 TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
 {
-    bool troopsSent = false, left = false;
-    std::string message, name, address;
-    ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
-        const std::string kind = Kind(screen);
-        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
-        if (kind == "join" && pass == 0 && menu.trace.size() == 2) {
-            EnterJoin(port_);
-        } else if (kind == "join" && pass == 0) {
-            message = screen->GetMessage();
-            auto* join = static_cast<ScreenClientConfig*>(screen);
-            name = join->GetNameField()->GetText();
-            address = join->GetAddressField()->GetText();
-            Shot("join-server-left");
-            Key(27);
-        }
-        if (kind == "troops" && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
-            Key(13);
-            troopsSent = true;
-        }
-        const int16_t slot = GlobalData->station ? GlobalData->station->GetLocalIndex() : 0;
-        if (kind == "lobby" && !left && server_->GetStatus(slot) >= NETPLAYER_TROOPS) {
-            GLOBALDATA_BASE* keep = GlobalData;
-            GlobalData = &serverGlobal_;
-            server_->Logout();
-            GlobalData = keep;
-            left = true;
-        }
-    });
-    ASSERT_EQ(1, menu.IsInitialised());
-    StartServer(&menu);
-    menu.Run();
-    EXPECT_FALSE(menu.stalled);
-    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
-    EXPECT_EQ("Kein Server mehr.", message);
-    EXPECT_EQ("Bo", name);
-    EXPECT_EQ("127.0.0.1", address);
+    struct Row {
+        const char* name;
+        bool backsOut;   // the host's station ends, else it only sends its word
+    };
+    const Row rows[] = {{"word", false}, {"backs-out", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool troopsSent = false, left = false, hostGone = false, refused = false;
+        int32_t connectionsOnReturn = -1;
+        std::string message, name, address;
+        ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+            const std::string kind = Kind(screen);
+            if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+            if (kind == "join" && pass == 0 && menu.trace.size() == 2) {
+                EnterJoin(port_);
+            } else if (kind == "join" && pass == 0) {
+                message = screen->GetMessage();
+                auto* join = static_cast<ScreenClientConfig*>(screen);
+                name = join->GetNameField()->GetText();
+                address = join->GetAddressField()->GetText();
+                // It joins afresh: the connection to the game it was in went with its old station.
+                if (flow_.GetDriver()) connectionsOnReturn = NETUSR_Count(flow_.GetDriver());
+                Shot("join-server-left");
+                Key(27);
+            }
+            if (kind == "troops" && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
+                Key(13);
+                troopsSent = true;
+            }
+            const int16_t slot = GlobalData->station ? GlobalData->station->GetLocalIndex() : 0;
+            if (kind == "lobby" && !left && server_->GetStatus(slot) >= NETPLAYER_TROOPS) {
+                GLOBALDATA_BASE* keep = GlobalData;
+                GlobalData = &serverGlobal_;
+                if (row.backsOut) {
+                    NET_LeaveSetup(&serverGlobal_);
+                    server_ = nullptr;
+                    hostGone = serverGlobal_.station == nullptr && !(serverFlow_.GetRunFlags() & PROGFLOW_RUNNING);
+                    plat::Socket probe = plat::SockCreate();
+                    const uint8_t lo[4] = {127, 0, 0, 1};
+                    refused = plat::SockConnect(probe, lo, port_, 5000) != 0 &&
+                              plat::SockLastError() == plat::WSA_ECONNREFUSED;
+                    plat::SockClose(probe);
+                } else {
+                    server_->Logout();
+                }
+                GlobalData = keep;
+                left = true;
+            }
+        });
+        ASSERT_EQ(1, menu.IsInitialised());
+        StartServer(&menu);
+        menu.Run();
+        EXPECT_FALSE(menu.stalled);
+        EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
+        EXPECT_EQ("Kein Server mehr.", message);
+        EXPECT_EQ("Bo", name);
+        EXPECT_EQ("127.0.0.1", address);
+        EXPECT_EQ(0, connectionsOnReturn);
+        EXPECT_EQ(row.backsOut, hostGone);
+        EXPECT_EQ(row.backsOut, refused);
+        // The next row starts from the mode screen with no station, as a new test would.
+        delete GlobalData->station;
+        GlobalData->station = nullptr;
+        if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        StopServer();
+        GlobalData->SetFlowCommand(FLOW_NONE);
+    }
 }
 
 // A joined player who leaves the troop screen or the lobby (Esc or the back button) logs out and
@@ -583,16 +616,19 @@ TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
         ASSERT_NE(0, port);
         flow_.OverridePort(port);
     }
-    std::vector<bool> listening;
-    NetStation* first = nullptr;
+    std::vector<bool> listening, gone;
     ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
         const std::string kind = Kind(screen);
         if (pass != 0) return;
-        if (kind == "mode") Key(menu.trace.size() < 5 ? 's' : 27);
+        if (kind == "mode") {
+            // Back from hosting: the station and its kernel went with the step back.
+            if (menu.trace.size() > 1)
+                gone.push_back(GlobalData->station == nullptr && !(flow_.GetRunFlags() & PROGFLOW_RUNNING));
+            Key(menu.trace.size() < 5 ? 's' : 27);
+        }
         if (kind == "map") {
             listening.push_back(GlobalData->station && GlobalData->station->GetFlow() &&
                                 (flow_.GetRunFlags() & PROGFLOW_RUNNING) && flow_.GetListenPort() != 0);
-            if (!first) first = GlobalData->station;
             Key(27);
         }
     });
@@ -600,8 +636,9 @@ TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
     EXPECT_FALSE(menu.stalled);
     EXPECT_EQ((std::vector<std::string>{"mode", "map", "mode", "map", "mode"}), menu.trace);
     EXPECT_EQ((std::vector<bool>{true, true}), listening);
+    EXPECT_EQ((std::vector<bool>{true, true}), gone);
     EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
-    EXPECT_TRUE(GlobalData->station->IsServer());
+    EXPECT_EQ(nullptr, GlobalData->station);
 }
 
 }  // namespace
