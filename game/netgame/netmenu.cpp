@@ -266,11 +266,7 @@ void ScreenChooseMode::MakeStation(bool server)
 {
     GLOBALDATA_BASE* global = GlobalData;
     // The player came back to this screen: one station and one running kernel at a time.
-    if (global->station) {
-        delete global->station;
-        global->station = nullptr;
-    }
-    if (global->netFlow && (global->netFlow->GetRunFlags() & PROGFLOW_RUNNING)) global->netFlow->Stop();
+    NET_EndStation(global);
     if (server) global->station = KNEW NetServer(global->netApi);
     else {
         NetClient* client = KNEW NetClient(global->netApi);
@@ -938,8 +934,9 @@ void NET_MENU::Run()
             continue;
         }
         // Back out of a game being set up: the server tells its clients the game is off, a
-        // client logs out.
-        if (global->station) global->station->Logout();
+        // client logs out; either goes once its word has left, so nothing of the game it left
+        // moves these screens any more and, on a host, nobody joins a game it no longer holds.
+        NET_LeaveSetup(global);
         if (SCREEN_LeaveRequested()) break;
         state = 0;
     }

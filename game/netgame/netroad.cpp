@@ -16,13 +16,11 @@
 
 namespace {
 
-// Everything the road made, in the order of the Part's step 4 and 7: the station, the flow's
+// Everything the road made, in the order it goes: the station (its last word first), the flow's
 // driver, the callbacks and the flow; the network-game word back to 0.
 void EndNetworkGame(GLOBALDATA_BASE* global)
 {
-    delete global->station;
-    global->station = nullptr;
-    if (global->netFlow && (global->netFlow->GetRunFlags() & PROGFLOW_RUNNING)) global->netFlow->Stop();
+    NET_EndStation(global);
     delete global->netApi;
     global->netApi = nullptr;
     delete global->netFlow;

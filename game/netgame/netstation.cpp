@@ -121,6 +121,12 @@ int16_t NET_GAMEINFO::KitRowValid(int16_t slot) const
     return 1;
 }
 
+void NET_GAMEINFO::ClearKitRow(int16_t slot)
+{
+    if (slot < 0 || slot >= int16_t(NET_GAMEINFO_SLOTS)) return;
+    for (uint32_t k = 0; k < NET_GAMEINFO_KITS; ++k) itemKits[slot][k] = unitKits[slot][k] = -1;
+}
+
 int16_t NET_GAMEINFO::PlayableOnClient() const
 {
     if (map < 1 || map > 6) return 0;
@@ -131,6 +137,24 @@ int16_t NET_GAMEINFO::PlayableOnClient() const
         if (!KitRowValid(order[i])) return 0;
     }
     return 1;
+}
+
+void NET_EndStation(GLOBALDATA_BASE* global)
+{
+    if (!global) return;
+    PROGFLOW_NET* netFlow = global->netFlow;
+    const bool running = netFlow && (netFlow->GetRunFlags() & PROGFLOW_RUNNING);
+    if (running) netFlow->WaitWritten(PROGFLOW_LAST_WORD_WAIT_MS);
+    delete global->station;
+    global->station = nullptr;
+    if (running) netFlow->Stop();
+}
+
+void NET_LeaveSetup(GLOBALDATA_BASE* global)
+{
+    if (!global || !global->station) return;
+    global->station->Logout();
+    NET_EndStation(global);
 }
 
 // ---- NetStation --------------------------------------------------------------------------------

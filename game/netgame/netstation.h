@@ -17,6 +17,7 @@
 
 #include "netplaymsg.h"
 
+class GLOBALDATA_BASE;
 class NETAPI;
 class PROGFLOW_NET;
 struct NET_USER;
@@ -86,12 +87,23 @@ struct NET_GAMEINFO {
     static NET_GAMEINFO Decode(const uint8_t* in);
     // 1 when every kit number of the slot's row is 0 to 7 or -1 (0 for a slot beyond the rows).
     int16_t KitRowValid(int16_t slot) const;
+    // The slot's troops are none (-1); a slot beyond the rows is left alone.
+    void ClearKitRow(int16_t slot);
     // 1 when a client may take it as the game to play: map 1 to 6, 1 to 7 active players, the
     // first that many order entries slots 0 to 6 and those rows' kit numbers valid.
     int16_t PlayableOnClient() const;
 };
 // A kit number: 0 to 7, or -1 for none.
 bool NET_KitValid(int16_t kit);
+
+// Ends the network game the global game data's station is in: what the station sent leaves
+// first (PROGFLOW_LAST_WORD_WAIT_MS at most), then the station is deleted and the network flow
+// stopped, which closes its connections; nothing of that game reaches the game any more.
+void NET_EndStation(GLOBALDATA_BASE* global);
+// The station backs out of the game being set up: its last word (a joined player's logout, the
+// host's game stop), then its end (NET_EndStation). A host's kernel then listens no more and its
+// joined players' connections close; a joined player's place on the host is free at once.
+void NET_LeaveSetup(GLOBALDATA_BASE* global);
 
 class NetStation {
 public:

@@ -7,6 +7,7 @@
 #include "lstcall.h"
 #include "netapi.h"
 #include "netkrnl.h"
+#include "ptime.h"
 #include "qlist.h"
 #include "thread.h"
 
@@ -144,6 +145,17 @@ int16_t PROGFLOW_NET::Stop()
     runFlags &= ~uint32_t(PROGFLOW_RUNNING);
     driver = nullptr;
     return 0;
+}
+
+bool PROGFLOW_NET::WaitWritten(uint32_t waitMs)
+{
+    if (!driver) return true;
+    const uint32_t start = plat::GetTickCount();
+    while (driver->writePackets.load() != 0) {
+        if (plat::GetTickCount() - start >= waitMs) return false;
+        plat::Sleep(1);
+    }
+    return true;
 }
 
 int16_t PROGFLOW_NET::MessageLoop()

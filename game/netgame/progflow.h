@@ -32,6 +32,9 @@ enum : uint32_t {
 // the table full, the oldest silent one's two threads' end), several milliseconds on a busy
 // machine, so a few of them already spend the budget.
 enum : uint32_t { PROGFLOW_MESSAGE_BUDGET_US = 4000, PROGFLOW_MESSAGES_BEFORE_CLOCK = 4 };
+// The longest a station that goes waits for its last messages to leave (its writers block only
+// while a peer's socket is full, so they normally leave at once).
+enum : uint32_t { PROGFLOW_LAST_WORD_WAIT_MS = 1000 };
 // Run flag bits.
 enum : uint32_t { PROGFLOW_RUNNING = 1 };
 // Start modes.
@@ -95,6 +98,9 @@ public:
     // Starts the driver with the api as server (1) or client (2): 0, or -1 when it did not start.
     virtual int16_t Start(NETAPI* api, uint16_t mode);
     virtual int16_t Stop();
+    // Waits until the driver's writers have sent everything queued for them, waitMs at most: true
+    // when nothing waits (also without a driver).
+    bool WaitWritten(uint32_t waitMs);
     // Handles one envelope of the driver's read queue: 1, or 0 when none waits.
     virtual int16_t MessageLoop();
     virtual int16_t Hook4() { return 0; }

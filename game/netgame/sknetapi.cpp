@@ -59,6 +59,9 @@ void DropPlayer(NetStation* server, int16_t slot)
     // A player out of the game was told as out on every station: its leaving changes nothing more.
     const bool inPlay = server->GetStatus(slot) != NETPLAYER_OUT;
     if (!server->RemovePlayerAt(slot)) return;
+    // In the setup the troops it chose go with it.
+    NET_GAMEINFO* info = server->GetGameInfo();
+    if (info && !server->IsPlaying()) info->ClearKitRow(slot);
     // The game goes on for those who stay; the host's player is told who left.
     if (server->IsPlaying() && inPlay) NET_TellPlayerLeft(server, slot);
     // In the lobby, who is ready is asked again without the one who left.

@@ -18,6 +18,7 @@
 #include "libtest.h"
 #include "netkrnl.h"
 #include "logsys.h"
+#include "netlines.h"
 #include "netmenutest.h"
 #include "progflow.h"
 #include "ptime.h"
@@ -402,45 +403,203 @@ TEST_F(NetMenuLoopbackTest, AJoinRefusedOrNotAnsweredIsBackOnTheJoinScreenWhichS
 }
 
 // The server leaves while the joined player waits in the lobby: the player is back on the join
-// screen, which says so and shows the name and the address typed before.
+// screen, which says so and shows the name and the address typed before. Either the host only
+// says the game is off, or it backs out as its menu does (Esc or the back button): then it holds no
+// station and no kernel, and nobody can connect to it any more.
 TEST_F(NetMenuLoopbackTest, AServerThatLeavesTheLobbyIsToldOnTheJoinScreen)
 {
-    bool troopsSent = false, left = false;
-    std::string message, name, address;
+    struct Row {
+        const char* name;
+        bool backsOut;   // the host's station ends, else it only sends its word
+    };
+    const Row rows[] = {{"word", false}, {"backs-out", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool troopsSent = false, left = false, hostGone = false, refused = false;
+        int32_t connectionsOnReturn = -1;
+        std::string message, name, address;
+        ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+            const std::string kind = Kind(screen);
+            if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
+            if (kind == "join" && pass == 0 && menu.trace.size() == 2) {
+                EnterJoin(port_);
+            } else if (kind == "join" && pass == 0) {
+                message = screen->GetMessage();
+                auto* join = static_cast<ScreenClientConfig*>(screen);
+                name = join->GetNameField()->GetText();
+                address = join->GetAddressField()->GetText();
+                // It joins afresh: the connection to the game it was in went with its old station.
+                if (flow_.GetDriver()) connectionsOnReturn = NETUSR_Count(flow_.GetDriver());
+                Shot("join-server-left");
+                Key(27);
+            }
+            if (kind == "troops" && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
+                Key(13);
+                troopsSent = true;
+            }
+            const int16_t slot = GlobalData->station ? GlobalData->station->GetLocalIndex() : 0;
+            if (kind == "lobby" && !left && server_->GetStatus(slot) >= NETPLAYER_TROOPS) {
+                GLOBALDATA_BASE* keep = GlobalData;
+                GlobalData = &serverGlobal_;
+                if (row.backsOut) {
+                    NET_LeaveSetup(&serverGlobal_);
+                    server_ = nullptr;
+                    hostGone = serverGlobal_.station == nullptr && !(serverFlow_.GetRunFlags() & PROGFLOW_RUNNING);
+                    plat::Socket probe = plat::SockCreate();
+                    const uint8_t lo[4] = {127, 0, 0, 1};
+                    refused = plat::SockConnect(probe, lo, port_, 5000) != 0 &&
+                              plat::SockLastError() == plat::WSA_ECONNREFUSED;
+                    plat::SockClose(probe);
+                } else {
+                    server_->Logout();
+                }
+                GlobalData = keep;
+                left = true;
+            }
+        });
+        ASSERT_EQ(1, menu.IsInitialised());
+        StartServer(&menu);
+        menu.Run();
+        EXPECT_FALSE(menu.stalled);
+        EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
+        EXPECT_EQ("Kein Server mehr.", message);
+        EXPECT_EQ("Bo", name);
+        EXPECT_EQ("127.0.0.1", address);
+        EXPECT_EQ(0, connectionsOnReturn);
+        EXPECT_EQ(row.backsOut, hostGone);
+        EXPECT_EQ(row.backsOut, refused);
+        // The next row starts from the mode screen with no station, as a new test would.
+        delete GlobalData->station;
+        GlobalData->station = nullptr;
+        if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        StopServer();
+        GlobalData->SetFlowCommand(FLOW_NONE);
+    }
+}
+
+// A joined player who leaves the troop screen or the lobby (Esc or the back button) logs out and
+// closes its connection: the host learns it left, and frees its place, its entry and its troops
+// at once. The player is on the first screen with no station and no kernel, and nothing of the
+// game it left moves that screen: it joins again from there.
+TEST_F(NetMenuLoopbackTest, APlayerWhoLeavesTheTroopsOrTheLobbyIsGoneFromTheHostAtOnce)
+{
+    struct Row {
+        const char* leaveOn;   // the screen left
+        bool escape;           // Esc, else the back button
+        int16_t backX, backY;  // inside the back button
+    };
+    const Row rows[] = {
+        {"troops", true, 0, 0},
+        {"troops", false, 524, 287},
+        {"lobby", true, 0, 0},
+        {"lobby", false, 332, 383},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.leaveOn) + (row.escape ? " Esc" : " back"));
+        // Every line of this row is written as it comes, however soon after the last row.
+        NETLINES_Flush(true);
+        testsupport::ClearGameLog();
+        int16_t slot = 0;
+        int modes = 0;
+        bool troopsSent = false, left = false, goneAtMode = false, freed = false;
+        NET_GAMEINFO hostInfo;
+        auto leave = [&] {
+            slot = GlobalData->station->GetLocalIndex();
+            if (row.escape) Key(27);
+            else Click(row.backX, row.backY);
+            left = true;
+        };
+        ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
+            const std::string kind = Kind(screen);
+            if (kind == "join" && pass == 0) {
+                if (left) Key(27);
+                else EnterJoin(port_);
+            }
+            if (kind == "mode" && pass == 0) {
+                ++modes;
+                if (modes == 1) Key('c');
+                if (modes == 2) goneAtMode = GlobalData->station == nullptr && !(flow_.GetRunFlags() & PROGFLOW_RUNNING);
+                if (modes == 3) Key(27);
+            }
+            if (kind == "troops" && !left && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
+                if (std::string(row.leaveOn) == "troops") {
+                    leave();
+                } else {
+                    Click(100, 108 + 46 * 1);
+                    Key(13);
+                    troopsSent = true;
+                }
+            }
+            if (kind == "lobby" && !left && server_->GetStatus(GlobalData->station->GetLocalIndex()) >= NETPLAYER_TROOPS)
+                leave();
+            // On the first screen once more: the host frees what the player held, and then the
+            // player joins again (a menu thrown out meanwhile would end here instead). The menu
+            // steps no flow there (the player's is stopped): the host's is stepped here.
+            if (modes == 2 && !freed) flow_.Step();
+            if (modes == 2 && kind == "mode" && !freed && server_->GetPlayer(slot) == nullptr &&
+                NETUSR_Count(serverFlow_.GetDriver()) == 0) {
+                freed = true;
+                hostInfo = *server_->GetGameInfo();
+                Key('c');
+            }
+        });
+        StartServer(&menu);
+        menu.Run();
+        EXPECT_FALSE(menu.stalled);
+        std::vector<std::string> trace{"mode", "join", "troops"};
+        if (std::string(row.leaveOn) == "lobby") trace.push_back("lobby");
+        trace.insert(trace.end(), {"mode", "join", "mode"});
+        EXPECT_EQ(trace, menu.trace);
+        EXPECT_TRUE(goneAtMode);
+        EXPECT_TRUE(freed);
+        ASSERT_GE(slot, 1);
+        // The host learnt it from the player's word, which left before the connection closed.
+        EXPECT_TRUE(testsupport::GameLogged(LOG_DEBUG, "SRV::NETMSG_LOGOUT"));
+        EXPECT_EQ(1, server_->GetActivePlayers());
+        EXPECT_EQ(-1, hostInfo.unitKits[slot][0]);
+        delete GlobalData->station;
+        GlobalData->station = nullptr;
+        if (flow_.GetRunFlags() & PROGFLOW_RUNNING) flow_.Stop();
+        StopServer();
+        GlobalData->SetFlowCommand(FLOW_NONE);
+    }
+}
+
+// Enter again while the join waits for the host's answer makes no second logon: the station
+// holds one connection, which goes when the player goes back.
+TEST_F(NetMenuLoopbackTest, EnterAgainWhileTheJoinWaitsMakesNoSecondLogon)
+{
+    uint16_t port = 0;
+    plat::Socket listener = Listen(&port);
+    ASSERT_NE(0, port);
+    int32_t connections = -1;
+    bool goneAtMode = false;
     ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
         const std::string kind = Kind(screen);
-        if (kind == "mode" && pass == 0) Key(menu.trace.size() == 1 ? 'c' : 27);
-        if (kind == "join" && pass == 0 && menu.trace.size() == 2) {
-            EnterJoin(port_);
-        } else if (kind == "join" && pass == 0) {
-            message = screen->GetMessage();
-            auto* join = static_cast<ScreenClientConfig*>(screen);
-            name = join->GetNameField()->GetText();
-            address = join->GetAddressField()->GetText();
-            Shot("join-server-left");
+        if (kind == "mode" && pass == 0) {
+            if (menu.trace.size() == 1) {
+                Key('c');
+            } else {
+                goneAtMode = GlobalData->station == nullptr && !(flow_.GetRunFlags() & PROGFLOW_RUNNING);
+                Key(27);
+            }
+        }
+        if (kind == "join" && pass == 0) {
+            EnterJoin(port);
+            Key(13);
+            Key(13);
+        }
+        if (kind == "join" && pass == 1) {
+            connections = NETUSR_Count(flow_.GetDriver());
             Key(27);
         }
-        if (kind == "troops" && !troopsSent && GlobalData->station->GetLocalIndex() > 0) {
-            Key(13);
-            troopsSent = true;
-        }
-        const int16_t slot = GlobalData->station ? GlobalData->station->GetLocalIndex() : 0;
-        if (kind == "lobby" && !left && server_->GetStatus(slot) >= NETPLAYER_TROOPS) {
-            GLOBALDATA_BASE* keep = GlobalData;
-            GlobalData = &serverGlobal_;
-            server_->Logout();
-            GlobalData = keep;
-            left = true;
-        }
     });
-    ASSERT_EQ(1, menu.IsInitialised());
-    StartServer(&menu);
     menu.Run();
+    plat::SockClose(listener);
     EXPECT_FALSE(menu.stalled);
-    EXPECT_EQ((std::vector<std::string>{"mode", "join", "troops", "lobby", "join", "mode"}), menu.trace);
-    EXPECT_EQ("Kein Server mehr.", message);
-    EXPECT_EQ("Bo", name);
-    EXPECT_EQ("127.0.0.1", address);
+    EXPECT_EQ((std::vector<std::string>{"mode", "join", "mode"}), menu.trace);
+    EXPECT_EQ(1, connections);
+    EXPECT_TRUE(goneAtMode);
 }
 
 TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
@@ -457,16 +616,19 @@ TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
         ASSERT_NE(0, port);
         flow_.OverridePort(port);
     }
-    std::vector<bool> listening;
-    NetStation* first = nullptr;
+    std::vector<bool> listening, gone;
     ScriptedMenu menu([&](ScreenNetBase* screen, int pass) {
         const std::string kind = Kind(screen);
         if (pass != 0) return;
-        if (kind == "mode") Key(menu.trace.size() < 5 ? 's' : 27);
+        if (kind == "mode") {
+            // Back from hosting: the station and its kernel went with the step back.
+            if (menu.trace.size() > 1)
+                gone.push_back(GlobalData->station == nullptr && !(flow_.GetRunFlags() & PROGFLOW_RUNNING));
+            Key(menu.trace.size() < 5 ? 's' : 27);
+        }
         if (kind == "map") {
             listening.push_back(GlobalData->station && GlobalData->station->GetFlow() &&
                                 (flow_.GetRunFlags() & PROGFLOW_RUNNING) && flow_.GetListenPort() != 0);
-            if (!first) first = GlobalData->station;
             Key(27);
         }
     });
@@ -474,8 +636,9 @@ TEST_F(NetMenuLoopbackTest, HostingAgainAfterGoingBackLeavesOneKernel)
     EXPECT_FALSE(menu.stalled);
     EXPECT_EQ((std::vector<std::string>{"mode", "map", "mode", "map", "mode"}), menu.trace);
     EXPECT_EQ((std::vector<bool>{true, true}), listening);
+    EXPECT_EQ((std::vector<bool>{true, true}), gone);
     EXPECT_EQ(FLOW_LEAVE, GlobalData->GetFlowCommand());
-    EXPECT_TRUE(GlobalData->station->IsServer());
+    EXPECT_EQ(nullptr, GlobalData->station);
 }
 
 }  // namespace
