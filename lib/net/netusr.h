@@ -68,6 +68,13 @@ enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
 // the windows of the last period for NETUSR_WINDOW_ADDRESSES addresses; past that a logon gets
 // no window (an honest station joins within moments of its logon and needs none).
 enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };
+// Every station keeps its place from its logon until its first request has been handled, for this
+// long at most (milliseconds; NET_DRIVER::requestWait holds the value in use): while places are
+// contended the one that logged on earlier keeps its place and the later one is told it has none.
+// Like a window and a waiting request, this is a share by address: others' logons push such a
+// station out only when its address holds at least two more idle users than theirs, never its own
+// address's, and never before its logon answer has left.
+enum : uint32_t { NETUSR_REQUEST_WAIT = 2000 };
 enum : int32_t { NETUSR_MAX_JOINING = 4, NETUSR_WINDOW_ADDRESSES = 64 };
 
 enum : uint32_t {
