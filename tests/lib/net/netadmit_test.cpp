@@ -756,7 +756,8 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         uint8_t host;                  // the newcomer's
         bool place;                    // the newcomer gets a place
         int closed;                    // the earlier station that gives way (-1: none)
-        enum { NOTHING, HEARD, ASKING, UNANSWERED, FULL } what = NOTHING;
+        enum { NOTHING, HEARD, ASKING, FULL } what = NOTHING;
+        bool unanswered = false;       // the earlier stations' answers stay with the server's writer
     };
     const Row rows[] = {
         {"another address's later logon gets no place", {1}, {2}, 3, false, -1},
@@ -764,8 +765,9 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         {"its request handled, it gives way", {1}, {2}, 3, true, 0, Row::HEARD},
         {"an address that holds two more gives one way", {1, 2}, {2, 2}, 3, true, 0},
         {"so it does with its requests waiting", {1, 2}, {2, 2}, 3, true, 0, Row::ASKING},
-        {"nobody before its answer has left", {1}, {2}, 3, false, -1, Row::UNANSWERED},
+        {"nobody before its answer has left", {1}, {2}, 3, false, -1, Row::NOTHING, true},
         {"a full table keeps it", {}, {2}, 3, false, -1, Row::FULL},
+        {"a full table neither before its answer", {}, {2}, 3, false, -1, Row::FULL, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -774,7 +776,8 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         Server(Times(), r.what == Row::FULL ? 2 : 16);
         NET_DRIVER* d = server->driver;
         d->joinWindow.store(0);
-        d->requestWait.store(r.what == Row::ASKING || r.what == Row::UNANSWERED ? 0 : kPatience);
+        const uint32_t wait = r.what == Row::ASKING || r.unanswered ? 0 : kPatience;
+        d->requestWait.store(wait);
         server->api.allInGame = false;
         server->api.places = r.places;
         std::unique_ptr<Peer> player;
@@ -783,13 +786,13 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
             player = std::make_unique<Peer>(server->Port(), true, 4);
             ASSERT_TRUE(player->Logon("player"));
             server->api.inGame = {player->id};
-            d->requestWait.store(kPatience);
+            d->requestWait.store(wait);
         }
         std::vector<std::unique_ptr<Peer>> earlier;
         for (uint8_t host : r.earlier) {
             earlier.push_back(std::make_unique<Peer>(server->Port(), true, host));
             Peer& p = *earlier.back();
-            if (r.what != Row::UNANSWERED) {
+            if (!r.unanswered) {
                 ASSERT_TRUE(p.Logon("earlier"));
                 continue;
             }
