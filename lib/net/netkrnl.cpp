@@ -298,30 +298,44 @@ NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* fie
         NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc message.");
         return nullptr;
     }
-    NET_CONNECTION* conn = NET_Connect(port, a, b, c, d, driver->times[NETDRV_T_CONNECTTIMEOUT], driver->netLog);
-    if (!conn) {
-        NETLOG_WARNING(driver, "SendLogonRequest: Cannot connect to server.");
+    NET_ENVELOPE* e = NET_CreatePacket(request, NET_LOGON_SIZE);
+    if (!e) {
+        NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc message.");
         BL_FREEMEM(request);
         return nullptr;
     }
+    e->header.type = NET_MSGTYPE_LOGMEON;
+    e->header.from = NET_ID_NONE;
+    e->header.to = NET_ID_SERVER;
+    NET_CONNECTION* conn = NET_Connect(port, a, b, c, d, driver->times[NETDRV_T_CONNECTTIMEOUT], driver->netLog);
+    if (!conn) {
+        NETLOG_WARNING(driver, "SendLogonRequest: Cannot connect to server.");
+        NET_FreePacket(e);
+        return nullptr;
+    }
+    // The request goes out as soon as the connection stands, before the threads start: until it
+    // has arrived the server cannot tell this station from a connection that never sends, and
+    // under a flood of those it keeps a silent one only for a short while.
+    if (NET_SendPacket(conn, e, driver->chunk, driver->netLog) != 0) {
+        NET_Close(conn);
+        NET_FreePacket(e);
+        NETLOG_WARNING(driver, "SendLogonRequest: Cannot send message.");
+        return nullptr;
+    }
+    NET_FreePacket(e);
     NET_USER* user = InitUser(driver, conn, driver->times[NETDRV_T_THREADSTART]);
     if (!user) {
         NET_Close(conn);
-        BL_FREEMEM(request);
         NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc new user.");
         return nullptr;
     }
     NETLOG_PROGRESS(driver, "SendLogonRequest: Connection established.");
+    NETDRV_CountTraffic(user->writer, NET_LOGON_SIZE);
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_CLIENT;
     MUTX_Release(user->mutex);
     NETDRV_Signal(user->reader, NETDRV_SIG_RESUME);
     NETDRV_Signal(user->writer, NETDRV_SIG_RESUME);
-    if (SendSingleMessage(driver, NET_ID_NONE, NET_ID_SERVER, user, NET_MSGTYPE_LOGMEON, request, NET_LOGON_SIZE) != 0) {
-        NETUSR_RemoveUser(driver, user, 0);
-        NETLOG_WARNING(driver, "SendLogonRequest: Cannot send message.");
-        return nullptr;
-    }
     NETLOG_PROGRESS(driver, "SendLogonRequest: Sended LOGMEON to server.");
     return user;
 }

@@ -63,8 +63,9 @@ enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
 // fewer than the places that no player holds (NETAPI::SRV_IdIsPlace, SRV_UserInGame), so that a
 // station that gets no window still finds a place held by one not in its window, and any full
 // table or bound of idle users has one that may give way. Whatever its window, a station whose
-// first request waits in the read queue for its answer uses its place: no logon pushes it out
-// (nor does a full table), for the game thread answers it as soon as it comes to it. The driver remembers
+// first request waits in the read queue for its answer uses its place, for the game thread answers
+// it as soon as it comes to it: a full table keeps it, and others' logons push it out only as they
+// push out one in its window, when its address holds at least two more. The driver remembers
 // the windows of the last period for NETUSR_WINDOW_ADDRESSES addresses; past that a logon gets
 // no window (an honest station joins within moments of its logon and needs none).
 enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };

@@ -992,6 +992,28 @@ TEST(KernelAccept, OnePassTakesEveryWaitingConnection) {
     LOG_Destroy(log);
 }
 
+// A station's logon request leaves as soon as its connection stands, before its own threads are
+// set up: however slowly they start, the server never takes it for a connection that sends nothing.
+TEST_F(Kernel, TheLogonRequestLeavesBeforeTheStationsThreadsAreSetUp) {
+    NET_CONNECTION* listener = NET_Listen(0, nullptr);
+    ASSERT_NE(listener, nullptr);
+    Station* c = Add(NETDRV_CLIENT, Times(), 8);
+    // Setting the connection up waits for the station's user list, which the test holds.
+    MUTX_Lock(c->driver->users->mutex, -1);
+    std::thread logon([&] { c->user = SendLogonRequest(c->driver, "early", "", listener->port, 127, 0, 0, 1); });
+    NET_CONNECTION* conn = NET_Accept(listener, kPatience, nullptr);
+    EXPECT_NE(conn, nullptr);
+    uint8_t head[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)];
+    int got = 0;
+    EXPECT_TRUE(conn && Meanwhile([&] { return (got = plat::SockPeek(conn->socket, head, sizeof head)) == int(sizeof head); }));
+    EXPECT_EQ(NETUSR_ClassifyFirstBytes(head, got), NETUSR_WAIT_LOGON);
+    MUTX_Release(c->driver->users->mutex);
+    logon.join();
+    EXPECT_NE(c->user, nullptr);
+    if (conn) NET_Close(conn);
+    NET_Close(listener);
+}
+
 TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
     Times t;
     t.v[NETDRV_T_SERVERSLEEP] = 100;  // the game's pace of the server thread
