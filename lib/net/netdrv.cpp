@@ -721,6 +721,7 @@ NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint
     // A client has one connection, to its server: it holds the server back, never gives it up.
     d->readFullLimit.store(mode == NETDRV_SERVER ? static_cast<uint32_t>(NETDRV_READ_FULL_LIMIT) : 0u);
     d->joinWindow.store(NETUSR_JOIN_WINDOW);
+    d->requestWait.store(NETUSR_REQUEST_WAIT);
     d->silentGrace.store(NETDRV_SILENT_GRACE);
     if (api) api->SetDriver(d);
     d->netLog = LOG_Create(LOG_STYLE_TRUNCATE, logOutputs, netLogName);

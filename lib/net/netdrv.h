@@ -210,6 +210,7 @@ struct NET_DRIVER {
     NET_POOLCAP kept;
     std::atomic<uint32_t> readFullLimit;  // NETDRV_READ_FULL_LIMIT; 0: never
     std::atomic<uint32_t> joinWindow;     // NETUSR_JOIN_WINDOW
+    std::atomic<uint32_t> requestWait;    // NETUSR_REQUEST_WAIT
     std::atomic<uint32_t> silentGrace;    // NETDRV_SILENT_GRACE
     // The join windows given in the last NETUSR_JOIN_PERIOD, one per address (game thread only).
     struct Window {

@@ -298,30 +298,44 @@ NET_USER* SendLogonRequest(NET_DRIVER* driver, const char* name, const char* fie
         NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc message.");
         return nullptr;
     }
-    NET_CONNECTION* conn = NET_Connect(port, a, b, c, d, driver->times[NETDRV_T_CONNECTTIMEOUT], driver->netLog);
-    if (!conn) {
-        NETLOG_WARNING(driver, "SendLogonRequest: Cannot connect to server.");
+    NET_ENVELOPE* e = NET_CreatePacket(request, NET_LOGON_SIZE);
+    if (!e) {
+        NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc message.");
         BL_FREEMEM(request);
         return nullptr;
     }
+    e->header.type = NET_MSGTYPE_LOGMEON;
+    e->header.from = NET_ID_NONE;
+    e->header.to = NET_ID_SERVER;
+    NET_CONNECTION* conn = NET_Connect(port, a, b, c, d, driver->times[NETDRV_T_CONNECTTIMEOUT], driver->netLog);
+    if (!conn) {
+        NETLOG_WARNING(driver, "SendLogonRequest: Cannot connect to server.");
+        NET_FreePacket(e);
+        return nullptr;
+    }
+    // The request goes out as soon as the connection stands, before the threads start: until it
+    // has arrived the server cannot tell this station from a connection that never sends, and
+    // under a flood of those it keeps a silent one only for a short while.
+    if (NET_SendPacket(conn, e, driver->chunk, driver->netLog) != 0) {
+        NET_Close(conn);
+        NET_FreePacket(e);
+        NETLOG_WARNING(driver, "SendLogonRequest: Cannot send message.");
+        return nullptr;
+    }
+    NET_FreePacket(e);
     NET_USER* user = InitUser(driver, conn, driver->times[NETDRV_T_THREADSTART]);
     if (!user) {
         NET_Close(conn);
-        BL_FREEMEM(request);
         NETLOG_ERROR(driver, "SendLogonRequest: Cannot alloc new user.");
         return nullptr;
     }
     NETLOG_PROGRESS(driver, "SendLogonRequest: Connection established.");
+    NETDRV_CountTraffic(user->writer, NET_LOGON_SIZE);
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_CLIENT;
     MUTX_Release(user->mutex);
     NETDRV_Signal(user->reader, NETDRV_SIG_RESUME);
     NETDRV_Signal(user->writer, NETDRV_SIG_RESUME);
-    if (SendSingleMessage(driver, NET_ID_NONE, NET_ID_SERVER, user, NET_MSGTYPE_LOGMEON, request, NET_LOGON_SIZE) != 0) {
-        NETUSR_RemoveUser(driver, user, 0);
-        NETLOG_WARNING(driver, "SendLogonRequest: Cannot send message.");
-        return nullptr;
-    }
     NETLOG_PROGRESS(driver, "SendLogonRequest: Sended LOGMEON to server.");
     return user;
 }
@@ -411,11 +425,18 @@ struct IdleUser {
     uint32_t address;  // a.b.c.d as one word
     bool joining;      // in its join window
     bool asking;       // a request of it waits for its answer
+    bool fresh;        // its first request has not yet come (NETUSR_REQUEST_WAIT)
+    bool unanswered;   // its logon answer has not left yet
     int32_t held;      // idle users from its address
 };
 
 bool InWindow(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
     return u->window && !u->heard && now - u->loggedOnTick < driver->joinWindow.load();
+}
+
+// Kept for its first request (NETUSR_REQUEST_WAIT).
+bool Fresh(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
+    return !u->heard && now - u->loggedOnTick < driver->requestWait.load();
 }
 
 // The users with a message to the application waiting in the read queue: a request that waits
@@ -454,6 +475,7 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         uint32_t id = u->adr ? u->adr->id : NET_ID_NONE;
         DATETIME loggedOnAt = u->loggedOn;
         bool joining = InWindow(driver, u, now);
+        bool fresh = Fresh(driver, u, now);
         MUTX_Release(u->mutex);
         if (isGoing) {
             if (going && id != NET_ID_NONE && (!*going || id < *goingId)) *going = u, *goingId = id;
@@ -462,11 +484,14 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         if (!loggedOn) return true;
         DATETIME last;
         NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
+        // The logon answer is the first packet its writer sends.
+        uint32_t sent = 0;
+        NETDRV_GetTraffic(u->writer, nullptr, nullptr, nullptr, &sent);
         // Only the first request after the logon is protected so: a station that keeps sending
         // does not keep its place by it.
         const bool asks = !u->heard && std::find(asking.begin(), asking.end(), u->serial) != asking.end();
-        idle[n++] = IdleUser{u, id, last.IsLess(loggedOnAt) ? loggedOnAt : last, NETDRV_AddressWord(u->connection), joining,
-                             asks, 0};
+        idle[n++] = IdleUser{u,     id,    last.IsLess(loggedOnAt) ? loggedOnAt : last, NETDRV_AddressWord(u->connection),
+                             joining, asks, fresh, sent == 0, 0};
         return true;
     });
     // The application is asked outside the list's lock; users leave the list on this thread only.
@@ -545,7 +570,8 @@ NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver) {
     int32_t n = 0;
     IdleUser* idle = CollectIdle(driver, nullptr, &n);
     if (!idle) return nullptr;
-    const IdleUser* victim = GivesWay(idle, n, [](const IdleUser& i) { return !i.joining && !i.asking; });
+    const IdleUser* victim =
+        GivesWay(idle, n, [](const IdleUser& i) { return !i.joining && !i.asking && !i.fresh && !i.unanswered; });
     NET_USER* user = victim ? victim->user : nullptr;
     delete[] idle;
     return user;
@@ -564,11 +590,17 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
         int32_t fromAddress = 0;
         for (int32_t i = 0; i < n; ++i)
             if (idle[i].address == own) ++fromAddress;
-        // Others' logons push out a user in its join window only when its address holds at least
-        // two more idle users than the new logon's: never one address's only station for another's.
-        // One whose request waits for its answer uses its place: a logon only asks for one.
+        // A user in its join window, one whose first request has yet to come and one whose
+        // request waits for its answer keep their places as a share by address: others' logons
+        // push such a user out only when its address holds at least two more idle users than the
+        // new logon's, so a few addresses cannot hold every place and an address's only station
+        // stays. Its own address's later logon pushes out only one in its window that has had its
+        // time to ask. Nobody goes before its logon answer has left.
         auto mayGo = [&](const IdleUser& i) {
-            return !i.asking && (!i.joining || i.address == own || i.held >= fromAddress + 2);
+            if (i.unanswered) return false;
+            if (!i.joining && !i.asking && !i.fresh) return true;
+            if (i.address == own) return !i.asking && !i.fresh;
+            return i.held >= fromAddress + 2;
         };
         // Ids go out lowest first, and an application may give them meaning as places: one that
         // logged on and does not take part, or is on its way out, keeps no place from a new logon.

@@ -70,12 +70,14 @@ int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t del
 // place goes at once, else one that holds a lower place gives way; while there are
 // NETUSR_MAX_IDLE of them, or no id is free, one of them gives way. Whoever gives way is of the
 // address that holds the most such users, and the one idle longest of it; a user in its join
-// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD) gives way to
-// a logon from another address only when its own holds at least two more. Returns the number
-// that gave way, or -1 (nobody gave way) when no id can be had.
+// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD), one whose
+// first request has yet to come (NETUSR_REQUEST_WAIT) and one whose request waits for its answer
+// give way to a logon from another address only when their own holds at least two more, and
+// nobody gives way before its logon answer has left: then the new logon gets an id that is no
+// place. Returns the number that gave way, or -1 (nobody gave way) when no id can be had.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
-// The logged-on user that the application does not count as its own and that is not in its join
-// window that gives way when the user table is full: of the address that holds the most such
+// The logged-on user that the application does not count as its own, not in its join window and
+// not waiting for its first request or its answer, that gives way when the user table is full: of the address that holds the most such
 // users, the one idle longest; NULL when there is none.
 NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver);
 

@@ -63,11 +63,19 @@ enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
 // fewer than the places that no player holds (NETAPI::SRV_IdIsPlace, SRV_UserInGame), so that a
 // station that gets no window still finds a place held by one not in its window, and any full
 // table or bound of idle users has one that may give way. Whatever its window, a station whose
-// first request waits in the read queue for its answer uses its place: no logon pushes it out
-// (nor does a full table), for the game thread answers it as soon as it comes to it. The driver remembers
+// first request waits in the read queue for its answer uses its place, for the game thread answers
+// it as soon as it comes to it: a full table keeps it, and others' logons push it out only as they
+// push out one in its window, when its address holds at least two more. The driver remembers
 // the windows of the last period for NETUSR_WINDOW_ADDRESSES addresses; past that a logon gets
 // no window (an honest station joins within moments of its logon and needs none).
 enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };
+// Every station keeps its place from its logon until its first request has been handled, for this
+// long at most (milliseconds; NET_DRIVER::requestWait holds the value in use): while places are
+// contended the one that logged on earlier keeps its place and the later one is told it has none.
+// Like a window and a waiting request, this is a share by address: others' logons push such a
+// station out only when its address holds at least two more idle users than theirs, never its own
+// address's, and never before its logon answer has left.
+enum : uint32_t { NETUSR_REQUEST_WAIT = 2000 };
 enum : int32_t { NETUSR_MAX_JOINING = 4, NETUSR_WINDOW_ADDRESSES = 64 };
 
 enum : uint32_t {

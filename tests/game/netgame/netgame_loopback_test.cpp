@@ -805,14 +805,17 @@ TEST_F(Loopback, LogonsThatNeverJoinGiveWayToAStationThatDoesAndNeverAPlayer)
         ASSERT_EQ(h.type, NET_MSGTYPE_LOGONACCEPTED) << i;
         r.id = h.to;
     }
-    // Each took a free place, or the place of one that had taken one before it; the player's stayed.
-    int kept = 0;
+    // The free places are taken, each by one of them: while a holder waits for its first request a
+    // later one is told it has no place, after that a later one takes its place, and the bound of
+    // the address pushes out its oldest. The player's place stayed.
+    int kept = 0, placed = 0;
     for (auto& r : idle) {
         if (r->Closed()) continue;
         ++kept;
-        EXPECT_TRUE(NET_IsClientSlot(r->id)) << r->id;
+        if (NET_IsClientSlot(r->id)) ++placed;
     }
-    EXPECT_EQ(kept, int(NET_PLAYERS) - 2);
+    EXPECT_EQ(placed, int(NET_PLAYERS) - 2);
+    EXPECT_LE(kept, int(NETUSR_MAX_IDLE_PER_ADDRESS));
     EXPECT_EQ(server.station->GetStatus(1), NETPLAYER_ACCEPTED);
     // A station that joins gets a player's place: the id of one that gave way.
     Node* second = Join("Bert");

@@ -219,6 +219,7 @@ bool Kept(Station* server, const Peer& p) { return NETUSR_FindUserById(server->d
 TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
     Server(Times(), 16);
     server->driver->joinWindow.store(kPatience);  // a window passes only when the test says so
+    server->driver->requestWait.store(0);         // out of its window a station has had its time
     server->api.allInGame = false;
     server->api.places = {1, 2};
     Peer honest(server->Port(), true, 1);
@@ -264,6 +265,7 @@ TEST_F(Kernel, AStationInItsJoinWindowIsNotPushedOutByAnotherAddresssLogon) {
 TEST_F(Kernel, AnAddressThatHoldsManyJoiningStationsGivesOneWay) {
     Server(Times(), 16);
     server->driver->joinWindow.store(kPatience);
+    server->driver->requestWait.store(0);
     server->api.allInGame = false;
     server->api.places = {1, 2};
     Peer a(server->Port(), true, 2), b(server->Port(), true, 2);
@@ -531,6 +533,7 @@ TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
         Server(t, r.users);
         EXPECT_EQ(server->driver->joinWindow.load(), uint32_t(NETUSR_JOIN_WINDOW));
         server->driver->joinWindow.store(kPatience);  // no window passes by time here
+        server->driver->requestWait.store(0);         // the holders have had their time to ask
         server->api.allInGame = false;
         server->api.places = {1, 2, 3, 4, 5, 6};
         Hostile h;
@@ -583,6 +586,7 @@ TEST_F(Kernel, AtTheBoundOfIdleUsersAStationInItsWindowStays) {
     const uint32_t count = NETUSR_MAX_IDLE;
     Server(Times(), count + 4);
     server->driver->joinWindow.store(kPatience);
+    server->driver->requestWait.store(0);
     server->api.allInGame = false;
     Hostile h;
     for (uint32_t i = 0; i < count; ++i) h.Logon(server->Port(), uint8_t(2 + i));
@@ -739,6 +743,106 @@ TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
     }
 }
 
+// Until its first request has been handled (2 s at most) a station keeps its place before later
+// logons: one from another address, or from its own, is told it has no place. That is a share by
+// address like a window: an address that holds two more than the newcomer's gives one way, also
+// one whose request waits for its answer. Nobody goes before its logon answer has left, and a full
+// table keeps such a station too. No windows here: they keep places of their own.
+TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> places;
+        std::vector<uint8_t> earlier;  // the hosts of the stations that logged on before
+        uint8_t host;                  // the newcomer's
+        bool place;                    // the newcomer gets a place
+        int closed;                    // the earlier station that gives way (-1: none)
+        enum { NOTHING, HEARD, ASKING, FULL } what = NOTHING;
+        bool unanswered = false;       // the earlier stations' answers stay with the server's writer
+    };
+    const Row rows[] = {
+        {"another address's later logon gets no place", {1}, {2}, 3, false, -1},
+        {"nor its own address's", {1}, {2}, 2, false, -1},
+        {"its request handled, it gives way", {1}, {2}, 3, true, 0, Row::HEARD},
+        {"an address that holds two more gives one way", {1, 2}, {2, 2}, 3, true, 0},
+        {"so it does with its requests waiting", {1, 2}, {2, 2}, 3, true, 0, Row::ASKING},
+        {"nobody before its answer has left", {1}, {2}, 3, false, -1, Row::NOTHING, true},
+        {"a full table keeps it", {}, {2}, 3, false, -1, Row::FULL},
+        {"a full table neither before its answer", {}, {2}, 3, false, -1, Row::FULL, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        owned.clear();
+        g_stations.clear();
+        Server(Times(), r.what == Row::FULL ? 2 : 16);
+        NET_DRIVER* d = server->driver;
+        d->joinWindow.store(0);
+        const uint32_t wait = r.what == Row::ASKING || r.unanswered ? 0 : kPatience;
+        d->requestWait.store(wait);
+        server->api.allInGame = false;
+        server->api.places = r.places;
+        std::unique_ptr<Peer> player;
+        if (r.what == Row::FULL) {
+            d->requestWait.store(0);
+            player = std::make_unique<Peer>(server->Port(), true, 4);
+            ASSERT_TRUE(player->Logon("player"));
+            server->api.inGame = {player->id};
+            d->requestWait.store(wait);
+        }
+        std::vector<std::unique_ptr<Peer>> earlier;
+        for (uint8_t host : r.earlier) {
+            earlier.push_back(std::make_unique<Peer>(server->Port(), true, host));
+            Peer& p = *earlier.back();
+            if (!r.unanswered) {
+                ASSERT_TRUE(p.Logon("earlier"));
+                continue;
+            }
+            // Its answer stays with the server's writer.
+            const int users = Users();
+            ASSERT_TRUE(Until([&] { return Users() == users + 1; }));
+            NET_USER* u = nullptr;
+            NETUSR_ForEach(d->users, [&](NET_USER* x) {
+                if (!NETUSR_IsActive(x)) u = x;
+                return !u;
+            });
+            ASSERT_NE(u, nullptr);
+            NETDRV_Signal(u->writer, NETDRV_SIG_PAUSE);
+            p.SendLogon("earlier");
+            ASSERT_TRUE(Until([&] { return server->api.Has("SRV_IN " + std::to_string(u->adr ? u->adr->id : 0)); }));
+            p.id = u->adr->id;
+        }
+        if (r.what == Row::HEARD) {
+            Peer& p = *earlier[0];
+            p.Send(p.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+            ASSERT_TRUE(Until([&] { return server->api.Has("SRV_DATA " + std::to_string(p.id) + ">" + SRV + " join"); }));
+        }
+        Peer newcomer(server->Port(), true, r.host);
+        if (r.what == Row::FULL) {
+            EXPECT_TRUE(newcomer.ClosedByServer());
+        } else if (r.what == Row::ASKING) {
+            // The requests come behind the logon and wait in the read queue when it is handled.
+            ASSERT_TRUE(Until([&] { return Users() == int(r.earlier.size()) + 1; }));
+            const uint32_t read = PacketsRead(d);
+            newcomer.SendLogon("newcomer");
+            ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(d) == read + 1; }));
+            for (auto& p : earlier) p->Send(p->id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+            ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(d) == read + 1 + uint32_t(earlier.size()); }));
+            ASSERT_TRUE(Accepted(newcomer, &newcomer.id));
+        } else {
+            ASSERT_TRUE(newcomer.Logon("newcomer"));
+        }
+        if (r.what != Row::FULL) {
+            EXPECT_EQ(server->api.SRV_IdIsPlace(newcomer.id), r.place) << newcomer.id;
+        }
+        for (size_t i = 0; i < earlier.size(); ++i) {
+            if (int(i) == r.closed) {
+                EXPECT_TRUE(earlier[i]->ClosedByServer()) << i;
+            } else {
+                EXPECT_TRUE(Kept(server, *earlier[i])) << i;
+            }
+        }
+    }
+}
+
 // On a full table the station in its join window stays: one out of its window gives way to the
 // new connection.
 TEST_F(Kernel, AFullTableKeepsAStationInItsWindow) {
@@ -865,6 +969,23 @@ TEST_F(Admission, WhichConnectionOfAnAddressTheBacklogGivesUp) {
         queue(more);
         for (int i = 1; i <= NETDRV_QUEUED_PER_ADDRESS; ++i) EXPECT_TRUE(Open(*peers[size_t(i)])) << i;
     }
+}
+
+// The same choice over connections the server thread accepts itself: each is stamped when it is
+// accepted, so nine silent connects of one address within their grace leave the first eight.
+TEST_F(Kernel, TheServerThreadStampsTheConnectionsItAccepts) {
+    Server(Times(), 16);
+    server->driver->silentGrace.store(kPatience);
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i <= NETDRV_QUEUED_PER_ADDRESS; ++i) {
+        silent.push_back(std::make_unique<Peer>(server->Port(), true, 2));
+        const int expected = i + 1;
+        ASSERT_TRUE(WithoutSteps([&] {
+            return LogCount("got new network connection") + LogCount("its address has enough waiting") >= expected;
+        }));
+    }
+    EXPECT_TRUE(ClosedWithoutSteps(*silent.back()));
+    for (int i = 0; i < NETDRV_QUEUED_PER_ADDRESS; ++i) EXPECT_TRUE(Open(*silent[size_t(i)])) << i;
 }
 
 // A flood of connections from one address writes a line of each kind per second, the rest

@@ -987,7 +987,31 @@ TEST(KernelAccept, OnePassTakesEveryWaitingConnection) {
     for (plat::Socket s : peers) plat::SockClose(s);
     NET_Close(driver.listener);
     MTX_QLIST_Destroy(driver.readQueue, 0);
+    // Its connection lines are counted against its log: they go with it.
+    NETLINES_Forget(&driver.netLog);
     LOG_Destroy(log);
+}
+
+// A station's logon request leaves as soon as its connection stands, before its own threads are
+// set up: however slowly they start, the server never takes it for a connection that sends nothing.
+TEST_F(Kernel, TheLogonRequestLeavesBeforeTheStationsThreadsAreSetUp) {
+    NET_CONNECTION* listener = NET_Listen(0, nullptr);
+    ASSERT_NE(listener, nullptr);
+    Station* c = Add(NETDRV_CLIENT, Times(), 8);
+    // Setting the connection up waits for the station's user list, which the test holds.
+    MUTX_Lock(c->driver->users->mutex, -1);
+    std::thread logon([&] { c->user = SendLogonRequest(c->driver, "early", "", listener->port, 127, 0, 0, 1); });
+    NET_CONNECTION* conn = NET_Accept(listener, kPatience, nullptr);
+    EXPECT_NE(conn, nullptr);
+    uint8_t head[uint32_t(NET_HEADER_SIZE) + uint32_t(NET_LOGON_SIZE)];
+    int got = 0;
+    EXPECT_TRUE(conn && Meanwhile([&] { return (got = plat::SockPeek(conn->socket, head, sizeof head)) == int(sizeof head); }));
+    EXPECT_EQ(NETUSR_ClassifyFirstBytes(head, got), NETUSR_WAIT_LOGON);
+    MUTX_Release(c->driver->users->mutex);
+    logon.join();
+    EXPECT_NE(c->user, nullptr);
+    if (conn) NET_Close(conn);
+    NET_Close(listener);
 }
 
 TEST_F(Kernel, HonestStationsLogOnThroughAFloodOfSilentConnects) {
@@ -1317,7 +1341,10 @@ void Backdate(NET_DRIVER* driver, uint32_t id, int32_t seconds, bool logon = tru
     u->reader->lastMoved.AddSeconds(-seconds);
     MUTX_Release(u->reader->mutex);
     MUTX_Lock(u->mutex, -1);
-    if (logon) u->loggedOn.AddSeconds(-seconds);
+    if (logon) {
+        u->loggedOn.AddSeconds(-seconds);
+        u->loggedOnTick -= uint32_t(seconds) * 1000u;
+    }
     MUTX_Release(u->mutex);
 }
 
@@ -1385,6 +1412,7 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
         uint32_t newId;                // the id the new logon gets
         uint32_t player = 0;           // a user that takes part (0: none)
         bool sameSecond = false;       // every user idle since one and the same second
+        uint32_t asking = 0;           // a user whose request waits for its answer (0: none)
     };
     const Case cases[] = {
         // The bound from one address is reached: the one idle longest goes.
@@ -1399,6 +1427,8 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
         {"a higher place", 6, {6}, {{6, 30, true}}, 5, 0, 5},
         // Idle since the same second: the one that connected first goes (the player is not one).
         {"equally idle", NETUSR_MAX_IDLE_PER_ADDRESS + 1, {}, {}, 0, 2, 2, 1, true},
+        // At the bound from one address the one idle longest waits for its answer: the next goes.
+        {"its request waits", NETUSR_MAX_IDLE_PER_ADDRESS, {}, {{3, 30, true}, {4, 20, true}}, 0, 4, 4, 0, false, 3},
     };
     for (const Case& c : cases) {
         Times t;
@@ -1434,7 +1464,20 @@ TEST_F(Kernel, TheLogonIdleLongestGivesWayAndNoneKeepsAPlaceFromANewLogon) {
         }
         const int before = LogCount("Idle user");
         Peer next(server->Port());
-        ASSERT_TRUE(next.Logon("next")) << c.what;
+        if (c.asking) {
+            // Its request comes behind the new logon: it waits in the read queue when the logon is
+            // handled.
+            ASSERT_TRUE(Until([&] { return Users() == c.logons + 1; })) << c.what;
+            const uint32_t read = PacketsRead(server->driver);
+            next.SendLogon("next");
+            ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + 1; })) << c.what;
+            idle[c.asking - 1]->Send(c.asking, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
+            ASSERT_TRUE(WithoutSteps([&] { return PacketsRead(server->driver) == read + 2; })) << c.what;
+            Backdate(server->driver, c.asking, 60, false);  // idle longest all the same
+            ASSERT_TRUE(Accepted(next, &next.id)) << c.what;
+        } else {
+            ASSERT_TRUE(next.Logon("next")) << c.what;
+        }
         EXPECT_EQ(next.id, c.newId) << c.what;
         EXPECT_EQ(LogCount("Idle user"), before + (c.gone ? 1 : 0)) << c.what;
         for (size_t i = 0; i < idle.size(); ++i) {
