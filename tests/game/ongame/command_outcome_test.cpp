@@ -700,3 +700,120 @@ TEST_F(OutcomeTest, TheServersWalkRecordIsCheckedBeforeUse)
 }
 
 } // namespace
+
+namespace {
+using namespace testsupport;
+
+// The server's walk of more than a record's cells, with an opportunity shot early on that lets
+// the vehicle drive on, and items on the 3rd and the 27th cell of its way. Its own records are
+// replayed on a client, the first (the move) at tick 0 and each next after `gap` ticks of the
+// client's own picture of the walk: every record runs when it comes, the picture drives on after
+// each record said the walk goes on, holds the cells it shows, and each record of the walk's end
+// leaves the unit, its field object and what it collected as the server's.
+TEST_F(OutcomeTest, AClientFollowsALongWalkWithAShotOnItsWayAsTheServerDroveIt)
+{
+    constexpr int16_t kRow = 12;
+    constexpr int16_t kGoal = 31;
+    constexpr uint32_t kMover = 1501, kWatcher = 1502, kNear = 1503, kFar = 1504;
+    auto build = [&]() -> UNIT* {
+        UNIT* mover = Unit(kVehicleType, kClient, 0, kRow, kMover);
+        UNIT* watcher = Unit(kTankType, 0, 6, kRow + 2, kWatcher);
+        ITEM_BASE* near = Item(kLooseItemType, SKPLAYER_NEUTRAL, 3, kRow, kNear);
+        ITEM_BASE* far = Item(kLooseItemType, SKPLAYER_NEUTRAL, 27, kRow, kFar);
+        if (!mover || !watcher || !near || !far) return nullptr;
+        // A motor that drives across the field in one move.
+        const MOTOR_RECORD across{40, 6000, 10, 5000, 4.0f};
+        ACTION* a = mover->GetAction();
+        a->GetMotorPart()->Init(&across);
+        a->SetMovePoints(40);
+        // One shot only: the vehicle drives on after it.
+        if (game->SetOpfire(watcher, 0, 0) != 1) return nullptr;
+        return mover;
+    };
+    auto clear = [&] { RemoveRun({kMover, kWatcher}); };
+
+    // The server drives it.
+    UNIT* mover = build();
+    ASSERT_TRUE(mover);
+    g_sent.clear();
+    std::vector<std::vector<uint8_t>> records{Bytes(CreateNetCMD_Move(kMover, uint32_t(Cell(kGoal, kRow))))};
+    ASSERT_EQ(0, Receive(records[0], kClient));
+    ASSERT_TRUE(Settle());
+    records.insert(records.end(), g_sent.begin(), g_sent.end());
+    // The walk's cells, in order, over all its records: the first record holds the cells up to
+    // the shot, the next the record's full count, the last the rest.
+    std::vector<int32_t> walked;
+    for (const auto& r : records)
+        if (le::U16(r.data()) == NETCMD_WALK)
+            for (uint16_t i = 0; i < le::U16(r.data() + 2); ++i) walked.push_back(le::U16(r.data() + 18 + 2 * i));
+    std::vector<int32_t> way;
+    for (int16_t x = 1; x <= kGoal; ++x) way.push_back(Cell(x, kRow));
+    ASSERT_EQ(way, walked) << "every cell of the way, once";
+    ASSERT_EQ(5u, records.size());
+    ASSERT_EQ(NETCMD_FIRE, le::U16(records[2].data())) << "the shot, part-way";
+    ASSERT_EQ(NETCMD_END_GOES_ON, le::U16(records[2].data() + 68));
+    ASSERT_EQ(NETCMD_WALK_MAX_CELLS, le::U16(records[3].data() + 2));
+    ASSERT_EQ(NETCMD_WALK_ON_ITS_WAY, le::U16(records[3].data() + 8)) << "sent while the unit drives";
+    const int16_t movesLeft = mover->GetAction()->GetMovePoints();
+    const int32_t fuelLeft = Fuel(mover);
+    clear();
+
+    Client();
+    int arrivals = 0;
+    for (int gap : {0, 1, 3, 8, 20, 60, 200}) {
+        SCOPED_TRACE(gap);
+        mover = build();
+        ASSERT_TRUE(mover);
+        GROUND_OBJECT* view = mover->GetView();
+        int32_t shown = -1;
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (int t = 0; i > 0 && t < gap; ++t) {
+                Tick();
+                // Each cell the picture arrives in is the unit's on the field.
+                const bool onCell = view->GetX() % UNIT_CELL_PIXELS == 0 && view->GetY() % UNIT_CELL_PIXELS == 0;
+                if (onCell && mover->GetCell() != shown) {
+                    shown = mover->GetCell();
+                    ++arrivals;
+                    EXPECT_EQ(shown, game->FieldCellOf(mover)) << "the picture holds the cell it shows";
+                }
+            }
+            const bool drove = game->UnitOnItsWay() != 0;
+            ASSERT_EQ(0, Receive(records[i], -1)) << "carried out when it comes";
+            EXPECT_EQ(0u, command->HeldCount());
+            const std::vector<uint8_t>& r = records[i];
+            if (le::U16(r.data()) == NETCMD_WALK && le::U16(r.data() + 8) == NETCMD_WALK_AT_REST) {
+                const int32_t cell = le::U16(r.data() + 10);
+                EXPECT_FALSE(game->UnitOnItsWay());
+                EXPECT_EQ(cell, mover->GetCell());
+                EXPECT_EQ(cell, game->FieldCellOf(mover));
+                EXPECT_EQ(le::I16(r.data() + 12), mover->GetAction()->GetMovePoints());
+                EXPECT_EQ(le::I32(r.data() + 14), Fuel(mover));
+            } else if (drove || i == 0) {
+                EXPECT_TRUE(game->UnitOnItsWay()) << "it drives on";
+                EXPECT_GT(mover->GetAction()->GetMovePoints(), 0);
+            }
+        }
+        ASSERT_TRUE(Settle());
+
+        EXPECT_EQ(Cell(kGoal, kRow), mover->GetCell());
+        EXPECT_EQ(Cell(kGoal, kRow), game->FieldCellOf(mover));
+        EXPECT_EQ(movesLeft, mover->GetAction()->GetMovePoints());
+        EXPECT_EQ(fuelLeft, Fuel(mover));
+        for (uint32_t tag : {kNear, kFar}) {
+            ITEM_BASE* item = data.FindItem(tag);
+            ASSERT_NE(nullptr, item) << tag;
+            EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner()) << tag << " collected";
+        }
+        for (int16_t x = 0; x < 32; ++x) {
+            if (x != kGoal) {
+                EXPECT_EQ(nullptr, field.GetObjectAt(Cell(x, kRow))) << x;
+            }
+            EXPECT_FALSE(field.IsCellReserved(Cell(x, kRow))) << x;
+        }
+        clear();
+    }
+    EXPECT_GT(arrivals, 30) << "the picture drove on its own";
+}
+
+} // namespace
