@@ -817,3 +817,83 @@ TEST_F(OutcomeTest, AClientFollowsALongWalkWithAShotOnItsWayAsTheServerDroveIt)
 }
 
 } // namespace
+
+namespace {
+using namespace testsupport;
+
+// Where the server's walk ends, the unit and its field object end, however far this station's
+// own picture of the walk has got when the server's word comes (`gap` ticks after the move) and
+// in whichever order its records of a stop came: a walk into the rest cell, then the stopping
+// shot that was queued before it (its held cell 6, rest cell 7), leaves both on 7 as on the
+// server; so does the shot, then the walk. A walk that ends short of this station's picture
+// without a shot takes the field object back to where it ends.
+TEST_F(OutcomeTest, TheUnitAndItsFieldObjectEndWhereTheServersWalkEnded)
+{
+    Client();
+    enum Row { WALK_THEN_SHOT, SHOT_THEN_WALK, ENDS_SHORT };
+    const char* const names[] = {"the walk into the rest cell, then the stop", "the stop, then the walk",
+                                 "a walk that ends short without a shot"};
+    uint32_t tag = 1600;
+    int16_t row = 0;
+    for (Row kind : {WALK_THEN_SHOT, SHOT_THEN_WALK, ENDS_SHORT}) {
+        SCOPED_TRACE(names[kind]);
+        for (int gap : {0, 2, 10, 30, 60, 200}) {
+            SCOPED_TRACE(gap);
+            row = int16_t(row + 1);
+            UNIT* shooter = Unit(kTankType, 1, 2, row, ++tag);
+            UNIT* mover = Unit(kVehicleType, 0, 5, row, ++tag);
+            ASSERT_TRUE(shooter && mover);
+            ASSERT_EQ(1, game->SetOpfire(shooter, 1, 0));
+            ACTION* a = mover->GetAction();
+            const int16_t moves = int16_t(a->GetMovePoints() - 2);
+            const int32_t fuel = Fuel(mover) - 2 * a->GetMotorPart()->GetFuelPerField();
+            const uint16_t six = uint16_t(Cell(6, row)), seven = uint16_t(Cell(7, row));
+            const uint16_t both[] = {six, seven};
+            NETCMD_OUTCOME stop;
+            stop.end = NETCMD_END_STOPPED;
+            stop.cell = six;
+            stop.rest = seven;
+            stop.moves = moves;
+            stop.fuel = fuel;
+            const HIT_RECORD none = Hit();
+            std::vector<std::vector<uint8_t>> records{Bytes(CreateNetCMD_Move(mover->GetTag(), uint32_t(Cell(8, row))))};
+            const std::vector<uint8_t> shot = Bytes(CreateNetCMD_OpportunityShot(shooter->GetTag(), mover->GetTag(), &none, stop));
+            if (kind == WALK_THEN_SHOT) {
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &six, 1, NETCMD_WALK_ON_ITS_WAY, six, 0, 0)));
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &seven, 1, NETCMD_WALK_AT_REST, seven, moves, fuel)));
+                records.push_back(shot);
+            } else if (kind == SHOT_THEN_WALK) {
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &six, 1, NETCMD_WALK_ON_ITS_WAY, six, 0, 0)));
+                records.push_back(shot);
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &seven, 1, NETCMD_WALK_AT_REST, seven, moves, fuel)));
+            } else {
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), both, 2, NETCMD_WALK_ON_ITS_WAY, seven, 0, 0)));
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), nullptr, 0, NETCMD_WALK_AT_REST, seven, moves, fuel)));
+            }
+            ASSERT_EQ(0, Receive(records[0], -1));
+            if (kind == ENDS_SHORT) {
+                ASSERT_EQ(0, Receive(records[1], -1));
+            }
+            for (int t = 0; t < gap; ++t) Tick();
+            for (size_t i = kind == ENDS_SHORT ? 2 : 1; i < records.size(); ++i) ASSERT_EQ(0, Receive(records[i], -1)) << i;
+            auto check = [&](const char* when) {
+                SCOPED_TRACE(when);
+                EXPECT_EQ(Cell(7, row), game->FieldCellOf(mover));
+                EXPECT_EQ(mover, field.GetObjectAt(Cell(7, row)));
+                for (int16_t x : {6, 8}) {
+                    EXPECT_EQ(nullptr, field.GetObjectAt(Cell(x, row))) << x;
+                    EXPECT_FALSE(field.IsCellReserved(Cell(x, row))) << x;
+                }
+            };
+            check("as the last record ran");
+            ASSERT_TRUE(Settle());
+            check("at rest");
+            EXPECT_EQ(Cell(7, row), mover->GetCell());
+            EXPECT_EQ(moves, a->GetMovePoints());
+            EXPECT_EQ(fuel, Fuel(mover));
+            RemoveRun({shooter->GetTag(), mover->GetTag()});
+        }
+    }
+}
+
+} // namespace
