@@ -132,6 +132,7 @@ bool Fits(const uint8_t* record, size_t size, uint16_t kindA, uint16_t kindB)
 }
 
 UNIT* FindUnit(uint32_t tag) { return GlobalData ? GlobalData->FindUnit(tag) : nullptr; }
+ITEM_BASE* FindItem(uint32_t tag) { return GlobalData ? GlobalData->FindItem(tag) : nullptr; }
 
 // A walk has ended when its view has no step under way and no path left: on arriving in a cell
 // the view is idle for a moment with the rest of its path still to go.
@@ -139,7 +140,6 @@ bool AtRest(GROUND_OBJECT* view)
 {
     return view->GetState() == GROUND_IDLE && !view->IsMoving() && view->GetPathRequest() == nullptr;
 }
-ITEM_BASE* FindItem(uint32_t tag) { return GlobalData ? GlobalData->FindItem(tag) : nullptr; }
 
 // The hit record a fire record carries; false when no weapon can roll it.
 bool ReadHit(const uint8_t* record, HIT_RECORD* hit)
