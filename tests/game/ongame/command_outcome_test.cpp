@@ -792,6 +792,12 @@ TEST_F(OutcomeTest, AClientFollowsALongWalkWithAShotOnItsWayAsTheServerDroveIt)
             } else if (drove || i == 0) {
                 EXPECT_TRUE(game->UnitOnItsWay()) << "it drives on";
                 EXPECT_GT(mover->GetAction()->GetMovePoints(), 0);
+                // It holds the cell its picture shows, or the server's further on.
+                const uint16_t count = le::U16(r.data() + 2);
+                if (drove && le::U16(r.data()) == NETCMD_WALK && count > 0) {
+                    const int32_t servers = le::U16(r.data() + 18 + 2 * (count - 1));
+                    EXPECT_EQ(std::max(shown >= 0 ? shown : Cell(0, kRow), servers), game->FieldCellOf(mover));
+                }
             }
         }
         ASSERT_TRUE(Settle());
