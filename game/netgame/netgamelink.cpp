@@ -168,6 +168,15 @@ int16_t NETGAME_SendRecord(const uint8_t* record, size_t size)
     return station->SendMessage(NETMSG_GAMEDATA, record, static_cast<uint32_t>(size));
 }
 
+int16_t NETGAME_ServerSend(NetStation* station, ONGAME* game, const uint8_t* record, size_t size)
+{
+    if (!station || !station->IsServer() || !record || size < NETCMD_SIZE_BARE) return -1;
+    if (size > NETCMD_MAX_SIZE) size = NetCMD_Size(le::U16(record));
+    if (size < NETCMD_SIZE_BARE) return -1;
+    if (COMMAND* command = game ? game->GetCommand() : nullptr) return command->SendNetCMD(record, size);
+    return station->SendMessage(NETMSG_GAMEDATA, record, static_cast<uint32_t>(size));
+}
+
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
 {
     if (!station || !station->IsServer()) return 0;
@@ -183,7 +192,7 @@ int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
     record.size = NETCMD_SIZE_BARE;
     record.bytes[0] = static_cast<uint8_t>(NETCMD_STARTTURN & 0xFF);
     record.bytes[1] = static_cast<uint8_t>(NETCMD_STARTTURN >> 8);
-    station->SendMessage(NETMSG_GAMEDATA, record.bytes, record.size);
+    NETGAME_ServerSend(station, game, record.bytes, record.size);
     if (game) game->StartNetworkTurn(0, 1);
     station->SetAllStatus(NETPLAYER_TROOPS);
     return 1;

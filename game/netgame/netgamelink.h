@@ -19,6 +19,11 @@ void NETGAME_DetachLink();
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game);
 // Sends a command record as game data through the station (server: to all; client: to the server).
 int16_t NETGAME_SendRecord(const uint8_t* record, size_t size);
+// The server's one way out for the records it sends (a turn's start, a client's order it carried
+// out): through the running game's command executor, which sends the ends of its units' walks
+// first, so that every station does them before what followed them here; straight to all without
+// a game. Bytes beyond the longest record are not sent. 0, or -1 when it could not be sent.
+int16_t NETGAME_ServerSend(NetStation* station, ONGAME* game, const uint8_t* record, size_t size);
 // The troops of the slots in the game information's order (its first active-player entries), each
 // in its slot's row, as the mission generation reads them (player i is slot i; a slot outside the
 // order gets none); 0, or -1 without information.

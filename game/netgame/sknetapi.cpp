@@ -254,7 +254,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         // until all is at rest goes on once it ran (the command executor sends it then).
         const int16_t result = RunRecord(payload, size, slot);
         if (result == 0) {
-            server->SendToPlayers(data, length);
+            NETGAME_ServerSend(server, RunningGame(), payload, size);
         } else if (result != NETCMD_HELD) {
             char refused[64];
             std::snprintf(refused, sizeof refused, "SRV::NETMSG_GAMEDATA: record of player %d refused.", int(slot));

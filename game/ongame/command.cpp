@@ -134,6 +134,13 @@ bool Fits(const uint8_t* record, size_t size, uint16_t kindA, uint16_t kindB)
 UNIT* FindUnit(uint32_t tag) { return GlobalData ? GlobalData->FindUnit(tag) : nullptr; }
 ITEM_BASE* FindItem(uint32_t tag) { return GlobalData ? GlobalData->FindItem(tag) : nullptr; }
 
+// A walk has ended when its view has no step under way and no path left: on arriving in a cell
+// the view is idle for a moment with the rest of its path still to go.
+bool AtRest(GROUND_OBJECT* view)
+{
+    return view->GetState() == GROUND_IDLE && !view->IsMoving() && view->GetPathRequest() == nullptr;
+}
+
 // The hit record a fire record carries; false when no weapon can roll it.
 bool ReadHit(const uint8_t* record, HIT_RECORD* hit)
 {
@@ -638,7 +645,7 @@ bool COMMAND::SendWalk(Walk& walk)
     UNIT* unit = FindUnit(walk.tag);
     GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
     ACTION* action = unit ? unit->GetAction() : nullptr;
-    const bool atRest = view != nullptr && action != nullptr && view->GetState() == GROUND_IDLE && !view->IsMoving();
+    const bool atRest = view != nullptr && action != nullptr && AtRest(view);
     // A walk that entered no cell since its last record and is still under way has nothing to say.
     if (walk.count == 0 && !atRest)
         return unit == nullptr;
@@ -664,7 +671,7 @@ void COMMAND::SendWalks(bool all)
         Walk& walk = m_walks[i];
         UNIT* unit = FindUnit(walk.tag);
         GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
-        const bool ended = view == nullptr || (view->GetState() == GROUND_IDLE && !view->IsMoving());
+        const bool ended = view == nullptr || AtRest(view);
         if (!all && !ended) {
             ++i;
             continue;

@@ -332,6 +332,8 @@ void ONGAME::FollowServersWalk(uint32_t unitTag, const uint16_t* cells, uint16_t
                                int16_t moves, int32_t fuel)
 {
     if (!gamefeld || !GlobalData) return;
+    UNIT* before = GlobalData->FindUnit(unitTag);
+    const int32_t held = before ? FieldCellOf(before) : -1;
     for (uint16_t i = 0; cells && i < count; ++i) {
         // Looked up for every cell: what a cell sets off may remove the unit.
         UNIT* unit = GlobalData->FindUnit(unitTag);
@@ -341,7 +343,23 @@ void ONGAME::FollowServersWalk(uint32_t unitTag, const uint16_t* cells, uint16_t
     UNIT* unit = GlobalData->FindUnit(unitTag);
     GROUND_OBJECT* view = unit ? unit->GetView() : nullptr;
     ACTION* action = unit ? unit->GetAction() : nullptr;
-    if (end != NETCMD_WALK_AT_REST || !view || !action || view->IsAir() || !gamefeld->GetCell(cell)) return;
+    if (end != NETCMD_WALK_AT_REST) {
+        // This station's picture of the walk, ahead of the server's word, goes on holding the
+        // cell it shows: the server's unit has still to come there.
+        FIELD_OBJ* occupant = unit ? unit->GetFieldObject() : nullptr;
+        PATH_REQUEST* request = view ? view->GetPathRequest() : nullptr;
+        if (occupant && request && request->path && count > 0 && held >= 0 && held != FieldCellOf(unit)) {
+            int32_t heldAt = -1, serverAt = -1;
+            for (int32_t slot = 0; slot < request->path->GetSize(); ++slot) {
+                const int32_t c = request->path->GetAt(slot);
+                if (c == held) heldAt = slot;
+                if (c == cells[count - 1]) serverAt = slot;
+            }
+            if (heldAt > serverAt && serverAt >= 0) gamefeld->MoveObject(occupant, held);
+        }
+        return;
+    }
+    if (!view || !action || view->IsAir() || !gamefeld->GetCell(cell)) return;
     // The server's unit is at rest: so is this one, on its cell, whether this station's walk is
     // still behind it or has got further.
     view->PutOnCell(gamefeld, cell);

@@ -156,8 +156,12 @@ void ONGAME::PutWhereTheServerLeftIt(UNIT* target, const NETCMD_OUTCOME& outcome
     if (!view || !action || !gamefeld || outcome.cell < 0 || outcome.cell >= gamefeld->GetCellCount()) return;
     const int32_t rest = (outcome.rest >= 0 && outcome.rest < gamefeld->GetCellCount()) ? outcome.rest : outcome.cell;
     view->PutOnCell(gamefeld, rest);
+    // The unit holds the cell it was shot on until the step it still finishes takes it into its
+    // rest cell. One that holds the rest cell already (the server's walk into it came first, or
+    // this station's picture got there) stays: the server's unit goes on into it, never back.
     if (FIELD_OBJ* occupant = target->GetFieldObject()) {
-        if (FieldCellOf(target) != outcome.cell) gamefeld->MoveObject(occupant, outcome.cell);
+        const int32_t held = FieldCellOf(target);
+        if (held != outcome.cell && held != rest) gamefeld->MoveObject(occupant, outcome.cell);
     }
     action->SetMovePoints(outcome.moves);
     action->GetMotorPart()->GetFuel()->SetCurrent(outcome.fuel);

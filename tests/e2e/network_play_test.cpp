@@ -430,6 +430,7 @@ private:
     bool Await(const std::string& what, const std::function<bool()>& cond, uint32_t ms = 30000)
     {
         const uint32_t start = plat::GetTickCount();
+        const WaitingFor waiting(this, what + " (up to " + std::to_string(ms) + " ms)");
         for (;;) {
             if (cond()) return true;
             if (Marked(other_ + "-failed")) return Fail(what + ": the " + other_ + " failed");
@@ -471,10 +472,34 @@ private:
         if (failure_.empty()) failure_ = why;
         return false;
     }
+    // What the probe waits for while it waits (the waits inside it after it), in waiting.txt: the
+    // test tells it when the program does not end.
+    struct WaitingFor {
+        WaitingFor(Probe* probe, const std::string& what) : probe_(probe)
+        {
+            probe_->waits_.push_back(Stamp() + " " + what);
+            probe_->WriteWaits();
+        }
+        ~WaitingFor()
+        {
+            probe_->waits_.pop_back();
+            probe_->WriteWaits();
+        }
+        Probe* probe_;
+    };
+    void WriteWaits()
+    {
+        std::string text;
+        for (const std::string& w : waits_) text += (text.empty() ? "" : " > ") + w;
+        const std::string temp = g_dir + "/waiting.txt.tmp";
+        testsupport::WriteFile(temp, text);
+        std::rename(temp.c_str(), (g_dir + "/waiting.txt").c_str());
+    }
+    static std::string Stamp() { return std::to_string(plat::GetTickCount() / 100 % 10000); }
     void Note(const std::string& line)
     {
         // Each line begins with the time in tenths of a second.
-        notes_ += std::to_string(plat::GetTickCount() / 100 % 10000) + " " + line + "\n";
+        notes_ += Stamp() + " " + line + "\n";
         const std::string temp = g_dir + "/probe.txt.tmp";
         testsupport::WriteFile(temp, notes_);
         std::rename(temp.c_str(), (g_dir + "/probe.txt").c_str());
@@ -985,6 +1010,7 @@ private:
     plat::HWND window_ = nullptr;
     std::string failure_;
     std::string notes_;
+    std::vector<std::string> waits_;
 };
 
 // ---- the hostile peer -------------------------------------------------------------------------
@@ -1080,7 +1106,8 @@ public:
         if (!Send(kNobody, kServer, 3, request)) return 0;
         uint32_t type = 0;
         std::string answer;
-        while (Receive(&type, &answer, 10000))
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Receive(&type, &answer, Left(deadline)))
             if (type == 5 && answer.size() >= 8) return id_ = Get32(answer, 4);
         return 0;
     }
@@ -1097,7 +1124,9 @@ public:
     {
         uint32_t kind = 0;
         std::string payload;
-        while (Receive(&kind, &payload, ms))
+        // Within `ms` in all: the kernel's keep-alives would otherwise wait on for ever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (Receive(&kind, &payload, Left(deadline)))
             if (kind == 2 && payload.size() >= 4 && static_cast<uint8_t>(payload[2]) == (type & 255) &&
                 static_cast<uint8_t>(payload[3]) == (type >> 8))
                 return true;
@@ -1106,6 +1135,11 @@ public:
     uint32_t Id() const { return id_; }
 
 private:
+    static int Left(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
     bool Read(std::string* out, size_t size, int ms)
     {
         out->assign(size, '\0');
@@ -1256,8 +1290,12 @@ std::string RunHostilePeer(uint16_t port, const std::map<std::string, std::strin
     return seen;
 }
 
+// The test's own time limit (its TIMEOUT in the test list).
+constexpr int kTestSeconds = 300;
+
 TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNothing)
 {
+    const auto started = std::chrono::steady_clock::now();
     TempDir hostDir, clientDir, shared;
     testsupport::MakeDemoData(hostDir);
     if (HasFatalFailure()) return;
@@ -1286,32 +1324,27 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
     const pid_t clientPid = testsupport::StartInChild(clientDir.path(), program(false, clientDir.path()));
     ASSERT_GT(clientPid, 0);
 
-    // The hostile peer comes when the host says so; both programs end by themselves.
+    // The hostile peer comes when the host says so; both programs end by themselves. The test
+    // gives them until shortly before the test's own time limit, measured on the clock, so that
+    // it always tells how far each got.
+    const auto limit = started + std::chrono::seconds(kTestSeconds - 20);
     std::string hostile = "not run";
     ChildEnd hostEnd, clientEnd;
     bool hostDone = false, clientDone = false;
-    for (int waited = 0; (!hostDone || !clientDone) && waited < 240 * 100; ++waited) {
+    while ((!hostDone || !clientDone) && std::chrono::steady_clock::now() < limit) {
         if (hostile == "not run" && Marked("hostile-go")) {
             const std::string quiet = ReadFile(shared.file("hostile-go"));
             hostile = RunHostilePeer(port, Records(ReadFile(hostDir.file(quiet + ".txt"))));
             Mark("hostile-done");
         }
-        int status = 0;
-        if (!hostDone && waitpid(hostPid, &status, WNOHANG) == hostPid) {
-            hostDone = true;
-            hostEnd.exited = WIFEXITED(status);
-            hostEnd.code = hostEnd.exited ? WEXITSTATUS(status) : -1;
-        }
-        if (!clientDone && waitpid(clientPid, &status, WNOHANG) == clientPid) {
-            clientDone = true;
-            clientEnd.exited = WIFEXITED(status);
-            clientEnd.code = clientEnd.exited ? WEXITSTATUS(status) : -1;
-        }
+        if (!hostDone) hostDone = testsupport::ChildEnded(hostPid, &hostEnd);
+        if (!clientDone) clientDone = testsupport::ChildEnded(clientPid, &clientEnd);
         usleep(10000);
     }
     if (!hostDone) hostEnd = testsupport::WaitChild(hostPid, 0);
     if (!clientDone) clientEnd = testsupport::WaitChild(clientPid, 0);
-    // What a failure needs to be understood: the notes and the orders either station refused.
+    // What a failure needs to be understood: how each program ended, the last stage it reached
+    // and what it waited for, its notes and the orders either station refused.
     auto refusals = [](const std::string& log) {
         std::string lines;
         std::istringstream in(log);
@@ -1319,10 +1352,18 @@ TEST(NetworkPlay, TwoStationsPlayOneMissionTheSameWayAndRelayedForgeriesChangeNo
             if (Contains(line, "refused")) lines += line + "\n";
         return lines;
     };
-    auto station = [&](const TempDir& dir) {
-        return ReadFile(dir.file("probe.txt")) + ReadFile(dir.file("stopped.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) + refusals(ReadFile(dir.file("GAMELOG.TXT")));
+    auto station = [&](const char* name, const TempDir& dir, const ChildEnd& end) {
+        const std::string probe = ReadFile(dir.file("probe.txt"));
+        const size_t last = probe.find_last_of('\n', probe.size() >= 2 ? probe.size() - 2 : 0);
+        const std::string waiting = ReadFile(dir.file("waiting.txt"));
+        return std::string(name) + ": " + testsupport::DescribeEnd(end) + "; last stage: " +
+               (probe.empty() ? std::string("none") : probe.substr(last == std::string::npos ? 0 : last + 1)) +
+               "  waiting for: " + (waiting.empty() ? std::string("nothing") : waiting) + "\n" + probe +
+               ReadFile(dir.file("stopped.txt")) + refusals(ReadFile(dir.file("LOGFILE.TXT"))) +
+               refusals(ReadFile(dir.file("GAMELOG.TXT")));
     };
-    const std::string notes = "host:\n" + station(hostDir) + "client:\n" + station(clientDir) + "hostile: " + hostile;
+    const std::string notes = station("host", hostDir, hostEnd) + station("client", clientDir, clientEnd) +
+                              "hostile: " + hostile;
     ASSERT_FALSE(hostEnd.timedOut || clientEnd.timedOut) << notes;
     EXPECT_TRUE(hostEnd.exited && hostEnd.code == 0) << notes << "\n" << ReadFile(hostDir.file("GAMELOG.TXT")).substr(0, 4000);
     EXPECT_TRUE(clientEnd.exited && clientEnd.code == 0) << notes << "\n" << ReadFile(clientDir.file("GAMELOG.TXT")).substr(0, 4000);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,20 +18,39 @@ namespace testsupport {
 
 ChildEnd WaitChild(pid_t pid, int seconds)
 {
-    ChildEnd end;
-    int status = 0;
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            end.exited = WIFEXITED(status);
-            end.code = end.exited ? WEXITSTATUS(status) : -1;
-            return end;
-        }
+    // Measured on the clock: on a busy machine each short sleep lasts longer than asked, and
+    // counted sleeps would outlast the test's own time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        ChildEnd end;
+        if (ChildEnded(pid, &end)) return end;
+        if (std::chrono::steady_clock::now() >= deadline) break;
         usleep(10000);
     }
+    int status = 0;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ChildEnd end;
     end.timedOut = true;
     return end;
+}
+
+bool ChildEnded(pid_t pid, ChildEnd* end)
+{
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    end->exited = WIFEXITED(status);
+    end->code = end->exited ? WEXITSTATUS(status) : -1;
+    end->signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return true;
+}
+
+std::string DescribeEnd(const ChildEnd& end)
+{
+    if (end.timedOut) return "still running at the time limit, killed";
+    if (end.exited) return "exited with " + std::to_string(end.code);
+    if (end.signal) return "killed by signal " + std::to_string(end.signal);
+    return "not started";
 }
 
 pid_t StartInChild(const std::string& dir, const std::function<int()>& body)

@@ -20,11 +20,16 @@ struct ChildEnd {
     bool timedOut = false;
     bool exited = false;
     int code = -1;
+    int signal = 0;   // the signal that ended it, 0 when none did
 };
 
 // Waits for the child; kills it after `seconds` (a safety net: the program ends by itself long
 // before).
 ChildEnd WaitChild(pid_t pid, int seconds);
+// Whether the child has ended (then reaped, with how it ended in `end`), without waiting.
+bool ChildEnded(pid_t pid, ChildEnd* end);
+// How the child ended, in words: "exited with 0", "killed by signal 11", ...
+std::string DescribeEnd(const ChildEnd& end);
 
 // Runs `body` in a child process inside `dir` on the test clock (started at 1000) and waits for
 // it as WaitChild does. A body that returns ends the child with 100 + its result (the orderly

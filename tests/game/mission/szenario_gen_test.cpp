@@ -356,6 +356,8 @@ TEST_F(SzenarioGenTest, NetworkSidesAndNumbersCarryTheAimsAndEventsAlong)
     EXPECT_EQ(crate->GetTag(), szenario.GetMissionHeader()->units[0][0].event.itemTag);
     EXPECT_EQ(0, szenario.GetMissionHeader()->units[0][0].event.player);
     EXPECT_EQ(crate->GetTag(), stocked->GetEvent()->itemTag);
+    // The item record an event brings in again later removes the crate by its new tag too.
+    EXPECT_EQ(crate->GetTag(), szenario.GetMissionHeader()->items[1].event.itemTag);
 }
 
 TEST_F(SzenarioGenTest, RemoveUnitWithAndWithoutDelete)

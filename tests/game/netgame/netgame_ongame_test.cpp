@@ -13,6 +13,7 @@
 #include "gamefeld.h"
 #include "globdata.h"
 #include "inforeq.h"
+#include "lebytes.h"
 #include "libtest.h"
 #include "logsys.h"
 #include "netlink.h"
@@ -444,6 +445,56 @@ TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyOnceTheOrdersHeldHaveRun)
     EXPECT_EQ(goal, mover->GetCell());
     OngameTestAccess::command(game_) = single;
     GlobalData->station = nullptr;
+}
+
+// The stations must have collected, reached and paid what a walk did in the turn it did it: the
+// record of the walk that ended last goes out before the start of the next turn, by the one way
+// all the server's records take.
+std::vector<std::vector<uint8_t>> g_served;
+int16_t KeepServed(const uint8_t* record, size_t size)
+{
+    g_served.emplace_back(record, record + size);
+    return 0;
+}
+
+TEST_F(NetOngameTest, TheLastWalkRecordGoesOutBeforeTheNextTurnStarts)
+{
+    SK_NETAPI api;
+    NetServer server(&api);
+    AloneOnServer(server);
+    if (HasFatalFailure()) return;
+    COMMAND* single = game_->GetCommand();
+    COMMAND network(game_, 1);
+    OngameTestAccess::command(game_) = &network;
+    OngameTestAccess::localPlayer(game_) = GlobalData->playerCtrl->GetPlayer(0);
+    const NETCMD_SEND_HOOK before = COMMAND::SetSendHook(KeepServed);
+    g_served.clear();
+
+    UNIT* mover = AnyGround(0);
+    ASSERT_NE(nullptr, mover);
+    const int32_t goal = testsupport::AnotherMoveCell(game_, mover);
+    ASSERT_GE(goal, 0);
+    ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 1));
+    game_->NextTurn(0);
+    for (int pass = 0; pass < 5000 && server.GetStatus(0) != NETPLAYER_TROOPS; ++pass) {
+        plat::AdvanceTestClock(20);
+        game_->Tick();
+    }
+    COMMAND::SetSendHook(before);
+    OngameTestAccess::command(game_) = single;
+    GlobalData->station = nullptr;
+
+    ASSERT_EQ(server.GetStatus(0), NETPLAYER_TROOPS) << "the next turn started";
+    ASSERT_EQ(goal, mover->GetCell());
+    ASSERT_GE(g_served.size(), 2u);
+    const std::vector<uint8_t>& start = g_served.back();
+    EXPECT_EQ(std::vector<uint8_t>({NETCMD_STARTTURN, 0}), start) << "the turn's start goes the game's way";
+    const std::vector<uint8_t>& walk = g_served[g_served.size() - 2];
+    ASSERT_GE(walk.size(), size_t(NETCMD_SIZE_WALK));
+    EXPECT_EQ(NETCMD_WALK, le::U16(walk.data()));
+    EXPECT_EQ(mover->GetTag(), le::U32(walk.data() + 4));
+    EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(walk.data() + 8)) << "the walk's end, before the turn";
+    EXPECT_EQ(goal, le::U16(walk.data() + 10));
 }
 
 } // namespace

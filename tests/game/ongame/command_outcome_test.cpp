@@ -700,3 +700,206 @@ TEST_F(OutcomeTest, TheServersWalkRecordIsCheckedBeforeUse)
 }
 
 } // namespace
+
+namespace {
+using namespace testsupport;
+
+// The server's walk of more than a record's cells, with an opportunity shot early on that lets
+// the vehicle drive on, and items on the 3rd and the 27th cell of its way. Its own records are
+// replayed on a client, the first (the move) at tick 0 and each next after `gap` ticks of the
+// client's own picture of the walk: every record runs when it comes, the picture drives on after
+// each record said the walk goes on, holds the cells it shows, and each record of the walk's end
+// leaves the unit, its field object and what it collected as the server's.
+TEST_F(OutcomeTest, AClientFollowsALongWalkWithAShotOnItsWayAsTheServerDroveIt)
+{
+    constexpr int16_t kRow = 12;
+    constexpr int16_t kGoal = 31;
+    constexpr uint32_t kMover = 1501, kWatcher = 1502, kNear = 1503, kFar = 1504;
+    auto build = [&]() -> UNIT* {
+        UNIT* mover = Unit(kVehicleType, kClient, 0, kRow, kMover);
+        UNIT* watcher = Unit(kTankType, 0, 6, kRow + 2, kWatcher);
+        ITEM_BASE* near = Item(kLooseItemType, SKPLAYER_NEUTRAL, 3, kRow, kNear);
+        ITEM_BASE* far = Item(kLooseItemType, SKPLAYER_NEUTRAL, 27, kRow, kFar);
+        if (!mover || !watcher || !near || !far) return nullptr;
+        // A motor that drives across the field in one move.
+        const MOTOR_RECORD across{40, 6000, 10, 5000, 4.0f};
+        ACTION* a = mover->GetAction();
+        a->GetMotorPart()->Init(&across);
+        a->SetMovePoints(40);
+        // One shot only: the vehicle drives on after it.
+        if (game->SetOpfire(watcher, 0, 0) != 1) return nullptr;
+        return mover;
+    };
+    auto clear = [&] { RemoveRun({kMover, kWatcher}); };
+
+    // The server drives it.
+    UNIT* mover = build();
+    ASSERT_TRUE(mover);
+    g_sent.clear();
+    std::vector<std::vector<uint8_t>> records{Bytes(CreateNetCMD_Move(kMover, uint32_t(Cell(kGoal, kRow))))};
+    ASSERT_EQ(0, Receive(records[0], kClient));
+    ASSERT_TRUE(Settle());
+    records.insert(records.end(), g_sent.begin(), g_sent.end());
+    // The walk's cells, in order, over all its records: the first record holds the cells up to
+    // the shot, the next the record's full count, the last the rest.
+    std::vector<int32_t> walked;
+    for (const auto& r : records)
+        if (le::U16(r.data()) == NETCMD_WALK)
+            for (uint16_t i = 0; i < le::U16(r.data() + 2); ++i) walked.push_back(le::U16(r.data() + 18 + 2 * i));
+    std::vector<int32_t> way;
+    for (int16_t x = 1; x <= kGoal; ++x) way.push_back(Cell(x, kRow));
+    ASSERT_EQ(way, walked) << "every cell of the way, once";
+    ASSERT_EQ(5u, records.size());
+    ASSERT_EQ(NETCMD_FIRE, le::U16(records[2].data())) << "the shot, part-way";
+    ASSERT_EQ(NETCMD_END_GOES_ON, le::U16(records[2].data() + 68));
+    ASSERT_EQ(NETCMD_WALK_MAX_CELLS, le::U16(records[3].data() + 2));
+    ASSERT_EQ(NETCMD_WALK_ON_ITS_WAY, le::U16(records[3].data() + 8)) << "sent while the unit drives";
+    const int16_t movesLeft = mover->GetAction()->GetMovePoints();
+    const int32_t fuelLeft = Fuel(mover);
+    clear();
+
+    Client();
+    int arrivals = 0;
+    for (int gap : {0, 1, 3, 8, 20, 60, 200}) {
+        SCOPED_TRACE(gap);
+        mover = build();
+        ASSERT_TRUE(mover);
+        GROUND_OBJECT* view = mover->GetView();
+        int32_t shown = -1;
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (int t = 0; i > 0 && t < gap; ++t) {
+                Tick();
+                // Each cell the picture arrives in is the unit's on the field.
+                const bool onCell = view->GetX() % UNIT_CELL_PIXELS == 0 && view->GetY() % UNIT_CELL_PIXELS == 0;
+                if (onCell && mover->GetCell() != shown) {
+                    shown = mover->GetCell();
+                    ++arrivals;
+                    EXPECT_EQ(shown, game->FieldCellOf(mover)) << "the picture holds the cell it shows";
+                }
+            }
+            const bool drove = game->UnitOnItsWay() != 0;
+            ASSERT_EQ(0, Receive(records[i], -1)) << "carried out when it comes";
+            EXPECT_EQ(0u, command->HeldCount());
+            const std::vector<uint8_t>& r = records[i];
+            if (le::U16(r.data()) == NETCMD_WALK && le::U16(r.data() + 8) == NETCMD_WALK_AT_REST) {
+                const int32_t cell = le::U16(r.data() + 10);
+                EXPECT_FALSE(game->UnitOnItsWay());
+                EXPECT_EQ(cell, mover->GetCell());
+                EXPECT_EQ(cell, game->FieldCellOf(mover));
+                EXPECT_EQ(le::I16(r.data() + 12), mover->GetAction()->GetMovePoints());
+                EXPECT_EQ(le::I32(r.data() + 14), Fuel(mover));
+            } else if (drove || i == 0) {
+                EXPECT_TRUE(game->UnitOnItsWay()) << "it drives on";
+                EXPECT_GT(mover->GetAction()->GetMovePoints(), 0);
+                // It holds the cell its picture shows, or the server's further on.
+                const uint16_t count = le::U16(r.data() + 2);
+                if (drove && le::U16(r.data()) == NETCMD_WALK && count > 0) {
+                    const int32_t servers = le::U16(r.data() + 18 + 2 * (count - 1));
+                    EXPECT_EQ(std::max(shown >= 0 ? shown : Cell(0, kRow), servers), game->FieldCellOf(mover));
+                }
+            }
+        }
+        ASSERT_TRUE(Settle());
+
+        EXPECT_EQ(Cell(kGoal, kRow), mover->GetCell());
+        EXPECT_EQ(Cell(kGoal, kRow), game->FieldCellOf(mover));
+        EXPECT_EQ(movesLeft, mover->GetAction()->GetMovePoints());
+        EXPECT_EQ(fuelLeft, Fuel(mover));
+        for (uint32_t tag : {kNear, kFar}) {
+            ITEM_BASE* item = data.FindItem(tag);
+            ASSERT_NE(nullptr, item) << tag;
+            EXPECT_EQ(players.GetPlayer(kClient), item->GetOwner()) << tag << " collected";
+        }
+        for (int16_t x = 0; x < 32; ++x) {
+            if (x != kGoal) {
+                EXPECT_EQ(nullptr, field.GetObjectAt(Cell(x, kRow))) << x;
+            }
+            EXPECT_FALSE(field.IsCellReserved(Cell(x, kRow))) << x;
+        }
+        clear();
+    }
+    EXPECT_GT(arrivals, 30) << "the picture drove on its own";
+}
+
+} // namespace
+
+namespace {
+using namespace testsupport;
+
+// Where the server's walk ends, the unit and its field object end, however far this station's
+// own picture of the walk has got when the server's word comes (`gap` ticks after the move) and
+// in whichever order its records of a stop came: a walk into the rest cell, then the stopping
+// shot that was queued before it (its held cell 6, rest cell 7), leaves both on 7 as on the
+// server; so does the shot, then the walk. A walk that ends short of this station's picture
+// without a shot takes the field object back to where it ends.
+TEST_F(OutcomeTest, TheUnitAndItsFieldObjectEndWhereTheServersWalkEnded)
+{
+    Client();
+    enum Row { WALK_THEN_SHOT, SHOT_THEN_WALK, ENDS_SHORT };
+    const char* const names[] = {"the walk into the rest cell, then the stop", "the stop, then the walk",
+                                 "a walk that ends short without a shot"};
+    uint32_t tag = 1600;
+    int16_t row = 0;
+    for (Row kind : {WALK_THEN_SHOT, SHOT_THEN_WALK, ENDS_SHORT}) {
+        SCOPED_TRACE(names[kind]);
+        for (int gap : {0, 2, 10, 30, 60, 200}) {
+            SCOPED_TRACE(gap);
+            row = int16_t(row + 1);
+            UNIT* shooter = Unit(kTankType, 1, 2, row, ++tag);
+            UNIT* mover = Unit(kVehicleType, 0, 5, row, ++tag);
+            ASSERT_TRUE(shooter && mover);
+            ASSERT_EQ(1, game->SetOpfire(shooter, 1, 0));
+            ACTION* a = mover->GetAction();
+            const int16_t moves = int16_t(a->GetMovePoints() - 2);
+            const int32_t fuel = Fuel(mover) - 2 * a->GetMotorPart()->GetFuelPerField();
+            const uint16_t six = uint16_t(Cell(6, row)), seven = uint16_t(Cell(7, row));
+            const uint16_t both[] = {six, seven};
+            NETCMD_OUTCOME stop;
+            stop.end = NETCMD_END_STOPPED;
+            stop.cell = six;
+            stop.rest = seven;
+            stop.moves = moves;
+            stop.fuel = fuel;
+            const HIT_RECORD none = Hit();
+            std::vector<std::vector<uint8_t>> records{Bytes(CreateNetCMD_Move(mover->GetTag(), uint32_t(Cell(8, row))))};
+            const std::vector<uint8_t> shot = Bytes(CreateNetCMD_OpportunityShot(shooter->GetTag(), mover->GetTag(), &none, stop));
+            if (kind == WALK_THEN_SHOT) {
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &six, 1, NETCMD_WALK_ON_ITS_WAY, six, 0, 0)));
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &seven, 1, NETCMD_WALK_AT_REST, seven, moves, fuel)));
+                records.push_back(shot);
+            } else if (kind == SHOT_THEN_WALK) {
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &six, 1, NETCMD_WALK_ON_ITS_WAY, six, 0, 0)));
+                records.push_back(shot);
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), &seven, 1, NETCMD_WALK_AT_REST, seven, moves, fuel)));
+            } else {
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), both, 2, NETCMD_WALK_ON_ITS_WAY, seven, 0, 0)));
+                records.push_back(Bytes(CreateNetCMD_Walk(mover->GetTag(), nullptr, 0, NETCMD_WALK_AT_REST, seven, moves, fuel)));
+            }
+            ASSERT_EQ(0, Receive(records[0], -1));
+            if (kind == ENDS_SHORT) {
+                ASSERT_EQ(0, Receive(records[1], -1));
+            }
+            for (int t = 0; t < gap; ++t) Tick();
+            for (size_t i = kind == ENDS_SHORT ? 2 : 1; i < records.size(); ++i) ASSERT_EQ(0, Receive(records[i], -1)) << i;
+            auto check = [&](const char* when) {
+                SCOPED_TRACE(when);
+                EXPECT_EQ(Cell(7, row), game->FieldCellOf(mover));
+                EXPECT_EQ(mover, field.GetObjectAt(Cell(7, row)));
+                for (int16_t x : {6, 8}) {
+                    EXPECT_EQ(nullptr, field.GetObjectAt(Cell(x, row))) << x;
+                    EXPECT_FALSE(field.IsCellReserved(Cell(x, row))) << x;
+                }
+            };
+            check("as the last record ran");
+            ASSERT_TRUE(Settle());
+            check("at rest");
+            EXPECT_EQ(Cell(7, row), mover->GetCell());
+            EXPECT_EQ(moves, a->GetMovePoints());
+            EXPECT_EQ(fuel, Fuel(mover));
+            RemoveRun({shooter->GetTag(), mover->GetTag()});
+        }
+    }
+}
+
+} // namespace
