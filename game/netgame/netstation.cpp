@@ -385,11 +385,7 @@ void NetStation::SendGameLost()
     if (isServer) {
         LOG_Write(nullptr, LOG_ERROR, "NetStation::SendGameLost() Server lost");
         // The host goes on serving the game for the others: its player is out, not gone.
-        if (SetOut(0)) {
-            NetServer* server = static_cast<NetServer*>(this);
-            server->SendPlayerList();
-            server->FlushPlayerList(true);
-        }
+        static_cast<NetServer*>(this)->PutOut(0);
         return;
     }
     LOG_Write(nullptr, LOG_ERROR, "NetStation::SendGameLost() Player %d sends lost to server", int(localSlot));
@@ -499,6 +495,14 @@ int16_t NetServer::FlushPlayerList(bool now)
     if (!listWaiting) return 0;
     if (!now && listSent && plat::GetTickCount() - listSentAt < NETSERVER_PLAYERLIST_INTERVAL_MS) return 0;
     return SendPlayerListNow();
+}
+
+int16_t NetServer::PutOut(int16_t slot)
+{
+    if (!SetOut(slot)) return 0;
+    SendPlayerList();
+    FlushPlayerList(true);
+    return 1;
 }
 
 void NetServer::SendGameInit()

@@ -234,6 +234,9 @@ public:
     // A marked list goes out once its interval is over (the server's tick), or at once with
     // now set (before the game information, which is made from the table). 1 when sent.
     int16_t FlushPlayerList(bool now = false);
+    // Puts the player of a used slot out of the game (SetOut) and sends every station the table
+    // at once, so that none takes the player for gone: 1 when it was in play.
+    int16_t PutOut(int16_t slot);
     bool PlayerListWaiting() const { return listWaiting; }
 
     void SendGameInit() override;

@@ -242,9 +242,7 @@ void SK_NETAPI::SRV_DataReceived(uint32_t to, uint32_t from, const uint8_t* data
         PeerDebug(from, "SRV::NETMSG_GAMELOST");
         // The player is out, not gone: its station stays in the game and watches it, every
         // station has told its player of the defeat, and the turn waits for it no longer.
-        if (!server->SetOut(slot)) break;
-        server->SendPlayerList();
-        server->FlushPlayerList(true);
+        if (!server->PutOut(slot)) break;
         NETGAME_ServerTurnCheck(server, RunningGame());
         break;
     case NETMSG_GAMEDATA: {

@@ -77,8 +77,8 @@ int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t del
 // place. Returns the number that gave way, or -1 (nobody gave way) when no id can be had.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
 // The logged-on user that the application does not count as its own, not in its join window and
-// not waiting for its first request or its answer, that gives way when the user table is full: of the address that holds the most such
-// users, the one idle longest; NULL when there is none.
+// not waiting for its first request or its answer, that gives way when the user table is full: of
+// the address that holds the most such users, the one idle longest; NULL when there is none.
 NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver);
 
 int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,

@@ -50,6 +50,27 @@ public:
     int16_t StartRow(int16_t place) override { return place; }
 };
 
+// The mission was made for a single station: for the guard's life the screen's executor is a
+// network game's and the local player is player 0; the single station's comes back however the
+// test ends.
+class NetworkExecutor {
+public:
+    explicit NetworkExecutor(ONGAME* game) : game_(game), single_(game->GetCommand()), network_(game, 1)
+    {
+        OngameTestAccess::command(game_) = &network_;
+        OngameTestAccess::localPlayer(game_) = GlobalData->playerCtrl->GetPlayer(0);
+    }
+    ~NetworkExecutor() { OngameTestAccess::command(game_) = single_; }
+    NetworkExecutor(const NetworkExecutor&) = delete;
+    NetworkExecutor& operator=(const NetworkExecutor&) = delete;
+    COMMAND& Command() { return network_; }
+
+private:
+    ONGAME* game_;
+    COMMAND* single_;
+    COMMAND network_;
+};
+
 class NetOngameTest : public testsupport::OngameTest {
 protected:
     // The screen plays a network game on the server station, whose own player is alone in it.
@@ -408,11 +429,8 @@ TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyOnceTheOrdersHeldHaveRun)
     NetServer server(&api);
     AloneOnServer(server);
     if (HasFatalFailure()) return;
-    // The mission was made for a single station: the screen's executor is made a network game's.
-    COMMAND* single = game_->GetCommand();
-    COMMAND network(game_, 1);
-    OngameTestAccess::command(game_) = &network;
-    OngameTestAccess::localPlayer(game_) = GlobalData->playerCtrl->GetPlayer(0);
+    NetworkExecutor executor(game_);
+    COMMAND& network = executor.Command();
 
     UNIT* mover = nullptr;
     UNIT* watcher = nullptr;
@@ -443,7 +461,6 @@ TEST_F(NetOngameTest, AServerStartsTheNextTurnOnlyOnceTheOrdersHeldHaveRun)
     EXPECT_FALSE(startedWhileHeld);
     EXPECT_EQ(0u, network.HeldCount());
     EXPECT_EQ(goal, mover->GetCell());
-    OngameTestAccess::command(game_) = single;
     GlobalData->station = nullptr;
 }
 
@@ -463,10 +480,7 @@ TEST_F(NetOngameTest, TheLastWalkRecordGoesOutBeforeTheNextTurnStarts)
     NetServer server(&api);
     AloneOnServer(server);
     if (HasFatalFailure()) return;
-    COMMAND* single = game_->GetCommand();
-    COMMAND network(game_, 1);
-    OngameTestAccess::command(game_) = &network;
-    OngameTestAccess::localPlayer(game_) = GlobalData->playerCtrl->GetPlayer(0);
+    NetworkExecutor executor(game_);
     const NETCMD_SEND_HOOK before = COMMAND::SetSendHook(KeepServed);
     g_served.clear();
 
@@ -481,7 +495,6 @@ TEST_F(NetOngameTest, TheLastWalkRecordGoesOutBeforeTheNextTurnStarts)
         game_->Tick();
     }
     COMMAND::SetSendHook(before);
-    OngameTestAccess::command(game_) = single;
     GlobalData->station = nullptr;
 
     ASSERT_EQ(server.GetStatus(0), NETPLAYER_TROOPS) << "the next turn started";
