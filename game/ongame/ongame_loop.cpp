@@ -228,9 +228,11 @@ void ONGAME::Draw()
     GFXOBJ16_SURFACE* screen = App.gfx ? App.gfx->drawScreen : nullptr;
 
     // While a requester is open only the requester is drawn. One that took the place of another
-    // since the last frame may be smaller: what the first covered is drawn again under it.
+    // since the last frame may be smaller: what the first covered is drawn again under it. One
+    // that opened since the last frame stands over the screen as the pass left it: what the pass
+    // asked for (a new turn's unit bar and panel under the turn's box) is drawn under it first.
     if (requesterSwapped) redraw.SetFlags(uint32_t(kAfterRequester) | REDRAW_REQUESTER);
-    else global->KeepRequesterRedraw();
+    else if (requesterShown) global->KeepRequesterRedraw();
     requesterSwapped = 0;
     requesterShown = global->IsRequesterOpen() ? 1 : 0;
     if (redraw.TestFlags(REDRAW_SIDEPANEL)) DrawSidePanel();

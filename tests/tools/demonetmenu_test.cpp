@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -125,6 +126,38 @@ TEST(DemoNetMenu, PanelsStandInTheMiddleAndHoldWhatTheScreensDrawInThem)
         SCOPED_TRACE(x + y);
         EXPECT_EQ(at(*picture, x + 100, y + 13), at(*picture, x - 3, y + 13));
     }
+}
+
+// The first screen's three buttons ("Spiel eröffnen", "Spiel beitreten", "Zurück") have their
+// labels in one font: their capital first letters stand equally high.
+TEST(DemoNetMenu, TheFirstScreensButtonsShareOneFont)
+{
+    // The height of the label's first letter: the rows of the first run of columns in which a
+    // pixel differs from the face's colour on its row.
+    auto firstLetterHeight = [](int index) {
+        GFXOBJ16_MEMORY button;
+        EXPECT_EQ(0, DEMO_DrawNetMenu(&button, index));
+        auto at = [&](int x, int y) { return *GFXSYS_PixelAddress16(button.GetPixels(), x, y, button.GetPitch()); };
+        const int w = button.W(), h = button.H();
+        int top = h, bottom = -1;
+        bool inLetter = false;
+        for (int x = 4; x < w - 4; ++x) {
+            bool ink = false;
+            for (int y = 3; y < h - 3; ++y) {
+                if (at(x, y) == at(3, y)) continue;
+                ink = true;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            if (inLetter && !ink) break;
+            inLetter = inLetter || ink;
+        }
+        return bottom - top + 1;
+    };
+    const int host = firstLetterHeight(4);
+    EXPECT_GT(host, 6);
+    EXPECT_EQ(host, firstLetterHeight(7)) << "Spiel beitreten";
+    EXPECT_EQ(host, firstLetterHeight(13)) << "Zurück";
 }
 
 }  // namespace

@@ -209,8 +209,11 @@ Rgb3 FaceBottom(int32_t look)
     }
 }
 
-int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char* label, int size = 18)
+// Every button of the menu has its label in one font: the size at which the longest label,
+// "Spiel beitreten", fits its 100-pixel button.
+int16_t Button(GFXOBJ16_MEMORY* picture, int w, int h, int32_t look, const char* label)
 {
+    const int size = 14;
     if (Make(picture, w, h) != 0) return -1;
     Pen pen(picture);
     pen.Box(0, 0, w, h, C(kInk));
@@ -280,8 +283,8 @@ int16_t DEMO_DrawNetMenu(GFXOBJ16_MEMORY* picture, int32_t index)
     const int32_t look = (index - 4) % 3;
     switch ((index - 4) / 3) {
     // The mode buttons stand at x 270: 100 pixels wide, their middle is the screen's.
-    case 0: return Button(picture, 100, 36, look, "Spiel eröffnen", 14);
-    case 1: return Button(picture, 100, 36, look, "Spiel beitreten", 14);
+    case 0: return Button(picture, 100, 36, look, "Spiel eröffnen");
+    case 1: return Button(picture, 100, 36, look, "Spiel beitreten");
     case 2: return Button(picture, 96, 36, look, "OK");
     default: return Button(picture, 96, 36, look, "Zurück");
     }

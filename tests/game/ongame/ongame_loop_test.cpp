@@ -302,15 +302,19 @@ TEST_F(OngameLoopTest, OpenRequesterLetsOnlyItselfAndTheFlipBeDrawn)
     const int px = 600;
     const int py = 470;
     const uint16_t fill = 0x1234;
-    for (bool open : {false, true}) {
-        SCOPED_TRACE(open ? "requester open" : "no requester");
+    // A requester shown in an earlier frame holds back all else; one opened since the last frame
+    // stands over what its pass asked for, drawn first.
+    enum Case { kNone, kOpenedNow, kShownBefore };
+    for (Case c : {kNone, kOpenedNow, kShownBefore}) {
+        SCOPED_TRACE(c == kNone ? "no requester" : (c == kOpenedNow ? "requester opened now" : "requester shown before"));
+        if (c != kNone) OpenRequester();
+        if (c == kShownBefore) game_->Draw();
         screen->Clear(fill);
-        if (open) OpenRequester();
         GlobalData->redraw.SetAllFlags();
         game_->Draw();
         EXPECT_EQ(1, OngameTestAccess::presented(game_));
         EXPECT_EQ(0u, GlobalData->redraw.GetFlags());
-        EXPECT_EQ(open, testsupport::PixelAt(*screen, px, py) == fill);
+        EXPECT_EQ(c == kShownBefore, testsupport::PixelAt(*screen, px, py) == fill);
         GlobalData->CloseRequester(game_);
     }
     // What the requester held back is drawn once it is closed.

@@ -596,6 +596,67 @@ std::vector<uint16_t> PanelPixels(GFXOBJ16_SURFACE& screen)
     return out;
 }
 
+// The unit bar at the bottom left: each unit's icon with its move points and its lights.
+std::vector<uint16_t> IconBarPixels(GFXOBJ16_SURFACE& screen)
+{
+    std::vector<uint16_t> out;
+    EXPECT_TRUE(screen.BeginDraw());
+    for (int y = ONGAME_ICONBAR_Y; y < ONGAME_ICONBAR_Y + UNITLIST_BAR_STEP; ++y)
+        for (int x = ONGAME_ICONBAR_X; x < ONGAME_ICONBAR_X + UNITLIST_BAR_STEP * UNITLIST_BAR_POSITIONS; ++x)
+            out.push_back(screen.ReadPixel(int16_t(x), int16_t(y)));
+    screen.EndDraw();
+    return out;
+}
+
+// The player's units have used up their turn; when the next turn starts, on one station after the
+// computer's turn or in a network game, the unit bar and the panel under the turn's box show the
+// new turn's move points and lights from the box's first frame on, not the last turn's.
+TEST_F(TurnMissionTest, UnderTheTurnsBoxTheUnitBarShowsTheNewTurn)
+{
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network turn" : "after the computer's turn");
+        StartMission(1, ONGAME_NEW);
+        ASSERT_TRUE(game_->IsInitialised());
+        GLOBALDATA_BASE* global = GlobalData;
+        SK_PLAYER* local = game_->GetLocalPlayer();
+        GFXOBJ16_SURFACE* screen = App.gfx->drawScreen;
+        UNIT_LIST* units = local->GetUnitList();
+        for (UNIT* u = units->FirstUnit(); u; u = units->NextUnit(u)) {
+            u->GetAction()->SetMovePoints(0);
+            u->GetAction()->CountMove();
+        }
+        game_->GetSelect()->Select(units->FirstUnit()->GetView());
+        global->redraw.SetFlags(REDRAW_ALL);
+        game_->Draw();
+        const std::vector<uint16_t> spent = IconBarPixels(*screen);
+        const std::vector<uint16_t> spentPanel = PanelPixels(*screen);
+
+        if (network) {
+            game_->StartNetworkTurn(int16_t(local->GetIndex()), 1);
+            game_->Draw();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(HandTheTurnToTheComputer());
+            for (int pass = 0; pass < 20000 && global->currentPlayer != local; ++pass) {
+                plat::AdvanceTestClock(20);
+                game_->Tick();
+                game_->HandleMenuAction();
+                game_->Draw();
+            }
+            ASSERT_EQ(local, global->currentPlayer);
+        }
+        ASSERT_TRUE(global->IsRequesterOpen()) << "the turn's box";
+        EXPECT_LT(0, units->FirstUnit()->GetAction()->GetMovePoints());
+        const std::vector<uint16_t> bar = IconBarPixels(*screen);
+        const std::vector<uint16_t> panel = PanelPixels(*screen);
+        EXPECT_TRUE(spent != bar) << "the bar still shows the spent turn";
+        EXPECT_TRUE(spentPanel != panel) << "the panel still shows the spent turn";
+        units->DrawIconBar(ONGAME_ICONBAR_X, ONGAME_ICONBAR_Y, game_->GetButtonLib());
+        EXPECT_TRUE(IconBarPixels(*screen) == bar) << "the bar is not the new turn's";
+        game_->GetSelect()->DrawPanel();
+        EXPECT_TRUE(PanelPixels(*screen) == panel) << "the panel is not the new turn's";
+    }
+}
+
 // The player watches the computer's turn: the view follows the opponent's orders, but the panel
 // shows only what the player sees. On every frame the panel shows the selected unit as it is now
 // (not what it showed of a unit that has gone out of sight since), and the selection is the
