@@ -120,6 +120,7 @@ void ONGAME::Run()
         // A station plays its own slot from the first turn on.
         ONGAME_NETLINK* link = ONGAME_GetNetLink();
         StartNetworkTurn(link ? link->LocalSlot() : static_cast<int16_t>(localPlayer->GetIndex()), 0);
+        if (link) link->FirstTurn(this);
     }
     SelectFirstUnit(global->currentPlayer);
     UpdateVisibility(localPlayer);
