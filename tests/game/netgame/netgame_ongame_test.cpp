@@ -568,6 +568,59 @@ TEST_F(NetOngameTest, TheLastWalkRecordGoesOutBeforeTheNextTurnStarts)
     EXPECT_EQ(goal, le::U16(walk.data() + 10));
 }
 
+// A joined player's order the server carried out goes on by the same one way, after the end of a
+// walk the server has not sent yet (the other stations must have done that walk before the
+// order), and only its own bytes go, however long the message that brought it.
+TEST_F(NetOngameTest, AClientsOrderGoesOnAfterTheOpenWalksAndAtItsSize)
+{
+    SK_NETAPI api;
+    for (size_t padding : {size_t(0), size_t(NETCMD_MAX_SIZE)}) {
+        SCOPED_TRACE(padding ? "padded" : "as it came");
+        StartMission(1, ONGAME_NEW);
+        NetServer server(&api);
+        AloneOnServer(server);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(server.AddPlayer(NET_PLAYER("Ann", 1)), 1);
+        server.SetAllStatus(NETPLAYER_TROOPS);
+        NetworkExecutor executor(game_);
+        const NETCMD_SEND_HOOK before = COMMAND::SetSendHook(KeepServed);
+        UNIT_LIST::TransferUnit(Armed(0), GlobalData->playerCtrl->GetPlayer(1));
+        UNIT* watcher = Armed(1);
+        UNIT* mover = AnyGround(0);
+        ASSERT_TRUE(watcher && mover);
+        g_served.clear();
+        const int32_t goal = testsupport::AnotherMoveCell(game_, mover);
+        ASSERT_GE(goal, 0);
+        ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 1));
+        for (int pass = 0; pass < 5000 && game_->UnitOnItsWay(); ++pass) {
+            plat::AdvanceTestClock(20);
+            game_->Tick();
+        }
+        ASSERT_EQ(goal, mover->GetCell());
+
+        std::unique_ptr<NetCMD> order(CreateNetCMD_Opfire(watcher->GetTag(), 1));
+        ASSERT_NE(nullptr, order);
+        const std::vector<uint8_t> bytes(order->bytes, order->bytes + order->size);
+        std::vector<uint8_t> message = bytes;
+        message.resize(bytes.size() + padding, 0);
+        uint32_t size = 0;
+        uint8_t* m = NETPLAYMSG_Pack(message.data(), uint32_t(message.size()), &size, NETMSG_GROUP, NETMSG_GAMEDATA);
+        api.SRV_DataReceived(0, 1, m, size);
+        NETPLAYMSG_Free(m);
+        COMMAND::SetSendHook(before);
+        EXPECT_TRUE(game_->IsOpfire(watcher));
+
+        ASSERT_GE(g_served.size(), 2u);
+        EXPECT_EQ(bytes, g_served.back()) << "the order, at its size";
+        const std::vector<uint8_t>& walk = g_served[g_served.size() - 2];
+        ASSERT_GE(walk.size(), size_t(NETCMD_SIZE_WALK));
+        EXPECT_EQ(NETCMD_WALK, le::U16(walk.data()));
+        EXPECT_EQ(mover->GetTag(), le::U32(walk.data() + 4));
+        EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(walk.data() + 8)) << "the walk's end, before the order";
+        GlobalData->station = nullptr;
+    }
+}
+
 } // namespace
 
 namespace {
