@@ -120,13 +120,15 @@ void ONGAME::Run()
         // A station plays its own slot from the first turn on.
         ONGAME_NETLINK* link = ONGAME_GetNetLink();
         StartNetworkTurn(link ? link->LocalSlot() : static_cast<int16_t>(localPlayer->GetIndex()), 0);
-        if (link) link->FirstTurn(this);
     }
     SelectFirstUnit(global->currentPlayer);
     UpdateVisibility(localPlayer);
     if (atmos) atmos->Start();
     PlayMessageSound(kMsgSoundStart);
     Draw();
+    // Who is out from the start is told over the drawn battlefield.
+    if (how == ONGAME_NETWORK && localPlayer)
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->FirstTurn(this);
 
     for (;;) {
         DispatchInputEvents();
