@@ -11,6 +11,7 @@
 #include "netstation.h"
 #include "ongame.h"
 #include "progflow.h"
+#include "skplayer.h"
 #include "szenario.h"
 
 namespace {
@@ -40,6 +41,12 @@ public:
         NetStation* station = CurrentStation();
         NET_PLAYER* local = station ? station->GetLocalPlayer() : nullptr;
         if (game && local && local->status != NETPLAYER_FREE) game->StartNetworkTurn(station->GetLocalIndex(), 1);
+    }
+    void FirstTurn(ONGAME* game) override
+    {
+        NetStation* station = CurrentStation();
+        NETGAME_ServerPutOutUnitless(station, game);
+        NETGAME_TellPlayersOut(station, game);
     }
     void PlayerLost(ONGAME* game, int16_t playerIndex) override
     {
@@ -187,6 +194,9 @@ int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
     // at rest belong to this one: the turn starts when they have run (the link's step asks again
     // every tick).
     if (game && (game->UnitOnItsWay() || game->OrdersHeld() > 0)) return 0;
+    // Every station reads who is out before the turn's box.
+    NETGAME_ServerPutOutUnitless(station, game);
+    if (station->CountInPlay() == 0) return 0;
     LOG_Write(GameLog, LOG_DEBUG, "SRV::NETMSG_GAMEDATA : Send YO! Message");
     NetCMD record;
     record.size = NETCMD_SIZE_BARE;
@@ -196,6 +206,30 @@ int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game)
     if (game) game->StartNetworkTurn(0, 1);
     station->SetAllStatus(NETPLAYER_TROOPS);
     return 1;
+}
+
+void NETGAME_ServerPutOutUnitless(NetStation* station, ONGAME* game)
+{
+    PLAYER_CTRL* players = GlobalData ? GlobalData->playerCtrl : nullptr;
+    if (!station || !station->IsServer() || !game || !players) return;
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) {
+        if (!station->GetPlayer(slot) || station->GetStatus(slot) == NETPLAYER_OUT) continue;
+        SK_PLAYER* player = players->GetPlayer(slot);
+        if (!player) continue;
+        game->CheckPlayerLost(player);
+        if (player->HasLost()) static_cast<NetServer*>(station)->PutOut(slot);
+    }
+}
+
+void NETGAME_TellPlayersOut(NetStation* station, ONGAME* game)
+{
+    PLAYER_CTRL* players = GlobalData ? GlobalData->playerCtrl : nullptr;
+    if (!station || !game || !players) return;
+    for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot) {
+        if (!station->GetPlayer(slot) || station->GetStatus(slot) != NETPLAYER_OUT) continue;
+        SK_PLAYER* player = players->GetPlayer(slot);
+        if (player && !player->HasLost()) game->GameLostNet(player);
+    }
 }
 
 int16_t NETGAME_Troops(const NET_GAMEINFO* info, NET_TROOPS* troops)

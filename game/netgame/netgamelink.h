@@ -17,6 +17,13 @@ void NETGAME_DetachLink();
 // record goes to all, the new turn starts here and every used slot plays again (status 4).
 // 1 when the new turn started.
 int16_t NETGAME_ServerTurnCheck(NetStation* station, ONGAME* game);
+// The server's word on who is out, before a turn starts (the first one too): every player in play
+// whose units are all gone from the field, however they went, is out (NetServer::PutOut, which
+// sends every station the table at once) and told here as any other defeat.
+void NETGAME_ServerPutOutUnitless(NetStation* station, ONGAME* game);
+// Every player the server's table has out whose defeat this station's game does not know yet is
+// told here as any other defeat: the server's word, not a check of this station's own.
+void NETGAME_TellPlayersOut(NetStation* station, ONGAME* game);
 // Sends a command record as game data through the station (server: to all; client: to the server).
 int16_t NETGAME_SendRecord(const uint8_t* record, size_t size);
 // The server's one way out for the records it sends (a turn's start, a client's order it carried

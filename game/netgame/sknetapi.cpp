@@ -281,6 +281,7 @@ void TakePlayerList(NetStation* station, const uint8_t* list)
     if (!station->IsPlaying()) return;
     for (int16_t slot = 0; slot < int16_t(NET_PLAYERS); ++slot)
         if (was[slot] && !station->GetPlayer(slot)) NET_TellPlayerLeft(station, slot);
+    if (ONGAME* game = RunningGame()) NETGAME_TellPlayersOut(station, game);
 }
 }  // namespace
 

@@ -16,6 +16,8 @@ public:
     virtual void TurnDone(ONGAME* game) = 0;
     // The server's turn-start record arrived.
     virtual void TurnStart(ONGAME* game) = 0;
+    // The mission's first turn has begun on this station: who is out is decided and told.
+    virtual void FirstTurn(ONGAME* game) { (void)game; }
     // A player of this station has lost every unit.
     virtual void PlayerLost(ONGAME* game, int16_t playerIndex) = 0;
     // 1 on a network client.

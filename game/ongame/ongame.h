@@ -184,8 +184,9 @@ public:
     void MarkCells(MAPPOS_LIST* list, uint32_t bits);
     void CreateActionMarkers(MAPPOS_LIST* list, int16_t listNumber, int32_t baseCell);
     int32_t PixelToCell(int32_t mapX, int32_t mapY);
-    // 1 while the user may give orders: neither the computer's turn nor the network wait runs.
-    int16_t CanUserAct() const { return (computerTurn || netWait) ? 0 : 1; }
+    // 1 while the user may give orders: neither the computer's turn nor the network wait runs,
+    // and the station's player is not out of the game. Every order the user gives asks this.
+    int16_t CanUserAct() const;
     // Called after the space key switched the panels; does nothing.
     void PanelHook() {}
     // Called wherever a user order is refused; does nothing.

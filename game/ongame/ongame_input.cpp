@@ -290,7 +290,7 @@ int16_t ONGAME::HandleKey(uint16_t character, int32_t x, int32_t y)
     case 'M': ToggleMessageSounds(); return 1;
     case 'O': {
         UNIT* unit = SelectedUnit(select);
-        if (!unit) {
+        if (!unit || !CanUserAct()) {
             Refuse();
             return 0;
         }

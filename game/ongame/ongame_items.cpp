@@ -233,7 +233,7 @@ void ONGAME::EquipSelectedItem(ITEM_BASE* item, OBJ_BASE* view)
 
 void ONGAME::UnequipPanelItem(ITEM_BASE* item, OBJ_BASE* view)
 {
-    if (computerTurn || netWait) return;
+    if (!CanUserAct()) return;
     if (!item || !view) {
         Refuse();
         return;

@@ -126,6 +126,9 @@ void ONGAME::Run()
     if (atmos) atmos->Start();
     PlayMessageSound(kMsgSoundStart);
     Draw();
+    // Who is out from the start is told over the drawn battlefield.
+    if (how == ONGAME_NETWORK && localPlayer)
+        if (ONGAME_NETLINK* link = ONGAME_GetNetLink()) link->FirstTurn(this);
 
     for (;;) {
         DispatchInputEvents();

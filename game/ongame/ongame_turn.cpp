@@ -91,12 +91,22 @@ void StartPlayersTurn(SK_PLAYER* player)
 }
 }
 
+int16_t ONGAME::CanUserAct() const
+{
+    if (computerTurn || netWait) return 0;
+    return (localPlayer && localPlayer->HasLost()) ? 0 : 1;
+}
+
 int16_t ONGAME::NextTurn(int16_t flag)
 {
     (void)flag;
     if (!GlobalData || !GlobalData->playerCtrl) return 0;
     // A won or lost mission only waits for its requester to be closed: no turn starts any more.
     if (result != ONGAME_PLAYING) return 0;
+    // The turn that ends takes its markers with it: they would give orders after it, and stand
+    // under the next turn's box.
+    if (select) select->HideActionMarkers();
+    RemoveActionMarkers();
 
     if (IsNetworkGame(this)) {
         // The station reports the end of the turn; the server may start the next one at once.

@@ -295,9 +295,11 @@ void ClickOnObject(OBJ_BASE* view, int32_t mapX, int32_t mapY)
     if (kind < GAME_OBJ::KIND_MARKER_MOVE || kind > GAME_OBJ::KIND_MARKER_CREW) return;
     if (select->GetSelectState() != 1) return;
     game->RemoveActionMarkers();
-    // A unit in opportunity fire gives no marker orders, here as in the server's check of a
-    // client's record (a marker may still stand from before its watch began).
-    if (selectedUnit && game->IsOpfire(selectedUnit)) {
+    // No order while the player may not act (the computer's turn, its own turn ended, the player
+    // out): on the host it would be carried out at once. A unit in opportunity fire gives no
+    // marker orders either, here as in the server's check of a client's record (a marker may
+    // still stand from before its watch began).
+    if (!game->CanUserAct() || (selectedUnit && game->IsOpfire(selectedUnit))) {
         game->Refuse();
         return;
     }

@@ -82,6 +82,26 @@ protected:
         ASSERT_EQ(server.AddPlayer(NET_PLAYER("Host", 0)), 1);
         server.SetAllStatus(NETPLAYER_TROOPS);
     }
+    // The demo mission gives units to player 0 only: each of the partners gets one of them, as a
+    // partner in a network game has its own (the server puts a player with none out).
+    static void GivePartnersUnits(std::initializer_list<int16_t> partners)
+    {
+        for (int16_t p : partners) {
+            UNIT* unit = AnyGround(0);
+            ASSERT_NE(nullptr, unit);
+            UNIT_LIST::TransferUnit(unit, GlobalData->playerCtrl->GetPlayer(p));
+        }
+    }
+    // Every unit the player has on the field goes to the neutral owner, as taken over units go:
+    // nothing here finds that out.
+    static void UnitsGone(int16_t player)
+    {
+        UNIT_LIST* units = GlobalData->playerCtrl->GetPlayer(player)->GetUnitList();
+        std::vector<UNIT*> own;
+        for (UNIT* unit = units->FirstUnit(); unit; unit = units->NextUnit(unit)) own.push_back(unit);
+        for (UNIT* unit : own) UNIT_LIST::TransferUnit(unit, GlobalData->playerCtrl->GetPlayer(7));
+        EXPECT_EQ(units->GetDeployedCount(), 0);
+    }
     void TearDown() override
     {
         if (GlobalData) {
@@ -201,6 +221,8 @@ TEST_F(NetOngameTest, TheTurnAfterAPartnerLeftOpensTheTurnBox)
     GlobalData->netGame = 1;
     const std::string left = "Abgang: Spieler 3";
     const uint8_t turnStart[2] = {NETCMD_STARTTURN, 0};
+    GivePartnersUnits({1, 2});
+    if (HasFatalFailure()) return;
 
     {
         SCOPED_TRACE("the host, the last partner still playing leaves");
@@ -255,31 +277,43 @@ TEST_F(NetOngameTest, TheTurnAfterAPartnerLeftOpensTheTurnBox)
 }
 
 // The ends of a network game, on the station of each row: a player loses all its units (every
-// station finds it out itself), then what the others do. Every station reads the one box that
-// names the player out, the player out gets no more turn boxes, no one is told that a player who
-// lost has left, and with nobody left in play on the server no turn starts, so what the player
-// chooses then ("Mission verlassen") is carried out.
+// station finds it out itself after the shot or move that took the last one; or, however they
+// went, the server finds it out before the next turn, the first one too, and a joined player
+// hears it from the server's table), then what the others do. Every station reads the one box
+// that names the player out, the player out gets no more turn boxes, no one is told that a player
+// who lost has left, and with nobody left in play on the server no turn starts, so what the
+// player chooses then ("Mission verlassen") is carried out.
 TEST_F(NetOngameTest, TheEndsOfANetworkGame)
 {
     const char* lost1 = "Niederlage: Spieler 1";
     const char* lost2 = "Niederlage: Spieler 2";
     const std::string turn1 = REQUESTER_GlobalText(0x70), turn2 = REQUESTER_GlobalText(0x71);
-    enum Then { PARTNER_LEAVES, PARTNER_ENDS_TURN, HOST_ENDS_TURN, OUT_PLAYER_LEAVES, LIST_AND_TURN, LIST_OUT_THEN_GONE };
+    enum How { FOUND_OUT, UNITS_GONE, SERVER_SAYS };
+    enum Then { PARTNER_LEAVES, PARTNER_ENDS_TURN, HOST_ENDS_TURN, BOTH_END_TURN, BOTH_END_TURN_WITHOUT_UNITS, FIRST_TURN,
+                OUT_PLAYER_LEAVES, LIST_AND_TURN, LIST_BEFORE_FIRST_TURN, LIST_OUT_THEN_GONE };
     const struct {
         const char* what;
         bool server;
         int16_t loser;
+        How how;
         Then then;
         std::vector<std::string> boxes;
         bool turnStarts;
     } cases[] = {
-        {"host: its player out, the last partner leaves", true, 0, PARTNER_LEAVES, {lost1, "Abgang: Spieler 2"}, false},
-        {"host: its player out, the partner plays on", true, 0, PARTNER_ENDS_TURN, {lost1}, true},
-        {"host: the joined player out", true, 1, HOST_ENDS_TURN, {lost2, turn1}, true},
-        {"host: the joined player out, then it leaves", true, 1, OUT_PLAYER_LEAVES, {lost2}, false},
-        {"joined: its own player out", false, 1, LIST_AND_TURN, {lost2}, true},
-        {"joined: the host's player out", false, 0, LIST_AND_TURN, {lost1, turn2}, true},
-        {"joined: another joined player out, then it leaves", false, 2, LIST_OUT_THEN_GONE, {"Niederlage: Spieler 3"}, false},
+        {"host: its player out, the last partner leaves", true, 0, FOUND_OUT, PARTNER_LEAVES, {lost1, "Abgang: Spieler 2"}, false},
+        {"host: its player out, the partner plays on", true, 0, FOUND_OUT, PARTNER_ENDS_TURN, {lost1}, true},
+        {"host: its units gone, the partner plays on", true, 0, UNITS_GONE, BOTH_END_TURN, {lost1}, true},
+        {"host: no unit at the first turn", true, 0, UNITS_GONE, FIRST_TURN, {lost1}, false},
+        {"host: the joined player out", true, 1, FOUND_OUT, HOST_ENDS_TURN, {lost2, turn1}, true},
+        {"host: the joined player's units gone", true, 1, UNITS_GONE, BOTH_END_TURN, {lost2, turn1}, true},
+        {"host: every player's units gone", true, 0, UNITS_GONE, BOTH_END_TURN_WITHOUT_UNITS, {lost1, lost2}, false},
+        {"host: the joined player out, then it leaves", true, 1, FOUND_OUT, OUT_PLAYER_LEAVES, {lost2}, false},
+        {"joined: its own player out", false, 1, FOUND_OUT, LIST_AND_TURN, {lost2}, true},
+        {"joined: the host's player out", false, 0, FOUND_OUT, LIST_AND_TURN, {lost1, turn2}, true},
+        {"joined: the server puts the host's player out", false, 0, SERVER_SAYS, LIST_AND_TURN, {lost1, turn2}, true},
+        {"joined: the server puts its own player out", false, 1, SERVER_SAYS, LIST_AND_TURN, {lost2}, true},
+        {"joined: the host's player out before the first turn", false, 0, SERVER_SAYS, LIST_BEFORE_FIRST_TURN, {lost1}, false},
+        {"joined: another joined player out, then it leaves", false, 2, FOUND_OUT, LIST_OUT_THEN_GONE, {"Niederlage: Spieler 3"}, false},
     };
     SK_NETAPI api;
     const uint8_t turnStart[2] = {NETCMD_STARTTURN, 0};
@@ -287,6 +321,8 @@ TEST_F(NetOngameTest, TheEndsOfANetworkGame)
         SCOPED_TRACE(c.what);
         StartMission(1, ONGAME_NEW);
         ASSERT_TRUE(game_->IsInitialised());
+        GivePartnersUnits({1, 2});
+        ASSERT_FALSE(HasFatalFailure());
         GlobalData->netGame = 1;
         std::unique_ptr<NetStation> station;
         if (c.server) station.reset(new NetServer(&api));
@@ -322,10 +358,11 @@ TEST_F(NetOngameTest, TheEndsOfANetworkGame)
 
         // The player has chosen "Hauptmenü" in the pass the defeat and the turn come in.
         GlobalData->SetFlowCommand(FLOW_MAINMENU);
-        game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(c.loser));
-        if (c.server && c.loser == 1)
+        if (c.how == FOUND_OUT) game_->GameLostNet(GlobalData->playerCtrl->GetPlayer(c.loser));
+        if (c.how == UNITS_GONE) UnitsGone(c.loser);
+        if (c.server && c.loser == 1 && c.how == FOUND_OUT)
             toServer(NETMSG_GAMELOST, std::vector<uint8_t>(NETMSG_GAMELOST_TEXT, NETMSG_GAMELOST_TEXT + NETMSG_GAMELOST_SIZE));
-        if (c.server) {
+        if (c.server && c.how == FOUND_OUT) {
             EXPECT_EQ(server->GetStatus(c.loser), NETPLAYER_OUT);
         }
         switch (c.then) {
@@ -337,6 +374,24 @@ TEST_F(NetOngameTest, TheEndsOfANetworkGame)
             toServer(NETMSG_CHANGEMODE, {'Y'});
             break;
         case HOST_ENDS_TURN: game_->NextTurn(0); break;
+        case BOTH_END_TURN:
+            game_->NextTurn(0);
+            toServer(NETMSG_CHANGEMODE, {'Y'});
+            break;
+        case BOTH_END_TURN_WITHOUT_UNITS:
+            UnitsGone(1);
+            game_->NextTurn(0);
+            toServer(NETMSG_CHANGEMODE, {'Y'});
+            break;
+        case FIRST_TURN: ONGAME_GetNetLink()->FirstTurn(game_); break;
+        case LIST_BEFORE_FIRST_TURN:
+            // The table came while the mission was still being made.
+            station->SetPlaying(false);
+            table.SetOut(c.loser);
+            sendList();
+            station->SetPlaying(true);
+            ONGAME_GetNetLink()->FirstTurn(game_);
+            break;
         case OUT_PLAYER_LEAVES: api.SRV_ConnectionClosed(1); break;
         case LIST_AND_TURN:
             table.SetOut(c.loser);
@@ -351,6 +406,9 @@ TEST_F(NetOngameTest, TheEndsOfANetworkGame)
             break;
         }
         EXPECT_EQ(testsupport::GameLogged(LOG_INFO, "NETWORK START"), c.turnStarts);
+        if (c.server && c.how == UNITS_GONE) {
+            EXPECT_EQ(server->GetStatus(c.loser), NETPLAYER_OUT);
+        }
         EXPECT_EQ(GlobalData->GetFlowCommand(), FLOW_MAINMENU);
         GlobalData->ClearFlowCommand();
         game_->Tick();
@@ -508,6 +566,59 @@ TEST_F(NetOngameTest, TheLastWalkRecordGoesOutBeforeTheNextTurnStarts)
     EXPECT_EQ(mover->GetTag(), le::U32(walk.data() + 4));
     EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(walk.data() + 8)) << "the walk's end, before the turn";
     EXPECT_EQ(goal, le::U16(walk.data() + 10));
+}
+
+// A joined player's order the server carried out goes on by the same one way, after the end of a
+// walk the server has not sent yet (the other stations must have done that walk before the
+// order), and only its own bytes go, however long the message that brought it.
+TEST_F(NetOngameTest, AClientsOrderGoesOnAfterTheOpenWalksAndAtItsSize)
+{
+    SK_NETAPI api;
+    for (size_t padding : {size_t(0), size_t(NETCMD_MAX_SIZE)}) {
+        SCOPED_TRACE(padding ? "padded" : "as it came");
+        StartMission(1, ONGAME_NEW);
+        NetServer server(&api);
+        AloneOnServer(server);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(server.AddPlayer(NET_PLAYER("Ann", 1)), 1);
+        server.SetAllStatus(NETPLAYER_TROOPS);
+        NetworkExecutor executor(game_);
+        const NETCMD_SEND_HOOK before = COMMAND::SetSendHook(KeepServed);
+        UNIT_LIST::TransferUnit(Armed(0), GlobalData->playerCtrl->GetPlayer(1));
+        UNIT* watcher = Armed(1);
+        UNIT* mover = AnyGround(0);
+        ASSERT_TRUE(watcher && mover);
+        g_served.clear();
+        const int32_t goal = testsupport::AnotherMoveCell(game_, mover);
+        ASSERT_GE(goal, 0);
+        ASSERT_EQ(1, game_->MoveUnit(mover->GetView(), goal, 1));
+        for (int pass = 0; pass < 5000 && game_->UnitOnItsWay(); ++pass) {
+            plat::AdvanceTestClock(20);
+            game_->Tick();
+        }
+        ASSERT_EQ(goal, mover->GetCell());
+
+        std::unique_ptr<NetCMD> order(CreateNetCMD_Opfire(watcher->GetTag(), 1));
+        ASSERT_NE(nullptr, order);
+        const std::vector<uint8_t> bytes(order->bytes, order->bytes + order->size);
+        std::vector<uint8_t> message = bytes;
+        message.resize(bytes.size() + padding, 0);
+        uint32_t size = 0;
+        uint8_t* m = NETPLAYMSG_Pack(message.data(), uint32_t(message.size()), &size, NETMSG_GROUP, NETMSG_GAMEDATA);
+        api.SRV_DataReceived(0, 1, m, size);
+        NETPLAYMSG_Free(m);
+        COMMAND::SetSendHook(before);
+        EXPECT_TRUE(game_->IsOpfire(watcher));
+
+        ASSERT_GE(g_served.size(), 2u);
+        EXPECT_EQ(bytes, g_served.back()) << "the order, at its size";
+        const std::vector<uint8_t>& walk = g_served[g_served.size() - 2];
+        ASSERT_GE(walk.size(), size_t(NETCMD_SIZE_WALK));
+        EXPECT_EQ(NETCMD_WALK, le::U16(walk.data()));
+        EXPECT_EQ(mover->GetTag(), le::U32(walk.data() + 4));
+        EXPECT_EQ(NETCMD_WALK_AT_REST, le::U16(walk.data() + 8)) << "the walk's end, before the order";
+        GlobalData->station = nullptr;
+    }
 }
 
 } // namespace

@@ -719,3 +719,71 @@ TEST_F(OngameMissionInputTest, TheTickRemakesTheMarkersWhenAUnitEntersTheirCells
     EXPECT_EQ(0, movesThere);
     EXPECT_GT(LiveMarkers(), 0);
 }
+
+// A move marker still on the map gives its order only while the player may act; a click on it
+// otherwise is refused and takes the markers away, and so does the 'O' key give no order. The end
+// of the turn takes the markers at once, so that none stands under the next turn's box.
+TEST_F(OngameMissionInputTest, AMarkerGivesItsOrderOnlyWhileThePlayerMayAct)
+{
+    enum Then { OWN_TURN, COMPUTERS_TURN, NETWORK_WAIT, ENDS_NETWORK_TURN, ENDS_TURN, PLAYER_OUT };
+    const struct {
+        const char* what;
+        Then then;
+        bool markersGoAtOnce;
+        bool ordersGiven;
+    } cases[] = {
+        {"its own turn", OWN_TURN, false, true},
+        {"the computer's turn", COMPUTERS_TURN, false, false},
+        {"a partner still plays", NETWORK_WAIT, false, false},
+        {"\"Ende\" in a network game", ENDS_NETWORK_TURN, true, false},
+        {"\"Ende\" on one station", ENDS_TURN, true, false},
+        {"its player out", PLAYER_OUT, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartMission(1, ONGAME_NEW);
+        ASSERT_TRUE(game_->IsInitialised());
+        GlobalData->SetInputContext(INPUT_ONGAME);
+        UNIT* unit = OwnGroundUnit();
+        ASSERT_NE(nullptr, unit);
+        PressOnMap(unit->GetView());
+        OBJ_BASE* marker = nullptr;
+        for (LIST_NODE* n = GlobalData->objCtrl->GetList()->GetHead(); n && !marker; n = n->GetNext()) {
+            OBJ_BASE* o = static_cast<OBJ_BASE*>(n);
+            if (o->game_obj && !o->IsKilled() && o->game_obj->GetKind() == GAME_OBJ::KIND_MARKER_MOVE) marker = o;
+        }
+        ASSERT_NE(nullptr, marker);
+        const int32_t markerX = marker->GetX(), markerY = marker->GetY();
+
+        switch (c.then) {
+        case OWN_TURN: break;
+        case COMPUTERS_TURN: game_->SetComputerTurn(); break;
+        case NETWORK_WAIT: OngameTestAccess::netWait(game_) = 1; break;
+        case ENDS_NETWORK_TURN:
+            GlobalData->netGame = 1;
+            game_->NextTurn(0);
+            GlobalData->netGame = 0;
+            break;
+        case ENDS_TURN: game_->NextTurn(0); break;
+        case PLAYER_OUT: game_->GetLocalPlayer()->SetLost(); break;
+        }
+        EXPECT_EQ(c.markersGoAtOnce, LiveMarkers() == 0);
+        // Where the marker stood, whether it is still there or not.
+        game_->HandleMapClick(markerX - game_->GetMap()->GetScrollX() - game_->GetMap()->GetFineX() + 7 + 10,
+                              markerY - game_->GetMap()->GetScrollY() - game_->GetMap()->GetFineY() + 7 + 10);
+        game_->Tick();
+        EXPECT_EQ(c.ordersGiven, game_->UnitOnItsWay() != 0) << "the marker's move";
+        EXPECT_EQ(0, LiveMarkers());
+
+        // Another unit of the player, on watch by its key only while the player may act.
+        UNIT* other = nullptr;
+        UNIT_LIST* units = game_->GetLocalPlayer()->GetUnitList();
+        for (UNIT* u = units->FirstUnit(); u && !other; u = units->NextUnit(u))
+            if (u != unit && u->GetView() && !u->GetView()->IsAir() && game_->CanSetOpfire(u)) other = u;
+        ASSERT_NE(nullptr, other);
+        game_->GetSelect()->Select(other->GetView());
+        game_->HandleKey('O', 0, 0);
+        EXPECT_EQ(c.ordersGiven, game_->IsOpfire(other) != 0) << "the key O";
+        game_->ClearComputerTurn();
+    }
+}

@@ -422,6 +422,14 @@ TEST_F(ItemOrderTest, PanelButtonsActOnlyOnTheUsersOwnUnitsWhileTheUserMayAct)
     EXPECT_EQ(unit, ammo->GetCarrier());
     game_->UnequipPanelItem(ammo, unit->GetView());
     EXPECT_EQ(nullptr, ammo->GetCarrier());
+
+    // A player out of the game gives no more orders.
+    game_->EquipSelectedItem(ammo, unit->GetView());
+    ASSERT_EQ(unit, ammo->GetCarrier());
+    ASSERT_EQ(unit->GetOwner(), game_->GetLocalPlayer());
+    game_->GetLocalPlayer()->SetLost();
+    game_->UnequipPanelItem(ammo, unit->GetView());
+    EXPECT_EQ(unit, ammo->GetCarrier());
 }
 
 // An item order changes what the unit can still do: the action markers shown for it go, as they
