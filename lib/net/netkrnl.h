@@ -70,9 +70,10 @@ int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t del
 // place goes at once, else one that holds a lower place gives way; while there are
 // NETUSR_MAX_IDLE of them, or no id is free, one of them gives way. Whoever gives way is of the
 // address that holds the most such users, and the one idle longest of it; a user in its join
-// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD), one whose
-// first request has yet to come (NETUSR_REQUEST_WAIT) and one whose request waits for its answer
-// give way to a logon from another address only when their own holds at least two more, and
+// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD), one within
+// its wait for its first request (NETUSR_REQUEST_WAIT, given while its address left no station
+// without a request in the period) and one whose request waits for its answer give way to a
+// logon from another address only when their own holds at least two more, and
 // nobody gives way before its logon answer has left: then the new logon gets an id that is no
 // place. Returns the number that gave way, or -1 (nobody gave way) when no id can be had.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
