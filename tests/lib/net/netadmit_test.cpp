@@ -532,6 +532,7 @@ TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
         t.v[NETDRV_T_SRVLOGOFFDELAY] = 120000;  // a logged-off station is not removed by time here
         Server(t, r.users);
         EXPECT_EQ(server->driver->joinWindow.load(), uint32_t(NETUSR_JOIN_WINDOW));
+        EXPECT_EQ(server->driver->requestWait.load(), uint32_t(NETUSR_REQUEST_WAIT));
         server->driver->joinWindow.store(kPatience);  // no window passes by time here
         server->driver->requestWait.store(0);         // the holders have had their time to ask
         server->api.allInGame = false;
@@ -743,11 +744,13 @@ TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
     }
 }
 
-// Until its first request has been handled (2 s at most) a station keeps its place before later
-// logons: one from another address, or from its own, is told it has no place. That is a share by
-// address like a window: an address that holds two more than the newcomer's gives one way, also
-// one whose request waits for its answer. Nobody goes before its logon answer has left, and a full
-// table keeps such a station too. No windows here: they keep places of their own.
+// Until its first request has been handled (a moment at most) a station keeps its place before
+// later logons: one from another address, or from its own, is told it has no place. That is a
+// share by address like a window: an address that holds two more than the newcomer's gives one
+// way, also one whose request waits for its answer. Nobody goes before its logon answer has left,
+// and a full table keeps such a station too. An address whose station left without a request
+// gets no such wait again: as many addresses as places, each logging on again, hold none of them.
+// No windows here: they keep places of their own.
 TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
     struct Row {
         const char* name;
@@ -756,7 +759,7 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         uint8_t host;                  // the newcomer's
         bool place;                    // the newcomer gets a place
         int closed;                    // the earlier station that gives way (-1: none)
-        enum { NOTHING, HEARD, ASKING, FULL } what = NOTHING;
+        enum { NOTHING, HEARD, ASKING, FULL, RENEWED } what = NOTHING;
         bool unanswered = false;       // the earlier stations' answers stay with the server's writer
     };
     const Row rows[] = {
@@ -768,6 +771,7 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         {"nobody before its answer has left", {1}, {2}, 3, false, -1, Row::NOTHING, true},
         {"a full table keeps it", {}, {2}, 3, false, -1, Row::FULL},
         {"a full table neither before its answer", {}, {2}, 3, false, -1, Row::FULL, true},
+        {"addresses that logged on again, as many as places, hold none", {1, 2}, {2, 3}, 4, true, 0, Row::RENEWED},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -792,8 +796,17 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         for (uint8_t host : r.earlier) {
             earlier.push_back(std::make_unique<Peer>(server->Port(), true, host));
             Peer& p = *earlier.back();
-            if (!r.unanswered) {
+            if (r.what == Row::RENEWED) {
+                // It logs on and leaves without a request, then logs on again.
                 ASSERT_TRUE(p.Logon("earlier"));
+                const int users = Users();
+                plat::SockClose(p.s);
+                p.s = plat::INVALID_SOCK;
+                ASSERT_TRUE(Until([&] { return Users() == users - 1; }));
+                earlier.back() = std::make_unique<Peer>(server->Port(), true, host);
+            }
+            if (!r.unanswered) {
+                ASSERT_TRUE(earlier.back()->Logon("earlier"));
                 continue;
             }
             // Its answer stays with the server's writer.
