@@ -223,7 +223,7 @@ struct NET_DRIVER {
     Window windows[NETUSR_WINDOW_ADDRESSES];
     // The addresses a logged-on station left from (or was pushed out of) before its first request
     // was handled.
-    Window unheard[NETUSR_WINDOW_ADDRESSES];
+    Window unheard[NETUSR_UNHEARD_ADDRESSES];
 };
 
 NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t unusedSize,

@@ -81,6 +81,12 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
 // not waiting for its first request or its answer, that gives way when the user table is full: of
 // the address that holds the most such users, the one idle longest; NULL when there is none.
 NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver);
+// A station that was given the wait for its first request (NETUSR_REQUEST_WAIT) goes from a place
+// before its first request was handled (it left, logged off or, its wait over, was pushed out):
+// its address gets no such wait until a period (NETUSR_JOIN_PERIOD) has passed since the last of
+// its stations did so. One given no wait (from an address not noted) had no time to ask, and one
+// told it has no place had nothing to ask for.
+void KRNL_NoteLeftUnheard(NET_DRIVER* driver, NET_USER* user);
 
 int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
                           uint8_t* payload, uint32_t length);
