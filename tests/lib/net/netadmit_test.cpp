@@ -639,18 +639,21 @@ TEST_F(Kernel, OneAddresssConnectsWaitingForTheGameThreadDoNotHoldUpAnother) {
 }
 
 // Stations from fresh addresses log on one after another until the places no player holds are
-// taken: the windows they get are at most four and leave one of those places out of every window.
+// taken: the windows they get are at most four and leave one of those places out of every window,
+// and the waits for first requests of those without a window leave it out too.
 TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
     const struct {
         uint32_t players;
         int windows;
-    } rows[] = {{0, 4}, {1, 4}, {2, 3}, {3, 2}, {4, 1}};
+        int waits;  // of the stations without a window
+    } rows[] = {{0, 4, 1}, {1, 4, 0}, {2, 3, 0}, {3, 2, 0}, {4, 1, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.players);
         owned.clear();
         g_stations.clear();
         Server(Times(), 16);
         server->driver->joinWindow.store(kPatience);
+        server->driver->requestWait.store(kPatience);  // no wait passes by time here
         server->api.allInGame = false;
         server->api.places = {1, 2, 3, 4, 5, 6};
         Hostile h;
@@ -660,15 +663,17 @@ TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
             p.Send(p.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
         }
         ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == r.players; }));
-        int windows = 0;
+        int windows = 0, waits = 0;
         for (uint32_t i = r.players; i < 6; ++i) {
             Peer& p = h.Logon(server->Port(), uint8_t(20 + i));
             ASSERT_LE(p.id, 6u);
             NET_USER* u = NETUSR_FindUserById(server->driver, p.id);
             ASSERT_NE(u, nullptr);
             if (u->window) ++windows;
+            else if (u->waits) ++waits;
         }
         EXPECT_EQ(windows, r.windows);
+        EXPECT_EQ(waits, r.waits);
         for (auto& p : h.peers) EXPECT_TRUE(Kept(server, *p)) << p->id;
     }
 }
