@@ -77,9 +77,10 @@ enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };
 // only when its address holds at least two more idle users than theirs, never its own address's.
 // The wait is kept short, the time an answer and a request take on their way and a station's
 // moment to send, so that logons that never ask, one after another, cannot hold a place for long
-// by it. It is given only to a logon from an address no station of which has left (or been pushed
-// out) from a place without a request within the last NETUSR_JOIN_PERIOD, so that an address
-// cannot renew it by logging on again; and, while stations are in their join windows, only while
+// by it. It is given only to a logon from an address none of whose stations that had the wait went
+// from a place (it left, or was pushed out once its wait was over) without a request within the
+// last NETUSR_JOIN_PERIOD (KRNL_NoteLeftUnheard), so that an address cannot renew it by logging on
+// again; and, while stations are in their join windows, only while
 // the place the windows leave out stays out of every wait too. The driver remembers such leaves for
 // NETUSR_UNHEARD_ADDRESSES addresses; past that a logon from an address it does not know gets no
 // wait either.
