@@ -282,7 +282,9 @@ void NETDRV_CountTraffic(NET_CONDATA* record, uint32_t bytes) {
     // has changed since the record's last stamp (the same clock gives both).
     int64_t second = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
+    const uint32_t now = TIMING_GetTicks();
     MUTX_Lock(record->mutex, -1);
+    if (record->packets == 0) record->firstTick = now;
     record->bytes += bytes;
     record->packets += 1;
     if (second != record->stampSecond) {
@@ -301,6 +303,14 @@ void NETDRV_GetTraffic(NET_CONDATA* record, DATETIME* lastMoved, DATETIME* creat
     if (bytes) *bytes = record->bytes;
     if (packets) *packets = record->packets;
     MUTX_Release(record->mutex);
+}
+
+bool NETDRV_FirstMoved(NET_CONDATA* record, uint32_t* tick) {
+    MUTX_Lock(record->mutex, -1);
+    const bool moved = record->packets > 0;
+    *tick = record->firstTick;
+    MUTX_Release(record->mutex);
+    return moved;
 }
 
 NET_CONDATA* NETDRV_StartReaderThread(NET_DRIVER* driver, NET_CONNECTION* connection, uint16_t startFlags,

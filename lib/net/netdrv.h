@@ -142,6 +142,7 @@ struct NET_CONDATA {
     DATETIME created;
     uint32_t bytes;
     uint32_t packets;
+    uint32_t firstTick;        // when its first packet moved (tick counter), once packets > 0
     uint16_t kind;
     uint16_t zero;
     THREAD thread;
@@ -212,12 +213,17 @@ struct NET_DRIVER {
     std::atomic<uint32_t> joinWindow;     // NETUSR_JOIN_WINDOW
     std::atomic<uint32_t> requestWait;    // NETUSR_REQUEST_WAIT
     std::atomic<uint32_t> silentGrace;    // NETDRV_SILENT_GRACE
-    // The join windows given in the last NETUSR_JOIN_PERIOD, one per address (game thread only).
+    // Addresses noted within the last NETUSR_JOIN_PERIOD, one entry per address (game thread only).
     struct Window {
         uint32_t address;  // a.b.c.d as one word
-        uint32_t start;    // tick of the logon it was given to
+        uint32_t start;    // tick of the logon or leave it was noted for
         bool used;
-    } windows[NETUSR_WINDOW_ADDRESSES];
+    };
+    // The join windows given.
+    Window windows[NETUSR_WINDOW_ADDRESSES];
+    // The addresses a logged-on station left from (or was pushed out of) before its first request
+    // was handled.
+    Window unheard[NETUSR_UNHEARD_ADDRESSES];
 };
 
 NET_DRIVER* NETDRV_Start(NETAPI* api, const uint32_t times[NETDRV_T_COUNT], uint16_t port, uint32_t unusedSize,
@@ -251,6 +257,8 @@ NET_ENVELOPE* NETDRV_TakeReceived(NET_DRIVER* driver);
 // The record's last-activity and creation times and counts, read under its lock.
 void NETDRV_GetTraffic(NET_CONDATA* record, DATETIME* lastMoved, DATETIME* created, uint32_t* bytes,
                        uint32_t* packets);
+// Whether a packet has moved through the record; *tick gets when the first one did.
+bool NETDRV_FirstMoved(NET_CONDATA* record, uint32_t* tick);
 
 uint32_t NETDRV_ServerThread(void* context);
 uint32_t NETDRV_ReaderThread(void* context);

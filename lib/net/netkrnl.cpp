@@ -425,8 +425,8 @@ struct IdleUser {
     uint32_t address;  // a.b.c.d as one word
     bool joining;      // in its join window
     bool asking;       // a request of it waits for its answer
-    bool fresh;        // its first request has not yet come (NETUSR_REQUEST_WAIT)
-    bool unanswered;   // its logon answer has not left yet
+    bool fresh;        // within its wait for its first request (NETUSR_REQUEST_WAIT)
+    bool unanswered;   // within its wait, and its logon answer has not left yet
     int32_t held;      // idle users from its address
 };
 
@@ -434,9 +434,17 @@ bool InWindow(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
     return u->window && !u->heard && now - u->loggedOnTick < driver->joinWindow.load();
 }
 
-// Kept for its first request (NETUSR_REQUEST_WAIT).
-bool Fresh(NET_DRIVER* driver, const NET_USER* u, uint32_t now) {
-    return !u->heard && now - u->loggedOnTick < driver->requestWait.load();
+// Kept for its first request (NETUSR_REQUEST_WAIT): its logon was given the wait, and its answer
+// left (at `answered`) only moments ago.
+bool Fresh(NET_DRIVER* driver, const NET_USER* u, uint32_t answered, uint32_t now) {
+    return u->waits && !u->heard && now - answered < driver->requestWait.load();
+}
+
+// Within its wait for its first request: before its answer has left, or since only moments.
+bool InWait(NET_DRIVER* driver, NET_USER* u, uint32_t now) {
+    if (!u->waits || u->heard || !u->writer) return false;
+    uint32_t answered = 0;
+    return !NETDRV_FirstMoved(u->writer, &answered) || Fresh(driver, u, answered, now);
 }
 
 // The users with a message to the application waiting in the read queue: a request that waits
@@ -475,7 +483,6 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         uint32_t id = u->adr ? u->adr->id : NET_ID_NONE;
         DATETIME loggedOnAt = u->loggedOn;
         bool joining = InWindow(driver, u, now);
-        bool fresh = Fresh(driver, u, now);
         MUTX_Release(u->mutex);
         if (isGoing) {
             if (going && id != NET_ID_NONE && (!*going || id < *goingId)) *going = u, *goingId = id;
@@ -485,13 +492,13 @@ IdleUser* CollectIdle(NET_DRIVER* driver, const NET_USER* except, int32_t* count
         DATETIME last;
         NETDRV_GetTraffic(u->reader, &last, nullptr, nullptr, nullptr);
         // The logon answer is the first packet its writer sends.
-        uint32_t sent = 0;
-        NETDRV_GetTraffic(u->writer, nullptr, nullptr, nullptr, &sent);
+        uint32_t answered = 0;
+        const bool unanswered = !NETDRV_FirstMoved(u->writer, &answered);
         // Only the first request after the logon is protected so: a station that keeps sending
         // does not keep its place by it.
         const bool asks = !u->heard && std::find(asking.begin(), asking.end(), u->serial) != asking.end();
         idle[n++] = IdleUser{u,     id,    last.IsLess(loggedOnAt) ? loggedOnAt : last, NETDRV_AddressWord(u->connection),
-                             joining, asks, fresh, sent == 0, 0};
+                             joining, asks, !unanswered && Fresh(driver, u, answered, now), unanswered && u->waits, 0};
         return true;
     });
     // The application is asked outside the list's lock; users leave the list on this thread only.
@@ -539,32 +546,73 @@ int32_t FreePlaces(NET_DRIVER* driver) {
     return free;
 }
 
+// The users but `user` that the application does not count as its own in their join windows, or
+// (waits) within their waits for their first requests. Players count for nothing here: they have
+// no need of either.
+int32_t Kept(NET_DRIVER* driver, NET_USER* user, uint32_t now, bool waits) {
+    std::vector<NET_USER*> kept;
+    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
+        if (u != user && (InWindow(driver, u, now) || (waits && InWait(driver, u, now)))) kept.push_back(u);
+        return true;
+    });
+    int32_t n = 0;
+    for (NET_USER* u : kept)
+        if (!KRNL_UserInGame(driver, u)) ++n;
+    return n;
+}
+
+// Whether the address is noted in the table (of `size` entries) within the last
+// NETUSR_JOIN_PERIOD; *free (when given) gets an entry that can be used for another address, NULL
+// when the table is full.
+bool Noted(NET_DRIVER::Window* table, uint32_t address, uint32_t now, NET_DRIVER::Window** free = nullptr,
+           int32_t size = NETUSR_WINDOW_ADDRESSES) {
+    if (free) *free = nullptr;
+    for (int32_t i = 0; i < size; ++i) {
+        NET_DRIVER::Window& w = table[i];
+        const bool current = w.used && now - w.start < NETUSR_JOIN_PERIOD;
+        if (current && w.address == address) return true;
+        if (!current && free && !*free) *free = &w;
+    }
+    return false;
+}
+
+// Whether a logon from the address is given the wait for its first request: none of its stations
+// left without a request within the period, and the driver can still tell such addresses.
+bool GrantRequestWait(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t now) {
+    NET_DRIVER::Window* free = nullptr;
+    if (Noted(driver->unheard, address, now, &free, NETUSR_UNHEARD_ADDRESSES) || !free) return false;
+    // The windows leave one of the places that no player holds out of every window; while they
+    // run, no wait takes it either, so that a stream of logons from fresh addresses cannot keep
+    // every place with windows and waits.
+    return Kept(driver, user, now, false) == 0 || Kept(driver, user, now, true) < FreePlaces(driver) - 1;
+}
+
 // Whether a logon from the address is given a join window now, noting it when it is: once per
 // period and address, and while fewer than NETUSR_MAX_JOINING stations are in theirs and, with
 // it, at least one place stays out of every window: a station that gets none can still have one.
 bool GrantWindow(NET_DRIVER* driver, NET_USER* user, uint32_t address, uint32_t now) {
-    // Players count for nothing here: they have no need of a window.
-    std::vector<NET_USER*> inWindow;
-    NETUSR_ForEach(driver->users, [&](NET_USER* u) {
-        if (u != user && InWindow(driver, u, now)) inWindow.push_back(u);
-        return true;
-    });
-    int32_t joining = 0;
-    for (NET_USER* u : inWindow)
-        if (!KRNL_UserInGame(driver, u)) ++joining;
+    const int32_t joining = Kept(driver, user, now, false);
     if (joining >= NETUSR_MAX_JOINING || joining >= FreePlaces(driver) - 1) return false;
     NET_DRIVER::Window* free = nullptr;
-    for (NET_DRIVER::Window& w : driver->windows) {
-        bool current = w.used && now - w.start < NETUSR_JOIN_PERIOD;
-        if (current && w.address == address) return false;
-        if (!current && !free) free = &w;
-    }
-    if (!free) return false;
+    if (Noted(driver->windows, address, now, &free) || !free) return false;
     *free = NET_DRIVER::Window{address, now, true};
     return true;
 }
 
 } // namespace
+
+void KRNL_NoteLeftUnheard(NET_DRIVER* driver, NET_USER* user) {
+    const uint32_t id = UserId(user);
+    if (driver->mode != NETDRV_SERVER || user->heard || id == NET_ID_NONE || !KRNL_IdIsPlace(driver, id)) return;
+    const uint32_t address = NETDRV_AddressWord(user->connection), now = TIMING_GetTicks();
+    NET_DRIVER::Window* entry = nullptr;
+    for (NET_DRIVER::Window& w : driver->unheard)
+        if (w.used && w.address == address && now - w.start < NETUSR_JOIN_PERIOD) entry = &w;
+    // An address noted already stays so while its stations go without asking, waits or none.
+    if (!entry && !user->waits) return;
+    if (!entry) Noted(driver->unheard, address, now, &entry, NETUSR_UNHEARD_ADDRESSES);
+    if (entry) *entry = NET_DRIVER::Window{address, now, true};
+}
 
 NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver) {
     int32_t n = 0;
@@ -590,11 +638,12 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user) {
         int32_t fromAddress = 0;
         for (int32_t i = 0; i < n; ++i)
             if (idle[i].address == own) ++fromAddress;
-        // A user in its join window, one whose first request has yet to come and one whose
+        // A user in its join window, one within its wait for its first request and one whose
         // request waits for its answer keep their places as a share by address: others' logons
         // push such a user out only when its address holds at least two more idle users than the
-        // new logon's, so a few addresses cannot hold every place and an address's only station
-        // stays. Its own address's later logon pushes out only one in its window that has had its
+        // new logon's, so that an address's only station stays; an address gets a window and the
+        // wait once a period, so a few addresses logging on again and again cannot hold every
+        // place. Its own address's later logon pushes out only one in its window that has had its
         // time to ask. Nobody goes before its logon answer has left.
         auto mayGo = [&](const IdleUser& i) {
             if (i.unanswered) return false;
@@ -675,13 +724,16 @@ int16_t KRNL_LogClientOn(NET_DRIVER* driver, NET_ENVELOPE* e) {
         return -1;
     }
     const uint32_t now = TIMING_GetTicks();
-    const bool window = GrantWindow(driver, user, NETDRV_AddressWord(user->connection), now);
+    const uint32_t address = NETDRV_AddressWord(user->connection);
+    const bool window = GrantWindow(driver, user, address, now);
+    const bool waits = GrantRequestWait(driver, user, address, now);
     MUTX_Lock(user->mutex, -1);
     user->flags |= NETUSR_LOGGEDON;
     user->loggedOn.SetNow();
     user->loggedOnTick = now;
     user->heard = false;
     user->window = window;
+    user->waits = waits;
     USRADR answerEntry{};
     ADDR_FillEntry(&answerEntry, user->adr->name, "-", user->adr->id);
     MUTX_Release(user->mutex);
@@ -932,6 +984,7 @@ int16_t KRNL_SendUsrRemoveMessage(NET_DRIVER* driver, NET_USER* user) {
 int16_t KRNL_RemoveUser(NET_DRIVER* driver, NET_USER* user) {
     NETLOG_CONNECTION(driver, "KRNL_RemoveUser: Removing user.");
     if (!NETUSR_IsUserInList(driver, user)) return 0;
+    KRNL_NoteLeftUnheard(driver, user);
     LogLogout(driver, user);
     if (driver->mode == NETDRV_SERVER) KRNL_NotifySrvClosed(driver, user);
     else KRNL_NotifyCliClosed(driver, user);

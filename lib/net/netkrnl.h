@@ -70,9 +70,10 @@ int16_t KRNL_ScheduleLogonCheck(NET_DRIVER* driver, NET_USER* user, uint32_t del
 // place goes at once, else one that holds a lower place gives way; while there are
 // NETUSR_MAX_IDLE of them, or no id is free, one of them gives way. Whoever gives way is of the
 // address that holds the most such users, and the one idle longest of it; a user in its join
-// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD), one whose
-// first request has yet to come (NETUSR_REQUEST_WAIT) and one whose request waits for its answer
-// give way to a logon from another address only when their own holds at least two more, and
+// window (NETUSR_JOIN_WINDOW, given once per address and period, NETUSR_JOIN_PERIOD), one within
+// its wait for its first request (NETUSR_REQUEST_WAIT, given while its address left no station
+// without a request in the period) and one whose request waits for its answer give way to a
+// logon from another address only when their own holds at least two more, and
 // nobody gives way before its logon answer has left: then the new logon gets an id that is no
 // place. Returns the number that gave way, or -1 (nobody gave way) when no id can be had.
 int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
@@ -80,6 +81,12 @@ int32_t KRNL_MakeRoomForLogon(NET_DRIVER* driver, NET_USER* user);
 // not waiting for its first request or its answer, that gives way when the user table is full: of
 // the address that holds the most such users, the one idle longest; NULL when there is none.
 NET_USER* KRNL_IdleToGiveWay(NET_DRIVER* driver);
+// A station that was given the wait for its first request (NETUSR_REQUEST_WAIT) goes from a place
+// before its first request was handled (it left, logged off or, its wait over, was pushed out):
+// its address gets no such wait until a period (NETUSR_JOIN_PERIOD) has passed since the last of
+// its stations did so. One given no wait (from an address not noted) had no time to ask, and one
+// told it has no place had nothing to ask for.
+void KRNL_NoteLeftUnheard(NET_DRIVER* driver, NET_USER* user);
 
 int16_t SendSingleMessage(NET_DRIVER* driver, uint32_t from, uint32_t to, NET_USER* user, uint32_t type,
                           uint8_t* payload, uint32_t length);

@@ -69,13 +69,23 @@ enum : uint32_t { NETUSR_JOIN_WINDOW = 5000 };
 // the windows of the last period for NETUSR_WINDOW_ADDRESSES addresses; past that a logon gets
 // no window (an honest station joins within moments of its logon and needs none).
 enum : uint32_t { NETUSR_JOIN_PERIOD = 60000 };
-// Every station keeps its place from its logon until its first request has been handled, for this
-// long at most (milliseconds; NET_DRIVER::requestWait holds the value in use): while places are
-// contended the one that logged on earlier keeps its place and the later one is told it has none.
-// Like a window and a waiting request, this is a share by address: others' logons push such a
-// station out only when its address holds at least two more idle users than theirs, never its own
-// address's, and never before its logon answer has left.
-enum : uint32_t { NETUSR_REQUEST_WAIT = 2000 };
+// A station asks to join as soon as its logon answer has come. From its logon until its answer
+// has left, and then for this long at most (milliseconds; NET_DRIVER::requestWait holds the value
+// in use) until its first request has been handled, it keeps its place: while places are contended
+// the one that logged on earlier keeps its place and a later one is told it has none. Like a
+// window and a waiting request, this is a share by address: others' logons push such a station out
+// only when its address holds at least two more idle users than theirs, never its own address's.
+// The wait is kept short, the time an answer and a request take on their way and a station's
+// moment to send, so that logons that never ask, one after another, cannot hold a place for long
+// by it. It is given only to a logon from an address none of whose stations that had the wait went
+// from a place (it left, or was pushed out once its wait was over) without a request within the
+// last NETUSR_JOIN_PERIOD (KRNL_NoteLeftUnheard), so that an address cannot renew it by logging on
+// again; and, while stations are in their join windows, only while
+// the place the windows leave out stays out of every wait too. The driver remembers such leaves for
+// NETUSR_UNHEARD_ADDRESSES addresses; past that a logon from an address it does not know gets no
+// wait either.
+enum : uint32_t { NETUSR_REQUEST_WAIT = 100 };
+enum : int32_t { NETUSR_UNHEARD_ADDRESSES = 256 };
 enum : int32_t { NETUSR_MAX_JOINING = 4, NETUSR_WINDOW_ADDRESSES = 64 };
 
 enum : uint32_t {
@@ -120,6 +130,8 @@ struct NET_USER {
     bool heard;                 // server side: the application has handled a message of it since
                                 // (game thread only)
     bool window;                // server side: its logon was given a join window (game thread only)
+    bool waits;                 // server side: its logon was given the wait for its first request
+                                // (NETUSR_REQUEST_WAIT; game thread only)
 };
 
 struct usrlst {

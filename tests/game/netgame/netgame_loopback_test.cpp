@@ -378,6 +378,8 @@ TEST_F(Loopback, TheServerPassesNoClientsWordOn)
     Node* honest = LoggedIn("Gast", 1);
     Node* hostile = LoggedIn("Mallory", 2);
     ASSERT_FALSE(HasFailure());
+    // The first client learns of the second from the player list, which goes out on its interval.
+    ASSERT_TRUE(Until([&] { return honest->station->GetStatus(2) == NETPLAYER_ACCEPTED; }));
     data.SetFlowCommand(FLOW_NONE);
     NET_GAMEINFO g;
     g.map = 3;
@@ -808,6 +810,7 @@ TEST_F(Loopback, LogonsThatNeverJoinGiveWayToAStationThatDoesAndNeverAPlayer)
     // The free places are taken, each by one of them: while a holder waits for its first request a
     // later one is told it has no place, after that a later one takes its place, and the bound of
     // the address pushes out its oldest. The player's place stayed.
+    const auto answered = std::chrono::steady_clock::now();
     int kept = 0, placed = 0;
     for (auto& r : idle) {
         if (r->Closed()) continue;
@@ -817,7 +820,12 @@ TEST_F(Loopback, LogonsThatNeverJoinGiveWayToAStationThatDoesAndNeverAPlayer)
     EXPECT_EQ(placed, int(NET_PLAYERS) - 2);
     EXPECT_LE(kept, int(NETUSR_MAX_IDLE_PER_ADDRESS));
     EXPECT_EQ(server.station->GetStatus(1), NETPLAYER_ACCEPTED);
-    // A station that joins gets a player's place: the id of one that gave way.
+    // A station that joins gets a player's place: the id of one that gave way. It logs on once the
+    // holders' wait for their first requests is over (a station that comes earlier is told there is
+    // no place, as the idle ones were).
+    ASSERT_TRUE(Until([&] {
+        return std::chrono::steady_clock::now() - answered > std::chrono::milliseconds(NETUSR_REQUEST_WAIT);
+    }));
     Node* second = Join("Bert");
     ASSERT_TRUE(Until([&] {
         const int16_t own = second->station->GetLocalIndex();

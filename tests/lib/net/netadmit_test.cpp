@@ -532,6 +532,7 @@ TEST_F(Kernel, AnHonestLogonGetsAPlaceWhateverHostileStationsHold) {
         t.v[NETDRV_T_SRVLOGOFFDELAY] = 120000;  // a logged-off station is not removed by time here
         Server(t, r.users);
         EXPECT_EQ(server->driver->joinWindow.load(), uint32_t(NETUSR_JOIN_WINDOW));
+        EXPECT_EQ(server->driver->requestWait.load(), uint32_t(NETUSR_REQUEST_WAIT));
         server->driver->joinWindow.store(kPatience);  // no window passes by time here
         server->driver->requestWait.store(0);         // the holders have had their time to ask
         server->api.allInGame = false;
@@ -638,18 +639,21 @@ TEST_F(Kernel, OneAddresssConnectsWaitingForTheGameThreadDoNotHoldUpAnother) {
 }
 
 // Stations from fresh addresses log on one after another until the places no player holds are
-// taken: the windows they get are at most four and leave one of those places out of every window.
+// taken: the windows they get are at most four and leave one of those places out of every window,
+// and the waits for first requests of those without a window leave it out too.
 TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
     const struct {
         uint32_t players;
         int windows;
-    } rows[] = {{0, 4}, {1, 4}, {2, 3}, {3, 2}, {4, 1}};
+        int waits;  // of the stations without a window
+    } rows[] = {{0, 4, 1}, {1, 4, 0}, {2, 3, 0}, {3, 2, 0}, {4, 1, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.players);
         owned.clear();
         g_stations.clear();
         Server(Times(), 16);
         server->driver->joinWindow.store(kPatience);
+        server->driver->requestWait.store(kPatience);  // no wait passes by time here
         server->api.allInGame = false;
         server->api.places = {1, 2, 3, 4, 5, 6};
         Hostile h;
@@ -659,15 +663,17 @@ TEST_F(Kernel, JoinWindowsLeaveAPlaceOnceThePlayersHoldTheirs) {
             p.Send(p.id, NET_ID_SERVER, NET_MSGTYPE_CUSTOMDATA, Bytes("join"));
         }
         ASSERT_TRUE(Until([&] { return server->api.Numbers("SRV_DATA").size() == r.players; }));
-        int windows = 0;
+        int windows = 0, waits = 0;
         for (uint32_t i = r.players; i < 6; ++i) {
             Peer& p = h.Logon(server->Port(), uint8_t(20 + i));
             ASSERT_LE(p.id, 6u);
             NET_USER* u = NETUSR_FindUserById(server->driver, p.id);
             ASSERT_NE(u, nullptr);
             if (u->window) ++windows;
+            else if (u->waits) ++waits;
         }
         EXPECT_EQ(windows, r.windows);
+        EXPECT_EQ(waits, r.waits);
         for (auto& p : h.peers) EXPECT_TRUE(Kept(server, *p)) << p->id;
     }
 }
@@ -743,11 +749,13 @@ TEST_F(Kernel, AStationWhoseRequestWaitsKeepsItsPlace) {
     }
 }
 
-// Until its first request has been handled (2 s at most) a station keeps its place before later
-// logons: one from another address, or from its own, is told it has no place. That is a share by
-// address like a window: an address that holds two more than the newcomer's gives one way, also
-// one whose request waits for its answer. Nobody goes before its logon answer has left, and a full
-// table keeps such a station too. No windows here: they keep places of their own.
+// Until its first request has been handled (a moment at most) a station keeps its place before
+// later logons: one from another address, or from its own, is told it has no place. That is a
+// share by address like a window: an address that holds two more than the newcomer's gives one
+// way, also one whose request waits for its answer. Nobody goes before its logon answer has left,
+// and a full table keeps such a station too. An address whose station left without a request
+// gets no such wait again: as many addresses as places, each logging on again, hold none of them.
+// No windows here: they keep places of their own.
 TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
     struct Row {
         const char* name;
@@ -756,7 +764,7 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         uint8_t host;                  // the newcomer's
         bool place;                    // the newcomer gets a place
         int closed;                    // the earlier station that gives way (-1: none)
-        enum { NOTHING, HEARD, ASKING, FULL } what = NOTHING;
+        enum { NOTHING, HEARD, ASKING, FULL, RENEWED } what = NOTHING;
         bool unanswered = false;       // the earlier stations' answers stay with the server's writer
     };
     const Row rows[] = {
@@ -768,6 +776,7 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         {"nobody before its answer has left", {1}, {2}, 3, false, -1, Row::NOTHING, true},
         {"a full table keeps it", {}, {2}, 3, false, -1, Row::FULL},
         {"a full table neither before its answer", {}, {2}, 3, false, -1, Row::FULL, true},
+        {"addresses that logged on again, as many as places, hold none", {1, 2}, {2, 3}, 4, true, 0, Row::RENEWED},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -792,8 +801,17 @@ TEST_F(Kernel, AStationKeepsItsPlaceUntilItsFirstRequest) {
         for (uint8_t host : r.earlier) {
             earlier.push_back(std::make_unique<Peer>(server->Port(), true, host));
             Peer& p = *earlier.back();
-            if (!r.unanswered) {
+            if (r.what == Row::RENEWED) {
+                // It logs on and leaves without a request, then logs on again.
                 ASSERT_TRUE(p.Logon("earlier"));
+                const int users = Users();
+                plat::SockClose(p.s);
+                p.s = plat::INVALID_SOCK;
+                ASSERT_TRUE(Until([&] { return Users() == users - 1; }));
+                earlier.back() = std::make_unique<Peer>(server->Port(), true, host);
+            }
+            if (!r.unanswered) {
+                ASSERT_TRUE(earlier.back()->Logon("earlier"));
                 continue;
             }
             // Its answer stays with the server's writer.

@@ -1346,6 +1346,12 @@ void Backdate(NET_DRIVER* driver, uint32_t id, int32_t seconds, bool logon = tru
         u->loggedOnTick -= uint32_t(seconds) * 1000u;
     }
     MUTX_Release(u->mutex);
+    if (logon) {
+        // Its logon answer left as long ago.
+        MUTX_Lock(u->writer->mutex, -1);
+        u->writer->firstTick -= uint32_t(seconds) * 1000u;
+        MUTX_Release(u->writer->mutex);
+    }
 }
 
 TEST_F(Kernel, IdleLogonsAreBoundedInAllAndPerAddressAndAPlayerIsNeverPushedOut) {
