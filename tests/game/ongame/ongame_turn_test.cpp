@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -584,28 +586,28 @@ TEST_F(TurnMissionTest, AfterTheComputersTurnTheUnitPanelShowsThePlayersSelected
 
 // The panel's two places on the screen: the unit's weapon panel (in the minimap's place) and its
 // information panel.
-std::vector<uint16_t> PanelPixels(GFXOBJ16_SURFACE& screen)
+// The pixels of the screen's rectangles {x, y, width, height}, one after the other.
+std::vector<uint16_t> Pixels(GFXOBJ16_SURFACE& screen, std::initializer_list<std::array<int, 4>> places)
 {
-    static const int kPlaces[2][4] = {{494, 0, 140, 161}, {495, 165, 138, 151}};
     std::vector<uint16_t> out;
     EXPECT_TRUE(screen.BeginDraw());
-    for (const auto& r : kPlaces)
+    for (const auto& r : places)
         for (int y = r[1]; y < r[1] + r[3]; ++y)
             for (int x = r[0]; x < r[0] + r[2]; ++x) out.push_back(screen.ReadPixel(int16_t(x), int16_t(y)));
     screen.EndDraw();
     return out;
 }
 
+std::vector<uint16_t> PanelPixels(GFXOBJ16_SURFACE& screen)
+{
+    return Pixels(screen, {{494, 0, 140, 161}, {495, 165, 138, 151}});
+}
+
 // The unit bar at the bottom left: each unit's icon with its move points and its lights.
 std::vector<uint16_t> IconBarPixels(GFXOBJ16_SURFACE& screen)
 {
-    std::vector<uint16_t> out;
-    EXPECT_TRUE(screen.BeginDraw());
-    for (int y = ONGAME_ICONBAR_Y; y < ONGAME_ICONBAR_Y + UNITLIST_BAR_STEP; ++y)
-        for (int x = ONGAME_ICONBAR_X; x < ONGAME_ICONBAR_X + UNITLIST_BAR_STEP * UNITLIST_BAR_POSITIONS; ++x)
-            out.push_back(screen.ReadPixel(int16_t(x), int16_t(y)));
-    screen.EndDraw();
-    return out;
+    return Pixels(screen, {{ONGAME_ICONBAR_X, ONGAME_ICONBAR_Y, UNITLIST_BAR_STEP * UNITLIST_BAR_POSITIONS,
+                            UNITLIST_BAR_STEP}});
 }
 
 // The player's units have used up their turn; when the next turn starts, on one station after the
